@@ -1,0 +1,20 @@
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
+
+    const QStringList args = QCoreApplication::arguments();
+    QTextStream out(stdout);
+    if (args.contains(QStringLiteral("--version"))) {
+        out << "Tillwise " << TILLWISE_VERSION << Qt::endl;
+        return 0;
+    }
+    QTextStream err(stderr);
+    err << "Tillwise " << TILLWISE_VERSION
+        << ": the main window is not built yet; only 'tillwise --version' works in this version." << Qt::endl;
+    return 1;
+}
