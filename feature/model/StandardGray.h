@@ -4,7 +4,7 @@
 #include <QStringView>
 
 // The platform's standard gray: what a stored colour text that does not parse draws as.
-inline const QColor kStandardGray = QColor(142, 142, 147);
+inline constexpr QColor kStandardGray(142, 142, 147);
 
 // The colour of a "#RRGGBB" text, or the standard gray when the text does not parse.
 QColor colorOrStandardGray(QStringView hex);
