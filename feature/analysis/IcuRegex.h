@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// A regular expression in ICU syntax, compiled once and shareable between
+// threads; each thread matches with a matcher of its own.
+class IcuRegex
+{
+public:
+    enum Option : uint32_t { none = 0, caseInsensitive = 1 };
+
+    // The pattern is a constant of the program and must compile.
+    explicit IcuRegex(QStringView pattern, uint32_t options = none);
+    ~IcuRegex();
+    IcuRegex(const IcuRegex &) = delete;
+    IcuRegex &operator=(const IcuRegex &) = delete;
+
+    // The text with every match removed.
+    QString removingMatches(QStringView text) const;
+    // UTF-16 start and end of the first match, if any.
+    std::optional<std::pair<qsizetype, qsizetype>> firstMatch(QStringView text) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
