@@ -1,5 +1,7 @@
 #include "categorization/KeywordMatcher.h"
 
+#include <cstring>
+
 namespace {
 
 bool isWordCodePoint(char32_t c)
@@ -46,9 +48,18 @@ struct Limits
     bool endAtWord;    // may not end inside a word
 };
 
+// A limit only applies at an end of the keyword that is itself a word character.
 Limits limitsOf(QStringView keyword)
 {
-    Q_UNUSED(keyword);
+    qsizetype length = keyword.size();
+    while (length > 0 && keyword[length - 1] == u' ')
+        --length;
+    const bool wordFirst = wordAt(keyword, 0);
+    const bool wordLast = wordBefore(keyword, keyword.size());
+    if (length <= 4)
+        return {wordFirst, wordLast};
+    if (length <= 7)
+        return {wordFirst, false};
     return {false, false};
 }
 
@@ -109,14 +120,12 @@ KeywordMatcher::KeywordMatcher(const QList<QStringList> &lists)
         if (keyword.isEmpty())
             continue;  // matches every text; no fixed list holds one
         const Limits limits = limitsOf(keyword);
-        const bool startBoundary = limits.startAtWord && wordAt(keyword, 0);
-        const bool endBoundary = limits.endAtWord && wordBefore(keyword, keyword.size());
         const int entry = int(m_entries.size());
-        m_entries.push_back({keyword, index, endBoundary});
+        m_entries.push_back({keyword, index, limits.endAtWord, keyword.size() > 1 ? keyword[1].unicode() : u'\0'});
         const char16_t first = keyword[0].unicode();
         Bucket &target = first < 128 ? m_ascii[first] : m_other[first];
         target.atWordStart.push_back(entry);
-        if (!startBoundary)
+        if (!limits.startAtWord)
             target.inWord.push_back(entry);
     }
 }
@@ -138,10 +147,13 @@ void KeywordMatcher::forEachHit(QStringView text, Visit &&visit) const
         if (!candidates)
             continue;
         const std::vector<int> &entries = wordBefore(text, at) ? candidates->inWord : candidates->atWordStart;
+        const char16_t *here = text.utf16() + at;
         for (int e : entries) {
             const Entry &entry = m_entries[size_t(e)];
             const qsizetype length = entry.text.size();
-            if (size - at < length || text.sliced(at, length) != entry.text)
+            // Every entry of the bucket shares the first character.
+            if (size - at < length || (length > 1 && here[1] != entry.second)
+                || std::memcmp(here + 1, entry.text.utf16() + 1, size_t(length - 1) * sizeof(char16_t)) != 0)
                 continue;
             if (entry.needsEndBoundary && wordAt(text, at + length))
                 continue;

@@ -15,7 +15,17 @@
 // Texts are searched in their prepared form: lower-cased without a locale and
 // composed (NFC), so canonically equivalent texts match alike; nothing is
 // trimmed, blanks are not collapsed and accents are kept. A keyword matches
-// where it occurs as a contiguous part of the text.
+// where it occurs as a contiguous part of the text, except that short keywords
+// may not match inside unrelated words ("eni" in "rekening", "voo" in
+// "voorheffing", "gas" in "vegas"):
+// - a keyword of at most four characters, a trailing blank not counted,
+//   matches whole words only;
+// - one of five to seven characters matches only at the start of a word
+//   ("markt" not in "mediamarkt");
+// - one of eight or more matches anywhere, so it still finds the end of a
+//   Dutch compound ("verzekering" in "uitvaartverzekering").
+// A boundary is only required between two word characters (letters, digits,
+// marks): a keyword that ends in a blank or in punctuation needs none there.
 class KeywordMatcher
 {
 public:
@@ -52,6 +62,7 @@ private:
         QString text;
         int keyword;
         bool needsEndBoundary;
+        char16_t second;  // for a quick reject; unused for a one-character keyword
     };
     struct Bucket
     {

@@ -3,6 +3,8 @@
 #include "categorization/KeywordMatcher.h"
 #include "categorization/KeywordTables.h"
 
+#include <algorithm>
+
 // The fixed lists and their indexes, built once and shared by every categoriser.
 struct KeywordCategorizerData
 {
@@ -53,6 +55,23 @@ TransactionCategorizer::Categorization toCategorization(const KeywordAnswer &ans
     return {answer.category, answer.subcategory, answer.confidence};
 }
 
+// The income steps with a hit in the text. A hit inside the hit of a longer income
+// keyword does not count: the literal "prime" must not take "prime de fidelite"
+// (a savings premium) for a bonus.
+KeywordMatcher::ListSet incomeSteps(const KeywordMatcher &matcher, QStringView text)
+{
+    const QList<KeywordMatcher::Hit> hits = matcher.hits(text);
+    KeywordMatcher::ListSet steps;
+    for (const KeywordMatcher::Hit &hit : hits) {
+        const bool covered = std::any_of(hits.cbegin(), hits.cend(), [&](const KeywordMatcher::Hit &other) {
+            return other.start <= hit.start && hit.end <= other.end && other.end - other.start > hit.end - hit.start;
+        });
+        if (!covered)
+            steps |= matcher.listsOf(hit.keyword);
+    }
+    return steps;
+}
+
 } // namespace
 
 TransactionCategorizer::TransactionCategorizer()
@@ -99,7 +118,7 @@ TransactionCategorizer::Categorization TransactionCategorizer::categorize(const 
 {
     if (transaction.amount().signum() > 0) {
         const QString text = KeywordMatcher::prepared(combinedText(transaction));
-        const KeywordMatcher::ListSet steps = m_data->incomeMatcher.matchingLists(text);
+        const KeywordMatcher::ListSet steps = incomeSteps(m_data->incomeMatcher, text);
         for (int i = 0; i < incomeChainLength; ++i) {
             if (steps.test(size_t(i)))
                 return toCategorization(incomeChain[i].answer);

@@ -22,7 +22,7 @@ class TestCategorizationSample : public QObject
     QList<Line> m_lines;
 
     // The share reached with the current keyword matching; raise it when a change improves it.
-    static constexpr int minimumHits = 80;
+    static constexpr int minimumHits = 87;
 
 private Q_SLOTS:
     void initTestCase()

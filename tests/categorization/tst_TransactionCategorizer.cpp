@@ -1,3 +1,4 @@
+#include "categorization/KeywordMatcher.h"
 #include "categorization/KeywordTables.h"
 #include "categorization/TransactionCategorizer.h"
 
@@ -87,6 +88,50 @@ private Q_SLOTS:
     }
     void edgeCases() { checkCase(); }
 
+    // Short keywords used to match inside unrelated words.
+    void shortKeywordsStayInTheirWords_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("eni in rekening") << "-6" << "KBC" << "Kosten rekening maart" << none
+                                         << "bank_fees/accountFees@0.95";
+        QTest::newRow("eni in lening") << "-350" << none << "Afbetaling lening 12345" << none << "loans@0.9";
+        QTest::newRow("eni in spaarrekening") << "-100" << none << "Naar spaarrekening" << none << "savings@0.85";
+        QTest::newRow("eni as a word") << "-80" << "ENI" << "Domiciliering" << none << "utilities@0.95";
+        QTest::newRow("markt in mediamarkt") << "-129" << "MEDIAMARKT GENT" << "Betaling" << none
+                                             << "shopping/electronics@0.95";
+        QTest::newRow("markt as a word") << "-12" << none << "Markt Leuven" << none << "groceries/market@0.95";
+        QTest::newRow("spar in sparen") << "-50" << none << "Sparen juni" << none << "savings@0.85";
+        QTest::newRow("spar as a word") << "-8" << "SPAR MERKSEM" << "Betaling" << none
+                                        << "groceries/supermarket@0.95";
+        QTest::newRow("voo in voorheffing") << "-950" << none << "Onroerende voorheffing 2024" << none
+                                            << "taxes@0.9";
+        QTest::newRow("voo as a word") << "-67" << "VOO SA" << "Facture" << none << "telecom@0.95";
+        QTest::newRow("tui in tuincentrum") << "-39" << "TUINCENTRUM GROENHOF" << "Planten" << none
+                                            << "other@0.3";
+        QTest::newRow("tui as a word") << "-600" << "TUI BELGIUM" << "Reis" << none << "travel/flights@0.95";
+        QTest::newRow("bus in business") << "-12" << "HARVARD BUSINESS REVIEW" << "Order" << none << "other@0.3";
+        QTest::newRow("bus as a word") << "-3" << none << "Ticket bus 12" << none << "transport/publicTransit@0.95";
+        QTest::newRow("gas in vegas") << "-20" << "VEGAS CASINO" << "Betaling" << none << "gambling@0.9";
+        QTest::newRow("arts hiding tandarts") << "-40" << "Tandarts Peeters" << "Consultatie" << none
+                                              << "health/dentist@0.95";
+        QTest::newRow("arts hiding dierenarts") << "-40" << "Dierenarts Claes" << "Consultatie" << none
+                                                << "pets/vet@0.95";
+        QTest::newRow("arts as a word") << "-25" << "Jans" << "Arts consultatie" << none
+                                        << "health/doctor@0.95";
+        QTest::newRow("prime hiding prime de fidelite") << "12" << "BNP PARIBAS FORTIS" << "PRIME DE FIDELITE 2024"
+                                                        << none << "side_income@0.9";
+        QTest::newRow("prime hiding prime d'accroissement") << "3" << none << "Prime d'accroissement" << none
+                                                            << "side_income@0.9";
+        QTest::newRow("prime alone") << "500" << none << "Prime de fin d'année" << none << "salary/bonus@0.95";
+        QTest::newRow("di in a French weekday") << "-20" << none << "Paiement lundi 12 mars" << none << "other@0.3";
+        QTest::newRow("long keyword ends a compound") << "-15" << "DELA" << "Uitvaartverzekering maandpremie"
+                                                      << none << "insurance@0.9";
+        QTest::newRow("long keyword in a compound") << "-95" << "Limburg.net" << "Huisvuilbelasting 2024" << none
+                                                    << "taxes@0.9";
+    }
+    void shortKeywordsStayInTheirWords() { checkCase(); }
+
     void listFormOverwritesInOrder()
     {
         const TransactionCategorizer categorizer;
@@ -141,6 +186,34 @@ private Q_SLOTS:
         QVERIFY(c.matches(QList<QString>{u"nothing"_qs, u"Kinepolis"_qs}, c.cinemaPatterns()));
         QVERIFY(!c.matches(QList<QString>{}, c.cinemaPatterns()));
         QVERIFY(!c.matches(u"x", QStringList{}));
+        // Short keywords are whole words, also when handed over by the caller.
+        QVERIFY(!c.matches(u"business", QStringList{u"bus"_qs}));
+        QVERIFY(c.matches(u"de bus", QStringList{u"bus"_qs}));
+        QVERIFY(c.matches(u"Albert AH Leuven", QStringList{u"ah "_qs}));
+        QVERIFY(!c.matches(u"blah blah", QStringList{u"ah "_qs}));
+        QVERIFY(c.matches(u"OCTA+ energie", QStringList{u"octa+"_qs}));
+    }
+
+    // The one-pass index of the categoriser finds exactly what the matching rule finds.
+    void indexAgreesWithMatchingRule()
+    {
+        const TransactionCategorizer c;
+        QList<QStringList> lists;
+        for (int i = 0; i < keywordListCount; ++i)
+            lists.append(c.patterns(KeywordList(i)));
+        const KeywordMatcher matcher(lists);
+        const QStringList texts = {
+            u"Paiement lundi 12 mars"_qs, u"AH TO GO"_qs, u"blah "_qs, u"ah"_qs, u"OCTA+ Energie"_qs,
+            u"www.bol.com bol "_qs, u"Tandarts"_qs, u"Spar sparen eurospar"_qs, u"11.11.11 vzw"_qs,
+            u"shop & go"_qs, u"crédit hypothécaire"_qs, u"Épargne vers vue"_qs, u"e5 mode q8"_qs,
+            u"h&m c&a p&v"_qs, u"Kinepolis kine"_qs, u""_qs, u" "_qs, u"uitvaartverzekering"_qs,
+        };
+        for (const QString &text : texts) {
+            const KeywordMatcher::ListSet found = matcher.matchingLists(KeywordMatcher::prepared(text));
+            for (int i = 0; i < keywordListCount; ++i)
+                QVERIFY2(found.test(size_t(i)) == c.matches(text, lists[i]),
+                         qPrintable(text + u" / "_qs + QString::fromUtf16(keywordListTables[i].name)));
+        }
     }
 
     // Guards the transcription of the fixed lists.
