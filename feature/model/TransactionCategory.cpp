@@ -1,6 +1,7 @@
 #include "model/TransactionCategory.h"
 
 #include "localization/L10n.h"
+#include "model/StandardGray.h"
 
 #include <QHash>
 
@@ -73,6 +74,7 @@ const QList<TransactionCategory> &allCases<TransactionCategory>()
 
 QString iconName(TransactionCategory category) { return row(category).iconName.toString(); }
 QString colorHex(TransactionCategory category) { return row(category).colorHex.toString(); }
+QColor color(TransactionCategory category) { return colorOrStandardGray(row(category).colorHex); }
 QString dutchName(TransactionCategory category) { return row(category).dutchName.toString(); }
 QString frenchName(TransactionCategory category) { return row(category).frenchName.toString(); }
 QString localizationKey(TransactionCategory category) { return row(category).key.toString(); }

@@ -22,6 +22,8 @@ template<> const QList<TransactionCategory> &allCases<TransactionCategory>();
 QString iconName(TransactionCategory category);
 // "#" and six upper-case hex digits.
 QString colorHex(TransactionCategory category);
+// Parsed from colorHex; the standard gray when that does not parse.
+QColor color(TransactionCategory category);
 QString dutchName(TransactionCategory category);
 QString frenchName(TransactionCategory category);
 // True for salary, benefits, vouchers, sideIncome, revenue and refunds only.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+class BankAccount;
+
+// Normalisation and comparison of account numbers written in any spacing and case.
+class IBANMatcher
+{
+public:
+    IBANMatcher() = delete;
+
+    // Upper-cased (full case mapping) with only letters and numbers kept; none when
+    // nothing is left.
+    static std::optional<QString> normalize(QStringView text);
+    static std::optional<QString> normalize(const QString &text) { return normalize(QStringView(text)); }
+    static std::optional<QString> normalize(const std::optional<QString> &text);
+
+    // True when both normalise to the same value; false when either normalises to none.
+    static bool matches(const std::optional<QString> &a, const std::optional<QString> &b);
+
+    // The first account, in list order, whose number normalises to the same value as `iban`.
+    static std::optional<BankAccount> accountMatching(const std::optional<QString> &iban,
+                                                      const QList<BankAccount> &accounts);
+};

@@ -1,0 +1,8 @@
+#include "model/StandardGray.h"
+
+#include "core/Color.h"
+
+QColor colorOrStandardGray(QStringView hex)
+{
+    return colorFromHex(hex).value_or(kStandardGray);
+}

@@ -1,0 +1,23 @@
+# Generated tables of the ledger model.
+
+# Belgian bank directory and IBAN country lengths, from their data files.
+set(MODEL_TABLE_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/model/gen_iban_tables.py")
+set(MODEL_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated")
+file(MAKE_DIRECTORY "${MODEL_GENERATED_DIR}")
+add_custom_command(
+  OUTPUT "${MODEL_GENERATED_DIR}/BelgianBankTable.inc"
+  COMMAND "${Python3_EXECUTABLE}" "${MODEL_TABLE_GENERATOR}" banks
+          "${CMAKE_CURRENT_SOURCE_DIR}/model/BelgianBanks.tsv" "${MODEL_GENERATED_DIR}/BelgianBankTable.inc"
+  DEPENDS "${MODEL_TABLE_GENERATOR}" "${CMAKE_CURRENT_SOURCE_DIR}/model/BelgianBanks.tsv"
+  COMMENT "Generating the Belgian bank table"
+  VERBATIM)
+add_custom_command(
+  OUTPUT "${MODEL_GENERATED_DIR}/IBANCountryLengths.inc"
+  COMMAND "${Python3_EXECUTABLE}" "${MODEL_TABLE_GENERATOR}" lengths
+          "${CMAKE_CURRENT_SOURCE_DIR}/model/IBANCountryLengths.tsv" "${MODEL_GENERATED_DIR}/IBANCountryLengths.inc"
+  DEPENDS "${MODEL_TABLE_GENERATOR}" "${CMAKE_CURRENT_SOURCE_DIR}/model/IBANCountryLengths.tsv"
+  COMMENT "Generating the IBAN country lengths"
+  VERBATIM)
+target_sources(feature PRIVATE
+  "${MODEL_GENERATED_DIR}/BelgianBankTable.inc"
+  "${MODEL_GENERATED_DIR}/IBANCountryLengths.inc")
