@@ -3,6 +3,7 @@
 #include "analysis/IcuRegex.h"
 #include "analysis/NormalizationCache.h"
 #include "analysis/UnicodeText.h"
+#include "core/Trim.h"
 
 #include <QChar>
 #include <QStringList>
@@ -136,7 +137,7 @@ bool MerchantNormalizationService::containsAsWord(QStringView lowerText, QString
 
 QString MerchantNormalizationService::computeNormalized(QStringView text)
 {
-    const QString lower = trimmedWhitespaceOrNewline(lowercasedRoot(text));
+    const QString lower = trimmedPlatform(lowercasedRoot(text));
     for (const KnownMerchant &merchant : knownMerchants()) {
         if (containsAsWord(lower, merchant.pattern))
             return merchant.displayName;
@@ -150,7 +151,7 @@ QString MerchantNormalizationService::cleanMerchantName(QStringView text)
     static const IcuRegex trailingReference(u"\\s+(NR|REF|NO)\\s*\\d+$", IcuRegex::caseInsensitive);
     static const IcuRegex maskedCard(u"\\d{6}\\*+\\d{4}");
 
-    QString s = trimmedWhitespaceOrNewline(text);
+    QString s = trimmedPlatform(text);
 
     if (!s.isEmpty() && QChar::isDigit(codePointAt(s, 0))) {
         if (const auto match = leadingNumber.firstMatch(s))

@@ -12,10 +12,11 @@ NormalizationCache::NormalizationCache() = default;
 
 std::optional<QString> NormalizationCache::lookup(const QString &text)
 {
+    const Key key{text, qHash(text)};
     QMutexLocker locker(&m_lock);
     if (m_entries.empty())
         return std::nullopt;
-    const auto found = m_entries.find(text);
+    const auto found = m_entries.find(key);
     if (found == m_entries.end())
         return std::nullopt;
     return found->second;
@@ -23,11 +24,12 @@ std::optional<QString> NormalizationCache::lookup(const QString &text)
 
 void NormalizationCache::store(const QString &name, const QString &text)
 {
+    Key key{text, qHash(text)};
     QMutexLocker locker(&m_lock);
     // clear() keeps the bucket array, so refilling does not rehash from scratch.
     if (qsizetype(m_entries.size()) >= limit)
         m_entries.clear();
-    m_entries.insert_or_assign(text, name);
+    m_entries.insert_or_assign(std::move(key), name);
 }
 
 qsizetype NormalizationCache::count()
@@ -38,6 +40,7 @@ qsizetype NormalizationCache::count()
 
 bool NormalizationCache::contains(const QString &text)
 {
+    const Key key{text, qHash(text)};
     QMutexLocker locker(&m_lock);
-    return m_entries.find(text) != m_entries.end();
+    return m_entries.find(key) != m_entries.end();
 }

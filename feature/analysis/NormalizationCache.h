@@ -29,11 +29,18 @@ public:
     bool contains(const QString &text);
 
 private:
-    struct Hash
+    // The hash travels with the key, so it is computed before the lock is taken.
+    struct Key
     {
-        size_t operator()(const QString &text) const noexcept { return qHash(text); }
+        QString text;
+        size_t hash;
+        bool operator==(const Key &other) const { return hash == other.hash && text == other.text; }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const noexcept { return key.hash; }
     };
 
     QMutex m_lock;
-    std::unordered_map<QString, QString, Hash> m_entries;
+    std::unordered_map<Key, QString, KeyHash> m_entries;
 };

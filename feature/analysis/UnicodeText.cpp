@@ -39,15 +39,6 @@ QString uppercasedRoot(QStringView text)
     return mapCase(text, u_strToUpper);
 }
 
-bool isWhitespaceOrNewline(char32_t c)
-{
-    if (c == u' ' || (c >= 0x09 && c <= 0x0D))
-        return true;
-    if (c < 0x80)
-        return false;
-    return c == 0x85 || c == 0x2028 || c == 0x2029 || QChar::category(c) == QChar::Separator_Space;
-}
-
 bool isHorizontalWhitespace(char32_t c)
 {
     if (c == u' ' || c == u'\t')
@@ -55,16 +46,4 @@ bool isHorizontalWhitespace(char32_t c)
     if (c < 0x80)
         return false;
     return QChar::category(c) == QChar::Separator_Space;
-}
-
-QString trimmedWhitespaceOrNewline(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    // Every character of the set is in the BMP, so no surrogate handling is needed.
-    while (start < end && isWhitespaceOrNewline(text[start].unicode()))
-        ++start;
-    while (end > start && isWhitespaceOrNewline(text[end - 1].unicode()))
-        --end;
-    return text.mid(start, end - start).toString();
 }

@@ -1,10 +1,11 @@
 #include "model/Transaction.h"
 
 #include "analysis/MerchantNormalizationService.h"
+#include "core/CheckedMath.h"
 
 #include <QHashFunctions>
 
-#include <cmath>
+#include <limits>
 
 Transaction::Transaction(QUuid id, QDateTime date, QString description, Decimal amount,
                          QString currency, std::optional<QString> counterparty,
@@ -49,6 +50,11 @@ QString Transaction::merchantKey() const
 {
     // An empty counterparty is still a counterparty: the description is not used.
     return MerchantNormalizationService::normalize(m_counterparty ? *m_counterparty : m_description);
+}
+
+std::optional<AnyCategory> Transaction::resolvedCategory(const QList<CustomCategory> &customCategories) const
+{
+    return AnyCategory::fromRawValue(m_categoryRawValue, customCategories);
 }
 
 bool Transaction::isTransferOrSavings() const
@@ -177,9 +183,9 @@ std::optional<int> savingsRatePercent(const Decimal &income, const Decimal &spen
     const std::optional<Decimal> ratio = (income - spending).dividedBy(income);
     if (!ratio)
         return std::nullopt;
-    const double percent = std::round(ratio->toDouble() * 100.0);
-    // TODO(txn): checked conversion helper once it lands.
-    if (!(percent >= -2147483648.0 && percent <= 2147483647.0))
+    const std::optional<qint64> percent = checkedRoundToInt(ratio->toDouble() * 100.0);
+    // Only a negative spending can leave the -100...100 range; none rather than a wrapped value.
+    if (!percent || *percent < std::numeric_limits<int>::min() || *percent > std::numeric_limits<int>::max())
         return std::nullopt;
-    return static_cast<int>(percent);
+    return int(*percent);
 }

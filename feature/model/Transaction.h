@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/AnyCategory.h"
 #include "model/BankSource.h"
+#include "model/CustomCategory.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
 
@@ -64,6 +66,10 @@ public:
     // Display-ready merchant name of the counterparty (or, without one, the
     // description), through the process-wide merchant-name cache.
     QString merchantKey() const;
+
+    // The category of categoryRawValue, built-in or one of the given custom ones;
+    // `other` for a text that names nothing known, none without a text.
+    std::optional<AnyCategory> resolvedCategory(const QList<CustomCategory> &customCategories) const;
 
     bool isTransferOrSavings() const;
     bool countsAsIncome() const;

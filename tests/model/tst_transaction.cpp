@@ -55,6 +55,7 @@ private Q_SLOTS:
     void savingsRate_data();
     void savingsRate();
     void merchantKeyUsesCounterpartyEvenWhenEmpty();
+    void resolvedCategory();
 };
 
 void TestTransaction::initialiserSetsCategoryRawValue()
@@ -241,6 +242,24 @@ void TestTransaction::merchantKeyUsesCounterpartyEvenWhenEmpty()
                                           brussels(2025, 1, 1));
     QCOMPARE(withoutCounterparty.merchantKey(), u"Colruyt"_qs);
     QCOMPARE(full().merchantKey(), u"Colruyt"_qs);
+}
+
+void TestTransaction::resolvedCategory()
+{
+    const CustomCategory hobby{QUuid::fromString(u"{0A1B2C3D-0000-4000-8000-0000000000AA}"_qs), u"Hobby"_qs,
+                               u"tag.fill"_qs, u"#4A90D9"_qs, 0, std::nullopt};
+    Transaction t = line("-5");
+    QVERIFY(!t.resolvedCategory({hobby}));
+
+    t.setCategoryRawValue(hobby.identifier());
+    QVERIFY(!t.category());
+    QCOMPARE(t.resolvedCategory({hobby}), std::optional(AnyCategory::custom(hobby)));
+    QCOMPARE(t.resolvedCategory({}), std::optional(AnyCategory::builtIn(TransactionCategory::other)));
+
+    t.setCategory(TransactionCategory::pets);
+    QCOMPARE(t.resolvedCategory({hobby}), std::optional(AnyCategory::builtIn(TransactionCategory::pets)));
+    t.setCategoryRawValue(u"community:abc"_qs);
+    QCOMPARE(t.resolvedCategory({hobby}), std::optional(AnyCategory::builtIn(TransactionCategory::other)));
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

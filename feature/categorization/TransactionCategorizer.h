@@ -1,0 +1,53 @@
+#pragma once
+
+#include "categorization/KeywordList.h"
+#include "model/Transaction.h"
+#include "model/TransactionCategory.h"
+#include "model/TransactionSubcategory.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+struct KeywordCategorizerData;
+
+// Assigns a built-in category from fixed keyword lists of Belgian and Dutch
+// shops, brands and institutions and Dutch, French and English words. Offline,
+// stateless, always answers; safe to use from any thread.
+class TransactionCategorizer
+{
+public:
+    struct Categorization
+    {
+        TransactionCategory category;
+        std::optional<TransactionSubcategory> subcategory;
+        float confidence;
+
+        bool operator==(const Categorization &) const = default;
+    };
+
+    TransactionCategorizer();
+
+    // Positive amounts go through the income chain, zero and negative ones
+    // through the expense chain; the first matching step decides.
+    Categorization categorize(const Transaction &transaction) const;
+    // A copy of every transaction carrying the keyword answer (category, its raw
+    // value, subcategory, confidence), in input order.
+    QList<Transaction> categorize(const QList<Transaction> &transactions) const;
+
+    // Counterparty, description and communication, those present, joined by one blank.
+    static QString combinedText(const Transaction &transaction);
+    // Whether at least one keyword matches in the lower-cased text.
+    bool matches(QStringView text, const QStringList &patterns) const;
+    // Whether at least one keyword matches in at least one of the lower-cased texts.
+    bool matches(const QList<QString> &texts, const QStringList &patterns) const;
+
+    const QStringList &patterns(KeywordList list) const;
+#include "categorization/KeywordListMembers.inc"
+
+private:
+    const KeywordCategorizerData *m_data;
+};

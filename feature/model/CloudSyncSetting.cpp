@@ -1,0 +1,3 @@
+#include "model/CloudSyncSetting.h"
+
+CloudSyncSetting::~CloudSyncSetting() = default;

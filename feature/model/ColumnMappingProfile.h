@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/StoredRecordMacros.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// Stored fields in declaration (and column) order, with their declared defaults.
+#define COLUMN_MAPPING_PROFILE_FIELDS(X) \
+    X(QString, profileKey, setProfileKey, QString())            \
+    X(QString, bankSource, setBankSource, QString())            \
+    X(QString, delimiter, setDelimiter, QString())              \
+    X(qint64, headerRowIndex, setHeaderRowIndex, qint64(0))     \
+    X(QString, mappingJSON, setMappingJSON, QString())          \
+    X(qint64, usageCount, setUsageCount, qint64(0))             \
+    X(QDateTime, createdAt, setCreatedAt, StoredDefault::now)   \
+    X(QDateTime, lastUsedAt, setLastUsedAt, StoredDefault::now)
+
+// A remembered CSV column mapping, found by the signature of its header row.
+class ColumnMappingProfile final : public StoredRecord
+{
+    TILLWISE_STORED_RECORD(ColumnMappingProfile, COLUMN_MAPPING_PROFILE_FIELDS)
+public:
+    // No stored `id` field: the identifier is the persistent one.
+    PersistentIdentifier id() const { return persistentModelID(); }
+};

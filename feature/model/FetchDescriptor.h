@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/Predicate.h"
+#include "model/SortDescriptor.h"
+
+#include <QList>
+
+#include <optional>
+
+// What to fetch: records of R matching `predicate` (all when none), ordered by `sortBy`
+// (then by row, so equal keys come back in a stable order), skipping `fetchOffset` and
+// returning at most `fetchLimit`. With `includePendingChanges` (the default) the result
+// reflects the context's unsaved inserts, changes and deletions.
+template<typename R>
+struct FetchDescriptor
+{
+    std::optional<Predicate<R>> predicate;
+    QList<SortDescriptor<R>> sortBy;
+    std::optional<qint64> fetchLimit;
+    qint64 fetchOffset = 0;
+    bool includePendingChanges = true;
+
+    FetchDescriptor() = default;
+    explicit FetchDescriptor(std::optional<Predicate<R>> p, QList<SortDescriptor<R>> sort = {})
+        : predicate(std::move(p)), sortBy(std::move(sort))
+    {
+    }
+};

@@ -1,0 +1,587 @@
+#include "model/ModelContext.h"
+
+#include "model/RecordSchema.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+bool sameSqlValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull();
+    const bool bn = b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
+        return a.toDouble() == b.toDouble();
+    return a.toLongLong() == b.toLongLong();
+}
+
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+QString columnList(const RecordSchema &type)
+{
+    QString out;
+    for (const FieldDescriptor &field : type.fields()) {
+        if (!out.isEmpty())
+            out += QStringLiteral(", ");
+        out += quoted(field.name);
+    }
+    return out;
+}
+
+StoreError queryError(StoreError::Kind kind, const QSqlQuery &query)
+{
+    return StoreError(kind, query.lastError().text());
+}
+
+}  // namespace
+
+ModelContext::ModelContext(ModelContainer &container)
+    : m_container(&container), m_ownsConnection(true)
+{
+    auto connection = container.openConnection();
+    if (connection) {
+        m_connectionName = connection.value();
+        m_valid = true;
+    }
+    for (const RecordSchema *type : container.schema().types())
+        m_tables[type].type = type;
+    connect(&m_pollTimer, &QTimer::timeout, this, &ModelContext::checkForRemoteChanges);
+    if (m_valid)
+        noteDataVersion();
+}
+
+ModelContext::ModelContext(ModelContainer &container, QString connectionName, bool ownsConnection)
+    : m_container(&container), m_connectionName(std::move(connectionName)), m_ownsConnection(ownsConnection),
+      m_valid(true)
+{
+    for (const RecordSchema *type : container.schema().types())
+        m_tables[type].type = type;
+    connect(&m_pollTimer, &QTimer::timeout, this, &ModelContext::checkForRemoteChanges);
+    noteDataVersion();
+}
+
+ModelContext::~ModelContext()
+{
+    m_pollTimer.stop();
+    // Records outlive their context as detached objects.
+    for (auto &[type, table] : m_tables) {
+        for (const std::weak_ptr<StoredRecord> &weak : std::as_const(table.identityMap)) {
+            if (auto record = weak.lock())
+                record->m_context = nullptr;
+        }
+        table.insertQuery.reset();
+        table.updateQuery.reset();
+        table.deleteQuery.reset();
+    }
+    for (const auto &record : m_inserted) {
+        record->m_context = nullptr;
+        record->m_state = RecordState::new_;
+    }
+    for (auto it = m_changed.begin(); it != m_changed.end(); ++it) {
+        it->record->m_context = nullptr;
+        it->record->m_changed = false;
+    }
+    for (const auto &record : std::as_const(m_deleted)) {
+        record->m_context = nullptr;
+        record->m_pendingDelete = false;
+    }
+    if (m_ownsConnection && !m_connectionName.isEmpty())
+        ModelContainer::closeConnection(m_connectionName);
+}
+
+QSqlDatabase ModelContext::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+ModelContext::Table *ModelContext::tableFor(const RecordSchema &type)
+{
+    auto it = m_tables.find(&type);
+    return it == m_tables.end() ? nullptr : &it->second;
+}
+
+void ModelContext::insert(const std::shared_ptr<StoredRecord> &record)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!record)
+        return;
+    Table *table = tableFor(record->recordSchema());
+    if (!table) {
+        qWarning("ModelContext::insert: %s is not in this container's schema",
+                 qPrintable(record->recordSchema().entityName()));
+        return;
+    }
+    if (record->m_context == this) {
+        if (record->m_pendingDelete) {
+            record->m_pendingDelete = false;
+            m_deleted.remove(record.get());
+            --table->pending;
+        }
+        return;
+    }
+    if (record->m_context) {
+        qWarning("ModelContext::insert: the record belongs to another context");
+        return;
+    }
+    if (record->m_state == RecordState::deleted)
+        record->m_identifier = PersistentIdentifier::temporary(record->recordSchema().entityName());
+    else if (record->m_identifier.entityName().isEmpty())
+        record->m_identifier = PersistentIdentifier::temporary(record->recordSchema().entityName());
+    record->m_context = this;
+    record->m_state = RecordState::inserted;
+    m_inserted.push_back(record);
+    ++table->pending;
+}
+
+void ModelContext::delete_(const std::shared_ptr<StoredRecord> &record)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!record || record->m_context != this)
+        return;
+    Table *table = tableFor(record->recordSchema());
+    if (record->m_state == RecordState::inserted) {
+        auto it = std::find(m_inserted.begin(), m_inserted.end(), record);
+        if (it != m_inserted.end())
+            m_inserted.erase(it);
+        record->m_context = nullptr;
+        record->m_state = RecordState::new_;
+        --table->pending;
+        return;
+    }
+    if (record->m_state != RecordState::saved || record->m_pendingDelete)
+        return;
+    record->m_pendingDelete = true;
+    m_deleted.insert(record.get(), record);
+    ++table->pending;
+}
+
+bool ModelContext::hasChanges() const
+{
+    return !m_inserted.empty() || !m_changed.isEmpty() || !m_deleted.isEmpty();
+}
+
+void ModelContext::recordWillChange(StoredRecord &record)
+{
+    if (record.m_changed || record.m_state != RecordState::saved)
+        return;
+    const RecordSchema &type = record.recordSchema();
+    Changed changed;
+    changed.record = record.shared_from_this();
+    changed.storedValues.reserve(type.fieldCount());
+    for (const FieldDescriptor &field : type.fields())
+        changed.storedValues.append(field.sqlValue(record));
+    record.m_changed = true;
+    m_changed.insert(&record, std::move(changed));
+    if (Table *table = tableFor(type))
+        ++table->pending;
+}
+
+void ModelContext::restore(StoredRecord &record, const QVariantList &values)
+{
+    const RecordSchema &type = record.recordSchema();
+    for (const FieldDescriptor &field : type.fields()) {
+        const QVariant &stored = values.at(field.index);
+        if (sameSqlValue(field.sqlValue(record), stored))
+            continue;
+        if (record.m_registrar)
+            record.m_registrar->announce(record, field.index, ObservationPhase::willChange);
+        field.load(record, stored);
+        if (record.m_registrar)
+            record.m_registrar->announce(record, field.index, ObservationPhase::didChange);
+    }
+}
+
+void ModelContext::discardPending()
+{
+    for (const auto &record : m_inserted) {
+        record->m_context = nullptr;
+        record->m_state = RecordState::new_;
+    }
+    m_inserted.clear();
+    const auto changed = std::move(m_changed);
+    m_changed.clear();
+    for (const Changed &entry : changed) {
+        entry.record->m_changed = false;
+        restore(*entry.record, entry.storedValues);
+    }
+    for (const auto &record : std::as_const(m_deleted))
+        record->m_pendingDelete = false;
+    m_deleted.clear();
+    for (auto &[type, table] : m_tables)
+        table.pending = 0;
+}
+
+void ModelContext::rollback()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    discardPending();
+}
+
+void ModelContext::noteDataVersion()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return;
+    const qint64 version = query.value(0).toLongLong();
+    if (m_dataVersion >= 0 && version != m_dataVersion) {
+        ++m_generation;
+        // Tell listeners even when the change was noticed by a fetch rather than the poll;
+        // queued so that no store is re-entered in the middle of a read.
+        QMetaObject::invokeMethod(this, &ModelContext::remoteChange, Qt::QueuedConnection);
+    }
+    m_dataVersion = version;
+}
+
+bool ModelContext::checkForRemoteChanges()
+{
+    if (!m_valid)
+        return false;
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return false;
+    const qint64 version = query.value(0).toLongLong();
+    const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
+    m_dataVersion = version;
+    if (changed) {
+        ++m_generation;
+        Q_EMIT remoteChange();
+    }
+    return changed;
+}
+
+void ModelContext::setRemoteChangePollInterval(int msec)
+{
+    if (msec <= 0) {
+        m_pollTimer.stop();
+        return;
+    }
+    m_pollTimer.start(msec);
+}
+
+std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 rowId, const QSqlQuery &query)
+{
+    auto it = table.identityMap.find(rowId);
+    if (it != table.identityMap.end()) {
+        if (auto existing = it->lock()) {
+            if (!existing->hasChanges() && existing->m_generation != m_generation)
+                refresh(*existing, query);
+            return existing;
+        }
+    }
+    const RecordSchema &type = *table.type;
+    std::shared_ptr<StoredRecord> record = type.makeBlank();
+    const int count = type.fieldCount();
+    for (int i = 0; i < count; ++i)
+        type.field(i).load(*record, query.value(i + 1));
+    record->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(), type.entityName(), rowId);
+    record->m_context = this;
+    record->m_state = RecordState::saved;
+    record->m_generation = m_generation;
+    if (it != table.identityMap.end())
+        *it = record;
+    else
+        table.identityMap.insert(rowId, record);
+    return record;
+}
+
+void ModelContext::refresh(StoredRecord &record, const QSqlQuery &query)
+{
+    const RecordSchema &type = record.recordSchema();
+    for (const FieldDescriptor &field : type.fields()) {
+        const QVariant stored = query.value(field.index + 1);
+        if (sameSqlValue(field.sqlValue(record), stored))
+            continue;
+        if (record.m_registrar)
+            record.m_registrar->announce(record, field.index, ObservationPhase::willChange);
+        field.load(record, stored);
+        if (record.m_registrar)
+            record.m_registrar->announce(record, field.index, ObservationPhase::didChange);
+    }
+    record.m_generation = m_generation;
+}
+
+StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(const FetchPlan &plan)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_valid)
+        return StoreError(StoreError::Kind::fetchFailed, QStringLiteral("store not open"));
+    Table *table = tableFor(*plan.type);
+    if (!table)
+        return StoreError(StoreError::Kind::fetchFailed,
+                          plan.type->entityName() + QStringLiteral(" is not in the container's schema"));
+    noteDataVersion();
+
+    const bool merge = plan.includePendingChanges && table->pending > 0;
+    QString sql = QStringLiteral("SELECT rowid, ") + columnList(*plan.type) + QStringLiteral(" FROM ")
+                  + quoted(plan.type->entityName());
+    QVariantList binds;
+    if (plan.predicate) {
+        sql += QStringLiteral(" WHERE ");
+        plan.predicate->appendSql(sql, binds);
+    }
+    sql += QStringLiteral(" ORDER BY ");
+    for (const SortTerm &term : plan.sort)
+        sql += term.sql + QStringLiteral(", ");
+    sql += QStringLiteral("rowid");
+    if (!merge && (plan.limit || plan.offset > 0)) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        binds.append(qlonglong(plan.limit ? std::max<qint64>(0, *plan.limit) : -1));
+        binds.append(qlonglong(std::max<qint64>(0, plan.offset)));
+    }
+
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return queryError(StoreError::Kind::fetchFailed, query);
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds.at(i));
+    if (!query.exec())
+        return queryError(StoreError::Kind::fetchFailed, query);
+
+    QList<std::shared_ptr<StoredRecord>> results;
+    while (query.next()) {
+        const qint64 rowId = query.value(0).toLongLong();
+        std::shared_ptr<StoredRecord> record = materialize(*table, rowId, query);
+        if (merge) {
+            if (record->m_pendingDelete)
+                continue;
+            if (record->m_changed && plan.predicate && !plan.predicate->evaluate(*record))
+                continue;
+        }
+        results.append(std::move(record));
+    }
+    if (query.lastError().isValid())
+        return queryError(StoreError::Kind::fetchFailed, query);
+    query.finish();
+
+    if (!merge)
+        return results;
+
+    // Unsaved state: changed records that now match, and inserted ones.
+    QSet<const StoredRecord *> present;
+    for (const auto &record : std::as_const(results))
+        present.insert(record.get());
+    for (const Changed &entry : std::as_const(m_changed)) {
+        StoredRecord *record = entry.record.get();
+        if (&record->recordSchema() != plan.type || record->m_pendingDelete || present.contains(record))
+            continue;
+        if (!plan.predicate || plan.predicate->evaluate(*record))
+            results.append(entry.record);
+    }
+    QHash<const StoredRecord *, qsizetype> insertionOrder;
+    for (const auto &record : m_inserted) {
+        if (&record->recordSchema() != plan.type)
+            continue;
+        if (!plan.predicate || plan.predicate->evaluate(*record)) {
+            insertionOrder.insert(record.get(), insertionOrder.size());
+            results.append(record);
+        }
+    }
+    // Same order as the SQL: the sort terms, then the row (unsaved records last).
+    std::stable_sort(results.begin(), results.end(),
+                     [&](const std::shared_ptr<StoredRecord> &a, const std::shared_ptr<StoredRecord> &b) {
+                         for (const SortTerm &term : plan.sort) {
+                             int c = term.compare(*a, *b);
+                             if (term.reverse)
+                                 c = -c;
+                             if (c != 0)
+                                 return c < 0;
+                         }
+                         const bool ai = a->m_state == RecordState::inserted;
+                         const bool bi = b->m_state == RecordState::inserted;
+                         if (ai != bi)
+                             return bi;
+                         if (ai)
+                             return insertionOrder.value(a.get()) < insertionOrder.value(b.get());
+                         return a->m_identifier.rowId() < b->m_identifier.rowId();
+                     });
+    const qint64 offset = std::max<qint64>(0, plan.offset);
+    if (offset > 0)
+        results.remove(0, std::min<qsizetype>(results.size(), offset));
+    if (plan.limit && results.size() > std::max<qint64>(0, *plan.limit))
+        results.resize(std::max<qint64>(0, *plan.limit));
+    return results;
+}
+
+StoreResult<qint64> ModelContext::countRecords(const FetchPlan &plan)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_valid)
+        return StoreError(StoreError::Kind::fetchFailed, QStringLiteral("store not open"));
+    Table *table = tableFor(*plan.type);
+    if (!table)
+        return StoreError(StoreError::Kind::fetchFailed,
+                          plan.type->entityName() + QStringLiteral(" is not in the container's schema"));
+    if (plan.includePendingChanges && table->pending > 0) {
+        auto records = fetchRecords(plan);
+        if (!records)
+            return records.error();
+        return qint64(records.value().size());
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + quoted(plan.type->entityName());
+    QVariantList binds;
+    if (plan.predicate) {
+        sql += QStringLiteral(" WHERE ");
+        plan.predicate->appendSql(sql, binds);
+    }
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return queryError(StoreError::Kind::fetchFailed, query);
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds.at(i));
+    if (!query.exec() || !query.next())
+        return queryError(StoreError::Kind::fetchFailed, query);
+    qint64 count = query.value(0).toLongLong();
+    count = std::max<qint64>(0, count - std::max<qint64>(0, plan.offset));
+    if (plan.limit)
+        count = std::min(count, std::max<qint64>(0, *plan.limit));
+    return count;
+}
+
+StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds)
+{
+    QSqlDatabase db = database();
+    for (const auto &record : std::as_const(m_deleted)) {
+        Table &table = *tableFor(record->recordSchema());
+        if (!table.deleteQuery) {
+            table.deleteQuery = std::make_unique<QSqlQuery>(db);
+            if (!table.deleteQuery->prepare(QStringLiteral("DELETE FROM ") + quoted(table.type->entityName())
+                                            + QStringLiteral(" WHERE rowid = ?"))) {
+                StoreError error = queryError(StoreError::Kind::saveFailed, *table.deleteQuery);
+                table.deleteQuery.reset();
+                return error;
+            }
+        }
+        table.deleteQuery->bindValue(0, qlonglong(record->m_identifier.rowId()));
+        if (!table.deleteQuery->exec())
+            return queryError(StoreError::Kind::saveFailed, *table.deleteQuery);
+    }
+    for (const Changed &entry : std::as_const(m_changed)) {
+        StoredRecord &record = *entry.record;
+        if (record.m_pendingDelete)
+            continue;
+        Table &table = *tableFor(record.recordSchema());
+        const RecordSchema &type = *table.type;
+        if (!table.updateQuery) {
+            QString sql = QStringLiteral("UPDATE ") + quoted(type.entityName()) + QStringLiteral(" SET ");
+            for (const FieldDescriptor &field : type.fields())
+                sql += (field.index ? QStringLiteral(", ") : QString()) + quoted(field.name) + QStringLiteral(" = ?");
+            sql += QStringLiteral(" WHERE rowid = ?");
+            table.updateQuery = std::make_unique<QSqlQuery>(db);
+            if (!table.updateQuery->prepare(sql)) {
+                StoreError error = queryError(StoreError::Kind::saveFailed, *table.updateQuery);
+                table.updateQuery.reset();
+                return error;
+            }
+        }
+        QSqlQuery &q = *table.updateQuery;
+        const int count = type.fieldCount();
+        for (int i = 0; i < count; ++i)
+            q.bindValue(i, type.field(i).sqlValue(record));
+        q.bindValue(count, qlonglong(record.m_identifier.rowId()));
+        if (!q.exec())
+            return queryError(StoreError::Kind::saveFailed, q);
+    }
+    insertedRowIds.reserve(m_inserted.size());
+    for (const auto &record : m_inserted) {
+        Table &table = *tableFor(record->recordSchema());
+        const RecordSchema &type = *table.type;
+        if (!table.insertQuery) {
+            QString sql = QStringLiteral("INSERT INTO ") + quoted(type.entityName()) + QStringLiteral(" (")
+                          + columnList(type) + QStringLiteral(") VALUES (");
+            for (int i = 0; i < type.fieldCount(); ++i)
+                sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            sql += QLatin1Char(')');
+            table.insertQuery = std::make_unique<QSqlQuery>(db);
+            if (!table.insertQuery->prepare(sql)) {
+                StoreError error = queryError(StoreError::Kind::saveFailed, *table.insertQuery);
+                table.insertQuery.reset();
+                return error;
+            }
+        }
+        QSqlQuery &q = *table.insertQuery;
+        const int count = type.fieldCount();
+        for (int i = 0; i < count; ++i)
+            q.bindValue(i, type.field(i).sqlValue(*record));
+        if (!q.exec())
+            return queryError(StoreError::Kind::saveFailed, q);
+        insertedRowIds.push_back(q.lastInsertId().toLongLong());
+    }
+    return {};
+}
+
+StoreResult<void> ModelContext::save()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!hasChanges())
+        return {};
+    if (!m_valid) {
+        discardPending();
+        return StoreError(StoreError::Kind::saveFailed, QStringLiteral("store not open"));
+    }
+    if (!m_container->configuration().allowsSave) {
+        discardPending();
+        return StoreError(StoreError::Kind::saveNotAllowed, QString());
+    }
+
+    QSqlDatabase db = database();
+    QSqlQuery control(db);
+    // Take the write lock up front so a busy store fails here rather than half-way.
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        StoreError error = queryError(StoreError::Kind::saveFailed, control);
+        discardPending();
+        return error;
+    }
+    std::vector<qint64> insertedRowIds;
+    StoreResult<void> written = writePending(insertedRowIds);
+    if (written && !control.exec(QStringLiteral("COMMIT")))
+        written = queryError(StoreError::Kind::saveFailed, control);
+    if (!written) {
+        QSqlQuery undo(db);
+        undo.exec(QStringLiteral("ROLLBACK"));
+        discardPending();
+        return written.error();
+    }
+
+    // Committed: bring the records' bookkeeping in line with the store.
+    for (size_t i = 0; i < m_inserted.size(); ++i) {
+        const auto &record = m_inserted[i];
+        Table &table = *tableFor(record->recordSchema());
+        record->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(),
+                                                               table.type->entityName(), insertedRowIds[i]);
+        record->m_state = RecordState::saved;
+        record->m_generation = m_generation;
+        table.identityMap.insert(insertedRowIds[i], record);
+    }
+    m_inserted.clear();
+    for (auto it = m_changed.begin(); it != m_changed.end(); ++it) {
+        it->record->m_changed = false;
+        it->record->m_generation = m_generation;
+    }
+    m_changed.clear();
+    for (const auto &record : std::as_const(m_deleted)) {
+        Table &table = *tableFor(record->recordSchema());
+        table.identityMap.remove(record->m_identifier.rowId());
+        record->m_pendingDelete = false;
+        record->m_state = RecordState::deleted;
+        record->m_context = nullptr;
+    }
+    m_deleted.clear();
+    for (auto &[type, table] : m_tables)
+        table.pending = 0;
+    Q_EMIT didSave();
+    return {};
+}

@@ -1,0 +1,3 @@
+#include "model/NetWorthSnapshotEntity.h"
+
+TILLWISE_DEFINE_STORED_RECORD(NetWorthSnapshotEntity, NET_WORTH_SNAPSHOT_ENTITY_FIELDS)

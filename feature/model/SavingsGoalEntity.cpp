@@ -1,0 +1,3 @@
+#include "model/SavingsGoalEntity.h"
+
+TILLWISE_DEFINE_STORED_RECORD(SavingsGoalEntity, SAVINGS_GOAL_ENTITY_FIELDS)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/Decimal.h"
+#include "model/StoredRecordMacros.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// Stored fields in declaration (and column) order, with their declared defaults.
+#define SAVINGS_GOAL_ENTITY_FIELDS(X) \
+    X(QUuid, id, setId, StoredDefault::newUuid)                                                 \
+    X(QString, name, setName, QString())                                                        \
+    X(Decimal, targetAmount, setTargetAmount, Decimal(0))                                       \
+    X(Decimal, currentAmount, setCurrentAmount, Decimal(0))                                     \
+    X(QString, currency, setCurrency, QString())                                                \
+    X(std::optional<QDateTime>, deadline, setDeadline, std::nullopt)                            \
+    X(bool, isCompleted, setIsCompleted, false)                                                 \
+    X(bool, isArchived, setIsArchived, false)                                                   \
+    X(QDateTime, createdAt, setCreatedAt, StoredDefault::now)                                   \
+    X(QDateTime, modifiedAt, setModifiedAt, StoredDefault::now)                                 \
+    X(std::optional<QDateTime>, completedAt, setCompletedAt, std::nullopt)                      \
+    X(QString, iconName, setIconName, QString())                                                \
+    X(QString, colorHex, setColorHex, QString())                                                \
+    X(std::optional<double>, incomeAllocationPercent, setIncomeAllocationPercent, std::nullopt) \
+    X(bool, isEmergencyFund, setIsEmergencyFund, false)                                         \
+    X(std::optional<QUuid>, entityId, setEntityId, std::nullopt)                                \
+    X(std::optional<qint64>, targetMonths, setTargetMonths, std::nullopt)
+
+// A savings goal as stored.
+class SavingsGoalEntity final : public StoredRecord
+{
+    TILLWISE_STORED_RECORD(SavingsGoalEntity, SAVINGS_GOAL_ENTITY_FIELDS)
+public:
+};

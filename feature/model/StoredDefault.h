@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/Clock.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <optional>
+#include <type_traits>
+
+// Declared defaults of stored fields. A constant is given as itself; the current instant
+// and a new random UUID are tags, evaluated when a new record is made (once per field).
+struct StoredDefault
+{
+    struct Now {};
+    struct NewUuid {};
+    static constexpr Now now{};
+    static constexpr NewUuid newUuid{};
+
+    enum class Kind { constant, now, newUuid };
+
+    template<typename D>
+    static constexpr Kind kindOf()
+    {
+        if constexpr (std::is_same_v<std::decay_t<D>, Now>)
+            return Kind::now;
+        else if constexpr (std::is_same_v<std::decay_t<D>, NewUuid>)
+            return Kind::newUuid;
+        else
+            return Kind::constant;
+    }
+
+    template<typename T, typename D>
+    static T evaluate(const D &declared)
+    {
+        if constexpr (std::is_same_v<std::decay_t<D>, Now>)
+            return T(Clock::now());
+        else if constexpr (std::is_same_v<std::decay_t<D>, NewUuid>)
+            return T(QUuid::createUuid());
+        else
+            return T(declared);
+    }
+};

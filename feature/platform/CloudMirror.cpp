@@ -1,0 +1,3 @@
+#include "platform/CloudMirror.h"
+
+CloudMirror::~CloudMirror() = default;

@@ -1,0 +1,305 @@
+#include "categorization/KeywordMatcher.h"
+#include "categorization/KeywordTables.h"
+#include "categorization/TransactionCategorizer.h"
+
+#include "CategorizerTesting.h"
+
+#include <QSet>
+#include <algorithm>
+#include <QTest>
+
+namespace {
+
+// "category/subcategory@confidence", "/" and the subcategory left out when there is none.
+QString describe(const TransactionCategorizer::Categorization &answer)
+{
+    QString text = rawValue(answer.category);
+    if (answer.subcategory)
+        text += u'/' + rawValue(*answer.subcategory);
+    return text + u'@' + QString::number(double(answer.confidence), 'g', 3);
+}
+
+} // namespace
+
+class TestTransactionCategorizer : public QObject
+{
+    Q_OBJECT
+
+private:
+    void addCaseColumns()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("counterparty");   // null: absent
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("communication");  // null: absent
+        QTest::addColumn<QString>("expected");
+    }
+    void checkCase()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, counterparty);
+        QFETCH(QString, description);
+        QFETCH(QString, communication);
+        QFETCH(QString, expected);
+        const TransactionCategorizer categorizer;
+        const Transaction transaction = categorizerTransaction(amount, counterparty, description, communication);
+        QCOMPARE(describe(categorizer.categorize(transaction)), expected);
+    }
+
+private Q_SLOTS:
+    void edgeCases_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("zero follows the expense chain") << "0" << none << "Loon maart" << none << "other@0.3";
+        QTest::newRow("zero, grocery") << "0" << none << "Delhaize Leuven" << none << "groceries/supermarket@0.95";
+        QTest::newRow("loon") << "2500" << "Werk NV" << "Loon maart" << none << "salary/netSalary@0.95";
+        QTest::newRow("loon before bonus") << "900" << none << "Bonus en loon" << none << "salary/netSalary@0.95";
+        QTest::newRow("bonus") << "900" << none << "Bonus 2024" << none << "salary/bonus@0.95";
+        QTest::newRow("nothing matched, income") << "40" << "Jan Peeters" << "Etentje" << none << "salary@0.7";
+        QTest::newRow("overschrijving only") << "40" << "Jan Peeters" << "Overschrijving" << none << "transfers@0.8";
+        QTest::newRow("pecule de vacances") << "1800" << none << "PECULE DE VACANCES 2024" << none
+                                            << "salary/vacationPay@0.95";
+        QTest::newRow("accented pecule") << "1800" << none << "Pécule de vacances 2024" << none << "salary@0.7";
+        QTest::newRow("13e maand") << "1800" << none << "13e maand" << none << "salary/thirteenthMonth@0.95";
+        QTest::newRow("communication is searched by income") << "20" << "Jan" << "Etentje" << "sodexo"
+                                                             << "vouchers@0.9";
+        QTest::newRow("pizza at the very end") << "-12" << none << "Bestelling pizza" << none << "other@0.3";
+        QTest::newRow("pizza followed by a word") << "-12" << none << "Bestelling pizza margherita" << none
+                                                  << "restaurants/sitDown@0.95";
+        QTest::newRow("delhaize without counterparty") << "-30" << none << "Betaling Delhaize Leuven" << none
+                                                       << "groceries/supermarket@0.95";
+        QTest::newRow("colruyt only in communication") << "-30" << "Jan Peeters" << "Betaling" << "colruyt"
+                                                       << "other@0.3";
+        QTest::newRow("mutualiteit only in communication") << "-30" << "Jan Peeters" << "Betaling"
+                                                           << "Bijdrage mutualiteit" << "health/mutualiteit@0.95";
+        QTest::newRow("uber eats is ride sharing") << "-25" << "UBER EATS" << "Order" << none
+                                                   << "transport/rideSharing@0.95";
+        QTest::newRow("nothing matched, expense") << "-25" << "Jan Peeters" << "Etentje" << none << "other@0.3";
+        QTest::newRow("all texts empty") << "-25" << "" << "" << "" << "other@0.3";
+        QTest::newRow("all texts empty, income") << "25" << "" << "" << "" << "salary@0.7";
+        QTest::newRow("capitals") << "-4" << "STARBUCKS" << "KAART" << none << "restaurants/coffee@0.95";
+        QTest::newRow("cash is a withdrawal") << "-50" << none << "Geldopname" << none << "cash/cashWithdrawal@0.95";
+        QTest::newRow("housing last") << "-900" << none << "Huur appartement" << none << "housing@0.85";
+        QTest::newRow("trailing blank at a word") << "-9" << "AH TO GO" << "Schiphol" << none
+                                                  << "groceries/supermarket@0.95";
+        QTest::newRow("decomposed accent") << "-9" << none << QString::fromUtf16(u"cre\u0301dit hypothe\u0301caire")
+                                           << none << "loans/mortgage@0.95";
+    }
+    void edgeCases() { checkCase(); }
+
+    // Short keywords used to match inside unrelated words.
+    void shortKeywordsStayInTheirWords_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("eni in rekening") << "-6" << "KBC" << "Kosten rekening maart" << none
+                                         << "bank_fees/accountFees@0.95";
+        QTest::newRow("eni in lening") << "-350" << none << "Afbetaling lening 12345" << none << "loans@0.9";
+        QTest::newRow("eni in spaarrekening") << "-100" << none << "Naar spaarrekening" << none << "savings@0.85";
+        QTest::newRow("eni as a word") << "-80" << "ENI" << "Domiciliering" << none << "utilities@0.95";
+        QTest::newRow("markt in mediamarkt") << "-129" << "MEDIAMARKT GENT" << "Betaling" << none
+                                             << "shopping/electronics@0.95";
+        QTest::newRow("markt as a word") << "-12" << none << "Markt Leuven" << none << "groceries/market@0.95";
+        QTest::newRow("spar in sparen") << "-50" << none << "Sparen juni" << none << "savings@0.85";
+        QTest::newRow("spar as a word") << "-8" << "SPAR MERKSEM" << "Betaling" << none
+                                        << "groceries/supermarket@0.95";
+        QTest::newRow("voo in voorheffing") << "-950" << none << "Onroerende voorheffing 2024" << none
+                                            << "taxes@0.9";
+        QTest::newRow("voo as a word") << "-67" << "VOO SA" << "Facture" << none << "telecom@0.95";
+        QTest::newRow("tui in tuincentrum") << "-39" << "TUINCENTRUM GROENHOF" << "Planten" << none
+                                            << "other@0.3";
+        QTest::newRow("tui as a word") << "-600" << "TUI BELGIUM" << "Reis" << none << "travel/flights@0.95";
+        QTest::newRow("bus in business") << "-12" << "HARVARD BUSINESS REVIEW" << "Order" << none << "other@0.3";
+        QTest::newRow("bus as a word") << "-3" << none << "Ticket bus 12" << none << "transport/publicTransit@0.95";
+        QTest::newRow("gas in vegas") << "-20" << "VEGAS CASINO" << "Betaling" << none << "gambling@0.9";
+        QTest::newRow("arts hiding tandarts") << "-40" << "Tandarts Peeters" << "Consultatie" << none
+                                              << "health/dentist@0.95";
+        QTest::newRow("arts hiding dierenarts") << "-40" << "Dierenarts Claes" << "Consultatie" << none
+                                                << "pets/vet@0.95";
+        QTest::newRow("arts as a word") << "-25" << "Jans" << "Arts consultatie" << none
+                                        << "health/doctor@0.95";
+        QTest::newRow("prime hiding prime de fidelite") << "12" << "BNP PARIBAS FORTIS" << "PRIME DE FIDELITE 2024"
+                                                        << none << "side_income@0.9";
+        QTest::newRow("prime hiding prime d'accroissement") << "3" << none << "Prime d'accroissement" << none
+                                                            << "side_income@0.9";
+        QTest::newRow("prime alone") << "500" << none << "Prime de fin d'année" << none << "salary/bonus@0.95";
+        QTest::newRow("di in a French weekday") << "-20" << none << "Paiement lundi 12 mars" << none << "other@0.3";
+        QTest::newRow("long keyword ends a compound") << "-15" << "DELA" << "Uitvaartverzekering maandpremie"
+                                                      << none << "insurance@0.9";
+        QTest::newRow("long keyword in a compound") << "-95" << "Limburg.net" << "Huisvuilbelasting 2024" << none
+                                                    << "taxes@0.9";
+    }
+    void shortKeywordsStayInTheirWords() { checkCase(); }
+
+    void listFormOverwritesInOrder()
+    {
+        const TransactionCategorizer categorizer;
+        Transaction first = categorizerTransaction(u"-30", u"DELHAIZE"_qs, u"Betaling"_qs);
+        first.setCategory(TransactionCategory::travel);
+        first.setSubcategory(TransactionSubcategory::hotels);
+        first.setConfidence(1.0f);
+        first.setUserCorrected(true);
+        Transaction second = categorizerTransaction(u"-30", u"Jan"_qs, u"Etentje"_qs);
+        second.setCategoryRawValue(u"custom:Hobby"_qs);
+        const Transaction third = categorizerTransaction(u"2500", u"Werk NV"_qs, u"Loon"_qs);
+
+        const QList<Transaction> result = categorizer.categorize(QList<Transaction>{first, second, third});
+        QCOMPARE(result.size(), 3);
+        QCOMPARE(result[0].id(), first.id());
+        QCOMPARE(result[1].id(), second.id());
+        QCOMPARE(result[2].id(), third.id());
+
+        QCOMPARE(result[0].category(), std::optional(TransactionCategory::groceries));
+        QCOMPARE(result[0].categoryRawValue(), std::optional(u"groceries"_qs));
+        QCOMPARE(result[0].subcategory(), std::optional(TransactionSubcategory::supermarket));
+        QCOMPARE(result[0].confidence(), std::optional(0.95f));
+        QVERIFY(result[0].userCorrected());
+        QCOMPARE(result[0].description(), first.description());
+
+        QCOMPARE(result[1].category(), std::optional(TransactionCategory::other));
+        QCOMPARE(result[1].categoryRawValue(), std::optional(u"other"_qs));
+        QVERIFY(!result[1].subcategory());
+        QCOMPARE(result[1].confidence(), std::optional(0.3f));
+
+        QCOMPARE(result[2].subcategory(), std::optional(TransactionSubcategory::netSalary));
+        QVERIFY(categorizer.categorize(QList<Transaction>{}).isEmpty());
+    }
+
+    void combinedText()
+    {
+        QCOMPARE(TransactionCategorizer::combinedText(categorizerTransaction(u"1", u"A"_qs, u"B"_qs, u"C"_qs)),
+                 u"A B C"_qs);
+        QCOMPARE(TransactionCategorizer::combinedText(categorizerTransaction(u"1", QString(), u"B"_qs)), u"B"_qs);
+        // A present but empty counterparty still takes its place.
+        QCOMPARE(TransactionCategorizer::combinedText(categorizerTransaction(u"1", u""_qs, u"B"_qs, u"C"_qs)),
+                 u" B C"_qs);
+    }
+
+    void matchesOperations()
+    {
+        const TransactionCategorizer c;
+        QVERIFY(c.matches(u"BETALING COLRUYT HALLE", c.supermarketPatterns()));
+        QVERIFY(!c.matches(u"Betaling", c.supermarketPatterns()));
+        QVERIFY(!c.matches(u"ends with pizza", c.sitDownPatterns()));
+        QVERIFY(c.matches(u"pizza to go", c.sitDownPatterns()));
+        QVERIFY(c.matches(QList<QString>{u"nothing"_qs, u"Kinepolis"_qs}, c.cinemaPatterns()));
+        QVERIFY(!c.matches(QList<QString>{}, c.cinemaPatterns()));
+        QVERIFY(!c.matches(u"x", QStringList{}));
+        // Short keywords are whole words, also when handed over by the caller.
+        QVERIFY(!c.matches(u"business", QStringList{u"bus"_qs}));
+        QVERIFY(c.matches(u"de bus", QStringList{u"bus"_qs}));
+        QVERIFY(c.matches(u"Albert AH Leuven", QStringList{u"ah "_qs}));
+        QVERIFY(!c.matches(u"blah blah", QStringList{u"ah "_qs}));
+        QVERIFY(c.matches(u"OCTA+ energie", QStringList{u"octa+"_qs}));
+    }
+
+    // The one-pass index of the categoriser finds exactly what the matching rule finds.
+    void indexAgreesWithMatchingRule()
+    {
+        const TransactionCategorizer c;
+        QList<QStringList> lists;
+        for (int i = 0; i < keywordListCount; ++i)
+            lists.append(c.patterns(KeywordList(i)));
+        const KeywordMatcher matcher(lists);
+        const QStringList texts = {
+            u"Paiement lundi 12 mars"_qs, u"AH TO GO"_qs, u"blah "_qs, u"ah"_qs, u"OCTA+ Energie"_qs,
+            u"www.bol.com bol "_qs, u"Tandarts"_qs, u"Spar sparen eurospar"_qs, u"11.11.11 vzw"_qs,
+            u"shop & go"_qs, u"crédit hypothécaire"_qs, u"Épargne vers vue"_qs, u"e5 mode q8"_qs,
+            u"h&m c&a p&v"_qs, u"Kinepolis kine"_qs, u""_qs, u" "_qs, u"uitvaartverzekering"_qs,
+        };
+        for (const QString &text : texts) {
+            const KeywordMatcher::ListSet found = matcher.matchingLists(KeywordMatcher::prepared(text));
+            for (int i = 0; i < keywordListCount; ++i)
+                QVERIFY2(found.test(size_t(i)) == c.matches(text, lists[i]),
+                         qPrintable(text + u" / "_qs + QString::fromUtf16(keywordListTables[i].name)));
+        }
+    }
+
+    // Guards the transcription of the fixed lists.
+    void keywordListCounts()
+    {
+        const TransactionCategorizer c;
+        QCOMPARE(keywordListCount, 101);
+        int total = 0;
+        QStringList trailingBlank;
+        QStringList accented;
+        QStringList repeated;
+        QSet<QString> names;
+        for (int i = 0; i < keywordListCount; ++i) {
+            const QStringList &keywords = c.patterns(KeywordList(i));
+            QCOMPARE(keywords.size(), keywordListTables[i].count);
+            names.insert(QString::fromUtf16(keywordListTables[i].name));
+            total += int(keywords.size());
+            QSet<QString> seen;
+            for (const QString &k : keywords) {
+                QCOMPARE(k, k.toLower());
+                QVERIFY(!k.isEmpty());
+                if (k.endsWith(u' '))
+                    trailingBlank.append(k);
+                if (std::any_of(k.cbegin(), k.cend(), [](QChar ch) { return ch.unicode() >= 128; }))
+                    accented.append(k);
+                if (seen.contains(k))
+                    repeated.append(QString::fromUtf16(keywordListTables[i].name) + u':' + k);
+                seen.insert(k);
+            }
+        }
+        QCOMPARE(names.size(), 101);
+        QCOMPARE(total, 772);
+        QCOMPARE(trailingBlank, (QStringList{u"ah "_qs, u"plus "_qs, u"coop "_qs, u"pizza "_qs, u"il "_qs, u"bar "_qs,
+                                             u"pub "_qs, u"cm "_qs, u"lm "_qs, u"oz "_qs, u"di "_qs, u"bol "_qs,
+                                             u"action "_qs, u"shop "_qs, u"store "_qs, u"don "_qs}));
+        QCOMPARE(accented, (QStringList{u"du compte épargne"_qs, u"retrait épargne"_qs, u"épargne vers vue"_qs,
+                                        u"crédit hypothécaire"_qs}));
+        QCOMPARE(repeated, QStringList{u"groceryDeliveryPatterns:foodbag"_qs});
+
+        QCOMPARE(c.supermarketPatterns().size(), 48);
+        QCOMPARE(c.supermarketPatterns().first(), u"colruyt"_qs);
+        QCOMPARE(c.mortgagePatterns().last(), u"pret hypothecaire"_qs);
+        QCOMPARE(c.utilityPatterns().size(), 45);
+        QCOMPARE(c.investmentBrokerPatterns().size(), 44);
+        QCOMPARE(c.mutualiteitPatterns().size(), 43);
+        QCOMPARE(c.groceryDeliveryPatterns().count(u"foodbag"_qs), 2);
+
+        QSet<QString> us;
+        for (const char16_t *k : usCompanyKeywordTexts)
+            us.insert(QString::fromUtf16(k));
+        QCOMPARE(us.size(), 94);
+    }
+
+    void chainsUseEveryList()
+    {
+        QCOMPARE(incomeChainLength, 15);
+        QCOMPARE(expenseChainLength, 95);
+        QSet<int> income, expense;
+        int literals = 0;
+        for (const IncomeChainStep &step : incomeChain) {
+            if (step.list)
+                income.insert(int(*step.list));
+            else
+                ++literals;
+        }
+        for (const ExpenseChainStep &step : expenseChain)
+            expense.insert(int(step.list));
+        QCOMPARE(literals, 6);
+        QCOMPARE(expense.size(), 95);  // no list twice
+        QCOMPARE((income | expense).size(), 101);
+        QCOMPARE(income & expense, (QSet<int>{int(KeywordList::investmentBrokerPatterns),
+                                              int(KeywordList::savingsPatterns),
+                                              int(KeywordList::transferPatterns)}));
+        QCOMPARE(incomeFallback.category, TransactionCategory::salary);
+        QCOMPARE(incomeFallback.confidence, 0.7f);
+        QCOMPARE(expenseFallback.category, TransactionCategory::other);
+        QCOMPARE(expenseFallback.confidence, 0.3f);
+        // Every list that names a subcategory is at 0.95, within its category.
+        for (const ExpenseChainStep &step : expenseChain) {
+            if (step.answer.subcategory) {
+                QCOMPARE(step.answer.confidence, 0.95f);
+                QCOMPARE(parentCategory(*step.answer.subcategory), step.answer.category);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransactionCategorizer)
+#include "tst_TransactionCategorizer.moc"
