@@ -81,8 +81,6 @@ Schema ModelContainerFactory::schema()
                       index("TransactionEntity", {"date"}),
                       index("TransactionEntity", {"id"}),
                       index("TransactionEntity", {"accountId"}),
-                      index("TransactionEntity", {"signature"}),
-                      index("TransactionEntity", {"linkedGoalId"}),
                       index("LearnedCategoryRule", {"merchantKey"}),
                       index("LearnedCategoryRule", {"entityId"}),
                       index("SavingsGoalEntity", {"id"}),
