@@ -267,7 +267,7 @@ void TestL10n::languageFollowsEnvironment()
     const bool shipped = L10nBundle::module().localizations().contains(language);
     const QString expected = shipped ? language : QStringLiteral("en");
     QCOMPARE(lines.at(0), expected);
-    QCOMPARE(lines.at(1), L10nBundle::module().text(expected, u"mac_data_title").value_or(QStringLiteral("mac_data_title")));
+    QCOMPARE(lines.at(1), L10nBundle::module().text(expected, u"cancel").value_or(QStringLiteral("cancel")));
     if (!shipped && language != u"ja")
         QSKIP("no table for this language yet; English is used");
 }
@@ -287,7 +287,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--print-lookup") == 0) {
-        const QString out = L10n::activeLocale().name().section(u'_', 0, 0) + u'\n' + L10n::string(u"mac_data_title") + u'\n';
+        const QString out = L10n::activeLocale().name().section(u'_', 0, 0) + u'\n' + L10n::string(u"cancel") + u'\n';
         std::fputs(out.toUtf8().constData(), stdout);
         return 0;
     }
