@@ -1,3 +1,4 @@
+#include "core/Clock.h"
 #include "localization/L10n.h"
 #include "localization/L10nBundle.h"
 
@@ -188,6 +189,10 @@ void TestL10n::greetingBands()
     const QDateTime local(QDate(2024, 3, 15), time);
     QCOMPARE(L10n::greetingAt(local), L10n::string(key));
     QCOMPARE(L10n::greetingAt(local.toUTC()), L10n::string(key));
+    {
+        const ScopedFixedClock clock(local);
+        QCOMPARE(L10n::greeting(), L10n::string(key));
+    }
     QVERIFY(L10n::string(key) != key);
 }
 
