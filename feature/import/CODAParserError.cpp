@@ -1,0 +1,25 @@
+#include "import/CODAParserError.h"
+
+#include "localization/L10n.h"
+
+QString CODAParserError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::invalidFormat: return L10n::format(u"error_coda_invalid_format", {m_detail});
+    case Kind::truncatedLine: return L10n::format(u"error_coda_truncated_line", {m_line});
+    case Kind::invalidEncoding: return L10n::string(u"error_coda_invalid_encoding");
+    case Kind::missingHeader: return L10n::string(u"error_coda_missing_header");
+    }
+    return {};
+}
+
+const char *CODAParserError::what() const noexcept
+{
+    switch (m_kind) {
+    case Kind::invalidFormat: return "CODAParserError.invalidFormat";
+    case Kind::truncatedLine: return "CODAParserError.truncatedLine";
+    case Kind::invalidEncoding: return "CODAParserError.invalidEncoding";
+    case Kind::missingHeader: return "CODAParserError.missingHeader";
+    }
+    return "CODAParserError";
+}

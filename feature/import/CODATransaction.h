@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Decimal.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// One movement of a CODA statement.
+struct CODATransaction
+{
+    int sequenceNumber = 0;
+    QDateTime date;
+    QDateTime valueDate;
+    Decimal amount;
+    QString communication;
+    std::optional<QString> counterpartyName;
+    std::optional<QString> counterpartyAccount;
+    std::optional<QString> counterpartyBIC;
+    int transactionFamily = 0;
+    int transactionCode = 0;
+    int transactionCategory = 0;
+    bool isStructuredCommunication = false;
+
+    bool operator==(const CODATransaction &) const = default;
+};

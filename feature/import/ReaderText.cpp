@@ -1,0 +1,153 @@
+#include "import/ReaderText.h"
+
+#include "core/Trim.h"
+
+#include <QTimeZone>
+
+bool isReaderNewline(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool isReaderWhitespace(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+bool isReaderWhitespaceOrNewline(QChar c)
+{
+    return isPlatformWhitespace(c.unicode());
+}
+
+template<typename Pred>
+static QString trimmedBy(QStringView text, Pred pred)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && pred(text[start]))
+        ++start;
+    while (end > start && pred(text[end - 1]))
+        --end;
+    return text.sliced(start, end - start).toString();
+}
+
+QString trimmedWhitespace(QStringView text)
+{
+    return trimmedBy(text, isReaderWhitespace);
+}
+
+QString trimmedWhitespaceAndNewlines(QStringView text)
+{
+    return trimmedPlatform(text);
+}
+
+QString normalizedWhitespace(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && isReaderWhitespaceOrNewline(text[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !isReaderWhitespaceOrNewline(text[i]))
+            ++i;
+        if (i > start) {
+            if (!result.isEmpty())
+                result += u' ';
+            result += text.sliced(start, i - start);
+        }
+    }
+    return result;
+}
+
+QList<NumberedLine> splitNumberedLines(const QString &text)
+{
+    QList<NumberedLine> lines;
+    qsizetype start = 0;
+    qsizetype number = 1;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!isReaderNewline(c))
+            continue;
+        lines.append({text.mid(start, i - start), number});
+        ++number;
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append({text.mid(start), number});
+    return lines;
+}
+
+std::optional<int> parseWholeNumber(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        return std::nullopt;
+    return int(value);
+}
+
+std::optional<Decimal> parsePlainDecimal(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digit = true;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit)
+        return std::nullopt;
+    return Decimal::parse(text);
+}
+
+static const QTimeZone &brusselsZone()
+{
+    static const QTimeZone zone("Europe/Brussels");
+    return zone;
+}
+
+std::optional<QDateTime> brusselsMidnight(int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(0, 0), brusselsZone());
+}
+
+QString elidedForMessage(QStringView text)
+{
+    constexpr qsizetype limit = 64;
+    if (text.size() <= limit)
+        return text.toString();
+    return text.first(limit).toString() + QChar(0x2026);
+}

@@ -1,0 +1,12 @@
+# The readers' date handling must not depend on the machine's zone: run their tests
+# again under a zone west and a zone east of Brussels.
+foreach(name tst_codaparser tst_mt940parser tst_ofxparser tst_statementcorpus)
+  if(TARGET ${name})
+    foreach(zone America/New_York Asia/Tokyo)
+      string(REGEX REPLACE "^.*/" "" city "${zone}")
+      add_test(NAME ${name}_${city} COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:${name}>)
+      set_tests_properties(${name}_${city} PROPERTIES
+        ENVIRONMENT "TILLWISE_TEST_TZ=${zone}" TIMEOUT 600 SKIP_RETURN_CODE 77)
+    endforeach()
+  endif()
+endforeach()
