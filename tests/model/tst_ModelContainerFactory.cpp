@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/SettingsStore.h"
 #include "localization/L10n.h"
 #include "model/CloudSyncSetting.h"
 #include "model/FinancialEntity.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void settingAbsentGivesLocalStore();
     void failingMirrorFallsBackToLocalAndKeepsTheReason();
     void demoStoreOnlyWhenAsked();
+    void settingIsReadFromStandardSettings();
 
 private:
     std::shared_ptr<FakeSetting> m_setting;
@@ -170,6 +173,21 @@ void TestModelContainerFactory::demoStoreOnlyWhenAsked()
     // Another context of the in-memory container sees the same data.
     ModelContext other(*container);
     QCOMPARE(other.fetchCount(FetchDescriptor<FinancialEntity>()).value(), 1);
+}
+
+void TestModelContainerFactory::settingIsReadFromStandardSettings()
+{
+    ModelContainerFactory::setCloudSyncSetting(nullptr);
+    const auto restore = qScopeGuard([] { SettingsStore::standard().remove(QStringLiteral("icloud.dataSyncEnabled")); });
+    QVERIFY(!ModelContainerFactory::isCloudSyncEnabled());
+    QVERIFY(SettingsStore::standard().setBool(QStringLiteral("icloud.dataSyncEnabled"), true));
+    QVERIFY(ModelContainerFactory::isCloudSyncEnabled());
+    auto container = ModelContainerFactory::makeSharedContainer();
+    QVERIFY(container.ok());
+    QVERIFY(!ModelContainerFactory::isCloudSyncActive());
+    QVERIFY(ModelContainerFactory::lastCloudSyncError().has_value());
+    ModelContainerFactory::setCloudSyncEnabled(false);
+    QCOMPARE(SettingsStore::standard().value(QStringLiteral("icloud.dataSyncEnabled")), QVariant(false));
 }
 
 QTEST_GUILESS_MAIN(TestModelContainerFactory)

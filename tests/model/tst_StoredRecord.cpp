@@ -34,6 +34,7 @@ private Q_SLOTS:
     void modifyWritesBackOnEarlyExit();
     void observationTrackingFiresOnceForReadFields();
     void typedEnumAccessorsKeepRawText();
+    void designatedInitialisers();
 };
 
 void TestStoredRecord::schemaMetadataListsEveryFieldInOrder_data()
@@ -259,6 +260,49 @@ void TestStoredRecord::typedEnumAccessorsKeepRawText()
     QCOMPARE(t.categoryRawValue(), std::nullopt);
     t.setBankSource(BankSource::kbc);
     QCOMPARE(t.bankSourceRawValue(), QStringLiteral("KBC"));
+}
+
+void TestStoredRecord::designatedInitialisers()
+{
+    const QDateTime now(QDate(2024, 4, 2), QTime(7, 8, 9, 10));
+    ScopedFixedClock clock(now);
+    const ColumnMappingProfile profile(QStringLiteral("amount|date"), QStringLiteral("Unknown"), QStringLiteral(";"), 2,
+                                       QStringLiteral("{\"0\":\"date\"}"));
+    QCOMPARE(profile.profileKey(), QStringLiteral("amount|date"));
+    QCOMPARE(profile.headerRowIndex(), 2);
+    QCOMPARE(profile.usageCount(), 1);
+    QCOMPARE(profile.lastUsedAt(), now);
+
+    const NetWorthItemEntity item(QStringLiteral("House"), NetWorthCategory::property, Decimal(250000), std::nullopt);
+    QCOMPARE(item.categoryRawValue(), QStringLiteral("property"));
+    QCOMPARE(item.category(), std::optional<NetWorthCategory>(NetWorthCategory::property));
+    QCOMPARE(item.entityId(), std::nullopt);
+    QCOMPARE(item.updatedAt(), now);
+    NetWorthItemEntity unknown;
+    unknown.setCategoryRawValue(QStringLiteral("boat"));
+    QCOMPARE(unknown.category(), std::nullopt);
+
+    const NetWorthSnapshotEntity snapshot(now, Decimal(10), Decimal(4), Decimal(3));
+    QCOMPARE(snapshot.liabilities(), Decimal(4));
+    QCOMPARE(snapshot.entityId(), std::nullopt);
+
+    const SyncedCategoryEntity synced(QStringLiteral("community:X"), QStringLiteral("nl"), QStringLiteral("fr"),
+                                      QStringLiteral("en"), QStringLiteral("tag"), QStringLiteral("#8E8E93"),
+                                      QStringLiteral("community"), 7, now.addDays(-1));
+    QCOMPARE(synced.syncVersion(), 7);
+    QCOMPARE(synced.lastSyncedAt(), now.addDays(-1));
+
+    FinancialEntity entity;
+    entity.setKindRawValue(QStringLiteral("Company"));
+    QCOMPARE(entity.kind(), EntityKind::other);
+    QCOMPARE(entity.kindRawValue(), QStringLiteral("Company"));
+    entity.setKind(EntityKind::clubOrAssociation);
+    QCOMPARE(entity.kindRawValue(), QStringLiteral("clubOrAssociation"));
+    InterEntityTransfer transfer;
+    transfer.setTransferTypeRawValue(QStringLiteral("bonus"));
+    QCOMPARE(transfer.transferType(), InterEntityTransferType::other);
+    transfer.setTransferType(InterEntityTransferType::loanToCompany);
+    QCOMPARE(transfer.transferTypeRawValue(), QStringLiteral("loanToCompany"));
 }
 
 QTEST_GUILESS_MAIN(TestStoredRecord)
