@@ -1,0 +1,833 @@
+#include "core/SettingsStore.h"
+
+#include "core/CheckedMath.h"
+#include "core/DataDirectory.h"
+#include "core/Trim.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+#include <QTimeZone>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+// ---------------------------------------------------------------------------------------
+// Canonical in-memory types: bool, qlonglong, double, QString, QByteArray, QDateTime (UTC),
+// QVariantList, QVariantMap. Anything else is refused rather than silently turned to text.
+
+static std::optional<QVariant> canonical(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return QVariant(qlonglong(value.toLongLong()));
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong v = value.toULongLong();
+        if (v > qulonglong(std::numeric_limits<qlonglong>::max()))
+            return std::nullopt;
+        return QVariant(qlonglong(v));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    case QMetaType::QString:
+        return value;
+    case QMetaType::QByteArray:
+        return value;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return std::nullopt;
+        return QVariant(QDateTime::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch(), QTimeZone::utc()));
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        QVariantList out;
+        for (const QVariant &item : value.toList()) {
+            auto c = canonical(item);
+            if (!c)
+                return std::nullopt;
+            out.append(*c);
+        }
+        return QVariant(out);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QVariantMap out;
+        const QVariantMap in = value.toMap();
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            auto c = canonical(it.value());
+            if (!c)
+                return std::nullopt;
+            out.insert(it.key(), *c);
+        }
+        return QVariant(out);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The file format: a JSON object of keys, each value a one-member object naming its type,
+// so that an integer, a real and a Boolean stay what they were in the next process.
+
+static QJsonValue encode(const QVariant &value)
+{
+    QJsonObject o;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        o.insert(QStringLiteral("bool"), value.toBool());
+        break;
+    case QMetaType::LongLong:
+        o.insert(QStringLiteral("integer"), QJsonValue(qint64(value.toLongLong())));
+        break;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d))
+            o.insert(QStringLiteral("real"), d);
+        else
+            o.insert(QStringLiteral("real"), std::isnan(d) ? QStringLiteral("nan") : (d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf")));
+        break;
+    }
+    case QMetaType::QString:
+        o.insert(QStringLiteral("string"), value.toString());
+        break;
+    case QMetaType::QByteArray:
+        o.insert(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
+        break;
+    case QMetaType::QDateTime:
+        o.insert(QStringLiteral("date"), value.toDateTime().toUTC().toString(Qt::ISODateWithMs));
+        break;
+    case QMetaType::QVariantList: {
+        QJsonArray a;
+        for (const QVariant &item : value.toList())
+            a.append(encode(item));
+        o.insert(QStringLiteral("array"), a);
+        break;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject d;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            d.insert(it.key(), encode(it.value()));
+        o.insert(QStringLiteral("dictionary"), d);
+        break;
+    }
+    default:
+        return QJsonValue();
+    }
+    return o;
+}
+
+static std::optional<QVariant> decode(const QJsonValue &json)
+{
+    if (!json.isObject() || json.toObject().size() != 1)
+        return std::nullopt;
+    const QJsonObject o = json.toObject();
+    const QString type = o.begin().key();
+    const QJsonValue v = o.begin().value();
+    if (type == u"bool" && v.isBool())
+        return QVariant(v.toBool());
+    if (type == u"integer" && v.isDouble()) {
+        // Integers up to 64 bits come back exact from the JSON reader; a fraction means the
+        // file was not written by us.
+        const QVariant number = v.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return QVariant(number.toLongLong());
+        return std::nullopt;
+    }
+    if (type == u"real") {
+        if (v.isDouble())
+            return QVariant(v.toDouble());
+        const QString s = v.toString();
+        if (s == u"nan")
+            return QVariant(std::numeric_limits<double>::quiet_NaN());
+        if (s == u"inf")
+            return QVariant(std::numeric_limits<double>::infinity());
+        if (s == u"-inf")
+            return QVariant(-std::numeric_limits<double>::infinity());
+        return std::nullopt;
+    }
+    if (type == u"string" && v.isString())
+        return QVariant(v.toString());
+    if (type == u"data" && v.isString()) {
+        auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return QVariant(*decoded);
+    }
+    if (type == u"date" && v.isString()) {
+        const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        if (!dt.isValid())
+            return std::nullopt;
+        return QVariant(dt.toUTC());
+    }
+    if (type == u"array" && v.isArray()) {
+        QVariantList out;
+        for (const QJsonValue &item : v.toArray()) {
+            auto d = decode(item);
+            if (!d)
+                return std::nullopt;
+            out.append(*d);
+        }
+        return QVariant(out);
+    }
+    if (type == u"dictionary" && v.isObject()) {
+        QVariantMap out;
+        const QJsonObject d = v.toObject();
+        for (auto it = d.begin(); it != d.end(); ++it) {
+            auto item = decode(it.value());
+            if (!item)
+                return std::nullopt;
+            out.insert(it.key(), *item);
+        }
+        return QVariant(out);
+    }
+    return std::nullopt;
+}
+
+static bool readJsonSettings(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty())
+        return true;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        // An entry we cannot read is left out; the others still load.
+        if (auto value = decode(it.value()))
+            map.insert(it.key(), *value);
+    }
+    return true;
+}
+
+static bool writeJsonSettings(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QJsonObject root;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QJsonValue encoded = encode(it.value());
+        if (!encoded.isNull())
+            root.insert(it.key(), encoded);
+    }
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return device.write(bytes) == bytes.size();
+}
+
+static QSettings::Format jsonFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("json"), readJsonSettings, writeJsonSettings, Qt::CaseSensitive);
+    return format;
+}
+
+// ---------------------------------------------------------------------------------------
+// Old-style property lists, as launch-argument values may be written: "(a, b)",
+// "{key = value;}", "<0fa1>" and quoted strings.
+
+class PropertyListReader
+{
+public:
+    explicit PropertyListReader(QStringView text) : m_text(text) {}
+
+    std::optional<QVariant> readDocument()
+    {
+        auto value = readValue(0);
+        skipSpace();
+        if (!value || m_pos != m_text.size())
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    static constexpr int maxDepth = 64;
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    char16_t peek() const { return atEnd() ? 0 : m_text[m_pos].unicode(); }
+
+    void skipSpace()
+    {
+        while (!atEnd()) {
+            const char16_t c = peek();
+            if (isPlatformWhitespace(c)) {
+                ++m_pos;
+            } else if (c == u'/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'/') {
+                while (!atEnd() && peek() != u'\n')
+                    ++m_pos;
+            } else if (c == u'/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'*') {
+                const qsizetype end = m_text.indexOf(u"*/", m_pos + 2);
+                m_pos = end < 0 ? m_text.size() : end + 2;
+            } else {
+                break;
+            }
+        }
+    }
+
+    static bool isUnquotedChar(char16_t c)
+    {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+            || c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
+    }
+
+    std::optional<QString> readString()
+    {
+        skipSpace();
+        if (peek() == u'"')
+            return readQuoted();
+        const qsizetype start = m_pos;
+        while (!atEnd() && isUnquotedChar(peek()))
+            ++m_pos;
+        if (m_pos == start)
+            return std::nullopt;
+        return m_text.mid(start, m_pos - start).toString();
+    }
+
+    std::optional<QString> readQuoted()
+    {
+        ++m_pos;  // opening quote
+        QString out;
+        while (!atEnd()) {
+            const char16_t c = peek();
+            ++m_pos;
+            if (c == u'"')
+                return out;
+            if (c != u'\\') {
+                out += QChar(c);
+                continue;
+            }
+            if (atEnd())
+                return std::nullopt;
+            const char16_t e = peek();
+            ++m_pos;
+            switch (e) {
+            case u'n': out += u'\n'; break;
+            case u't': out += u'\t'; break;
+            case u'r': out += u'\r'; break;
+            case u'a': out += u'\a'; break;
+            case u'b': out += u'\b'; break;
+            case u'f': out += u'\f'; break;
+            case u'v': out += u'\v'; break;
+            case u'U': {
+                uint code = 0;
+                int n = 0;
+                for (; n < 4 && !atEnd(); ++n) {
+                    const char16_t h = peek();
+                    int nibble = -1;
+                    if (h >= u'0' && h <= u'9')
+                        nibble = h - u'0';
+                    else if (h >= u'a' && h <= u'f')
+                        nibble = h - u'a' + 10;
+                    else if (h >= u'A' && h <= u'F')
+                        nibble = h - u'A' + 10;
+                    if (nibble < 0)
+                        break;
+                    code = code << 4 | uint(nibble);
+                    ++m_pos;
+                }
+                if (n == 0)
+                    return std::nullopt;
+                out += QChar(char16_t(code));
+                break;
+            }
+            default:
+                if (e >= u'0' && e <= u'7') {
+                    uint code = e - u'0';
+                    for (int n = 1; n < 3 && peek() >= u'0' && peek() <= u'7'; ++n, ++m_pos)
+                        code = code * 8 + (peek() - u'0');
+                    out += QChar(char16_t(code & 0xFF));
+                } else {
+                    out += QChar(e);
+                }
+            }
+        }
+        return std::nullopt;  // no closing quote
+    }
+
+    std::optional<QVariant> readValue(int depth)
+    {
+        if (depth > maxDepth)
+            return std::nullopt;
+        skipSpace();
+        const char16_t c = peek();
+        if (c == u'(') {
+            ++m_pos;
+            QVariantList list;
+            skipSpace();
+            if (peek() == u')') {
+                ++m_pos;
+                return QVariant(list);
+            }
+            while (true) {
+                auto item = readValue(depth + 1);
+                if (!item)
+                    return std::nullopt;
+                list.append(*item);
+                skipSpace();
+                if (peek() == u',') {
+                    ++m_pos;
+                    skipSpace();
+                    if (peek() == u')') {
+                        ++m_pos;
+                        return QVariant(list);
+                    }
+                    continue;
+                }
+                if (peek() == u')') {
+                    ++m_pos;
+                    return QVariant(list);
+                }
+                return std::nullopt;
+            }
+        }
+        if (c == u'{') {
+            ++m_pos;
+            QVariantMap map;
+            while (true) {
+                skipSpace();
+                if (peek() == u'}') {
+                    ++m_pos;
+                    return QVariant(map);
+                }
+                auto key = readString();
+                if (!key)
+                    return std::nullopt;
+                skipSpace();
+                if (peek() != u'=')
+                    return std::nullopt;
+                ++m_pos;
+                auto item = readValue(depth + 1);
+                if (!item)
+                    return std::nullopt;
+                skipSpace();
+                if (peek() != u';')
+                    return std::nullopt;
+                ++m_pos;
+                map.insert(*key, *item);
+            }
+        }
+        if (c == u'<') {
+            ++m_pos;
+            QByteArray hex;
+            while (!atEnd() && peek() != u'>') {
+                const char16_t h = peek();
+                ++m_pos;
+                if (isPlatformWhitespace(h))
+                    continue;
+                if (!((h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F')))
+                    return std::nullopt;
+                hex.append(char(h));
+            }
+            if (atEnd() || hex.size() % 2 != 0)
+                return std::nullopt;
+            ++m_pos;
+            return QVariant(QByteArray::fromHex(hex));
+        }
+        auto s = readString();
+        if (!s)
+            return std::nullopt;
+        return QVariant(*s);
+    }
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Conversions of the typed getters (numbers from text read their leading part, as the
+// platform's string-to-number accessors do).
+
+static qint64 leadingInteger(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isPlatformWhitespace(text[i].unicode()))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        const int digit = text[i].unicode() - u'0';
+        if (__builtin_mul_overflow(value, qint64(10), &value)
+            || __builtin_add_overflow(value, qint64(negative ? -digit : digit), &value))
+            return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    }
+    return value;
+}
+
+static double leadingDouble(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isPlatformWhitespace(text[i].unicode()))
+        ++i;
+    QByteArray number;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        number.append(text[i++] == u'-' ? '-' : '+');
+    auto digits = [&] {
+        qsizetype n = 0;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++n)
+            number.append(char(text[i].unicode()));
+        return n;
+    };
+    qsizetype mantissaDigits = digits();
+    if (i < text.size() && text[i] == u'.') {
+        number.append('.');
+        ++i;
+        mantissaDigits += digits();
+    }
+    if (mantissaDigits == 0)
+        return 0.0;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        const qsizetype mark = i;
+        const qsizetype markSize = number.size();
+        number.append('e');
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            number.append(text[i++] == u'-' ? '-' : '+');
+        if (digits() == 0) {
+            i = mark;
+            number.truncate(markSize);
+        }
+    }
+    const char *begin = number.constData();
+    if (*begin == '+')
+        ++begin;
+    double d = 0.0;
+    const auto res = std::from_chars(begin, number.constData() + number.size(), d);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too large reads as infinity, too small as zero.
+        const bool negative = number.startsWith('-');
+        const qsizetype e = number.indexOf('e');
+        const bool large = e < 0 || number.at(e + 1) != '-';
+        const double magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
+        return negative ? -magnitude : magnitude;
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------
+
+static void assertGuiThread(const QObject *object)
+{
+    Q_ASSERT_X(QThread::currentThread() == object->thread(), "SettingsStore", "used off its thread");
+    Q_UNUSED(object);
+}
+
+SettingsStore::SettingsStore(const QString &filePath, const QStringList &launchArguments, QObject *parent)
+    : QObject(parent)
+    , m_arguments(argumentDomain(launchArguments))
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
+}
+
+SettingsStore::~SettingsStore() = default;
+
+static QPointer<SettingsStore> &standardOverride()
+{
+    static QPointer<SettingsStore> store;
+    return store;
+}
+
+SettingsStore &SettingsStore::standard()
+{
+    if (standardOverride())
+        return *standardOverride();
+    // Owned by the application object so that it goes before Qt's own globals; writes are
+    // synchronous, so nothing waits for its destruction.
+    static QPointer<SettingsStore> store;
+    if (!store) {
+        const QStringList arguments = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+        store = new SettingsStore(standardFilePath(), arguments, QCoreApplication::instance());
+    }
+    return *store;
+}
+
+void SettingsStore::setStandard(SettingsStore *store)
+{
+    standardOverride() = store;
+}
+
+SettingsStore *SettingsStore::suite(const QString &name)
+{
+    const QString path = suiteFilePath(name);
+    if (path.isEmpty())
+        return nullptr;
+    static QHash<QString, QPointer<SettingsStore>> suites;
+    QPointer<SettingsStore> &store = suites[name];
+    if (!store)
+        store = new SettingsStore(path, {}, QCoreApplication::instance());
+    return store;
+}
+
+QString SettingsStore::standardFilePath()
+{
+    return dataDirectory() + QStringLiteral("/settings.json");
+}
+
+QString SettingsStore::suiteFilePath(const QString &name)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}$"));
+    if (!plainName.match(name).hasMatch())
+        return QString();
+    return dataDirectory() + QStringLiteral("/suites/") + name + QStringLiteral(".json");
+}
+
+QVariantMap SettingsStore::argumentDomain(const QStringList &arguments)
+{
+    QVariantMap domain;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        const QString &current = arguments[i];
+        const QString &next = arguments[i + 1];
+        if (!current.startsWith(u'-') || next.startsWith(u'-'))
+            continue;
+        const QString key = current.mid(1);
+        ++i;  // the value is consumed with its key
+        if (key.isEmpty())
+            continue;
+        const QString text = trimmedPlatform(next);
+        std::optional<QVariant> parsed;
+        if (!text.isEmpty() && QStringView(u"({<\"").contains(text.front()))
+            parsed = PropertyListReader(text).readDocument();
+        domain.insert(key, parsed ? *parsed : QVariant(text));
+    }
+    return domain;
+}
+
+QString SettingsStore::filePath() const
+{
+    return m_settings->fileName();
+}
+
+QVariant SettingsStore::storedValue(const QString &key) const
+{
+    return m_settings->value(key);
+}
+
+QVariant SettingsStore::value(const QString &key) const
+{
+    auto arg = m_arguments.constFind(key);
+    if (arg != m_arguments.constEnd())
+        return *arg;
+    const QVariant stored = storedValue(key);
+    if (stored.isValid())
+        return stored;
+    return m_registered.value(key);
+}
+
+bool SettingsStore::contains(const QString &key) const
+{
+    return value(key).isValid();
+}
+
+std::optional<QString> SettingsStore::string(const QString &key) const
+{
+    const QVariant v = value(key);
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Bool:
+        return QString::number(v.toBool() ? 1 : 0);
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return std::nullopt;
+    }
+}
+
+qint64 SettingsStore::integer(const QString &key) const
+{
+    const QVariant v = value(key);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::LongLong:
+        return v.toLongLong();
+    case QMetaType::Double:
+        return clampedToInt64(v.toDouble());
+    case QMetaType::QString:
+        return leadingInteger(v.toString());
+    default:
+        return 0;
+    }
+}
+
+double SettingsStore::doubleValue(const QString &key) const
+{
+    const QVariant v = value(key);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1.0 : 0.0;
+    case QMetaType::LongLong:
+        return double(v.toLongLong());
+    case QMetaType::Double:
+        return v.toDouble();
+    case QMetaType::QString:
+        return leadingDouble(v.toString());
+    default:
+        return 0.0;
+    }
+}
+
+bool SettingsStore::boolValue(const QString &key) const
+{
+    const QVariant v = value(key);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::LongLong:
+        return v.toLongLong() != 0;
+    case QMetaType::Double:
+        return v.toDouble() != 0.0;
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        if (s.compare(u"YES", Qt::CaseInsensitive) == 0 || s.compare(u"true", Qt::CaseInsensitive) == 0)
+            return true;
+        return leadingInteger(s) != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+std::optional<QByteArray> SettingsStore::data(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return v.toByteArray();
+}
+
+std::optional<QDateTime> SettingsStore::date(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QDateTime)
+        return std::nullopt;
+    return v.toDateTime();
+}
+
+std::optional<QVariantList> SettingsStore::array(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    return v.toList();
+}
+
+std::optional<QStringList> SettingsStore::stringArray(const QString &key) const
+{
+    const auto list = array(key);
+    if (!list)
+        return std::nullopt;
+    QStringList out;
+    for (const QVariant &item : *list) {
+        if (item.typeId() != QMetaType::QString)
+            return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
+
+std::optional<QVariantMap> SettingsStore::dictionary(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return v.toMap();
+}
+
+bool SettingsStore::writeThrough()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+bool SettingsStore::setValue(const QString &key, const QVariant &value)
+{
+    assertGuiThread(this);
+    if (key.isEmpty())
+        return false;
+    if (!value.isValid() || value.isNull())
+        return remove(key);
+    const std::optional<QVariant> stored = canonical(value);
+    if (!stored)
+        return false;
+    const QVariant previous = storedValue(key);
+    m_settings->setValue(key, *stored);
+    const bool written = writeThrough();
+    // NaN never equals itself: compare the stored form so a rewrite of NaN is no change.
+    const bool changed = previous.typeId() != stored->typeId() || encode(previous) != encode(*stored);
+    if (changed)
+        Q_EMIT valueChanged(key);
+    return written;
+}
+
+bool SettingsStore::remove(const QString &key)
+{
+    assertGuiThread(this);
+    if (key.isEmpty())
+        return false;
+    const bool had = m_settings->contains(key);
+    m_settings->remove(key);
+    const bool written = writeThrough();
+    if (had)
+        Q_EMIT valueChanged(key);
+    return written;
+}
+
+QStringList SettingsStore::storedKeys() const
+{
+    QStringList keys = m_settings->allKeys();
+    keys.sort();
+    return keys;
+}
+
+QVariantMap SettingsStore::dictionaryRepresentation() const
+{
+    QVariantMap all = m_registered;
+    for (const QString &key : m_settings->allKeys())
+        all.insert(key, m_settings->value(key));
+    for (auto it = m_arguments.begin(); it != m_arguments.end(); ++it)
+        all.insert(it.key(), it.value());
+    return all;
+}
+
+void SettingsStore::registerDefaults(const QVariantMap &defaults)
+{
+    assertGuiThread(this);
+    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+        if (auto c = canonical(it.value()))
+            m_registered.insert(it.key(), *c);
+    }
+}
+
+void SettingsStore::synchronize()
+{
+    assertGuiThread(this);
+    m_settings->sync();
+}
