@@ -24,6 +24,10 @@ class ColumnMappingProfile final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(ColumnMappingProfile, COLUMN_MAPPING_PROFILE_FIELDS)
 public:
+    // Every field at its default, then the five given, usageCount 1, created and last
+    // used now.
+    ColumnMappingProfile(const QString &profileKey, const QString &bankSource, const QString &delimiter,
+                         qint64 headerRowIndex, const QString &mappingJSON);
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 };

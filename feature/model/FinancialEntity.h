@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/EntityKind.h"
+#include "model/StoredEnum.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -33,4 +35,7 @@ class FinancialEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(FinancialEntity, FINANCIAL_ENTITY_FIELDS)
 public:
+    // An unknown kind text reads as `other`; the stored text stays until the kind is set.
+    EntityKind kind() const { return storedEnum<EntityKind>(kindRawValue(), EntityKind::other); }
+    void setKind(EntityKind value) { setKindRawValue(rawValue(value)); }
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/InterEntityTransferType.h"
+#include "model/StoredEnum.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -30,4 +32,10 @@ class InterEntityTransfer final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(InterEntityTransfer, INTER_ENTITY_TRANSFER_FIELDS)
 public:
+    // An unknown type text reads as `other`.
+    InterEntityTransferType transferType() const
+    {
+        return storedEnum<InterEntityTransferType>(transferTypeRawValue(), InterEntityTransferType::other);
+    }
+    void setTransferType(InterEntityTransferType value) { setTransferTypeRawValue(rawValue(value)); }
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/NetWorthCategory.h"
+#include "model/StoredEnum.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -24,6 +26,12 @@ class NetWorthItemEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(NetWorthItemEntity, NET_WORTH_ITEM_ENTITY_FIELDS)
 public:
+    // Every field at its default, then the four given; created and updated now.
+    NetWorthItemEntity(const QString &name, NetWorthCategory category, const Decimal &amount,
+                       const std::optional<QString> &notes);
+
+    // None when the text names no category; there is no typed setter.
+    std::optional<NetWorthCategory> category() const { return storedEnum<NetWorthCategory>(categoryRawValue()); }
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 };

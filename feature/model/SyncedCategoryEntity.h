@@ -25,6 +25,10 @@ class SyncedCategoryEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(SyncedCategoryEntity, SYNCED_CATEGORY_ENTITY_FIELDS)
 public:
+    // Every field at its default, then all nine given.
+    SyncedCategoryEntity(const QString &key, const QString &labelNl, const QString &labelFr, const QString &labelEn,
+                         const QString &iconName, const QString &colorHex, const QString &source, qint64 syncVersion,
+                         const QDateTime &lastSyncedAt);
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 };
