@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/EntityFeaturePolicy.h"
 #include "model/EntityKind.h"
-#include "model/StoredEnum.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -35,7 +35,13 @@ class FinancialEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(FinancialEntity, FINANCIAL_ENTITY_FIELDS)
 public:
-    // An unknown kind text reads as `other`; the stored text stays until the kind is set.
-    EntityKind kind() const { return storedEnum<EntityKind>(kindRawValue(), EntityKind::other); }
-    void setKind(EntityKind value) { setKindRawValue(rawValue(value)); }
+    // A new entity; without an icon it takes the kind's icon.
+    FinancialEntity(const QUuid &id, const QString &displayName, EntityKind kind, const QString &countryCode,
+                    const QString &defaultCurrencyCode, const std::optional<QString> &iconName,
+                    const QString &colorIdentifier, qint64 sortOrder);
+
+    // An unknown stored kind reads as `other`; the stored text is left alone.
+    EntityKind kind() const;
+    void setKind(EntityKind kind);
+    EntityFeaturePolicy featurePolicy() const;
 };

@@ -1,6 +1,7 @@
 #include "model/NetWorthItemEntity.h"
 
 #include "core/Clock.h"
+#include "model/StoredEnum.h"
 
 TILLWISE_DEFINE_STORED_RECORD(NetWorthItemEntity, NET_WORTH_ITEM_ENTITY_FIELDS)
 
@@ -15,4 +16,15 @@ NetWorthItemEntity::NetWorthItemEntity(const QString &name, NetWorthCategory cat
     const QDateTime now = Clock::now();
     setCreatedAt(now);
     setUpdatedAt(now);
+}
+
+std::optional<NetWorthCategory> NetWorthItemEntity::category() const
+{
+    return storedEnum<NetWorthCategory>(categoryRawValue());
+}
+
+bool NetWorthItemEntity::isLiability() const
+{
+    const std::optional<NetWorthCategory> c = category();
+    return c && itemType(*c) == NetWorthItemType::liability;
 }

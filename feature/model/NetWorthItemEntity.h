@@ -2,7 +2,6 @@
 
 #include "core/Decimal.h"
 #include "model/NetWorthCategory.h"
-#include "model/StoredEnum.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -26,12 +25,12 @@ class NetWorthItemEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(NetWorthItemEntity, NET_WORTH_ITEM_ENTITY_FIELDS)
 public:
-    // Every field at its default, then the four given; created and updated now.
     NetWorthItemEntity(const QString &name, NetWorthCategory category, const Decimal &amount,
                        const std::optional<QString> &notes);
 
-    // None when the text names no category; there is no typed setter.
-    std::optional<NetWorthCategory> category() const { return storedEnum<NetWorthCategory>(categoryRawValue()); }
+    // None when the stored text names no category; no substitute is chosen.
+    std::optional<NetWorthCategory> category() const;
+    bool isLiability() const;
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 };

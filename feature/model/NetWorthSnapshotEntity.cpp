@@ -2,8 +2,8 @@
 
 TILLWISE_DEFINE_STORED_RECORD(NetWorthSnapshotEntity, NET_WORTH_SNAPSHOT_ENTITY_FIELDS)
 
-NetWorthSnapshotEntity::NetWorthSnapshotEntity(const QDateTime &day, const Decimal &assets, const Decimal &liabilities,
-                                               const Decimal &investable)
+NetWorthSnapshotEntity::NetWorthSnapshotEntity(const QDateTime &day, const Decimal &assets,
+                                               const Decimal &liabilities, const Decimal &investable)
     : NetWorthSnapshotEntity()
 {
     setDay(day);
