@@ -1,12 +1,6 @@
 #include "localization/L10n.h"
 
-#if __has_include("core/Clock.h")
 #include "core/Clock.h"
-static QDateTime currentMoment() { return Clock::now(); }
-#else
-// Until the injectable clock is available.
-static QDateTime currentMoment() { return QDateTime::currentDateTime(); }
-#endif
 #include "localization/L10nBundle.h"
 #include "localization/TextFormat.h"
 
@@ -152,7 +146,7 @@ QString L10n::greetingAt(const QDateTime &moment)
 
 QString L10n::greeting()
 {
-    return greetingAt(currentMoment());
+    return greetingAt(Clock::now());
 }
 
 QString L10n::entityColorName(QStringView identifier)

@@ -1,5 +1,3 @@
-#include "categorization/KeywordMatcher.h"
-#include "categorization/KeywordTables.h"
 #include "categorization/TransactionCategorizer.h"
 
 #include "CategorizerTesting.h"
@@ -73,20 +71,13 @@ private Q_SLOTS:
     // The one-pass index of the categoriser finds exactly what the matching rule finds.
     void indexAgreesWithMatchingRule()
     {
-        const TransactionCategorizer categorizer;
-        QList<QStringList> lists;
-        for (int i = 0; i < keywordListCount; ++i)
-            lists.append(categorizer.patterns(KeywordList(i)));
-        const KeywordMatcher matcher(lists);
+        QStringList texts;
         for (const Line &line : m_lines) {
-            for (const QString &text : {line.transaction.description(), line.transaction.counterparty().value_or(QString()),
-                                        TransactionCategorizer::combinedText(line.transaction)}) {
-                const QString prepared = KeywordMatcher::prepared(text);
-                const KeywordMatcher::ListSet found = matcher.matchingLists(prepared);
-                for (int i = 0; i < keywordListCount; ++i)
-                    QCOMPARE(found.test(size_t(i)), categorizer.matches(text, lists[i]));
-            }
+            texts << line.transaction.description() << line.transaction.counterparty().value_or(QString())
+                  << TransactionCategorizer::combinedText(line.transaction);
         }
+        const QString disagreement = indexDisagreement(texts);
+        QVERIFY2(disagreement.isNull(), qPrintable(disagreement));
     }
 };
 

@@ -1,4 +1,3 @@
-#include "categorization/KeywordMatcher.h"
 #include "categorization/KeywordTables.h"
 #include "categorization/TransactionCategorizer.h"
 
@@ -197,23 +196,14 @@ private Q_SLOTS:
     // The one-pass index of the categoriser finds exactly what the matching rule finds.
     void indexAgreesWithMatchingRule()
     {
-        const TransactionCategorizer c;
-        QList<QStringList> lists;
-        for (int i = 0; i < keywordListCount; ++i)
-            lists.append(c.patterns(KeywordList(i)));
-        const KeywordMatcher matcher(lists);
         const QStringList texts = {
             u"Paiement lundi 12 mars"_qs, u"AH TO GO"_qs, u"blah "_qs, u"ah"_qs, u"OCTA+ Energie"_qs,
             u"www.bol.com bol "_qs, u"Tandarts"_qs, u"Spar sparen eurospar"_qs, u"11.11.11 vzw"_qs,
             u"shop & go"_qs, u"crédit hypothécaire"_qs, u"Épargne vers vue"_qs, u"e5 mode q8"_qs,
             u"h&m c&a p&v"_qs, u"Kinepolis kine"_qs, u""_qs, u" "_qs, u"uitvaartverzekering"_qs,
         };
-        for (const QString &text : texts) {
-            const KeywordMatcher::ListSet found = matcher.matchingLists(KeywordMatcher::prepared(text));
-            for (int i = 0; i < keywordListCount; ++i)
-                QVERIFY2(found.test(size_t(i)) == c.matches(text, lists[i]),
-                         qPrintable(text + u" / "_qs + QString::fromUtf16(keywordListTables[i].name)));
-        }
+        const QString disagreement = indexDisagreement(texts);
+        QVERIFY2(disagreement.isNull(), qPrintable(disagreement));
     }
 
     // Guards the transcription of the fixed lists.

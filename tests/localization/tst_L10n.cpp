@@ -1,3 +1,4 @@
+#include "core/Clock.h"
 #include "localization/L10n.h"
 #include "localization/L10nBundle.h"
 
@@ -188,6 +189,10 @@ void TestL10n::greetingBands()
     const QDateTime local(QDate(2024, 3, 15), time);
     QCOMPARE(L10n::greetingAt(local), L10n::string(key));
     QCOMPARE(L10n::greetingAt(local.toUTC()), L10n::string(key));
+    {
+        const ScopedFixedClock clock(local);
+        QCOMPARE(L10n::greeting(), L10n::string(key));
+    }
     QVERIFY(L10n::string(key) != key);
 }
 
@@ -267,7 +272,7 @@ void TestL10n::languageFollowsEnvironment()
     const bool shipped = L10nBundle::module().localizations().contains(language);
     const QString expected = shipped ? language : QStringLiteral("en");
     QCOMPARE(lines.at(0), expected);
-    QCOMPARE(lines.at(1), L10nBundle::module().text(expected, u"mac_data_title").value_or(QStringLiteral("mac_data_title")));
+    QCOMPARE(lines.at(1), L10nBundle::module().text(expected, u"cancel").value_or(QStringLiteral("cancel")));
     if (!shipped && language != u"ja")
         QSKIP("no table for this language yet; English is used");
 }
@@ -287,7 +292,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--print-lookup") == 0) {
-        const QString out = L10n::activeLocale().name().section(u'_', 0, 0) + u'\n' + L10n::string(u"mac_data_title") + u'\n';
+        const QString out = L10n::activeLocale().name().section(u'_', 0, 0) + u'\n' + L10n::string(u"cancel") + u'\n';
         std::fputs(out.toUtf8().constData(), stdout);
         return 0;
     }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "categorization/KeywordMatcher.h"
+#include "categorization/KeywordTables.h"
+#include "categorization/TransactionCategorizer.h"
 #include "core/Decimal.h"
 #include "model/Transaction.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -23,4 +27,23 @@ inline Transaction categorizerTransaction(QStringView amount, const QString &cou
     return Transaction(QUuid::createUuid(), when, description, Decimal::parse(amount).value(), u"EUR"_qs,
                        presentUnlessNull(counterparty), presentUnlessNull(communication), std::nullopt, std::nullopt,
                        std::nullopt, false, BankSource::unknown, when);
+}
+
+// The first text and list on which the categoriser's one-pass index and the
+// matching rule disagree ("text / list"), or a null text when they agree.
+inline QString indexDisagreement(const QStringList &texts)
+{
+    const TransactionCategorizer categorizer;
+    QList<QStringList> lists;
+    for (int i = 0; i < keywordListCount; ++i)
+        lists.append(categorizer.patterns(KeywordList(i)));
+    const KeywordMatcher matcher(lists);
+    for (const QString &text : texts) {
+        const KeywordMatcher::ListSet found = matcher.matchingLists(KeywordMatcher::prepared(text));
+        for (int i = 0; i < keywordListCount; ++i) {
+            if (found.test(size_t(i)) != categorizer.matches(text, lists[i]))
+                return text + u" / "_qs + QString::fromUtf16(keywordListTables[i].name);
+        }
+    }
+    return QString();
 }

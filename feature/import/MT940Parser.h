@@ -1,0 +1,24 @@
+#pragma once
+
+#include "import/MT940ParserError.h"
+#include "model/Transaction.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Reads MT940 customer statement messages (":20:", ":25:", ":60F:", ":61:", ":86:" ...),
+// several statements to a file. Stateless; the read throws MT940ParserError.
+class MT940Parser
+{
+public:
+    // True when the text has ":20:" and ":60F:" or ":60M:". Never fails.
+    static bool isMT940File(const QByteArray &data);
+
+    // Every statement line of every statement, uncategorised and without account, newest first.
+    QList<Transaction> parse(const QByteArray &data) const;
+    // The first statement's account identification, or none.
+    std::optional<QString> sourceAccountNumber(const QByteArray &data) const;
+};

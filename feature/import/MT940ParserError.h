@@ -1,0 +1,40 @@
+#pragma once
+
+#include "import/LocalizedError.h"
+
+#include <QString>
+
+class MT940ParserError : public LocalizedError
+{
+public:
+    enum class Kind {
+        invalidFormat,        // detail: already localised
+        missingRequiredTag,   // the tag
+        invalidDate,          // the date as found
+        invalidAmount,        // a detail or the amount as found
+        invalidEncoding,
+    };
+
+    static MT940ParserError invalidFormat(const QString &detail) { return {Kind::invalidFormat, detail}; }
+    static MT940ParserError missingRequiredTag(const QString &tag) { return {Kind::missingRequiredTag, tag}; }
+    static MT940ParserError invalidDate(const QString &date) { return {Kind::invalidDate, date}; }
+    static MT940ParserError invalidAmount(const QString &amount) { return {Kind::invalidAmount, amount}; }
+    static MT940ParserError invalidEncoding() { return {Kind::invalidEncoding}; }
+
+    Kind kind() const { return m_kind; }
+    QString text() const { return m_text; }
+
+    QString errorDescription() const override;
+    const char *what() const noexcept override;
+
+    bool operator==(const MT940ParserError &other) const
+    {
+        return m_kind == other.m_kind && m_text == other.m_text;
+    }
+
+private:
+    MT940ParserError(Kind kind, QString text = {}) : m_kind(kind), m_text(std::move(text)) {}
+
+    Kind m_kind;
+    QString m_text;
+};

@@ -1,0 +1,292 @@
+#include "import/OFXParser.h"
+
+#include "core/Clock.h"
+#include "import/ReaderText.h"
+#include "import/TextEncoding.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+static std::optional<QString> decodeOFX(const QByteArray &data)
+{
+    if (std::optional<QString> text = decodeText(data, TextEncoding::utf8))
+        return text;
+    return decodeText(data, TextEncoding::isoLatin1);
+}
+
+bool OFXParser::isOFXFile(const QByteArray &data)
+{
+    const std::optional<QString> text = decodeOFX(data);
+    return text
+        && (text->contains(u"<OFX>", Qt::CaseInsensitive) || text->contains(u"OFXHEADER:", Qt::CaseInsensitive));
+}
+
+QList<Transaction> OFXParser::parse(const QByteArray &data) const
+{
+    const std::optional<QString> text = decodeOFX(data);
+    if (!text)
+        throw OFXParserError::invalidEncoding();
+    QList<Transaction> transactions = parseTransactions(*text);
+    if (transactions.isEmpty())
+        throw OFXParserError::noTransactionsFound();
+    transactions = categorizer.categorize(transactions);
+    std::stable_sort(transactions.begin(), transactions.end(),
+                     [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
+    return transactions;
+}
+
+// Each "<STMTTRN>" up to the nearest "</STMTTRN>" after it, in text order. Found by
+// plain search: a lazy pattern would rescan the rest of the text from every unclosed
+// opening tag.
+QList<Transaction> OFXParser::parseTransactions(const QString &text) const
+{
+    static constexpr QStringView open = u"<STMTTRN>";
+    static constexpr QStringView close = u"</STMTTRN>";
+    QList<Transaction> transactions;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = text.indexOf(open, from, Qt::CaseInsensitive);
+        if (start < 0)
+            break;
+        const qsizetype contentStart = start + open.size();
+        const qsizetype end = text.indexOf(close, contentStart, Qt::CaseInsensitive);
+        if (end < 0)
+            break;
+        if (std::optional<Transaction> transaction =
+                parseTransaction(QStringView(text).sliced(contentStart, end - contentStart))) {
+            transactions.append(std::move(*transaction));
+        }
+        from = end + close.size();
+    }
+    return transactions;
+}
+
+std::optional<Transaction> OFXParser::parseTransaction(QStringView block)
+{
+    const std::optional<QString> posted = tagValue(u"DTPOSTED", block);
+    const std::optional<QDateTime> date = posted ? parseDate(*posted) : std::nullopt;
+    if (!date)
+        return std::nullopt;
+    const std::optional<QString> amountText = tagValue(u"TRNAMT", block);
+    const std::optional<Decimal> amount = amountText ? parseAmount(*amountText) : std::nullopt;
+    if (!amount)
+        return std::nullopt;
+
+    const std::optional<QString> name = tagValue(u"NAME", block);
+    const std::optional<QString> memo = tagValue(u"MEMO", block);
+    const std::optional<QString> payee = tagValue(u"PAYEE", block);
+    const std::optional<QString> checkNumber = tagValue(u"CHECKNUM", block);
+    const std::optional<QString> type = tagValue(u"TRNTYPE", block);
+
+    QString description;
+    if (name)
+        description = *name;
+    else if (payee)
+        description = *payee;
+    else if (memo)
+        description = *memo;
+    else if (type)
+        description = typeLabel(*type);
+    else
+        description = QStringLiteral("Transaction");
+
+    QStringList parts;
+    if (memo && *memo != description)
+        parts.append(*memo);
+    if (checkNumber)
+        parts.append(QStringLiteral("Check #") + *checkNumber);
+    std::optional<QString> communication;
+    if (!parts.isEmpty())
+        communication = parts.join(QStringLiteral(" - "));
+    std::optional<QString> counterparty;
+    if (name)
+        counterparty = cleanText(*name);
+
+    return Transaction(QUuid::createUuid(), *date, cleanText(description), *amount, QStringLiteral("EUR"),
+                       counterparty, communication, std::nullopt, std::nullopt, std::nullopt, false,
+                       BankSource::unknown, Clock::now());
+}
+
+// "<NAME>value" up to the next "<" or line feed, else "<NAME>value</NAME>"; the first
+// occurrence with such a value wins. Trimmed; empty counts as absent.
+std::optional<QString> OFXParser::tagValue(QStringView name, QStringView block)
+{
+    const QString openTag = u'<' + name.toString() + u'>';
+    const QString closeTag = QStringLiteral("</") + name.toString() + u'>';
+
+    std::optional<QStringView> raw;
+    for (qsizetype at = block.indexOf(openTag, 0, Qt::CaseInsensitive); at >= 0;
+         at = block.indexOf(openTag, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype start = at + openTag.size();
+        qsizetype end = start;
+        while (end < block.size() && block[end] != u'<' && block[end] != u'\n')
+            ++end;
+        if (end > start) {
+            raw = block.sliced(start, end - start);
+            break;
+        }
+    }
+    if (!raw) {
+        for (qsizetype at = block.indexOf(openTag, 0, Qt::CaseInsensitive); at >= 0;
+             at = block.indexOf(openTag, at + 1, Qt::CaseInsensitive)) {
+            const qsizetype start = at + openTag.size();
+            const qsizetype end = block.indexOf(u'<', start);
+            if (end < 0)
+                break;
+            if (block.sliced(end).startsWith(closeTag, Qt::CaseInsensitive)) {
+                raw = block.sliced(start, end - start);
+                break;
+            }
+        }
+    }
+    if (!raw)
+        return std::nullopt;
+    QString value = trimmedWhitespaceAndNewlines(*raw);
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+static bool allDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+static int digitsValue(QStringView text)
+{
+    int value = 0;
+    for (QChar c : text)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
+// yyyyMMdd, then HHmmss and ".SSS" when the pattern has them; exact digit counts.
+static std::optional<QDateTime> fixedPatternDate(QStringView text, qsizetype patternLength)
+{
+    if (text.size() != patternLength || !allDigits(text.first(8)))
+        return std::nullopt;
+    const QDate date(digitsValue(text.sliced(0, 4)), digitsValue(text.sliced(4, 2)), digitsValue(text.sliced(6, 2)));
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (patternLength >= 14) {
+        if (!allDigits(text.sliced(8, 6)))
+            return std::nullopt;
+        time = QTime(digitsValue(text.sliced(8, 2)), digitsValue(text.sliced(10, 2)), digitsValue(text.sliced(12, 2)));
+        if (!time.isValid())
+            return std::nullopt;
+        if (patternLength == 18) {
+            if (text[14] != u'.' || !allDigits(text.sliced(15, 3)))
+                return std::nullopt;
+            time = time.addMSecs(digitsValue(text.sliced(15, 3)));
+        }
+    }
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The bracketed zone suffix is dropped, not applied: every date is read in UTC.
+std::optional<QDateTime> OFXParser::parseDate(QStringView value)
+{
+    QString text;
+    // Remove "[...]" greedily within each line, as "\[.*\]" does.
+    qsizetype lineStart = 0;
+    while (lineStart <= value.size()) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < value.size() && !isReaderNewline(value[lineEnd]))
+            ++lineEnd;
+        const QStringView line = value.sliced(lineStart, lineEnd - lineStart);
+        const qsizetype open = line.indexOf(u'[');
+        const qsizetype close = line.lastIndexOf(u']');
+        if (open >= 0 && close > open)
+            text += line.first(open).toString() + line.sliced(close + 1).toString();
+        else
+            text += line;
+        if (lineEnd < value.size())
+            text += value[lineEnd];
+        lineStart = lineEnd + 1;
+    }
+    text = trimmedWhitespace(text);
+    for (qsizetype length : {14, 18, 8}) {
+        if (std::optional<QDateTime> date = fixedPatternDate(QStringView(text).first(std::min(length, text.size())), length))
+            return date;
+    }
+    return std::nullopt;
+}
+
+std::optional<Decimal> OFXParser::parseAmount(QStringView value)
+{
+    QString text = trimmedWhitespace(value);
+    text.remove(QChar(0x20AC));
+    text.remove(u'$');
+    text.remove(QChar(0x00A3));
+    text = trimmedWhitespace(text);
+
+    const qsizetype comma = text.lastIndexOf(u',');
+    const qsizetype point = text.lastIndexOf(u'.');
+    if (comma >= 0 && point >= 0) {
+        // The rightmost mark followed by one or two digits is the decimal mark;
+        // otherwise both are read the European way.
+        const qsizetype last = std::max(comma, point);
+        const QStringView tail = QStringView(text).sliced(last + 1);
+        if (point > comma && (tail.size() == 1 || tail.size() == 2) && allDigits(tail)) {
+            text.remove(u',');
+        } else {
+            text.remove(u'.');
+            text.replace(u',', u'.');
+        }
+    } else if (comma >= 0) {
+        text.replace(u',', u'.');
+    }
+    return parsePlainDecimal(text);
+}
+
+QString OFXParser::typeLabel(const QString &type)
+{
+    static const std::pair<QStringView, QStringView> labels[] = {
+        {u"CREDIT", u"Credit"},
+        {u"DEBIT", u"Debit"},
+        {u"INT", u"Interest"},
+        {u"DIV", u"Dividend"},
+        {u"FEE", u"Fee"},
+        {u"SRVCHG", u"Service Charge"},
+        {u"DEP", u"Deposit"},
+        {u"ATM", u"ATM"},
+        {u"POS", u"Point of Sale"},
+        {u"XFER", u"Transfer"},
+        {u"CHECK", u"Check"},
+        {u"PAYMENT", u"Payment"},
+        {u"CASH", u"Cash"},
+        {u"DIRECTDEP", u"Direct Deposit"},
+        {u"DIRECTDEBIT", u"Direct Debit"},
+        {u"REPEATPMT", u"Recurring Payment"},
+        {u"OTHER", u"Other"},
+    };
+    const QString upper = type.toUpper();
+    for (const auto &[code, label] : labels) {
+        if (upper == code)
+            return label.toString();
+    }
+    return type;
+}
+
+QString OFXParser::cleanText(QStringView text)
+{
+    const QString trimmed = trimmedWhitespaceAndNewlines(text);
+    QString result;
+    result.reserve(trimmed.size());
+    qsizetype i = 0;
+    while (i < trimmed.size()) {
+        while (i < trimmed.size() && isReaderWhitespace(trimmed[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < trimmed.size() && !isReaderWhitespace(trimmed[i]))
+            ++i;
+        if (i > start) {
+            if (!result.isEmpty())
+                result += u' ';
+            result += QStringView(trimmed).sliced(start, i - start);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,23 @@
+#include "import/OFXParserError.h"
+
+#include "localization/L10n.h"
+
+QString OFXParserError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::invalidFormat: return L10n::format(u"error_ofx_invalid_format", {m_detail});
+    case Kind::invalidEncoding: return L10n::string(u"error_ofx_invalid_encoding");
+    case Kind::noTransactionsFound: return L10n::string(u"error_ofx_no_transactions_found");
+    }
+    return {};
+}
+
+const char *OFXParserError::what() const noexcept
+{
+    switch (m_kind) {
+    case Kind::invalidFormat: return "OFXParserError.invalidFormat";
+    case Kind::invalidEncoding: return "OFXParserError.invalidEncoding";
+    case Kind::noTransactionsFound: return "OFXParserError.noTransactionsFound";
+    }
+    return "OFXParserError";
+}
