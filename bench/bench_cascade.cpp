@@ -1,0 +1,66 @@
+// 10,000 transactions through the cascade with 500 learned rules, half of the
+// transactions hitting one, on an on-disk store.
+#include "categorization/SmartCategorizationService.h"
+#include "model/LearnedCategoryRule.h"
+#include "model/ModelContainer.h"
+#include "model/ModelContainerFactory.h"
+#include "model/ModelContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+QList<Transaction> statement()
+{
+    const QDateTime when(QDate(2025, 3, 15), QTime(12, 0));
+    QList<Transaction> list;
+    for (int i = 0; i < 10000; ++i) {
+        // Even rows name a merchant with a rule, odd rows one without.
+        const QString merchant = i % 2 == 0 ? QStringLiteral("Winkel Nummer %1").arg(QChar(u'a' + (i / 2) % 26)) +
+                                                  QString::number((i / 2) % 500 / 26)
+                                            : QStringLiteral("Onbekend %1 zaak").arg(i % 977);
+        list.append(Transaction(QUuid::createUuid(), when, QStringLiteral("BETALING MET BANKKAART %1").arg(i),
+                                Decimal::fromParts(-(i % 9000 + 100), -2), QStringLiteral("EUR"), merchant,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown,
+                                when));
+    }
+    return list;
+}
+
+void BM_CascadeOnDisk(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto container = ModelContainer::create(ModelContainerFactory::schema(),
+                                            ModelConfiguration::onDisk(dir.filePath(QStringLiteral("bench.store"))))
+                         .value();
+    ModelContext &context = container->mainContext();
+    for (int r = 0; r < 500; ++r) {
+        const QString name = QStringLiteral("Winkel Nummer %1").arg(QChar(u'a' + r % 26)) + QString::number(r / 26);
+        context.insert(std::make_shared<LearnedCategoryRule>(LearnedCategoryRule::normalizedMerchantKey(name),
+                                                             TransactionCategory::shopping, std::nullopt,
+                                                             QDateTime::fromSecsSinceEpoch(0)));
+    }
+    (void)context.save();
+    const QList<Transaction> transactions = statement();
+    SmartCategorizationService service(context);
+    for (auto _ : state) {
+        auto results = service.categorize(transactions);
+        benchmark::DoNotOptimize(results);
+    }
+    state.counters["learned"] = double(service.userLearnedCount()) / double(state.iterations());
+}
+BENCHMARK(BM_CascadeOnDisk)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
