@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/BankAccount.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -26,9 +27,26 @@
     X(QDateTime, createdAt, setCreatedAt, StoredDefault::now)                              \
     X(QDateTime, modifiedAt, setModifiedAt, StoredDefault::now)
 
-// A bank account as stored.
+// A bank account as stored. The bank source and account type are kept as raw values and
+// parsed only by toBankAccount(); there are no typed accessors for them.
 class BankAccountEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(BankAccountEntity, BANK_ACCOUNT_ENTITY_FIELDS)
 public:
+    // Writes every given field after the declared defaults; `modifiedAt` is now.
+    BankAccountEntity(QUuid id, QString name, QString bankSourceRawValue, std::optional<QString> accountNumber,
+                      std::optional<QString> note, std::optional<QString> accountTypeRawValue, QString iconName,
+                      QString colorHex, bool isArchived, Decimal startingBalance,
+                      std::optional<QDateTime> startingBalanceDate, std::optional<QUuid> entityId,
+                      QDateTime createdAt);
+    // A new record with every field of the value, `id` and `createdAt` included; not inserted.
+    explicit BankAccountEntity(const BankAccount &value);
+
+    // The value: an unknown bank source reads as `unknown`, an absent or unknown account
+    // type as `notSet`; the stored texts are left as they are.
+    BankAccount toBankAccount() const;
+    // Copies the value's editable fields, one announced write each, then sets `modifiedAt`
+    // to now. Never writes `id` or `createdAt`; picking the record with the value's id is
+    // the caller's job.
+    void update(const BankAccount &value);
 };

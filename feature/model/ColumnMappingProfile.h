@@ -1,6 +1,10 @@
 #pragma once
 
+#include "import/ColumnRole.h"
 #include "model/StoredRecordMacros.h"
+
+#include <QMap>
+#include <QStringList>
 
 #include <QDateTime>
 #include <QString>
@@ -24,6 +28,20 @@ class ColumnMappingProfile final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(ColumnMappingProfile, COLUMN_MAPPING_PROFILE_FIELDS)
 public:
+    using Mapping = QMap<int, ColumnRole>;
+
+    // A new profile counts as used once.
+    ColumnMappingProfile(const QString &profileKey, const QString &bankSource, const QString &delimiter,
+                         qint64 headerRowIndex, const QString &mappingJSON);
+
+    // The decoded mapping; none when mappingJSON is not an object of texts.
+    std::optional<Mapping> mapping() const;
+
+    // Header signature independent of column order, case and surrounding blanks.
+    static QString profileKey(const QStringList &headers);
+    // Compact JSON object {"column": "role"}.
+    static std::optional<QString> mappingJSON(const Mapping &mapping);
+    static std::optional<Mapping> decodeMapping(const QString &json);
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 };

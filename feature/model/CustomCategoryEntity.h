@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CustomCategory.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -24,4 +25,15 @@ class CustomCategoryEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(CustomCategoryEntity, CUSTOM_CATEGORY_ENTITY_FIELDS)
 public:
+    // Declared defaults, then the five fields, then createdAt and modifiedAt each from its
+    // own reading of the clock. The entity is not taken: a caller creating a category for
+    // an entity sets entityId before inserting the record.
+    CustomCategoryEntity(const QUuid &newId, const QString &newName, const QString &newIconName,
+                         const QString &newColorHex, qint64 newSortOrder);
+
+    // The six value fields; the timestamps are not part of the value.
+    CustomCategory toCustomCategory() const;
+    // Copies name, symbol, colour and order and stamps modifiedAt; id, entityId and
+    // createdAt stay as they are whatever the value carries.
+    void update(const CustomCategory &category);
 };

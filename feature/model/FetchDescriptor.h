@@ -8,7 +8,8 @@
 #include <optional>
 
 // What to fetch: records of R matching `predicate` (all when none), ordered by `sortBy`
-// (then by row, so equal keys come back in a stable order), skipping `fetchOffset` and
+// (then by row, so equal keys come back in a stable order: the order they were saved in,
+// reversed when the last sort descriptor is reverse), skipping `fetchOffset` and
 // returning at most `fetchLimit`. With `includePendingChanges` (the default) the result
 // reflects the context's unsaved inserts, changes and deletions.
 template<typename R>

@@ -9,6 +9,7 @@
 #include <functional>
 
 class StoredRecord;
+struct sqlite3_stmt;
 
 // One entry of a record class's schema metadata: a stored field's name, kind and
 // declared default, plus the engine's type-erased access to the field.
@@ -30,4 +31,8 @@ struct FieldDescriptor
     QVariant (*sqlValue)(const StoredRecord &record) = nullptr;
     void (*load)(StoredRecord &record, const QVariant &value) = nullptr;
     std::function<void(StoredRecord &)> applyDefault;
+    // Fast paths: bind the field at a statement position (1-based), load it from a result
+    // column (0-based).
+    void (*bindColumn)(const StoredRecord &record, sqlite3_stmt *statement, int position) = nullptr;
+    void (*loadColumn)(StoredRecord &record, sqlite3_stmt *statement, int column) = nullptr;
 };

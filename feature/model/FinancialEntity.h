@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/EntityFeaturePolicy.h"
+#include "model/EntityKind.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -33,4 +35,13 @@ class FinancialEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(FinancialEntity, FINANCIAL_ENTITY_FIELDS)
 public:
+    // A new entity; without an icon it takes the kind's icon.
+    FinancialEntity(const QUuid &id, const QString &displayName, EntityKind kind, const QString &countryCode,
+                    const QString &defaultCurrencyCode, const std::optional<QString> &iconName,
+                    const QString &colorIdentifier, qint64 sortOrder);
+
+    // An unknown stored kind reads as `other`; the stored text is left alone.
+    EntityKind kind() const;
+    void setKind(EntityKind kind);
+    EntityFeaturePolicy featurePolicy() const;
 };

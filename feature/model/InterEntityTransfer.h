@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/InterEntityTransferType.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -30,4 +31,15 @@ class InterEntityTransfer final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(InterEntityTransfer, INTER_ENTITY_TRANSFER_FIELDS)
 public:
+    InterEntityTransfer(const QUuid &id, const QUuid &sourceEntityId, const QUuid &destinationEntityId,
+                        const std::optional<QUuid> &sourceTransactionId,
+                        const std::optional<QUuid> &destinationTransactionId, InterEntityTransferType transferType,
+                        const QDateTime &date, const Decimal &amount, const QString &currency,
+                        double matchConfidence, bool isConfirmed);
+
+    // An unknown stored type reads as `other`.
+    InterEntityTransferType transferType() const;
+    void setTransferType(InterEntityTransferType type);
+    // Whether the transaction is either side of this transfer.
+    bool involves(const QUuid &transactionId) const;
 };

@@ -106,6 +106,10 @@ StoreResult<QString> ModelContainer::openConnection() const
         }
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
+        // A large page cache and memory-mapped reads: a ledger of 100,000 rows is read whole
+        // after every change, in date order through the index.
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        pragma.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
     }
     return name;
 }

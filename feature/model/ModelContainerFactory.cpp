@@ -1,6 +1,8 @@
 #include "model/ModelContainerFactory.h"
 
 #include "core/Clock.h"
+#include "core/DataDirectory.h"
+#include "core/SettingsStore.h"
 #include "model/BankAccountEntity.h"
 #include "model/CloudSyncSetting.h"
 #include "model/ColumnMappingProfile.h"
@@ -17,26 +19,22 @@
 #include "platform/UnavailableCloudMirror.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace {
 
-// Until the typed settings store is wired in, the choice lives for the process only.
-class ProcessCloudSyncSetting final : public CloudSyncSetting
+// The choice as the standard settings store keeps it.
+class StandardCloudSyncSetting final : public CloudSyncSetting
 {
 public:
-    bool isEnabled() const override { return m_enabled; }
-    void setEnabled(bool enabled) override { m_enabled = enabled; }
-
-private:
-    bool m_enabled = false;
+    bool isEnabled() const override { return SettingsStore::standard().boolValue(QString::fromLatin1(key)); }
+    void setEnabled(bool enabled) override { SettingsStore::standard().setBool(QString::fromLatin1(key), enabled); }
 };
 
 struct FactoryState
 {
     bool cloudSyncActive = false;
     std::optional<QString> lastCloudSyncError;
-    std::shared_ptr<CloudSyncSetting> setting = std::make_shared<ProcessCloudSyncSetting>();
+    std::shared_ptr<CloudSyncSetting> setting = std::make_shared<StandardCloudSyncSetting>();
     std::shared_ptr<CloudMirror> mirror = std::make_shared<UnavailableCloudMirror>();
     ModelContainerFactory::DemoSeeder seeder;
 };
@@ -81,8 +79,6 @@ Schema ModelContainerFactory::schema()
                       index("TransactionEntity", {"date"}),
                       index("TransactionEntity", {"id"}),
                       index("TransactionEntity", {"accountId"}),
-                      index("TransactionEntity", {"signature"}),
-                      index("TransactionEntity", {"linkedGoalId"}),
                       index("LearnedCategoryRule", {"merchantKey"}),
                       index("LearnedCategoryRule", {"entityId"}),
                       index("SavingsGoalEntity", {"id"}),
@@ -103,10 +99,7 @@ Schema ModelContainerFactory::schema()
 
 QString ModelContainerFactory::dataFolder()
 {
-    const QString home = qEnvironmentVariable("TILLWISE_HOME");
-    if (!home.isEmpty())
-        return QDir(home).absolutePath();
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dataDirectory();
 }
 
 QString ModelContainerFactory::storeFilePath()
@@ -200,7 +193,7 @@ void ModelContainerFactory::setLastCloudSyncError(std::optional<QString> error)
 
 void ModelContainerFactory::setCloudSyncSetting(std::shared_ptr<CloudSyncSetting> setting)
 {
-    state().setting = std::move(setting);
+    state().setting = setting ? std::move(setting) : std::make_shared<StandardCloudSyncSetting>();
 }
 
 void ModelContainerFactory::setCloudMirror(std::shared_ptr<CloudMirror> mirror)

@@ -56,9 +56,10 @@ public:
     static QString dataFolder();
     static QString storeFilePath();
 
-    // Seams: the settings the choice is read from, the cloud mirror, and the demo seeding
+    // Seams: the settings the choice is read from (the standard settings store unless
+    // replaced), the cloud mirror (none available here), and the demo seeding
     // (given the main context and the reference instant; does nothing until set).
-    static void setCloudSyncSetting(std::shared_ptr<CloudSyncSetting> setting);
+    static void setCloudSyncSetting(std::shared_ptr<CloudSyncSetting> setting);  // nullptr: the standard one
     static void setCloudMirror(std::shared_ptr<CloudMirror> mirror);
     using DemoSeeder = std::function<void(ModelContext &context, const QDateTime &referenceDate)>;
     static void setDemoSeeder(DemoSeeder seeder);

@@ -3,9 +3,11 @@
 #include "model/RecordSchema.h"
 
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QThread>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -40,10 +42,40 @@ QString columnList(const RecordSchema &type)
     return out;
 }
 
-StoreError queryError(StoreError::Kind kind, const QSqlQuery &query)
+// The connection QtSql opened, for statements of our own.
+sqlite3 *handleOf(const QString &connectionName)
 {
-    return StoreError(kind, query.lastError().text());
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
+
+void finalize(sqlite3_stmt *&statement)
+{
+    if (statement)
+        sqlite3_finalize(statement);
+    statement = nullptr;
+}
+
+// Resets a statement when the scope ends, so it holds no read lock between uses.
+struct StatementUse
+{
+    sqlite3_stmt *statement;
+    bool owned = false;
+    ~StatementUse()
+    {
+        if (owned) {
+            sqlite3_finalize(statement);
+        } else if (statement) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    }
+};
 
 }  // namespace
 
@@ -53,7 +85,8 @@ ModelContext::ModelContext(ModelContainer &container)
     auto connection = container.openConnection();
     if (connection) {
         m_connectionName = connection.value();
-        m_valid = true;
+        m_db = handleOf(m_connectionName);
+        m_valid = m_db != nullptr;
     }
     for (const RecordSchema *type : container.schema().types())
         m_tables[type].type = type;
@@ -64,12 +97,14 @@ ModelContext::ModelContext(ModelContainer &container)
 
 ModelContext::ModelContext(ModelContainer &container, QString connectionName, bool ownsConnection)
     : m_container(&container), m_connectionName(std::move(connectionName)), m_ownsConnection(ownsConnection),
-      m_valid(true)
+      m_db(handleOf(m_connectionName))
 {
+    m_valid = m_db != nullptr;
     for (const RecordSchema *type : container.schema().types())
         m_tables[type].type = type;
     connect(&m_pollTimer, &QTimer::timeout, this, &ModelContext::checkForRemoteChanges);
-    noteDataVersion();
+    if (m_valid)
+        noteDataVersion();
 }
 
 ModelContext::~ModelContext()
@@ -81,9 +116,9 @@ ModelContext::~ModelContext()
             if (auto record = weak.lock())
                 record->m_context = nullptr;
         }
-        table.insertQuery.reset();
-        table.updateQuery.reset();
-        table.deleteQuery.reset();
+        finalize(table.insertStatement);
+        finalize(table.updateStatement);
+        finalize(table.deleteStatement);
     }
     for (const auto &record : m_inserted) {
         record->m_context = nullptr;
@@ -97,13 +132,65 @@ ModelContext::~ModelContext()
         record->m_context = nullptr;
         record->m_pendingDelete = false;
     }
+    for (sqlite3_stmt *&cached : m_statements)
+        finalize(cached);
+    m_statements.clear();
     if (m_ownsConnection && !m_connectionName.isEmpty())
         ModelContainer::closeConnection(m_connectionName);
 }
 
-QSqlDatabase ModelContext::database() const
+StoreError ModelContext::lastError(StoreError::Kind kind) const
 {
-    return QSqlDatabase::database(m_connectionName, false);
+    return StoreError(kind, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("store not open"));
+}
+
+bool ModelContext::execute(const char *sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3_stmt *ModelContext::statement(const QString &sql, StoreError::Kind kind, StoreError *error, bool *owned)
+{
+    *owned = false;
+    sqlite3_stmt *cached = m_statements.value(sql);
+    if (cached && !sqlite3_stmt_busy(cached))
+        return cached;
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
+        != SQLITE_OK) {
+        *error = lastError(kind);
+        finalize(prepared);
+        return nullptr;
+    }
+    // The cached one is still stepping (a fetch from inside an observer): use a private one.
+    if (cached) {
+        *owned = true;
+        return prepared;
+    }
+    // Predicates with lists of different lengths make new texts; keep the cache small.
+    if (m_statements.size() >= 64) {
+        for (sqlite3_stmt *&old : m_statements)
+            finalize(old);
+        m_statements.clear();
+    }
+    m_statements.insert(sql, prepared);
+    return prepared;
+}
+
+qint64 ModelContext::readDataVersion(bool *ok)
+{
+    StoreError error;
+    bool owned = false;
+    sqlite3_stmt *st = statement(QStringLiteral("PRAGMA data_version"), StoreError::Kind::fetchFailed, &error, &owned);
+    *ok = false;
+    if (!st)
+        return 0;
+    StatementUse use{st, owned};
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return 0;
+    *ok = true;
+    return sqlite3_column_int64(st, 0);
 }
 
 ModelContext::Table *ModelContext::tableFor(const RecordSchema &type)
@@ -135,9 +222,8 @@ void ModelContext::insert(const std::shared_ptr<StoredRecord> &record)
         qWarning("ModelContext::insert: the record belongs to another context");
         return;
     }
+    // A record whose row was deleted becomes a new row.
     if (record->m_state == RecordState::deleted)
-        record->m_identifier = PersistentIdentifier::temporary(record->recordSchema().entityName());
-    else if (record->m_identifier.entityName().isEmpty())
         record->m_identifier = PersistentIdentifier::temporary(record->recordSchema().entityName());
     record->m_context = this;
     record->m_state = RecordState::inserted;
@@ -231,10 +317,10 @@ void ModelContext::rollback()
 
 void ModelContext::noteDataVersion()
 {
-    QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+    bool ok = false;
+    const qint64 version = readDataVersion(&ok);
+    if (!ok)
         return;
-    const qint64 version = query.value(0).toLongLong();
     if (m_dataVersion >= 0 && version != m_dataVersion) {
         ++m_generation;
         // Tell listeners even when the change was noticed by a fetch rather than the poll;
@@ -248,10 +334,10 @@ bool ModelContext::checkForRemoteChanges()
 {
     if (!m_valid)
         return false;
-    QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+    bool ok = false;
+    const qint64 version = readDataVersion(&ok);
+    if (!ok)
         return false;
-    const qint64 version = query.value(0).toLongLong();
     const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
     m_dataVersion = version;
     if (changed) {
@@ -270,7 +356,7 @@ void ModelContext::setRemoteChangePollInterval(int msec)
     m_pollTimer.start(msec);
 }
 
-std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 rowId, const QSqlQuery &query)
+std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 rowId, sqlite3_stmt *query)
 {
     auto it = table.identityMap.find(rowId);
     if (it != table.identityMap.end()) {
@@ -284,7 +370,7 @@ std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 row
     std::shared_ptr<StoredRecord> record = type.makeBlank();
     const int count = type.fieldCount();
     for (int i = 0; i < count; ++i)
-        type.field(i).load(*record, query.value(i + 1));
+        type.field(i).loadColumn(*record, query, i + 1);
     record->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(), type.entityName(), rowId);
     record->m_context = this;
     record->m_state = RecordState::saved;
@@ -296,11 +382,11 @@ std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 row
     return record;
 }
 
-void ModelContext::refresh(StoredRecord &record, const QSqlQuery &query)
+void ModelContext::refresh(StoredRecord &record, sqlite3_stmt *query)
 {
     const RecordSchema &type = record.recordSchema();
     for (const FieldDescriptor &field : type.fields()) {
-        const QVariant stored = query.value(field.index + 1);
+        const QVariant stored = StoredValueCodec::variant(query, field.index + 1);
         if (sameSqlValue(field.sqlValue(record), stored))
             continue;
         if (record.m_registrar)
@@ -331,28 +417,32 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
         sql += QStringLiteral(" WHERE ");
         plan.predicate->appendSql(sql, binds);
     }
+    // Equal keys come in row order, reversed with a reverse last term, so that an index
+    // on the sorted field serves the whole ORDER BY in either direction.
+    const bool rowsReversed = !plan.sort.empty() && plan.sort.back().reverse;
     sql += QStringLiteral(" ORDER BY ");
     for (const SortTerm &term : plan.sort)
         sql += term.sql + QStringLiteral(", ");
-    sql += QStringLiteral("rowid");
+    sql += rowsReversed ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
     if (!merge && (plan.limit || plan.offset > 0)) {
         sql += QStringLiteral(" LIMIT ? OFFSET ?");
         binds.append(qlonglong(plan.limit ? std::max<qint64>(0, *plan.limit) : -1));
         binds.append(qlonglong(std::max<qint64>(0, plan.offset)));
     }
 
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return queryError(StoreError::Kind::fetchFailed, query);
+    StoreError error;
+    bool owned = false;
+    sqlite3_stmt *query = statement(sql, StoreError::Kind::fetchFailed, &error, &owned);
+    if (!query)
+        return error;
+    StatementUse use{query, owned};
     for (int i = 0; i < binds.size(); ++i)
-        query.bindValue(i, binds.at(i));
-    if (!query.exec())
-        return queryError(StoreError::Kind::fetchFailed, query);
+        StoredValueCodec::bind(query, i + 1, binds.at(i));
 
     QList<std::shared_ptr<StoredRecord>> results;
-    while (query.next()) {
-        const qint64 rowId = query.value(0).toLongLong();
+    int step;
+    while ((step = sqlite3_step(query)) == SQLITE_ROW) {
+        const qint64 rowId = sqlite3_column_int64(query, 0);
         std::shared_ptr<StoredRecord> record = materialize(*table, rowId, query);
         if (merge) {
             if (record->m_pendingDelete)
@@ -362,9 +452,8 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
         }
         results.append(std::move(record));
     }
-    if (query.lastError().isValid())
-        return queryError(StoreError::Kind::fetchFailed, query);
-    query.finish();
+    if (step != SQLITE_DONE)
+        return lastError(StoreError::Kind::fetchFailed);
 
     if (!merge)
         return results;
@@ -399,13 +488,17 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
                              if (c != 0)
                                  return c < 0;
                          }
-                         const bool ai = a->m_state == RecordState::inserted;
-                         const bool bi = b->m_state == RecordState::inserted;
-                         if (ai != bi)
-                             return bi;
-                         if (ai)
-                             return insertionOrder.value(a.get()) < insertionOrder.value(b.get());
-                         return a->m_identifier.rowId() < b->m_identifier.rowId();
+                         // Unsaved records count as rows after every stored one.
+                         auto rowLess = [&](const StoredRecord &x, const StoredRecord &y) {
+                             const bool xi = x.m_state == RecordState::inserted;
+                             const bool yi = y.m_state == RecordState::inserted;
+                             if (xi != yi)
+                                 return yi;
+                             if (xi)
+                                 return insertionOrder.value(&x) < insertionOrder.value(&y);
+                             return x.m_identifier.rowId() < y.m_identifier.rowId();
+                         };
+                         return rowsReversed ? rowLess(*b, *a) : rowLess(*a, *b);
                      });
     const qint64 offset = std::max<qint64>(0, plan.offset);
     if (offset > 0)
@@ -436,15 +529,17 @@ StoreResult<qint64> ModelContext::countRecords(const FetchPlan &plan)
         sql += QStringLiteral(" WHERE ");
         plan.predicate->appendSql(sql, binds);
     }
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return queryError(StoreError::Kind::fetchFailed, query);
+    StoreError error;
+    bool owned = false;
+    sqlite3_stmt *query = statement(sql, StoreError::Kind::fetchFailed, &error, &owned);
+    if (!query)
+        return error;
+    StatementUse use{query, owned};
     for (int i = 0; i < binds.size(); ++i)
-        query.bindValue(i, binds.at(i));
-    if (!query.exec() || !query.next())
-        return queryError(StoreError::Kind::fetchFailed, query);
-    qint64 count = query.value(0).toLongLong();
+        StoredValueCodec::bind(query, i + 1, binds.at(i));
+    if (sqlite3_step(query) != SQLITE_ROW)
+        return lastError(StoreError::Kind::fetchFailed);
+    qint64 count = sqlite3_column_int64(query, 0);
     count = std::max<qint64>(0, count - std::max<qint64>(0, plan.offset));
     if (plan.limit)
         count = std::min(count, std::max<qint64>(0, *plan.limit));
@@ -453,21 +548,28 @@ StoreResult<qint64> ModelContext::countRecords(const FetchPlan &plan)
 
 StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds)
 {
-    QSqlDatabase db = database();
+    auto prepare = [&](sqlite3_stmt *&slot, const QString &sql) {
+        if (slot)
+            return true;
+        const QByteArray utf8 = sql.toUtf8();
+        return sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &slot,
+                                  nullptr)
+               == SQLITE_OK;
+    };
+    auto run = [&](sqlite3_stmt *st) {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE;
+    };
     for (const auto &record : std::as_const(m_deleted)) {
         Table &table = *tableFor(record->recordSchema());
-        if (!table.deleteQuery) {
-            table.deleteQuery = std::make_unique<QSqlQuery>(db);
-            if (!table.deleteQuery->prepare(QStringLiteral("DELETE FROM ") + quoted(table.type->entityName())
-                                            + QStringLiteral(" WHERE rowid = ?"))) {
-                StoreError error = queryError(StoreError::Kind::saveFailed, *table.deleteQuery);
-                table.deleteQuery.reset();
-                return error;
-            }
-        }
-        table.deleteQuery->bindValue(0, qlonglong(record->m_identifier.rowId()));
-        if (!table.deleteQuery->exec())
-            return queryError(StoreError::Kind::saveFailed, *table.deleteQuery);
+        if (!prepare(table.deleteStatement, QStringLiteral("DELETE FROM ") + quoted(table.type->entityName())
+                                                + QStringLiteral(" WHERE rowid = ?")))
+            return lastError(StoreError::Kind::saveFailed);
+        sqlite3_bind_int64(table.deleteStatement, 1, record->m_identifier.rowId());
+        if (!run(table.deleteStatement))
+            return lastError(StoreError::Kind::saveFailed);
     }
     for (const Changed &entry : std::as_const(m_changed)) {
         StoredRecord &record = *entry.record;
@@ -475,50 +577,40 @@ StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds
             continue;
         Table &table = *tableFor(record.recordSchema());
         const RecordSchema &type = *table.type;
-        if (!table.updateQuery) {
-            QString sql = QStringLiteral("UPDATE ") + quoted(type.entityName()) + QStringLiteral(" SET ");
+        QString sql = QStringLiteral("UPDATE ") + quoted(type.entityName()) + QStringLiteral(" SET ");
+        if (!table.updateStatement) {
             for (const FieldDescriptor &field : type.fields())
                 sql += (field.index ? QStringLiteral(", ") : QString()) + quoted(field.name) + QStringLiteral(" = ?");
             sql += QStringLiteral(" WHERE rowid = ?");
-            table.updateQuery = std::make_unique<QSqlQuery>(db);
-            if (!table.updateQuery->prepare(sql)) {
-                StoreError error = queryError(StoreError::Kind::saveFailed, *table.updateQuery);
-                table.updateQuery.reset();
-                return error;
-            }
         }
-        QSqlQuery &q = *table.updateQuery;
+        if (!prepare(table.updateStatement, sql))
+            return lastError(StoreError::Kind::saveFailed);
         const int count = type.fieldCount();
         for (int i = 0; i < count; ++i)
-            q.bindValue(i, type.field(i).sqlValue(record));
-        q.bindValue(count, qlonglong(record.m_identifier.rowId()));
-        if (!q.exec())
-            return queryError(StoreError::Kind::saveFailed, q);
+            type.field(i).bindColumn(record, table.updateStatement, i + 1);
+        sqlite3_bind_int64(table.updateStatement, count + 1, record.m_identifier.rowId());
+        if (!run(table.updateStatement))
+            return lastError(StoreError::Kind::saveFailed);
     }
     insertedRowIds.reserve(m_inserted.size());
     for (const auto &record : m_inserted) {
         Table &table = *tableFor(record->recordSchema());
         const RecordSchema &type = *table.type;
-        if (!table.insertQuery) {
+        if (!table.insertStatement) {
             QString sql = QStringLiteral("INSERT INTO ") + quoted(type.entityName()) + QStringLiteral(" (")
                           + columnList(type) + QStringLiteral(") VALUES (");
             for (int i = 0; i < type.fieldCount(); ++i)
                 sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
             sql += QLatin1Char(')');
-            table.insertQuery = std::make_unique<QSqlQuery>(db);
-            if (!table.insertQuery->prepare(sql)) {
-                StoreError error = queryError(StoreError::Kind::saveFailed, *table.insertQuery);
-                table.insertQuery.reset();
-                return error;
-            }
+            if (!prepare(table.insertStatement, sql))
+                return lastError(StoreError::Kind::saveFailed);
         }
-        QSqlQuery &q = *table.insertQuery;
         const int count = type.fieldCount();
         for (int i = 0; i < count; ++i)
-            q.bindValue(i, type.field(i).sqlValue(*record));
-        if (!q.exec())
-            return queryError(StoreError::Kind::saveFailed, q);
-        insertedRowIds.push_back(q.lastInsertId().toLongLong());
+            type.field(i).bindColumn(*record, table.insertStatement, i + 1);
+        if (!run(table.insertStatement))
+            return lastError(StoreError::Kind::saveFailed);
+        insertedRowIds.push_back(sqlite3_last_insert_rowid(m_db));
     }
     return {};
 }
@@ -537,21 +629,19 @@ StoreResult<void> ModelContext::save()
         return StoreError(StoreError::Kind::saveNotAllowed, QString());
     }
 
-    QSqlDatabase db = database();
-    QSqlQuery control(db);
     // Take the write lock up front so a busy store fails here rather than half-way.
-    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        StoreError error = queryError(StoreError::Kind::saveFailed, control);
+    if (!execute("BEGIN IMMEDIATE")) {
+        StoreError error = lastError(StoreError::Kind::saveFailed);
         discardPending();
         return error;
     }
     std::vector<qint64> insertedRowIds;
     StoreResult<void> written = writePending(insertedRowIds);
-    if (written && !control.exec(QStringLiteral("COMMIT")))
-        written = queryError(StoreError::Kind::saveFailed, control);
+    if (written && !execute("COMMIT"))
+        written = lastError(StoreError::Kind::saveFailed);
     if (!written) {
-        QSqlQuery undo(db);
-        undo.exec(QStringLiteral("ROLLBACK"));
+        if (!sqlite3_get_autocommit(m_db))
+            execute("ROLLBACK");
         discardPending();
         return written.error();
     }

@@ -26,7 +26,7 @@
 // Using a context (main thread; the stores use container->mainContext()):
 //
 //   auto goal = std::make_shared<SavingsGoalEntity>();
-//   goal->setName(u"Holiday"_s);
+//   goal->setName(QStringLiteral("Holiday"));
 //   context.insert(goal);
 //
 //   FetchDescriptor<TransactionEntity> d(TransactionEntity::Field::accountId == accountUuid,
@@ -58,7 +58,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSqlDatabase>
 #include <QTimer>
 
 #include <memory>
@@ -66,7 +65,8 @@
 #include <unordered_map>
 #include <vector>
 
-class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 class ModelContext : public QObject
 {
@@ -143,27 +143,33 @@ private:
         const RecordSchema *type = nullptr;
         QHash<qint64, std::weak_ptr<StoredRecord>> identityMap;
         int pending = 0;  // inserted + changed + deleted records of this table
-        std::unique_ptr<QSqlQuery> insertQuery;
-        std::unique_ptr<QSqlQuery> updateQuery;
-        std::unique_ptr<QSqlQuery> deleteQuery;
+        sqlite3_stmt *insertStatement = nullptr;
+        sqlite3_stmt *updateStatement = nullptr;
+        sqlite3_stmt *deleteStatement = nullptr;
     };
 
     StoreResult<QList<std::shared_ptr<StoredRecord>>> fetchRecords(const FetchPlan &plan);
     StoreResult<qint64> countRecords(const FetchPlan &plan);
     Table *tableFor(const RecordSchema &type);
-    std::shared_ptr<StoredRecord> materialize(Table &table, qint64 rowId, const QSqlQuery &query);
-    void refresh(StoredRecord &record, const QSqlQuery &query);
+    std::shared_ptr<StoredRecord> materialize(Table &table, qint64 rowId, sqlite3_stmt *statement);
+    void refresh(StoredRecord &record, sqlite3_stmt *statement);
+    // A prepared statement for `sql`, kept for reuse; null with `error` set on failure.
+    sqlite3_stmt *statement(const QString &sql, StoreError::Kind kind, StoreError *error, bool *owned);
+    StoreError lastError(StoreError::Kind kind) const;
+    bool execute(const char *sql);
+    qint64 readDataVersion(bool *ok);
     void noteDataVersion();
     void recordWillChange(StoredRecord &record);
     void restore(StoredRecord &record, const QVariantList &values);
     void discardPending();
     StoreResult<void> writePending(std::vector<qint64> &insertedRowIds);
-    QSqlDatabase database() const;
 
     ModelContainer *m_container;
     QString m_connectionName;
     bool m_ownsConnection;
     bool m_valid = false;
+    sqlite3 *m_db = nullptr;
+    QHash<QString, sqlite3_stmt *> m_statements;
     std::unordered_map<const RecordSchema *, Table> m_tables;
     std::vector<std::shared_ptr<StoredRecord>> m_inserted;
     QHash<StoredRecord *, Changed> m_changed;

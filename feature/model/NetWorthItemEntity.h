@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/NetWorthCategory.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -24,6 +25,12 @@ class NetWorthItemEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(NetWorthItemEntity, NET_WORTH_ITEM_ENTITY_FIELDS)
 public:
+    NetWorthItemEntity(const QString &name, NetWorthCategory category, const Decimal &amount,
+                       const std::optional<QString> &notes);
+
+    // None when the stored text names no category; no substitute is chosen.
+    std::optional<NetWorthCategory> category() const;
+    bool isLiability() const;
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 };

@@ -22,6 +22,10 @@ class NetWorthSnapshotEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(NetWorthSnapshotEntity, NET_WORTH_SNAPSHOT_ENTITY_FIELDS)
 public:
+    NetWorthSnapshotEntity(const QDateTime &day, const Decimal &assets, const Decimal &liabilities,
+                           const Decimal &investable);
+
+    Decimal netWorth() const { return assets() - liabilities(); }
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 };

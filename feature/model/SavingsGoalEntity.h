@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/SavingsGoal.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -34,4 +35,18 @@ class SavingsGoalEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(SavingsGoalEntity, SAVINGS_GOAL_ENTITY_FIELDS)
 public:
+    // Every field but entityId, in declaration order; entityId stays none.
+    SavingsGoalEntity(const QUuid &id, const QString &name, const Decimal &targetAmount, const Decimal &currentAmount,
+                      const QString &currency, const std::optional<QDateTime> &deadline, bool isCompleted,
+                      bool isArchived, const QDateTime &createdAt, const QDateTime &modifiedAt,
+                      const std::optional<QDateTime> &completedAt, const QString &iconName, const QString &colorHex,
+                      const std::optional<double> &incomeAllocationPercent, bool isEmergencyFund,
+                      const std::optional<qint64> &targetMonths);
+    explicit SavingsGoalEntity(const SavingsGoal &goal);
+
+    SavingsGoal toSavingsGoal() const;
+    // Copies the editable fields and stamps modifiedAt; id, createdAt and entityId stay.
+    void update(const SavingsGoal &goal);
+    void addContribution(const Decimal &amount);
+    void removeContribution(const Decimal &amount);
 };

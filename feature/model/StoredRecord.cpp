@@ -2,7 +2,7 @@
 
 #include "model/ModelContext.h"
 
-StoredRecord::StoredRecord() = default;
+StoredRecord::StoredRecord() : m_identifier(PersistentIdentifier::temporary(QString())) {}
 
 StoredRecord::~StoredRecord() = default;
 

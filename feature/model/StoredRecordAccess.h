@@ -41,6 +41,12 @@ public:
         d.load = [](StoredRecord &record, const QVariant &value) {
             static_cast<R &>(record).m_data.*Member = Traits::fromSql(value);
         };
+        d.bindColumn = [](const StoredRecord &record, sqlite3_stmt *statement, int position) {
+            Traits::bind(statement, position, static_cast<const R &>(record).m_data.*Member);
+        };
+        d.loadColumn = [](StoredRecord &record, sqlite3_stmt *statement, int column) {
+            Traits::read(statement, column, static_cast<R &>(record).m_data.*Member);
+        };
         d.applyDefault = [makeDefault](StoredRecord &record) {
             static_cast<R &>(record).m_data.*Member = makeDefault();
         };

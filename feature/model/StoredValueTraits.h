@@ -10,6 +10,8 @@
 
 #include <optional>
 
+struct sqlite3_stmt;
+
 // How one C++ field type is kept in a column: its kind, its SQL value, and an ordering
 // that agrees with the SQL ordering the fetches use.
 template<typename T>
@@ -26,6 +28,31 @@ struct StoredValueCodec
     static QUuid uuidFromSql(const QVariant &value);
     static Decimal decimalFromSql(const QVariant &value);
     static QDateTime dateFromSql(const QVariant &value);
+
+    // Direct statement access for the fetch and save paths (positions 1-based, columns
+    // 0-based, as SQLite counts them).
+    static void bindNull(sqlite3_stmt *statement, int position);
+    static void bind(sqlite3_stmt *statement, int position, const QUuid &value);
+    static void bind(sqlite3_stmt *statement, int position, const QString &value);
+    static void bind(sqlite3_stmt *statement, int position, qint64 value);
+    static void bind(sqlite3_stmt *statement, int position, double value);
+    static void bind(sqlite3_stmt *statement, int position, float value) { bind(statement, position, double(value)); }
+    static void bind(sqlite3_stmt *statement, int position, bool value) { bind(statement, position, qint64(value)); }
+    static void bind(sqlite3_stmt *statement, int position, const Decimal &value);
+    static void bind(sqlite3_stmt *statement, int position, const QDateTime &value);
+    static void bind(sqlite3_stmt *statement, int position, const QVariant &value);
+
+    static bool isNull(sqlite3_stmt *statement, int column);
+    static void read(sqlite3_stmt *statement, int column, QUuid &value);
+    static void read(sqlite3_stmt *statement, int column, QString &value);
+    static void read(sqlite3_stmt *statement, int column, qint64 &value);
+    static void read(sqlite3_stmt *statement, int column, double &value);
+    static void read(sqlite3_stmt *statement, int column, float &value);
+    static void read(sqlite3_stmt *statement, int column, bool &value);
+    static void read(sqlite3_stmt *statement, int column, Decimal &value);
+    static void read(sqlite3_stmt *statement, int column, QDateTime &value);
+    // The column as the SQL value QtSql would give (for comparisons).
+    static QVariant variant(sqlite3_stmt *statement, int column);
 };
 
 template<>
@@ -123,6 +150,14 @@ struct StoredFieldTraits
     static T fromSql(const QVariant &v) { return v.isNull() ? T() : Base::fromSql(v); }
     static bool isNull(const T &) { return false; }
     static const T &unwrap(const T &v) { return v; }
+    static void bind(sqlite3_stmt *s, int position, const T &v) { StoredValueCodec::bind(s, position, v); }
+    static void read(sqlite3_stmt *s, int column, T &v)
+    {
+        if (StoredValueCodec::isNull(s, column))
+            v = T();
+        else
+            StoredValueCodec::read(s, column, v);
+    }
 };
 
 template<typename U>
@@ -141,4 +176,21 @@ struct StoredFieldTraits<std::optional<U>>
     }
     static bool isNull(const std::optional<U> &v) { return !v.has_value(); }
     static const U &unwrap(const std::optional<U> &v) { return *v; }
+    static void bind(sqlite3_stmt *s, int position, const std::optional<U> &v)
+    {
+        if (v)
+            StoredValueCodec::bind(s, position, *v);
+        else
+            StoredValueCodec::bindNull(s, position);
+    }
+    static void read(sqlite3_stmt *s, int column, std::optional<U> &v)
+    {
+        if (StoredValueCodec::isNull(s, column)) {
+            v.reset();
+            return;
+        }
+        U u{};
+        StoredValueCodec::read(s, column, u);
+        v = std::move(u);
+    }
 };

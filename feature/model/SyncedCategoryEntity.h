@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CustomCategory.h"
 #include "model/StoredRecordMacros.h"
 
 #include <QDateTime>
@@ -25,6 +26,16 @@ class SyncedCategoryEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(SyncedCategoryEntity, SYNCED_CATEGORY_ENTITY_FIELDS)
 public:
+    SyncedCategoryEntity(const QString &key, const QString &labelNl, const QString &labelFr, const QString &labelEn,
+                         const QString &iconName, const QString &colorHex, const QString &source, qint64 syncVersion,
+                         const QDateTime &lastSyncedAt);
+
+    // The category as offered in the category choice: a custom category whose UUID
+    // comes from the key. A key that holds no UUID gets one derived from the key
+    // itself, so transactions filed under it keep their category.
+    CustomCategory toCustomCategory() const;
+    // The UUID a backend key stands for.
+    static QUuid categoryId(const QString &key);
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 };

@@ -48,9 +48,9 @@ def cxx_text(text):
     return 'u"' + "".join(out) + '"'
 
 
-def parse_codes(spec, where):
+def parse_codes(ranges, where):
     codes = []
-    for part in spec.split(","):
+    for part in ranges.split(","):
         part = part.strip()
         m = re.fullmatch(r"(\d{3})(?:-(\d{3}))?", part)
         if not m:
@@ -69,12 +69,12 @@ def banks(source, target):
     entries = []
     for position, (number, cells) in enumerate(rows):
         where = f"{source}:{number}"
-        row, bic, nl, fr, de, en, code_spec = cells
+        row, bic, nl, fr, de, en, code_ranges = cells
         if int(row) != position:
             fail(f"{where}: row {row} out of order")
         if not any((nl, fr, de, en)):
             fail(f"{where}: row {row} has no name")
-        codes = parse_codes(code_spec, where)
+        codes = parse_codes(code_ranges, where)
         if not codes:
             fail(f"{where}: row {row} has no bank code")
         for code in codes:

@@ -21,3 +21,8 @@ add_custom_command(
 target_sources(feature PRIVATE
   "${MODEL_GENERATED_DIR}/BelgianBankTable.inc"
   "${MODEL_GENERATED_DIR}/IBANCountryLengths.inc")
+
+# The object store reads and writes rows through SQLite's own interface on the
+# connections QtSql opens (the Qt driver links the same system library).
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+target_link_libraries(feature PUBLIC PkgConfig::SQLITE3)
