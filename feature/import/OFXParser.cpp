@@ -46,6 +46,7 @@ QList<Transaction> OFXParser::parseTransactions(const QString &text) const
     static constexpr QStringView close = u"</STMTTRN>";
     // Grown as a vector: its growth moves the transactions instead of copying them.
     std::vector<Transaction> found;
+    const QDateTime importedAt = Clock::now();
     qsizetype from = 0;
     while (true) {
         const qsizetype start = text.indexOf(open, from, Qt::CaseInsensitive);
@@ -56,7 +57,7 @@ QList<Transaction> OFXParser::parseTransactions(const QString &text) const
         if (end < 0)
             break;
         if (std::optional<Transaction> transaction =
-                parseTransaction(QStringView(text).sliced(contentStart, end - contentStart))) {
+                parseTransaction(QStringView(text).sliced(contentStart, end - contentStart), importedAt)) {
             found.push_back(std::move(*transaction));
         }
         from = end + close.size();
@@ -68,7 +69,7 @@ QList<Transaction> OFXParser::parseTransactions(const QString &text) const
     return transactions;
 }
 
-std::optional<Transaction> OFXParser::parseTransaction(QStringView block)
+std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt)
 {
     const std::optional<QString> posted = tagValue(u"DTPOSTED", block);
     const std::optional<QDateTime> date = posted ? parseDate(*posted) : std::nullopt;
@@ -111,7 +112,7 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block)
 
     return Transaction(QUuid::createUuid(), *date, cleanText(description), *amount, QStringLiteral("EUR"),
                        counterparty, communication, std::nullopt, std::nullopt, std::nullopt, false,
-                       BankSource::unknown, Clock::now());
+                       BankSource::unknown, importedAt);
 }
 
 // "<NAME>value" up to the next "<" or line feed, else "<NAME>value</NAME>"; the first
