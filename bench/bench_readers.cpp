@@ -110,6 +110,7 @@ static void runReader(benchmark::State &state, const QByteArray &data, Parse par
     state.counters["transactions"] = double(count);
     state.counters["file_MB"] = double(data.size()) / (1024.0 * 1024.0);
     state.counters["peak_rss_MB"] = statusKilobytes("VmHWM:") / 1024.0;
+    state.counters["rss_at_start_MB"] = before / 1024.0;
     state.counters["peak_above_start_MB"] = (statusKilobytes("VmHWM:") - before) / 1024.0;
 }
 

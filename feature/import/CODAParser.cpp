@@ -316,9 +316,7 @@ QList<Transaction> CODAParser::parse(const QByteArray &data) const
         transaction.setCounterpartyAccountNumber(movement.counterpartyAccount);
         transactions.append(std::move(transaction));
     }
-    std::stable_sort(transactions.begin(), transactions.end(),
-                     [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
-    return transactions;
+    return sortedNewestFirst(std::move(transactions));
 }
 
 std::optional<QString> CODAParser::sourceAccountNumber(const QByteArray &data) const

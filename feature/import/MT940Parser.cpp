@@ -446,7 +446,7 @@ QList<Transaction> MT940Parser::parse(const QByteArray &data) const
     const std::optional<QString> text = decodeMT940(data);
     if (!text)
         throw MT940ParserError::invalidEncoding();
-    const QList<MT940Statement> statements = parseStatements(*text);
+    QList<MT940Statement> statements = parseStatements(*text);
     const QDateTime now = Clock::now();
 
     qsizetype total = 0;
@@ -454,23 +454,22 @@ QList<Transaction> MT940Parser::parse(const QByteArray &data) const
         total += qsizetype(statement.entries.size());
     QList<Transaction> transactions;
     transactions.reserve(total);
-    for (const MT940Statement &statement : statements) {
+    for (MT940Statement &statement : statements) {
         const BankSource bank = statementBank(statement.accountIdentification);
         const QString currency = statement.currency.value_or(QStringLiteral("EUR"));
-        for (const MT940Entry &entry : statement.entries) {
+        for (MT940Entry &entry : statement.entries) {
             std::optional<QString> counterparty;
             if (entry.counterparty)
                 counterparty = normalizedWhitespace(*entry.counterparty);
             Transaction transaction(QUuid::createUuid(), entry.valueDate, normalizedWhitespace(entry.description),
-                                    entry.amount, currency, counterparty, entry.communication, std::nullopt,
+                                    entry.amount, currency, counterparty, std::move(entry.communication), std::nullopt,
                                     std::nullopt, std::nullopt, false, bank, now);
-            transaction.setCounterpartyAccountNumber(entry.counterpartyAccount);
+            transaction.setCounterpartyAccountNumber(std::move(entry.counterpartyAccount));
             transactions.append(std::move(transaction));
         }
+        statement.entries = {};
     }
-    std::stable_sort(transactions.begin(), transactions.end(),
-                     [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
-    return transactions;
+    return sortedNewestFirst(std::move(transactions));
 }
 
 std::optional<QString> MT940Parser::sourceAccountNumber(const QByteArray &data) const

@@ -32,9 +32,7 @@ QList<Transaction> OFXParser::parse(const QByteArray &data) const
     if (transactions.isEmpty())
         throw OFXParserError::noTransactionsFound();
     transactions = categorizer.categorize(transactions);
-    std::stable_sort(transactions.begin(), transactions.end(),
-                     [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
-    return transactions;
+    return sortedNewestFirst(std::move(transactions));
 }
 
 // Each "<STMTTRN>" up to the nearest "</STMTTRN>" after it, in text order. Found by

@@ -4,6 +4,10 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 bool isReaderNewline(QChar c)
 {
     const char16_t u = c.unicode();
@@ -161,4 +165,36 @@ QString elidedForMessage(QStringView text)
     if (text.size() <= limit)
         return text.toString();
     return text.first(limit).toString() + QChar(0x2026);
+}
+
+QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions)
+{
+    const qsizetype n = transactions.size();
+    std::vector<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        keys.emplace_back(transactions.at(i).date().toMSecsSinceEpoch(), i);
+    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    // Position i takes the transaction at keys[i].second: follow each cycle of the
+    // permutation, moving the transactions in place.
+    QList<Transaction> sorted = std::move(transactions);
+    Transaction *items = sorted.data();
+    std::vector<bool> placed(size_t(n), false);
+    for (qsizetype start = 0; start < n; ++start) {
+        if (placed[size_t(start)])
+            continue;
+        Transaction held = std::move(items[start]);
+        qsizetype position = start;
+        while (keys[size_t(position)].second != start) {
+            const qsizetype source = keys[size_t(position)].second;
+            items[position] = std::move(items[source]);
+            placed[size_t(position)] = true;
+            position = source;
+        }
+        items[position] = std::move(held);
+        placed[size_t(position)] = true;
+    }
+    return sorted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/Transaction.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,6 +52,10 @@ std::optional<Decimal> parsePlainDecimal(QStringView text);
 
 // Midnight of the day in Europe/Brussels; none when the day does not exist.
 std::optional<QDateTime> brusselsMidnight(int year, int month, int day);
+
+// Newest first; transactions of one moment keep their order. Sorts keys, not the
+// transactions themselves, so no second copy of a large list is made.
+QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions);
 
 // Outside text echoed in an error message is kept short.
 QString elidedForMessage(QStringView text);
