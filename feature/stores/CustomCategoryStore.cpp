@@ -63,6 +63,18 @@ StoreResult<void> CustomCategoryStore::saveAndLoad()
     return saved;
 }
 
+StoreResult<std::shared_ptr<CustomCategoryEntity>> CustomCategoryStore::fetchRecord(const QUuid &id)
+{
+    FetchDescriptor<CustomCategoryEntity> descriptor(CustomCategoryEntity::Field::id == id);
+    descriptor.fetchLimit = 1;
+    auto fetched = m_context.fetch(descriptor);
+    if (!fetched) {
+        fail(fetched.error());
+        return fetched.error();
+    }
+    return fetched.value().isEmpty() ? nullptr : fetched.value().first();
+}
+
 StoreResult<CustomCategory> CustomCategoryStore::create(const QString &name, const QString &iconName,
                                                         const QString &colorHex, const std::optional<QUuid> &entityId)
 {
@@ -87,16 +99,12 @@ StoreResult<CustomCategory> CustomCategoryStore::create(const QString &name, con
 StoreResult<void> CustomCategoryStore::update(const CustomCategory &category)
 {
     assertThread();
-    FetchDescriptor<CustomCategoryEntity> descriptor(CustomCategoryEntity::Field::id == category.id);
-    descriptor.fetchLimit = 1;
-    auto fetched = m_context.fetch(descriptor);
-    if (!fetched) {
-        fail(fetched.error());
-        return fetched.error();
-    }
-    if (fetched.value().isEmpty())
+    auto record = fetchRecord(category.id);
+    if (!record)
+        return record.error();
+    if (!record.value())
         return {};
-    fetched.value().first()->update(category);
+    record.value()->update(category);
     return saveAndLoad();
 }
 
@@ -149,16 +157,12 @@ StoreResult<void> CustomCategoryStore::reorder(const QList<qsizetype> &sourceOff
 StoreResult<void> CustomCategoryStore::delete_(const QUuid &categoryId)
 {
     assertThread();
-    FetchDescriptor<CustomCategoryEntity> descriptor(CustomCategoryEntity::Field::id == categoryId);
-    descriptor.fetchLimit = 1;
-    auto fetched = m_context.fetch(descriptor);
-    if (!fetched) {
-        fail(fetched.error());
+    auto fetched = fetchRecord(categoryId);
+    if (!fetched)
         return fetched.error();
-    }
-    if (fetched.value().isEmpty())
+    const std::shared_ptr<CustomCategoryEntity> record = fetched.value();
+    if (!record)
         return {};
-    const auto record = fetched.value().first();
     const QString raw = record->toCustomCategory().identifier();
 
     // Without the transactions the delete would leave them naming a category that is gone.

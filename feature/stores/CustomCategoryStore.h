@@ -10,8 +10,10 @@
 #include <QStringView>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
+class CustomCategoryEntity;
 class ModelContext;
 
 // The user's own categories beside the built-in ones, stored as CustomCategoryEntity
@@ -72,6 +74,8 @@ Q_SIGNALS:
 private:
     void assertThread() const;
     void setCategories(QList<CustomCategory> categories);
+    // The stored record with that id, null when there is none; a failed fetch is reported.
+    StoreResult<std::shared_ptr<CustomCategoryEntity>> fetchRecord(const QUuid &id);
     StoreResult<void> saveAndLoad();
     void fail(const StoreError &error);
 

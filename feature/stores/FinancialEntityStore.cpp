@@ -278,18 +278,19 @@ StoreResult<void> FinancialEntityStore::update(const std::shared_ptr<FinancialEn
 
 StoreResult<void> FinancialEntityStore::archive(const std::shared_ptr<FinancialEntity> &entity)
 {
-    assertThread();
-    Q_ASSERT(entity);
-    entity->setIsArchived(true);
-    entity->setUpdatedAt(Clock::now());
-    return saveAndRefresh();
+    return setArchived(entity, true);
 }
 
 StoreResult<void> FinancialEntityStore::unarchive(const std::shared_ptr<FinancialEntity> &entity)
 {
+    return setArchived(entity, false);
+}
+
+StoreResult<void> FinancialEntityStore::setArchived(const std::shared_ptr<FinancialEntity> &entity, bool archived)
+{
     assertThread();
     Q_ASSERT(entity);
-    entity->setIsArchived(false);
+    entity->setIsArchived(archived);
     entity->setUpdatedAt(Clock::now());
     return saveAndRefresh();
 }

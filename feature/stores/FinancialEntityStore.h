@@ -127,6 +127,7 @@ Q_SIGNALS:
 private:
     void assertThread() const;
     StoreResult<ContentCounts> countOwned(const QUuid &entityId);
+    StoreResult<void> setArchived(const std::shared_ptr<FinancialEntity> &entity, bool archived);
     StoreResult<void> saveAndRefresh();
     void fail(const StoreError &error);
 
