@@ -3,6 +3,11 @@
 
 int main(int argc, char *argv[])
 {
+    // Without TZ every local-time conversion re-reads /etc/localtime, which makes
+    // loading a large ledger several times slower.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));

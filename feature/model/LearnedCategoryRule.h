@@ -2,6 +2,7 @@
 
 #include "model/StoredEnum.h"
 #include "model/StoredRecordMacros.h"
+#include "model/Transaction.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
 
@@ -26,6 +27,24 @@ class LearnedCategoryRule final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(LearnedCategoryRule, LEARNED_CATEGORY_RULE_FIELDS)
 public:
+    // Designated initialiser: both dates are `createdAt`, the usage count 0. The entity
+    // is not taken; callers assign it before inserting the record.
+    LearnedCategoryRule(QString merchantKey, TransactionCategory category,
+                        std::optional<TransactionSubcategory> subcategory, QDateTime createdAt);
+
+    // One more application of the rule, now.
+    void recordUse();
+    // A new correction for the same key and entity.
+    void update(TransactionCategory category, std::optional<TransactionSubcategory> subcategory);
+
+    // The key a rule is found by: lower case, payment words, structured references and
+    // long numbers removed, white space collapsed, at most 100 characters.
+    static QString normalizedMerchantKey(QStringView text);
+    // The trimmed counterparty's key, or the description's when the counterparty is
+    // missing or blank.
+    static QString merchantKey(const std::optional<QString> &counterparty, const QString &description);
+    static QString merchantKey(const Transaction &transaction);
+
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }
 

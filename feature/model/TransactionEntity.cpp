@@ -1,3 +1,154 @@
 #include "model/TransactionEntity.h"
 
+#include "core/Clock.h"
+
 TILLWISE_DEFINE_STORED_RECORD(TransactionEntity, TRANSACTION_ENTITY_FIELDS)
+
+namespace {
+
+std::optional<QString> categoryText(const std::optional<QString> &raw, std::optional<TransactionCategory> category)
+{
+    if (raw)
+        return raw;
+    if (category)
+        return rawValue(*category);
+    return std::nullopt;
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civilFromDays(qint64 days, qint64 &year, int &month, int &day)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// ISO 8601 in UTC, whole seconds: 2025-03-14T23:00:00Z. Worked out from the epoch
+// offset alone, so no time-zone lookup is needed for each line.
+QString isoUtcSeconds(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    const qint64 ms = date.toMSecsSinceEpoch();
+    qint64 seconds = ms / 1000;
+    if (ms % 1000 < 0)
+        --seconds;
+    qint64 days = seconds / 86400;
+    qint64 secondOfDay = seconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    qint64 year = 0;
+    int month = 0;
+    int day = 0;
+    civilFromDays(days, year, month, day);
+    return QString::asprintf("%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(year), month, day,
+                             int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
+}
+
+} // namespace
+
+TransactionEntity::TransactionEntity(QUuid id, QDateTime date, QString description, Decimal amount,
+                                     QString currency, std::optional<QString> counterparty,
+                                     std::optional<QString> communication,
+                                     std::optional<QString> counterpartyAccountNumber,
+                                     std::optional<TransactionCategory> category,
+                                     std::optional<QString> categoryRawValue,
+                                     std::optional<TransactionSubcategory> subcategory,
+                                     std::optional<float> confidence, bool userCorrected, BankSource bankSource,
+                                     QDateTime importedAt, QDateTime modifiedAt,
+                                     std::optional<QUuid> linkedGoalId, std::optional<QUuid> accountId)
+    : TransactionEntity()
+{
+    const QString signature = makeSignature(date, amount, description);
+    setId(id);
+    setDate(std::move(date));
+    setTransactionDescription(std::move(description));
+    setAmount(amount);
+    setCurrency(std::move(currency));
+    setCounterparty(std::move(counterparty));
+    setCommunication(std::move(communication));
+    setCounterpartyAccountNumber(std::move(counterpartyAccountNumber));
+    setCategoryRawValue(categoryText(categoryRawValue, category));
+    setSubcategory(subcategory);
+    setConfidence(confidence);
+    setUserCorrected(userCorrected);
+    setBankSource(bankSource);
+    setImportedAt(std::move(importedAt));
+    setModifiedAt(std::move(modifiedAt));
+    setSignature(signature);
+    setLinkedGoalId(linkedGoalId);
+    setAccountId(accountId);
+}
+
+TransactionEntity::TransactionEntity(const Transaction &value)
+    : TransactionEntity()
+{
+    setId(value.id());
+    setDate(value.date());
+    setTransactionDescription(value.description());
+    setAmount(value.amount());
+    setCurrency(value.currency());
+    setCounterparty(value.counterparty());
+    setCommunication(value.communication());
+    setCounterpartyAccountNumber(value.counterpartyAccountNumber());
+    setCategoryRawValue(categoryText(value.categoryRawValue(), value.category()));
+    setSubcategory(value.subcategory());
+    setConfidence(value.confidence());
+    setUserCorrected(value.userCorrected());
+    setBankSource(value.bankSource());
+    setImportedAt(value.importedAt());
+    setModifiedAt(Clock::now());
+    setSignature(makeSignature(value.date(), value.amount(), value.description()));
+    setLinkedGoalId(value.linkedGoalId());
+    setAccountId(value.accountId());
+}
+
+Transaction TransactionEntity::toTransaction() const
+{
+    Transaction value(id(), date(), transactionDescription(), amount(), currency(), counterparty(),
+                      communication(), category(), subcategory(), confidence(), userCorrected(), bankSource(),
+                      importedAt(), linkedGoalId(), accountId(), std::nullopt);
+    // As stored, also when none: the value's initialiser would fill it from the category.
+    value.setCategoryRawValue(categoryRawValue());
+    value.setCounterpartyAccountNumber(counterpartyAccountNumber());
+    return value;
+}
+
+void TransactionEntity::update(const Transaction &value)
+{
+    const bool signatureInputsChanged = date() != value.date() || amount() != value.amount()
+        || transactionDescription() != value.description();
+    setDate(value.date());
+    setTransactionDescription(value.description());
+    setAmount(value.amount());
+    setCurrency(value.currency());
+    setCounterparty(value.counterparty());
+    setCommunication(value.communication());
+    setCounterpartyAccountNumber(value.counterpartyAccountNumber());
+    setCategoryRawValue(categoryText(value.categoryRawValue(), value.category()));
+    setSubcategoryRawValue(value.subcategory() ? std::optional(rawValue(*value.subcategory())) : std::nullopt);
+    setConfidence(value.confidence());
+    setUserCorrected(value.userCorrected());
+    setBankSourceRawValue(rawValue(value.bankSource()));
+    setModifiedAt(Clock::now());
+    if (signatureInputsChanged)
+        setSignature(makeSignature(value.date(), value.amount(), value.description()));
+}
+
+QString TransactionEntity::makeSignature(const QDateTime &date, const Decimal &amount, const QString &description)
+{
+    return isoUtcSeconds(date) + u'|' + amount.toString() + u'|' + description;
+}
+
+std::optional<AnyCategory> TransactionEntity::resolvedCategory(const QList<CustomCategory> &customCategories) const
+{
+    return AnyCategory::fromRawValue(categoryRawValue(), customCategories);
+}

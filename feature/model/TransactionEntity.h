@@ -4,6 +4,7 @@
 #include "model/BankSource.h"
 #include "model/StoredEnum.h"
 #include "model/StoredRecordMacros.h"
+#include "model/Transaction.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
 
@@ -39,6 +40,30 @@ class TransactionEntity final : public StoredRecord
 {
     TILLWISE_STORED_RECORD(TransactionEntity, TRANSACTION_ENTITY_FIELDS)
 public:
+    // Designated initialiser. The category text is `categoryRawValue`, else the raw value
+    // of `category`, else none; the signature is made from date, amount and description.
+    TransactionEntity(QUuid id, QDateTime date, QString description, Decimal amount, QString currency,
+                      std::optional<QString> counterparty, std::optional<QString> communication,
+                      std::optional<QString> counterpartyAccountNumber,
+                      std::optional<TransactionCategory> category, std::optional<QString> categoryRawValue,
+                      std::optional<TransactionSubcategory> subcategory, std::optional<float> confidence,
+                      bool userCorrected, BankSource bankSource, QDateTime importedAt, QDateTime modifiedAt,
+                      std::optional<QUuid> linkedGoalId, std::optional<QUuid> accountId);
+    // A record for a value: every field as in the value, modified now.
+    explicit TransactionEntity(const Transaction &value);
+
+    Transaction toTransaction() const;
+    // Copies a value onto the record, keeping id, importedAt and the links. The
+    // signature follows a changed date, amount or description, so duplicate
+    // detection keeps recognising the line; a custom category text is kept.
+    void update(const Transaction &value);
+
+    // "2025-03-14T23:00:00Z|-12.5|description": the date in UTC to the whole second,
+    // the amount's canonical text, the description as given.
+    static QString makeSignature(const QDateTime &date, const Decimal &amount, const QString &description);
+
+    std::optional<AnyCategory> resolvedCategory(const QList<CustomCategory> &customCategories) const;
+
     // Typed views of the raw-value fields; a read never rewrites the stored text.
     // None for an absent, custom or unknown category text.
     std::optional<TransactionCategory> category() const
