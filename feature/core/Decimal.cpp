@@ -528,7 +528,11 @@ Decimal Decimal::operator+(const Decimal &other) const
     if (a->m_exponent < b->m_exponent)
         std::swap(a, b);
     const long long d = (long long)a->m_exponent - b->m_exponent;
-    if (d <= maxDigits) {
+    if (d == 0) {
+        i128 sum;
+        if (!__builtin_add_overflow(a->m_mantissa, b->m_mantissa, &sum))
+            return fromParts(sum, b->m_exponent);
+    } else if (d <= maxDigits) {
         i128 scaled, sum;
         if (!__builtin_mul_overflow(a->m_mantissa, i128(kPow10[d]), &scaled)
             && !__builtin_add_overflow(scaled, b->m_mantissa, &sum))

@@ -1,6 +1,8 @@
 #include "DecimalTesting.h"
 #include "core/Decimal.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -16,6 +18,48 @@ static Decimal dec(const char *text)
 }
 
 Q_DECLARE_METATYPE(RoundingMode)
+
+// Reference arithmetic on digit strings, for checking the 128-bit paths against.
+static QString multiplyDigits(const QString &a, const QString &b)
+{
+    QList<int> out(a.size() + b.size(), 0);
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        for (qsizetype j = b.size() - 1; j >= 0; --j) {
+            const int p = (a[i].unicode() - '0') * (b[j].unicode() - '0') + out[i + j + 1];
+            out[i + j + 1] = p % 10;
+            out[i + j] += p / 10;
+        }
+    QString text;
+    for (int d : out)
+        text += QChar(u'0' + d);
+    while (text.size() > 1 && text.startsWith(u'0'))
+        text.remove(0, 1);
+    return text;
+}
+
+// Digits and exponent rounded half-even to 38 significant digits, as "digitsEexponent".
+static QString roundedReference(QString digits, int exponent, bool negative)
+{
+    if (digits.size() > Decimal::maxDigits) {
+        const qsizetype drop = digits.size() - Decimal::maxDigits;
+        const QString rest = digits.right(drop);
+        digits.chop(drop);
+        exponent += int(drop);
+        const bool above = rest[0] > u'5' || (rest[0] == u'5' && rest.mid(1).contains(QRegularExpression("[1-9]")));
+        const bool tie = rest[0] == u'5' && !above;
+        const bool odd = (digits.back().unicode() - '0') % 2 == 1;
+        if (above || (tie && odd)) {
+            qsizetype i = digits.size() - 1;
+            while (i >= 0 && digits[i] == u'9')
+                digits[i--] = u'0';
+            if (i < 0)
+                digits.prepend(u'1');
+            else
+                digits[i] = QChar(digits[i].unicode() + 1);
+        }
+    }
+    return (negative ? "-" : "") + digits + "e" + QString::number(exponent);
+}
 
 class TestDecimal : public QObject
 {
@@ -180,6 +224,48 @@ private Q_SLOTS:
             r = *x.dividedBy(y);
         QCOMPARE(r.toString(), expected);
         QVERIFY(r.mantissa() == 0 || r.mantissa() % 10 != 0);  // normalised
+    }
+
+    void wideProductsMatchReference()
+    {
+        // Random mantissas of up to 38 digits: products of 39 to 76 digits take the
+        // wide path and must round exactly as long multiplication does.
+        QRandomGenerator random(20261213);
+        auto digitsOf = [&random](int n) {
+            QString t(QChar(u'1' + random.bounded(9)));
+            for (int i = 1; i < n; ++i)
+                t += QChar(u'0' + random.bounded(10));
+            return t;
+        };
+        for (int round = 0; round < 2000; ++round) {
+            const QString a = digitsOf(1 + random.bounded(38));
+            const QString b = digitsOf(1 + random.bounded(38));
+            const int ea = random.bounded(-40, 40);
+            const int eb = random.bounded(-40, 40);
+            const bool na = random.bounded(2), nb = random.bounded(2);
+            const Decimal x = *Decimal::parse((na ? "-" : "") + a + "e" + QString::number(ea));
+            const Decimal y = *Decimal::parse((nb ? "-" : "") + b + "e" + QString::number(eb));
+            const Decimal expected = *Decimal::parse(roundedReference(multiplyDigits(a, b), ea + eb, na != nb));
+            QCOMPARE(x * y, expected);
+            QCOMPARE(y * x, expected);
+        }
+    }
+
+    void exactArithmeticProperties()
+    {
+        // Within 38 digits everything is exact: sums undo, quotients of exact products undo.
+        QRandomGenerator random(7);
+        for (int round = 0; round < 5000; ++round) {
+            const Decimal a = Decimal::fromParts(random.bounded(-999999999999999999LL, 999999999999999999LL), random.bounded(-10, 10));
+            const Decimal b = Decimal::fromParts(random.bounded(-999999999999999999LL, 999999999999999999LL), random.bounded(-10, 10));
+            QCOMPARE(a + b, b + a);
+            QCOMPARE((a + b) - b, a);
+            QCOMPARE(a - a, Decimal());
+            if (!b.isZero())
+                QCOMPARE(*(a * b).dividedBy(b), a);
+            QCOMPARE(a < b, a.toDouble() < b.toDouble() || (a < b && a.toDouble() == b.toDouble()));
+            QCOMPARE(*Decimal::parse(a.toString()), a);
+        }
     }
 
     void divisionByZero()
