@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <vector>
 
 static std::optional<QString> decodeOFX(const QByteArray &data)
 {
@@ -43,7 +44,8 @@ QList<Transaction> OFXParser::parseTransactions(const QString &text) const
 {
     static constexpr QStringView open = u"<STMTTRN>";
     static constexpr QStringView close = u"</STMTTRN>";
-    QList<Transaction> transactions;
+    // Grown as a vector: its growth moves the transactions instead of copying them.
+    std::vector<Transaction> found;
     qsizetype from = 0;
     while (true) {
         const qsizetype start = text.indexOf(open, from, Qt::CaseInsensitive);
@@ -55,10 +57,14 @@ QList<Transaction> OFXParser::parseTransactions(const QString &text) const
             break;
         if (std::optional<Transaction> transaction =
                 parseTransaction(QStringView(text).sliced(contentStart, end - contentStart))) {
-            transactions.append(std::move(*transaction));
+            found.push_back(std::move(*transaction));
         }
         from = end + close.size();
     }
+    QList<Transaction> transactions;
+    transactions.reserve(qsizetype(found.size()));
+    for (Transaction &transaction : found)
+        transactions.append(std::move(transaction));
     return transactions;
 }
 

@@ -42,6 +42,17 @@ QString trimmedWhitespaceAndNewlines(QStringView text)
     return trimmedPlatform(text);
 }
 
+QStringView trimmedViewWhitespaceAndNewlines(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isReaderWhitespaceOrNewline(text[start]))
+        ++start;
+    while (end > start && isReaderWhitespaceOrNewline(text[end - 1]))
+        --end;
+    return text.sliced(start, end - start);
+}
+
 QString normalizedWhitespace(QStringView text)
 {
     QString result;
@@ -63,24 +74,24 @@ QString normalizedWhitespace(QStringView text)
     return result;
 }
 
-QList<NumberedLine> splitNumberedLines(const QString &text)
+bool LineCursor::next(QStringView &line)
 {
-    QList<NumberedLine> lines;
-    qsizetype start = 0;
-    qsizetype number = 1;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (!isReaderNewline(c))
-            continue;
-        lines.append({text.mid(start, i - start), number});
-        ++number;
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    if (m_done)
+        return false;
+    const qsizetype n = m_text.size();
+    qsizetype end = m_position;
+    while (end < n && !isReaderNewline(m_text[end]))
+        ++end;
+    line = m_text.sliced(m_position, end - m_position);
+    ++m_number;
+    if (end == n) {
+        m_done = true;
+    } else {
+        m_position = end + 1;
+        if (m_text[end] == u'\r' && m_position < n && m_text[m_position] == u'\n')
+            ++m_position;
     }
-    lines.append({text.mid(start), number});
-    return lines;
+    return true;
 }
 
 std::optional<int> parseWholeNumber(QStringView text)

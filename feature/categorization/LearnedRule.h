@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/TransactionCategory.h"
+#include "model/TransactionSubcategory.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One row of the learned-rules listing.
+struct LearnedRule
+{
+    QString merchantKey;
+    TransactionCategory category;
+    std::optional<TransactionSubcategory> subcategory;
+    qint64 usageCount = 0;
+    std::optional<QUuid> entityId;
+
+    bool operator==(const LearnedRule &) const = default;
+};

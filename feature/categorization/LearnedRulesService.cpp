@@ -1,0 +1,249 @@
+#include "categorization/LearnedRulesService.h"
+
+#include "core/Clock.h"
+#include "core/UuidText.h"
+#include "model/LearnedCategoryRule.h"
+#include "model/ModelContext.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+using Rule = LearnedCategoryRule;
+
+void writeFailure(const char *text, const StoreError &error)
+{
+    std::printf("%s%s\n", text, error.localizedDescription().toUtf8().constData());
+    std::fflush(stdout);
+}
+
+FetchDescriptor<Rule> byKeyAndEntity(const QString &merchantKey, const std::optional<QUuid> &entityId)
+{
+    return FetchDescriptor<Rule>(Rule::Field::merchantKey == merchantKey && Rule::Field::entityId == entityId);
+}
+
+} // namespace
+
+LearnedRulesService::LearnedRulesService(ModelContext &modelContext, QObject *parent)
+    : QObject(parent), m_modelContext(&modelContext),
+      m_usageContext(std::make_unique<ModelContext>(modelContext.container()))
+{
+    m_usageContext->setRemoteChangePollInterval(0);
+    refreshCache();
+}
+
+LearnedRulesService::~LearnedRulesService()
+{
+    flushUsage();
+}
+
+QString LearnedRulesService::cacheKey(const QString &merchantKey, const std::optional<QUuid> &entityId)
+{
+    return (entityId ? uuidText(*entityId) : QStringLiteral("*")) + QLatin1Char('|') + merchantKey;
+}
+
+void LearnedRulesService::setTotals(qint64 rules, qint64 applications)
+{
+    if (rules == m_totalRules && applications == m_totalApplications)
+        return;
+    m_totalRules = rules;
+    m_totalApplications = applications;
+    Q_EMIT totalsChanged();
+}
+
+void LearnedRulesService::refreshCache()
+{
+    auto rules = m_modelContext->fetch(FetchDescriptor<Rule>());
+    if (!rules) {
+        writeFailure("Failed to load learned rules: ", rules.error());
+        return;
+    }
+    QHash<QString, Entry> cache;
+    qint64 applications = 0;
+    for (const auto &rule : rules.value()) {
+        applications += rule->usageCount();
+        const auto category = rule->category();
+        if (!category)
+            continue;
+        cache.insert(cacheKey(rule->merchantKey(), rule->entityId()), Entry{*category, rule->subcategory()});
+    }
+    m_cache = std::move(cache);
+    setTotals(rules.value().size(), applications);
+    Q_EMIT rulesChanged();
+}
+
+std::optional<CategorizationResult> LearnedRulesService::categorize(const QString &merchantKey,
+                                                                    const std::optional<QUuid> &entityId)
+{
+    std::optional<QUuid> matchedEntity = entityId;
+    auto it = m_cache.constFind(cacheKey(merchantKey, entityId));
+    if (it == m_cache.constEnd() && entityId) {
+        matchedEntity.reset();
+        it = m_cache.constFind(cacheKey(merchantKey, std::nullopt));
+    }
+    if (it == m_cache.constEnd())
+        return std::nullopt;
+    const Entry entry = *it;
+    recordRuleUsage(merchantKey, matchedEntity);
+    return CategorizationResult(entry.category, entry.subcategory, 1.0f, CategorizationSource::userLearned);
+}
+
+std::optional<CategorizationResult> LearnedRulesService::categorize(const Transaction &transaction,
+                                                                    const std::optional<QUuid> &entityId)
+{
+    return categorize(LearnedCategoryRule::merchantKey(transaction), entityId);
+}
+
+void LearnedRulesService::recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId)
+{
+    if (!m_usageContext->isValid())
+        return;
+    auto rules = m_usageContext->fetch(byKeyAndEntity(merchantKey, entityId));
+    if (!rules) {
+        writeFailure("Failed to record rule usage: ", rules.error());
+        return;
+    }
+    if (rules.value().isEmpty())
+        return;
+    rules.value().first()->recordUse();
+    ++m_pendingUses;
+    if (!m_flushScheduled) {
+        m_flushScheduled = true;
+        QTimer::singleShot(0, this, &LearnedRulesService::flushUsage);
+    }
+}
+
+void LearnedRulesService::flushUsage()
+{
+    m_flushScheduled = false;
+    if (m_pendingUses == 0)
+        return;
+    const int uses = m_pendingUses;
+    m_pendingUses = 0;
+    if (auto saved = m_usageContext->save(); !saved) {
+        writeFailure("Failed to record rule usage: ", saved.error());
+        return;
+    }
+    setTotals(m_totalRules, m_totalApplications + uses);
+    Q_EMIT rulesChanged();
+}
+
+void LearnedRulesService::recordCorrection(const QString &merchantKey, TransactionCategory category,
+                                           std::optional<TransactionSubcategory> subcategory,
+                                           const std::optional<QUuid> &entityId)
+{
+    // Pending uses of this rule would otherwise overwrite the correction's row.
+    flushUsage();
+    auto rules = m_modelContext->fetch(byKeyAndEntity(merchantKey, entityId));
+    if (!rules) {
+        writeFailure("Failed to save learned rule: ", rules.error());
+        return;
+    }
+    bool created = false;
+    if (!rules.value().isEmpty()) {
+        rules.value().first()->update(category, subcategory);
+    } else {
+        auto rule = std::make_shared<Rule>(merchantKey, category, subcategory, Clock::now());
+        rule->setEntityId(entityId);
+        m_modelContext->insert(rule);
+        created = true;
+    }
+    if (auto saved = m_modelContext->save(); !saved) {
+        writeFailure("Failed to save learned rule: ", saved.error());
+        return;
+    }
+    m_cache.insert(cacheKey(merchantKey, entityId), Entry{category, subcategory});
+    if (created)
+        setTotals(m_totalRules + 1, m_totalApplications);
+    Q_EMIT rulesChanged();
+}
+
+void LearnedRulesService::recordCorrection(const Transaction &transaction, TransactionCategory category,
+                                           std::optional<TransactionSubcategory> subcategory,
+                                           const std::optional<QUuid> &entityId)
+{
+    recordCorrection(LearnedCategoryRule::merchantKey(transaction), category, subcategory, entityId);
+}
+
+void LearnedRulesService::deleteRule(const QString &merchantKey, const std::optional<QUuid> &entityId)
+{
+    flushUsage();
+    auto rules = m_modelContext->fetch(byKeyAndEntity(merchantKey, entityId));
+    if (!rules) {
+        writeFailure("Failed to delete learned rule: ", rules.error());
+        return;
+    }
+    if (rules.value().isEmpty()) {
+        // Nothing stored under it: a cached entry is stale.
+        if (m_cache.remove(cacheKey(merchantKey, entityId)))
+            Q_EMIT rulesChanged();
+        return;
+    }
+    m_modelContext->delete_(rules.value().first());
+    if (auto saved = m_modelContext->save(); !saved) {
+        writeFailure("Failed to delete learned rule: ", saved.error());
+        return;
+    }
+    // Another stored rule with the same key and entity takes the deleted one's place.
+    if (rules.value().size() > 1 && rules.value().at(1)->category()) {
+        const auto &next = rules.value().at(1);
+        m_cache.insert(cacheKey(merchantKey, entityId), Entry{*next->category(), next->subcategory()});
+    } else {
+        m_cache.remove(cacheKey(merchantKey, entityId));
+    }
+    setTotals(m_totalRules - 1, m_totalApplications);
+    Q_EMIT rulesChanged();
+}
+
+int LearnedRulesService::adoptGlobalRules(const QUuid &entityId)
+{
+    flushUsage();
+    auto global = m_modelContext->fetch(FetchDescriptor<Rule>(Rule::Field::entityId == std::optional<QUuid>()));
+    if (!global) {
+        writeFailure("Failed to adopt global rules: ", global.error());
+        return 0;
+    }
+    auto own = m_modelContext->fetch(FetchDescriptor<Rule>(Rule::Field::entityId == std::optional<QUuid>(entityId)));
+    if (!own) {
+        writeFailure("Failed to adopt global rules: ", own.error());
+        return 0;
+    }
+    QSet<QString> ownKeys;
+    for (const auto &rule : own.value())
+        ownKeys.insert(rule->merchantKey());
+    int adopted = 0;
+    for (const auto &rule : global.value()) {
+        // The entity's own rule wins; a second rule for the key would shadow it at random.
+        if (ownKeys.contains(rule->merchantKey()))
+            continue;
+        ownKeys.insert(rule->merchantKey());
+        rule->setEntityId(entityId);
+        ++adopted;
+    }
+    if (auto saved = m_modelContext->save(); !saved) {
+        writeFailure("Failed to adopt global rules: ", saved.error());
+        return 0;
+    }
+    refreshCache();
+    return adopted;
+}
+
+QList<LearnedRule> LearnedRulesService::getAllRules()
+{
+    flushUsage();
+    auto rules = m_modelContext->fetch(FetchDescriptor<Rule>(std::nullopt, {{Rule::Field::lastUsedAt, SortOrder::reverse}}));
+    if (!rules) {
+        writeFailure("Failed to fetch rules: ", rules.error());
+        return {};
+    }
+    QList<LearnedRule> list;
+    for (const auto &rule : rules.value()) {
+        const auto category = rule->category();
+        if (!category)
+            continue;
+        list.append(LearnedRule{rule->merchantKey(), *category, rule->subcategory(), rule->usageCount(), rule->entityId()});
+    }
+    return list;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "categorization/CategorizationResult.h"
+#include "categorization/LearnedRule.h"
+#include "model/Transaction.h"
+#include "model/TransactionCategory.h"
+#include "model/TransactionSubcategory.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class ModelContext;
+class LearnedCategoryRule;
+
+// The user's learned merchant rules, cached by entity and merchant key so that a lookup
+// miss never touches the store. Main thread only.
+//
+// Uses found by lookups are written through a context of the service's own, in one
+// small transaction per event-loop turn (or at flushUsage()), so a hit never commits
+// the caller's unrelated pending changes and a batch of hits costs one commit.
+class LearnedRulesService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LearnedRulesService(ModelContext &modelContext, QObject *parent = nullptr);
+    ~LearnedRulesService() override;
+
+    ModelContext &modelContext() const { return *m_modelContext; }
+
+    void refreshCache();
+
+    // The entity's rule, else the global one; a hit records a use of that very rule.
+    std::optional<CategorizationResult> categorize(const QString &merchantKey, const std::optional<QUuid> &entityId);
+    std::optional<CategorizationResult> categorize(const Transaction &transaction, const std::optional<QUuid> &entityId);
+
+    void recordCorrection(const QString &merchantKey, TransactionCategory category,
+                          std::optional<TransactionSubcategory> subcategory, const std::optional<QUuid> &entityId);
+    void recordCorrection(const Transaction &transaction, TransactionCategory category,
+                          std::optional<TransactionSubcategory> subcategory, const std::optional<QUuid> &entityId);
+
+    void deleteRule(const QString &merchantKey, const std::optional<QUuid> &entityId);
+    // Moves the global rules to the entity; a global rule whose key the entity already
+    // has a rule for stays global. Gives the number moved (0 on failure).
+    int adoptGlobalRules(const QUuid &entityId);
+    // Most recently used first; rules without a built-in category are left out.
+    QList<LearnedRule> getAllRules();
+
+    qint64 totalRules() const { return m_totalRules; }
+    qint64 totalApplications() const { return m_totalApplications; }
+
+    // Writes the uses recorded since the last write; on failure they are dropped.
+    void flushUsage();
+
+    static QString cacheKey(const QString &merchantKey, const std::optional<QUuid> &entityId);
+
+Q_SIGNALS:
+    void rulesChanged();
+    void totalsChanged();
+
+private:
+    struct Entry
+    {
+        TransactionCategory category;
+        std::optional<TransactionSubcategory> subcategory;
+    };
+
+    void recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId);
+    void setTotals(qint64 rules, qint64 applications);
+
+    ModelContext *m_modelContext;
+    std::unique_ptr<ModelContext> m_usageContext;
+    QHash<QString, Entry> m_cache;
+    qint64 m_totalRules = 0;
+    qint64 m_totalApplications = 0;
+    int m_pendingUses = 0;
+    bool m_flushScheduled = false;
+};

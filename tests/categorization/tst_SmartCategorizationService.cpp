@@ -1,0 +1,226 @@
+#include "categorization/SmartCategorizationService.h"
+
+#include "../support/CategorizerTesting.h"
+#include "model/LearnedCategoryRule.h"
+#include "model/ModelContainer.h"
+#include "model/ModelContainerFactory.h"
+#include "model/ModelContext.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Stands in for the classifier actor: a fixed prediction, or none.
+class FixedClassifier final : public TransactionClassifying
+{
+public:
+    std::optional<float> confidence;
+    int calls = 0;
+
+    std::optional<CategorizationResult> categorize(const Transaction &) override
+    {
+        ++calls;
+        if (!confidence)
+            return std::nullopt;
+        return CategorizationResult(TransactionCategory::entertainment, std::nullopt, *confidence,
+                                    CategorizationSource::mlModel, QMap<TransactionCategory, float>{
+                                        {TransactionCategory::entertainment, *confidence}});
+    }
+    bool isModelLoaded() const override { return confidence.has_value(); }
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::shared_ptr<ModelContainer> container;
+    std::shared_ptr<FixedClassifier> classifier = std::make_shared<FixedClassifier>();
+    std::unique_ptr<SmartCategorizationService> service;
+
+    Fixture()
+    {
+        container = ModelContainer::create(ModelContainerFactory::schema(),
+                                           ModelConfiguration::onDisk(dir.filePath(u"cascade.store"_qs)))
+                        .value();
+        auto rule = std::make_shared<LearnedCategoryRule>(u"de zon"_qs, TransactionCategory::pets, std::nullopt,
+                                                          QDateTime(QDate(2025, 1, 1), QTime(12, 0)));
+        container->mainContext().insert(rule);
+        (void)container->mainContext().save();
+        service = std::make_unique<SmartCategorizationService>(container->mainContext(), classifier);
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(AccountType)
+Q_DECLARE_METATYPE(TransactionCategory)
+Q_DECLARE_METATYPE(std::optional<TransactionSubcategory>)
+Q_DECLARE_METATYPE(std::optional<float>)
+Q_DECLARE_METATYPE(CategorizationSource)
+
+class TestSmartCategorizationService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cascade_data();
+    void cascade();
+    void countersAndBreakdown();
+    void batchKeepsOrder();
+    void correctionsBecomeRules();
+};
+
+void TestSmartCategorizationService::cascade_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<AccountType>("accountType");
+    QTest::addColumn<std::optional<float>>("classifier");
+    QTest::addColumn<TransactionCategory>("category");
+    QTest::addColumn<std::optional<TransactionSubcategory>>("subcategory");
+    QTest::addColumn<float>("confidence");
+    QTest::addColumn<CategorizationSource>("source");
+    QTest::addColumn<bool>("asksClassifier");
+
+    using C = TransactionCategory;
+    using S = TransactionSubcategory;
+    using Src = CategorizationSource;
+    const std::optional<S> none;
+    const std::optional<float> noModel;
+
+    QTest::newRow("learned rule beats keywords")
+        << "-12" << "De Zon" << "delhaize" << AccountType::current << std::optional(0.99f) << C::pets << none << 1.0f
+        << Src::userLearned << false;
+    QTest::newRow("sure keyword answer")
+        << "-12" << QString() << "DELHAIZE GENT" << AccountType::current << std::optional(0.99f) << C::groceries
+        << std::optional(S::supermarket) << 0.95f << Src::builtInRules << false;
+    QTest::newRow("sure keyword beats savings account")
+        << "-12" << QString() << "DELHAIZE GENT" << AccountType::savings << noModel << C::groceries
+        << std::optional(S::supermarket) << 0.95f << Src::builtInRules << false;
+    QTest::newRow("transfer on current account at 0.8")
+        << "-50" << QString() << "overschrijving huur" << AccountType::current << std::optional(0.99f) << C::transfers
+        << none << 0.8f << Src::builtInRules << false;
+    QTest::newRow("transfer guard: credit card incoming goes to account type")
+        << "50" << QString() << "overschrijving" << AccountType::creditCard << std::optional(0.99f) << C::transfers
+        << none << 1.0f << Src::accountType << false;
+    QTest::newRow("transfer guard: credit card outgoing reaches classifier")
+        << "-50" << QString() << "overschrijving" << AccountType::creditCard << std::optional(0.9f) << C::entertainment
+        << none << 0.9f << Src::mlModel << true;
+    QTest::newRow("transfer guard: credit card outgoing, weak classifier, late keyword")
+        << "-50" << QString() << "overschrijving" << AccountType::creditCard << std::optional(0.5f) << C::transfers
+        << none << 0.8f << Src::builtInRules << true;
+    QTest::newRow("transfer guard: savings outgoing")
+        << "-50" << QString() << "overschrijving" << AccountType::savings << std::optional(0.99f) << C::savings
+        << std::optional(S::savingsWithdrawal) << 1.0f << Src::accountType << false;
+    QTest::newRow("savings account, zero amount")
+        << "0" << QString() << "xyzzy" << AccountType::savings << std::optional(0.99f) << C::savings
+        << std::optional(S::savingsAccount) << 1.0f << Src::accountType << false;
+    QTest::newRow("classifier at 0.7 accepted")
+        << "-12" << QString() << "xyzzy" << AccountType::current << std::optional(0.7f) << C::entertainment << none
+        << 0.7f << Src::mlModel << true;
+    QTest::newRow("classifier at 0.69 dropped")
+        << "-12" << QString() << "xyzzy" << AccountType::current << std::optional(0.69f) << C::other << none << 0.3f
+        << Src::fallback << true;
+    QTest::newRow("late keyword: income fallback")
+        << "12" << QString() << "xyzzy" << AccountType::current << std::optional(0.69f) << C::salary << none << 0.7f
+        << Src::builtInRules << true;
+    QTest::newRow("late keyword loses to classifier")
+        << "12" << QString() << "xyzzy" << AccountType::current << std::optional(0.75f) << C::entertainment << none
+        << 0.75f << Src::mlModel << true;
+    QTest::newRow("no model: fallback")
+        << "-12" << QString() << "xyzzy" << AccountType::notSet << noModel << C::other << none << 0.3f
+        << Src::fallback << true;
+}
+
+void TestSmartCategorizationService::cascade()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, counterparty);
+    QFETCH(QString, description);
+    QFETCH(AccountType, accountType);
+    QFETCH(std::optional<float>, classifier);
+    QFETCH(TransactionCategory, category);
+    QFETCH(std::optional<TransactionSubcategory>, subcategory);
+    QFETCH(float, confidence);
+    QFETCH(CategorizationSource, source);
+    QFETCH(bool, asksClassifier);
+
+    Fixture f;
+    f.classifier->confidence = classifier;
+    const Transaction t = categorizerTransaction(amount, counterparty, description);
+    const CategorizationResult r = f.service->categorize(t, accountType, std::nullopt);
+    QCOMPARE(r.category, category);
+    QCOMPARE(r.subcategory, subcategory);
+    QCOMPARE(r.confidence, confidence);
+    QCOMPARE(r.source, source);
+    QCOMPARE(r.allProbabilities.has_value(), source == CategorizationSource::mlModel);
+    QCOMPARE(f.classifier->calls > 0, asksClassifier);
+}
+
+void TestSmartCategorizationService::countersAndBreakdown()
+{
+    Fixture f;
+    SmartCategorizationService &s = *f.service;
+    QVERIFY(s.sourceBreakdown().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        s.categorize(categorizerTransaction(u"-5", u"De Zon"_qs, u"x"_qs), AccountType::current, std::nullopt);
+    s.categorize(categorizerTransaction(u"-5", QString(), u"xyzzy"_qs), AccountType::current, std::nullopt);
+    s.categorize(categorizerTransaction(u"-5", QString(), u"xyzzy"_qs), AccountType::savings, std::nullopt);
+
+    QCOMPARE(s.userLearnedCount(), 3);
+    QCOMPARE(s.fallbackCount(), 1);
+    QCOMPARE(s.accountTypeCount(), 1);
+    QCOMPARE(s.totalCategorizations(), 4);
+    const auto breakdown = s.sourceBreakdown();
+    QCOMPARE(breakdown.size(), 4);
+    QCOMPARE(breakdown.value(CategorizationSource::userLearned), 75.0);
+    QCOMPARE(breakdown.value(CategorizationSource::fallback), 25.0);
+    QCOMPARE(breakdown.value(CategorizationSource::mlModel), 0.0);
+    QCOMPARE(breakdown.value(CategorizationSource::builtInRules), 0.0);
+    QVERIFY(!breakdown.contains(CategorizationSource::accountType));
+
+    s.resetStatistics();
+    QCOMPARE(s.totalCategorizations(), 0);
+    QCOMPARE(s.accountTypeCount(), 1);
+    QVERIFY(s.sourceBreakdown().isEmpty());
+}
+
+void TestSmartCategorizationService::batchKeepsOrder()
+{
+    Fixture f;
+    QVERIFY(f.service->categorize(QList<Transaction>()).isEmpty());
+    const QList<Transaction> input = {categorizerTransaction(u"-5", u"De Zon"_qs, u"x"_qs),
+                                      categorizerTransaction(u"-5", QString(), u"DELHAIZE"_qs),
+                                      categorizerTransaction(u"-5", QString(), u"xyzzy"_qs)};
+    const auto out = f.service->categorize(input);
+    QCOMPARE(out.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(out.at(i).first, input.at(i));
+    QCOMPARE(out.at(0).second.source, CategorizationSource::userLearned);
+    QCOMPARE(out.at(1).second.source, CategorizationSource::builtInRules);
+    QCOMPARE(out.at(2).second.source, CategorizationSource::fallback);
+    // The batch's rule use is already stored.
+    QCOMPARE(f.service->learnedRulesService().totalApplications(), 1);
+}
+
+void TestSmartCategorizationService::correctionsBecomeRules()
+{
+    Fixture f;
+    const QUuid entity = QUuid::createUuid();
+    const Transaction t = categorizerTransaction(u"-5", u"  Bancontact Kapsalon Noord  "_qs, u"DELHAIZE"_qs);
+    f.service->recordUserCorrection(t, TransactionCategory::personalCare, TransactionSubcategory::hair, entity);
+    auto r = f.service->categorize(t, AccountType::current, entity);
+    QCOMPARE(r.source, CategorizationSource::userLearned);
+    QCOMPARE(r.subcategory, std::optional(TransactionSubcategory::hair));
+    QCOMPARE(f.service->categorize(t, AccountType::current, std::nullopt).source, CategorizationSource::builtInRules);
+
+    // Taken as given, not normalised.
+    f.service->recordCorrection(u"Kapsalon Noord"_qs, TransactionCategory::gifts, std::nullopt);
+    QCOMPARE(f.service->categorize(t, AccountType::current, std::nullopt).source, CategorizationSource::builtInRules);
+    f.service->recordCorrection(u"kapsalon noord"_qs, TransactionCategory::gifts, std::nullopt);
+    QCOMPARE(f.service->categorize(t, AccountType::current, std::nullopt).category, TransactionCategory::gifts);
+}
+
+QTEST_GUILESS_MAIN(TestSmartCategorizationService)
+#include "tst_SmartCategorizationService.moc"
