@@ -25,25 +25,19 @@ static std::optional<QString> decodeCODA(const QByteArray &data)
     return decodeText(data, TextEncoding::isoLatin1);
 }
 
-static QList<NumberedLine> nonEmptyLines(const QString &text)
+// Records are read as if cut or padded to 128 characters: a field beyond the end of a
+// shorter line is blank. The lines are not copied.
+static QChar charAt(QStringView record, qsizetype pos)
 {
-    QList<NumberedLine> lines = splitNumberedLines(text);
-    lines.removeIf([](const NumberedLine &line) { return line.text.isEmpty(); });
-    return lines;
-}
-
-static QString padded(const QString &line)
-{
-    if (line.size() >= recordLength)
-        return line.left(recordLength);
-    return line + QString(recordLength - line.size(), u' ');
+    return pos - 1 < std::min(record.size(), recordLength) ? record[pos - 1] : QChar(u' ');
 }
 
 // Field at 1-based position `pos`, `width` characters, clamped to the line.
-static QStringView field(const QString &record, qsizetype pos, qsizetype width)
+static QStringView field(QStringView record, qsizetype pos, qsizetype width)
 {
-    const qsizetype start = std::clamp<qsizetype>(pos - 1, 0, record.size());
-    const qsizetype end = std::clamp<qsizetype>(pos - 1 + width, 0, record.size());
+    const qsizetype length = std::min(record.size(), recordLength);
+    const qsizetype start = std::clamp<qsizetype>(pos - 1, 0, length);
+    const qsizetype end = std::clamp<qsizetype>(pos - 1 + width, 0, length);
     if (start >= end)
         return {};
     return QStringView(record).sliced(start, end - start);
@@ -121,7 +115,7 @@ static QString formattedStructuredCommunication(const QString &communication)
 
 struct MovementRecord
 {
-    QString record;
+    QStringView record;
     qsizetype lineNumber = 0;
 };
 
@@ -130,9 +124,9 @@ using MovementKey = std::tuple<int, int, int>;
 
 // Types 5 to 9 of the transaction code detail a global movement (types 0 to 3) that
 // already carries their total.
-static bool isDetailType(const QString &record)
+static bool isDetailType(QStringView record)
 {
-    const QChar type = record[53];
+    const QChar type = charAt(record, 54);
     return type >= u'5' && type <= u'9';
 }
 
@@ -144,7 +138,7 @@ static QString dateDetail(qsizetype lineNumber, const QString &dateText)
 static CODATransaction buildMovement(int sequenceNumber, const MovementRecord &first,
                                      const MovementRecord *second, const MovementRecord *third)
 {
-    const QString &r1 = first.record;
+    const QStringView r1 = first.record;
     CODATransaction movement;
     movement.sequenceNumber = sequenceNumber;
     movement.amount = codaAmount(field(r1, 32, 1), field(r1, 33, 15));
@@ -178,8 +172,8 @@ static CODATransaction buildMovement(int sequenceNumber, const MovementRecord &f
         movement.communication = formattedStructuredCommunication(movement.communication);
 
     if (third) {
-        const QString &r3 = third->record;
-        const qsizetype accountWidth = r3[22] == u' ' ? 12 : 34;
+        const QStringView r3 = third->record;
+        const qsizetype accountWidth = charAt(r3, 23) == u' ' ? 12 : 34;
         movement.counterpartyAccount =
             nonBlank(withoutSpaces(trimmedWhitespace(field(r3, 11, accountWidth))));
         movement.counterpartyName = nonBlank(trimmedWhitespace(field(r3, 48, 35)));
@@ -192,9 +186,19 @@ bool CODAParser::isCODAFile(const QByteArray &data)
     const std::optional<QString> text = decodeCODA(data);
     if (!text)
         return false;
-    const QList<NumberedLine> lines = nonEmptyLines(*text);
-    return lines.size() >= 3 && lines.first().text.startsWith(u'0') && lines.first().text.size() >= 120
-        && lines.last().text.startsWith(u'9');
+    LineCursor cursor(*text);
+    QStringView line;
+    QStringView first;
+    QStringView last;
+    qsizetype count = 0;
+    while (cursor.next(line)) {
+        if (line.isEmpty())
+            continue;
+        if (count++ == 0)
+            first = line;
+        last = line;
+    }
+    return count >= 3 && first.startsWith(u'0') && first.size() >= 120 && last.startsWith(u'9');
 }
 
 CODAStatement CODAParser::parseStatement(const QByteArray &data) const
@@ -202,10 +206,13 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
     const std::optional<QString> text = decodeCODA(data);
     if (!text)
         throw CODAParserError::invalidEncoding();
-    const QList<NumberedLine> lines = nonEmptyLines(*text);
-    if (lines.isEmpty())
+    LineCursor cursor(*text);
+    QStringView line;
+    while (cursor.next(line) && line.isEmpty()) {
+    }
+    if (line.isEmpty())
         throw CODAParserError::invalidFormat(L10n::string(u"error_coda_detail_empty_file"));
-    if (!lines.first().text.startsWith(u'0'))
+    if (!line.startsWith(u'0'))
         throw CODAParserError::missingHeader();
 
     CODAStatement statement;
@@ -216,8 +223,11 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
     int statementIndex = -1;
     bool statementHasOldBalance = false;
 
-    for (const NumberedLine &line : lines) {
-        const QString record = padded(line.text);
+    do {
+        if (line.isEmpty())
+            continue;
+        const QStringView record = line;
+        const qsizetype lineNumber = cursor.lineNumber();
         switch (record[0].unicode()) {
         case u'0': {
             ++statementIndex;
@@ -231,7 +241,7 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
             if (statementHasOldBalance)
                 ++statementIndex;
             statementHasOldBalance = true;
-            const QChar structure = record[1];
+            const QChar structure = charAt(record, 2);
             const qsizetype width = structure == u'0' ? 12 : structure == u'2' ? 16 : structure == u'3' ? 34 : 37;
             statement.accountNumber = withoutSpaces(trimmedWhitespace(field(record, 6, width)));
             statement.openingBalance = codaAmount(field(record, 43, 1), field(record, 44, 15));
@@ -242,12 +252,12 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
             break;
         }
         case u'2': {
-            const QChar article = record[1];
+            const QChar article = charAt(record, 2);
             if (article != u'1' && article != u'2' && article != u'3')
                 break;
             const int sequence = codaInteger(trimmedWhitespace(field(record, 3, 4)));
             const int detail = codaInteger(trimmedWhitespace(field(record, 7, 4)));
-            articles[article.unicode() - u'1'][{statementIndex, sequence, detail}] = {record, line.number};
+            articles[article.unicode() - u'1'][{statementIndex, sequence, detail}] = {record, lineNumber};
             break;
         }
         case u'8': {
@@ -260,7 +270,7 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
         default:
             break;
         }
-    }
+    } while (cursor.next(line));
 
     // Statement and sequence numbers whose global movement is present.
     std::map<std::pair<int, int>, bool> hasGlobal;
@@ -269,6 +279,7 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
         global = global || !isDetailType(movement.record);
     }
 
+    statement.transactions.reserve(qsizetype(articles[0].size()));
     for (const auto &[key, movement] : articles[0]) {
         if (isDetailType(movement.record) && hasGlobal[{std::get<0>(key), std::get<1>(key)}])
             continue;
@@ -305,9 +316,7 @@ QList<Transaction> CODAParser::parse(const QByteArray &data) const
         transaction.setCounterpartyAccountNumber(movement.counterpartyAccount);
         transactions.append(std::move(transaction));
     }
-    std::stable_sort(transactions.begin(), transactions.end(),
-                     [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
-    return transactions;
+    return sortedNewestFirst(std::move(transactions));
 }
 
 std::optional<QString> CODAParser::sourceAccountNumber(const QByteArray &data) const

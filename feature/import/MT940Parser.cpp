@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <vector>
 
 // One ":61:" statement line with its ":86:" information.
 struct MT940Entry
@@ -31,7 +32,7 @@ struct MT940Statement
     QString transactionReference;
     QString accountIdentification;
     std::optional<QString> currency;
-    QList<MT940Entry> entries;
+    std::vector<MT940Entry> entries;
 };
 
 static std::optional<QString> decodeMT940(const QByteArray &data)
@@ -44,30 +45,22 @@ static std::optional<QString> decodeMT940(const QByteArray &data)
     return std::nullopt;
 }
 
-static QStringList splitLines(const QString &text)
+static bool isSeparatorLine(QStringView line)
 {
-    QStringList lines;
-    for (NumberedLine &line : splitNumberedLines(text))
-        lines.append(std::move(line.text));
-    return lines;
-}
-
-static bool isSeparatorLine(const QString &line)
-{
-    const QString trimmed = trimmedWhitespaceAndNewlines(line);
+    const QStringView trimmed = trimmedViewWhitespaceAndNewlines(line);
     return !trimmed.isEmpty() && std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c == u'-'; });
 }
 
 struct TagLine
 {
-    QString tag;
-    QString content;
+    QStringView tag;
+    QStringView content;
 };
 
 // ":20:", ":25:", ":60F:" ...: two to four characters between the first two colons.
-static std::optional<TagLine> tagLine(const QString &line)
+static std::optional<TagLine> tagLine(QStringView line)
 {
-    const QString trimmed = trimmedWhitespaceAndNewlines(line);
+    const QStringView trimmed = trimmedViewWhitespaceAndNewlines(line);
     if (!trimmed.startsWith(u':'))
         return std::nullopt;
     const qsizetype second = trimmed.indexOf(u':', 1);
@@ -76,7 +69,7 @@ static std::optional<TagLine> tagLine(const QString &line)
     const qsizetype between = second - 1;
     if (between < 2 || between > 4)
         return std::nullopt;
-    return TagLine{trimmed.left(second + 1), trimmed.mid(second + 1)};
+    return TagLine{trimmed.first(second + 1), trimmed.sliced(second + 1)};
 }
 
 static bool isAsciiDigit(QChar c)
@@ -147,12 +140,18 @@ static Information readInformation(const QString &raw)
     info.communication = structuredCommunication(text);
 
     if (const qsizetype at = text.indexOf(u"/CNTP/"); at >= 0) {
-        const QStringList pieces = text.mid(at + 6).split(u'/');
-        if (pieces.size() >= 3) {
-            const QString name = trimmedWhitespaceAndNewlines(pieces[2]);
+        // The pieces between the slashes after the code: account, BIC, name, ...
+        const QStringView after = QStringView(text).sliced(at + 6);
+        const qsizetype firstSlash = after.indexOf(u'/');
+        const qsizetype secondSlash = firstSlash < 0 ? -1 : after.indexOf(u'/', firstSlash + 1);
+        if (secondSlash >= 0) {
+            const qsizetype thirdSlash = after.indexOf(u'/', secondSlash + 1);
+            const QStringView namePiece = thirdSlash < 0 ? after.sliced(secondSlash + 1)
+                                                         : after.sliced(secondSlash + 1, thirdSlash - secondSlash - 1);
+            const QString name = trimmedWhitespaceAndNewlines(namePiece);
             if (!name.isEmpty()) {
                 info.counterparty = name;
-                const QString account = trimmedWhitespaceAndNewlines(pieces[0]);
+                const QString account = trimmedWhitespaceAndNewlines(after.first(firstSlash));
                 if (!account.isEmpty())
                     info.counterpartyAccount = account;
                 info.description = cleanedInformation(text);
@@ -170,16 +169,25 @@ static Information readInformation(const QString &raw)
             return info;
         }
     }
-    QStringList lines;
-    for (const QString &line : text.split(u'\n')) {
-        const QString trimmed = trimmedWhitespaceAndNewlines(line);
-        if (!trimmed.isEmpty())
-            lines.append(trimmed);
+    // By lines: the first is the counterparty, all of them the description.
+    QString description;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = trimmedViewWhitespaceAndNewlines(QStringView(text).sliced(start, end - start));
+        if (!line.isEmpty()) {
+            if (!info.counterparty)
+                info.counterparty = line.toString();
+            if (!description.isEmpty())
+                description += u' ';
+            description += line;
+        }
+        start = end + 1;
     }
-    if (!lines.isEmpty()) {
-        info.counterparty = lines.first();
-        info.description = lines.size() == 1 ? lines.first() : lines.join(u' ');
-    }
+    if (info.counterparty)
+        info.description = description;
     return info;
 }
 
@@ -275,90 +283,134 @@ static std::optional<QString> balanceCurrency(const QString &content)
     return currency;
 }
 
-static MT940Statement parseBlock(const QString &block)
+// Lines that continue a tag up to the next tag, joined with "\n" after the tag's own content.
+struct TagContent
 {
-    const QStringList lines = block.split(u'\n');
+    QStringView first;
+    QStringView more;  // the continuation lines as they stand in the block
+    bool hasMore = false;
 
-    QHash<QString, QString> tags;
-    QString currentTag;
-    QStringList currentLines;
-    for (const QString &line : lines) {
-        if (std::optional<TagLine> tag = tagLine(line)) {
-            if (!currentTag.isEmpty())
-                tags.insert(currentTag, currentLines.join(u'\n'));
-            currentTag = tag->tag;
-            currentLines = {tag->content};
-        } else if (!currentTag.isEmpty()) {
-            currentLines.append(line);
+    QString joined() const
+    {
+        QString text = first.toString();
+        if (!hasMore)
+            return text;
+        LineCursor cursor(more);
+        QStringView line;
+        while (cursor.next(line)) {
+            text += u'\n';
+            text += line;
+        }
+        return text;
+    }
+};
+
+static MT940Statement parseBlock(QStringView block)
+{
+    // Only these tags are read; for each the last occurrence counts.
+    static constexpr QStringView wanted[] = {u":20:", u":25:", u":60F:", u":60M:"};
+    std::optional<TagContent> tags[4];
+    std::optional<TagContent> *current = nullptr;
+    bool inTag = false;
+    {
+        LineCursor cursor(block);
+        QStringView line;
+        while (cursor.next(line)) {
+            if (const std::optional<TagLine> tag = tagLine(line)) {
+                inTag = true;
+                current = nullptr;
+                for (int k = 0; k < 4; ++k) {
+                    if (tag->tag == wanted[k]) {
+                        current = &tags[k];
+                        *current = TagContent{tag->content, {}, false};
+                    }
+                }
+            } else if (inTag && current) {
+                TagContent &content = **current;
+                const QChar *end = line.data() + line.size();
+                if (!content.hasMore)
+                    content.more = QStringView(line.data(), end);
+                else
+                    content.more = QStringView(content.more.data(), end);
+                content.hasMore = true;
+            }
         }
     }
-    if (!currentTag.isEmpty())
-        tags.insert(currentTag, currentLines.join(u'\n'));
 
-    if (!tags.contains(QStringLiteral(":20:")))
+    if (!tags[0])
         throw MT940ParserError::missingRequiredTag(QStringLiteral(":20:"));
-    const auto opening = tags.constFind(QStringLiteral(":60F:")) != tags.constEnd()
-        ? tags.constFind(QStringLiteral(":60F:"))
-        : tags.constFind(QStringLiteral(":60M:"));
-    if (opening == tags.constEnd())
+    const std::optional<TagContent> &opening = tags[2] ? tags[2] : tags[3];
+    if (!opening)
         throw MT940ParserError::missingRequiredTag(QStringLiteral(":60F: or :60M:"));
 
     MT940Statement statement;
-    statement.transactionReference = trimmedWhitespaceAndNewlines(tags.value(QStringLiteral(":20:")));
-    statement.accountIdentification = trimmedWhitespaceAndNewlines(tags.value(QStringLiteral(":25:")));
-    statement.currency = balanceCurrency(opening.value());
+    statement.transactionReference = trimmedWhitespaceAndNewlines(tags[0]->joined());
+    if (tags[1])
+        statement.accountIdentification = trimmedWhitespaceAndNewlines(tags[1]->joined());
+    statement.currency = balanceCurrency(opening->joined());
 
-    const qsizetype count = lines.size();
-    qsizetype i = 0;
-    while (i < count) {
-        if (!lines[i].startsWith(u":61:")) {
-            ++i;
+    // Statement lines come from the block's own lines: ":61:" with the lines up to the
+    // next one that begins with ":", then ":86:" when that line is one.
+    LineCursor cursor(block);
+    QStringView line;
+    bool pending = cursor.next(line);
+    while (pending) {
+        if (!line.startsWith(u":61:")) {
+            pending = cursor.next(line);
             continue;
         }
-        QString content = lines[i].mid(4);
-        qsizetype next = i + 1;
-        while (next < count && !lines[next].startsWith(u':'))
-            content += lines[next++];
+        QString content = line.sliced(4).toString();
+        while ((pending = cursor.next(line)) && !line.startsWith(u':'))
+            content += line;
         QString information;
-        if (next < count && lines[next].startsWith(u":86:")) {
-            QStringList infoLines = {lines[next].mid(4)};
-            ++next;
-            while (next < count && !lines[next].startsWith(u':'))
-                infoLines.append(lines[next++]);
-            information = infoLines.join(u'\n');
+        if (pending && line.startsWith(u":86:")) {
+            information = line.sliced(4).toString();
+            while ((pending = cursor.next(line)) && !line.startsWith(u':')) {
+                information += u'\n';
+                information += line;
+            }
         }
-        statement.entries.append(parseEntry(content, information));
-        i = next;
+        statement.entries.push_back(parseEntry(content, information));
     }
     return statement;
 }
 
+// Blocks are the runs of lines between separator lines; each is parsed as soon as it
+// is complete, so no copy of the text is kept per line.
 static QList<MT940Statement> parseStatements(const QString &text)
 {
-    QStringList blocks;
-    QStringList pending;
-    for (QString &line : splitLines(text)) {
+    QList<MT940Statement> statements;
+    bool anyBlock = false;
+    auto handle = [&](QStringView block) {
+        // Blank blocks (blank lines between two separators) hold no statement.
+        if (trimmedViewWhitespaceAndNewlines(block).isEmpty())
+            return;
+        anyBlock = true;
+        statements.append(parseBlock(block));
+    };
+
+    const QStringView all(text);
+    LineCursor cursor(all);
+    QStringView line;
+    qsizetype blockStart = -1;
+    qsizetype blockEnd = -1;
+    while (cursor.next(line)) {
+        const qsizetype lineStart = line.data() - all.data();
         if (isSeparatorLine(line)) {
-            if (!pending.isEmpty())
-                blocks.append(pending.join(u'\n'));
-            pending.clear();
+            if (blockStart >= 0)
+                handle(all.sliced(blockStart, blockEnd - blockStart));
+            blockStart = -1;
             continue;
         }
-        pending.append(std::move(line));
+        if (blockStart < 0)
+            blockStart = lineStart;
+        blockEnd = lineStart + line.size();
     }
-    const QString last = trimmedWhitespaceAndNewlines(pending.join(u'\n'));
-    if (!last.isEmpty())
-        blocks.append(last);
+    if (blockStart >= 0)
+        handle(trimmedViewWhitespaceAndNewlines(all.sliced(blockStart, blockEnd - blockStart)));
 
-    // Blank blocks (blank lines between two separators) hold no statement.
-    blocks.removeIf([](const QString &block) { return trimmedWhitespaceAndNewlines(block).isEmpty(); });
-    if (blocks.isEmpty())
+    if (!anyBlock)
         throw MT940ParserError::invalidFormat(L10n::string(u"error_mt940_detail_no_statement_blocks"));
-
-    QList<MT940Statement> statements;
-    statements.reserve(blocks.size());
-    for (const QString &block : blocks)
-        statements.append(parseBlock(block));
     return statements;
 }
 
@@ -394,27 +446,30 @@ QList<Transaction> MT940Parser::parse(const QByteArray &data) const
     const std::optional<QString> text = decodeMT940(data);
     if (!text)
         throw MT940ParserError::invalidEncoding();
-    const QList<MT940Statement> statements = parseStatements(*text);
+    QList<MT940Statement> statements = parseStatements(*text);
     const QDateTime now = Clock::now();
 
+    qsizetype total = 0;
+    for (const MT940Statement &statement : statements)
+        total += qsizetype(statement.entries.size());
     QList<Transaction> transactions;
-    for (const MT940Statement &statement : statements) {
+    transactions.reserve(total);
+    for (MT940Statement &statement : statements) {
         const BankSource bank = statementBank(statement.accountIdentification);
         const QString currency = statement.currency.value_or(QStringLiteral("EUR"));
-        for (const MT940Entry &entry : statement.entries) {
+        for (MT940Entry &entry : statement.entries) {
             std::optional<QString> counterparty;
             if (entry.counterparty)
                 counterparty = normalizedWhitespace(*entry.counterparty);
             Transaction transaction(QUuid::createUuid(), entry.valueDate, normalizedWhitespace(entry.description),
-                                    entry.amount, currency, counterparty, entry.communication, std::nullopt,
+                                    entry.amount, currency, counterparty, std::move(entry.communication), std::nullopt,
                                     std::nullopt, std::nullopt, false, bank, now);
-            transaction.setCounterpartyAccountNumber(entry.counterpartyAccount);
+            transaction.setCounterpartyAccountNumber(std::move(entry.counterpartyAccount));
             transactions.append(std::move(transaction));
         }
+        statement.entries = {};
     }
-    std::stable_sort(transactions.begin(), transactions.end(),
-                     [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
-    return transactions;
+    return sortedNewestFirst(std::move(transactions));
 }
 
 std::optional<QString> MT940Parser::sourceAccountNumber(const QByteArray &data) const

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <vector>
 
 static std::optional<QString> decodeOFX(const QByteArray &data)
 {
@@ -31,9 +32,7 @@ QList<Transaction> OFXParser::parse(const QByteArray &data) const
     if (transactions.isEmpty())
         throw OFXParserError::noTransactionsFound();
     transactions = categorizer.categorize(transactions);
-    std::stable_sort(transactions.begin(), transactions.end(),
-                     [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
-    return transactions;
+    return sortedNewestFirst(std::move(transactions));
 }
 
 // Each "<STMTTRN>" up to the nearest "</STMTTRN>" after it, in text order. Found by
@@ -43,7 +42,9 @@ QList<Transaction> OFXParser::parseTransactions(const QString &text) const
 {
     static constexpr QStringView open = u"<STMTTRN>";
     static constexpr QStringView close = u"</STMTTRN>";
-    QList<Transaction> transactions;
+    // Grown as a vector: its growth moves the transactions instead of copying them.
+    std::vector<Transaction> found;
+    const QDateTime importedAt = Clock::now();
     qsizetype from = 0;
     while (true) {
         const qsizetype start = text.indexOf(open, from, Qt::CaseInsensitive);
@@ -54,15 +55,19 @@ QList<Transaction> OFXParser::parseTransactions(const QString &text) const
         if (end < 0)
             break;
         if (std::optional<Transaction> transaction =
-                parseTransaction(QStringView(text).sliced(contentStart, end - contentStart))) {
-            transactions.append(std::move(*transaction));
+                parseTransaction(QStringView(text).sliced(contentStart, end - contentStart), importedAt)) {
+            found.push_back(std::move(*transaction));
         }
         from = end + close.size();
     }
+    QList<Transaction> transactions;
+    transactions.reserve(qsizetype(found.size()));
+    for (Transaction &transaction : found)
+        transactions.append(std::move(transaction));
     return transactions;
 }
 
-std::optional<Transaction> OFXParser::parseTransaction(QStringView block)
+std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt)
 {
     const std::optional<QString> posted = tagValue(u"DTPOSTED", block);
     const std::optional<QDateTime> date = posted ? parseDate(*posted) : std::nullopt;
@@ -105,7 +110,7 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block)
 
     return Transaction(QUuid::createUuid(), *date, cleanText(description), *amount, QStringLiteral("EUR"),
                        counterparty, communication, std::nullopt, std::nullopt, std::nullopt, false,
-                       BankSource::unknown, Clock::now());
+                       BankSource::unknown, importedAt);
 }
 
 // "<NAME>value" up to the next "<" or line feed, else "<NAME>value</NAME>"; the first

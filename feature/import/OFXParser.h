@@ -28,7 +28,7 @@ public:
 
 private:
     QList<Transaction> parseTransactions(const QString &text) const;
-    static std::optional<Transaction> parseTransaction(QStringView block);
+    static std::optional<Transaction> parseTransaction(QStringView block, const QDateTime &importedAt);
     static std::optional<QString> tagValue(QStringView name, QStringView block);
     static std::optional<QDateTime> parseDate(QStringView value);
     static std::optional<Decimal> parseAmount(QStringView value);

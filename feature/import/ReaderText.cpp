@@ -4,6 +4,10 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 bool isReaderNewline(QChar c)
 {
     const char16_t u = c.unicode();
@@ -42,6 +46,17 @@ QString trimmedWhitespaceAndNewlines(QStringView text)
     return trimmedPlatform(text);
 }
 
+QStringView trimmedViewWhitespaceAndNewlines(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isReaderWhitespaceOrNewline(text[start]))
+        ++start;
+    while (end > start && isReaderWhitespaceOrNewline(text[end - 1]))
+        --end;
+    return text.sliced(start, end - start);
+}
+
 QString normalizedWhitespace(QStringView text)
 {
     QString result;
@@ -63,24 +78,24 @@ QString normalizedWhitespace(QStringView text)
     return result;
 }
 
-QList<NumberedLine> splitNumberedLines(const QString &text)
+bool LineCursor::next(QStringView &line)
 {
-    QList<NumberedLine> lines;
-    qsizetype start = 0;
-    qsizetype number = 1;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (!isReaderNewline(c))
-            continue;
-        lines.append({text.mid(start, i - start), number});
-        ++number;
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    if (m_done)
+        return false;
+    const qsizetype n = m_text.size();
+    qsizetype end = m_position;
+    while (end < n && !isReaderNewline(m_text[end]))
+        ++end;
+    line = m_text.sliced(m_position, end - m_position);
+    ++m_number;
+    if (end == n) {
+        m_done = true;
+    } else {
+        m_position = end + 1;
+        if (m_text[end] == u'\r' && m_position < n && m_text[m_position] == u'\n')
+            ++m_position;
     }
-    lines.append({text.mid(start), number});
-    return lines;
+    return true;
 }
 
 std::optional<int> parseWholeNumber(QStringView text)
@@ -150,4 +165,36 @@ QString elidedForMessage(QStringView text)
     if (text.size() <= limit)
         return text.toString();
     return text.first(limit).toString() + QChar(0x2026);
+}
+
+QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions)
+{
+    const qsizetype n = transactions.size();
+    std::vector<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        keys.emplace_back(transactions.at(i).date().toMSecsSinceEpoch(), i);
+    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    // Position i takes the transaction at keys[i].second: follow each cycle of the
+    // permutation, moving the transactions in place.
+    QList<Transaction> sorted = std::move(transactions);
+    Transaction *items = sorted.data();
+    std::vector<bool> placed(size_t(n), false);
+    for (qsizetype start = 0; start < n; ++start) {
+        if (placed[size_t(start)])
+            continue;
+        Transaction held = std::move(items[start]);
+        qsizetype position = start;
+        while (keys[size_t(position)].second != start) {
+            const qsizetype source = keys[size_t(position)].second;
+            items[position] = std::move(items[source]);
+            placed[size_t(position)] = true;
+            position = source;
+        }
+        items[position] = std::move(held);
+        placed[size_t(position)] = true;
+    }
+    return sorted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/Transaction.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,18 +20,28 @@ bool isReaderNewline(QChar c);
 
 QString trimmedWhitespace(QStringView text);
 QString trimmedWhitespaceAndNewlines(QStringView text);
+QStringView trimmedViewWhitespaceAndNewlines(QStringView text);
 // Trimmed, split at whitespace and newlines, empty pieces dropped, joined with one space.
 QString normalizedWhitespace(QStringView text);
 
-// One line of a statement file with its 1-based line number in the file.
-struct NumberedLine
+// Walks the lines of a text without copying them: every newline character ends a
+// line, a CR LF pair counts as one break, and the text after the last break is the
+// last line (empty when the text ends with a break).
+class LineCursor
 {
-    QString text;
-    qsizetype number = 0;
-};
+public:
+    explicit LineCursor(QStringView text) : m_text(text) {}
 
-// Splits at every newline character; a CR LF pair is one line break.
-QList<NumberedLine> splitNumberedLines(const QString &text);
+    // The next line and its 1-based number; false when every line was given.
+    bool next(QStringView &line);
+    qsizetype lineNumber() const { return m_number; }
+
+private:
+    QStringView m_text;
+    qsizetype m_position = 0;
+    qsizetype m_number = 0;
+    bool m_done = false;
+};
 
 // A whole-number text as the platform's integer initialiser reads it: an optional sign
 // and ASCII digits, nothing else; none when it does not fit an int.
@@ -41,6 +52,10 @@ std::optional<Decimal> parsePlainDecimal(QStringView text);
 
 // Midnight of the day in Europe/Brussels; none when the day does not exist.
 std::optional<QDateTime> brusselsMidnight(int year, int month, int day);
+
+// Newest first; transactions of one moment keep their order. Sorts keys, not the
+// transactions themselves, so no second copy of a large list is made.
+QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions);
 
 // Outside text echoed in an error message is kept short.
 QString elidedForMessage(QStringView text);

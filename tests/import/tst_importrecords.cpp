@@ -4,11 +4,13 @@
 #include "import/DetectedColumn.h"
 #include "import/ImportResult.h"
 #include "import/ImportSourceType.h"
+#include "import/ReaderText.h"
 #include "import/StatementFile.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void decodeText();
     void statementFileReadsUpToTheCap();
     void statementFileRefusesMissingAndSpecialFiles();
+    void sortedNewestFirstIsStable();
 };
 
 void TestImportRecords::columnRoleRawValues()
@@ -219,6 +222,23 @@ void TestImportRecords::statementFileRefusesMissingAndSpecialFiles()
             QCOMPARE(error, CSVParserError::fileNotFound());
         }
     }
+}
+
+void TestImportRecords::sortedNewestFirstIsStable()
+{
+    QList<Transaction> transactions;
+    QRandomGenerator random(7);
+    for (int i = 0; i < 500; ++i) {
+        const QDateTime date(QDate(2024, 1, 1 + random.bounded(6)), QTime(0, 0), Qt::UTC);
+        transactions.append(Transaction(QUuid::createUuid(), date, QString::number(i), Decimal(i), "EUR",
+                                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                                        BankSource::unknown, date));
+    }
+    QList<Transaction> expected = transactions;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
+    QCOMPARE(sortedNewestFirst(std::move(transactions)), expected);
+    QVERIFY(sortedNewestFirst({}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestImportRecords)

@@ -28,7 +28,47 @@ struct Outcome
 {
     QList<Transaction> transactions;
     QString error;  // empty when read
+    QString kind;   // the error case, e.g. "MT940ParserError.invalidDate"
 };
+
+// The samples the readers refuse, and why: snippets without a statement header, interim
+// (MT942) reports without an opening balance, entry dates written as spaces, a value
+// date of 30 February, and OFX files without bank transactions.
+static const QHash<QString, QString> &expectedRefusals()
+{
+    static const QHash<QString, QString> refusals = {
+        {"ASNB__mt940_with_spaces_for_entry_date.txt", "MT940ParserError.invalidFormat"},
+        {"citi__mt940.txt", "MT940ParserError.invalidFormat"},
+        {"betterplace__currency_in_25.sta", "MT940ParserError.missingRequiredTag"},
+        {"betterplace__empty_86.sta", "MT940ParserError.missingRequiredTag"},
+        {"betterplace__empty_line.sta", "MT940ParserError.missingRequiredTag"},
+        {"betterplace__missing_crlf_at_end.sta", "MT940ParserError.missingRequiredTag"},
+        {"cmxl__account_balance_credit.sta", "MT940ParserError.missingRequiredTag"},
+        {"cmxl__account_identification_iban.sta", "MT940ParserError.missingRequiredTag"},
+        {"cmxl__account_identification_legacy.sta", "MT940ParserError.missingRequiredTag"},
+        {"cmxl__closing_balance.sta", "MT940ParserError.missingRequiredTag"},
+        {"cmxl__statement_details.sta", "MT940ParserError.missingRequiredTag"},
+        {"cmxl__statement_line.sta", "MT940ParserError.missingRequiredTag"},
+        {"mBank__mt942.sta", "MT940ParserError.missingRequiredTag"},
+        {"self-provided__account_identification.sta", "MT940ParserError.missingRequiredTag"},
+        {"self-provided__empty_non_swift.sta", "MT940ParserError.missingRequiredTag"},
+        {"self-provided__february_30.sta", "MT940ParserError.invalidDate"},
+        {"self-provided__invalid_statement.sta", "MT940ParserError.missingRequiredTag"},
+        {"self-provided__mt942.sta", "MT940ParserError.missingRequiredTag"},
+        {"self-provided__multiline.sta", "MT940ParserError.missingRequiredTag"},
+        {"self-provided__transaction_details_wrapped.sta", "MT940ParserError.invalidDate"},
+        {"account_listing_aggregation.ofx", "OFXParserError.noTransactionsFound"},
+        {"bank_small.ofx", "OFXParserError.noTransactionsFound"},
+        {"fail_nice__date_missing.ofx", "OFXParserError.noTransactionsFound"},
+        {"fail_nice__decimal_error.ofx", "OFXParserError.noTransactionsFound"},
+        {"multiple_accounts.ofx", "OFXParserError.noTransactionsFound"},
+        {"signon_fail.ofx", "OFXParserError.noTransactionsFound"},
+        {"signon_success_no_message.ofx", "OFXParserError.noTransactionsFound"},
+        {"tiaacref.ofx", "OFXParserError.noTransactionsFound"},
+        {"vanguard.ofx", "OFXParserError.noTransactionsFound"},
+    };
+    return refusals;
+}
 
 template<typename Read>
 static Outcome run(Read read)
@@ -43,7 +83,8 @@ static Outcome run(Read read)
             payload = mt940->text();
         else if (const auto *coda = dynamic_cast<const CODAParserError *>(&error))
             payload = coda->detail();
-        outcome.error = QString::fromLatin1(error.what()) + u'(' + payload + QStringLiteral("): ")
+        outcome.kind = QString::fromLatin1(error.what());
+        outcome.error = outcome.kind + u'(' + payload + QStringLiteral("): ")
             + error.errorDescription();
     }
     return outcome;
@@ -127,8 +168,13 @@ static void report(const QString &path, const Outcome &outcome)
         qInfo("%s: refused: %s", qPrintable(name), qPrintable(outcome.error));
 }
 
-static void checkTransactions(const Outcome &outcome)
+static void checkTransactions(const QString &path, const Outcome &outcome)
 {
+    // Read or refused as recorded; a refusal always names what was wrong.
+    const QString name = QFileInfo(path).fileName();
+    QCOMPARE(outcome.kind, expectedRefusals().value(name));
+    if (!outcome.kind.isEmpty())
+        QVERIFY(outcome.error.size() > outcome.kind.size() + 4);
     for (const Transaction &t : outcome.transactions) {
         QVERIFY(t.date().isValid());
         QVERIFY(!t.description().isEmpty());
@@ -147,7 +193,7 @@ void TestStatementCorpus::coda()
     const QByteArray data = readAll(path);
     const Outcome outcome = run([&] { return CODAParser().parse(data); });
     report(path, outcome);
-    checkTransactions(outcome);
+    checkTransactions(path, outcome);
     QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
     QVERIFY(!outcome.transactions.isEmpty());
     QVERIFY(CODAParser::isCODAFile(data));
@@ -181,7 +227,7 @@ void TestStatementCorpus::mt940()
     const QByteArray data = readAll(path);
     const Outcome outcome = run([&] { return MT940Parser().parse(data); });
     report(path, outcome);
-    checkTransactions(outcome);
+    checkTransactions(path, outcome);
     MT940Parser().sourceAccountNumber(data);
     MT940Parser::isMT940File(data);
 
@@ -212,7 +258,7 @@ void TestStatementCorpus::ofx()
     const QByteArray data = readAll(path);
     const Outcome outcome = run([&] { return OFXParser().parse(data); });
     report(path, outcome);
-    checkTransactions(outcome);
+    checkTransactions(path, outcome);
     QVERIFY(OFXParser::isOFXFile(data) || !outcome.error.isEmpty());
 }
 

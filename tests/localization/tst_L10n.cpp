@@ -273,6 +273,9 @@ void TestL10n::languageFollowsEnvironment()
     const QString expected = shipped ? language : QStringLiteral("en");
     QCOMPARE(lines.at(0), expected);
     QCOMPARE(lines.at(1), L10nBundle::module().text(expected, u"cancel").value_or(QStringLiteral("cancel")));
+    // A shipped language must show its own text, not fall back to English.
+    if (shipped)
+        QVERIFY(lines.at(1) != L10nBundle::module().text(QStringLiteral("en"), u"cancel").value_or(QString()));
     if (!shipped && language != u"ja")
         QSKIP("no table for this language yet; English is used");
 }

@@ -1,0 +1,6 @@
+# The balance anchor again under a zone whose daylight-saving days fall elsewhere.
+if(TARGET tst_BankAccountStore)
+  add_test(NAME tst_BankAccountStore_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_BankAccountStore>)
+  set_tests_properties(tst_BankAccountStore_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+endif()
