@@ -19,8 +19,8 @@ QList<Transaction> statement()
     QList<Transaction> list;
     for (int i = 0; i < 10000; ++i) {
         // Even rows name a merchant with a rule, odd rows one without.
-        const QString merchant = i % 2 == 0 ? QStringLiteral("Winkel Nummer %1").arg(QChar(u'a' + (i / 2) % 26)) +
-                                                  QString::number((i / 2) % 500 / 26)
+        const int rule = i / 2 % 500;
+        const QString merchant = i % 2 == 0 ? QStringLiteral("Winkel Nummer %1%2").arg(QChar(u'a' + rule % 26)).arg(rule / 26)
                                             : QStringLiteral("Onbekend %1 zaak").arg(i % 977);
         list.append(Transaction(QUuid::createUuid(), when, QStringLiteral("BETALING MET BANKKAART %1").arg(i),
                                 Decimal::fromParts(-(i % 9000 + 100), -2), QStringLiteral("EUR"), merchant,
@@ -37,14 +37,14 @@ void BM_CascadeOnDisk(benchmark::State &state)
                                             ModelConfiguration::onDisk(dir.filePath(QStringLiteral("bench.store"))))
                          .value();
     ModelContext &context = container->mainContext();
-    for (int r = 0; r < 500; ++r) {
-        const QString name = QStringLiteral("Winkel Nummer %1").arg(QChar(u'a' + r % 26)) + QString::number(r / 26);
-        context.insert(std::make_shared<LearnedCategoryRule>(LearnedCategoryRule::normalizedMerchantKey(name),
+    const QList<Transaction> transactions = statement();
+    // Rules are keyed the way a correction keys them: from the transaction itself.
+    for (int r = 0; r < 500; ++r)
+        context.insert(std::make_shared<LearnedCategoryRule>(LearnedCategoryRule::merchantKey(transactions[2 * r]),
                                                              TransactionCategory::shopping, std::nullopt,
                                                              QDateTime::fromSecsSinceEpoch(0)));
-    }
-    (void)context.save();
-    const QList<Transaction> transactions = statement();
+    if (!context.save())
+        state.SkipWithError("could not save the rules");
     SmartCategorizationService service(context);
     for (auto _ : state) {
         auto results = service.categorize(transactions);
