@@ -2,9 +2,10 @@
 #include "model/ModelContext.h"
 #include "model/TransactionEntity.h"
 
+#include "QtBenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -157,11 +158,4 @@ BENCHMARK(BM_Count100000ByAccount)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_BENCHMARK_MAIN()

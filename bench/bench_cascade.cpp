@@ -6,9 +6,10 @@
 #include "model/ModelContainerFactory.h"
 #include "model/ModelContext.h"
 
+#include "QtBenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -56,11 +57,4 @@ BENCHMARK(BM_CascadeOnDisk)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_BENCHMARK_MAIN()

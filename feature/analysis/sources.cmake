@@ -6,7 +6,7 @@ add_custom_command(
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated/analysis"
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/analysis/generate_known_merchants.py"
           "${KNOWN_MERCHANTS_TSV}" "${KNOWN_MERCHANTS_INC}"
-  DEPENDS "${KNOWN_MERCHANTS_TSV}" "${CMAKE_CURRENT_SOURCE_DIR}/analysis/generate_known_merchants.py"
+  DEPENDS "${TILLWISE_CODEGEN}" "${KNOWN_MERCHANTS_TSV}" "${CMAKE_CURRENT_SOURCE_DIR}/analysis/generate_known_merchants.py"
   COMMENT "Generating the known-merchant table"
   VERBATIM)
 target_sources(feature PRIVATE "${KNOWN_MERCHANTS_INC}")

@@ -12,17 +12,10 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from codegen import utf16_literal, write_if_changed  # noqa: E402
 
-def cpp_text(text):
-    out = []
-    for ch in text:
-        if ch in '\\"':
-            out.append('\\' + ch)
-        elif 32 <= ord(ch) < 127:
-            out.append(ch)
-        else:
-            out.append('\\u%04X' % ord(ch))
-    return 'u"' + ''.join(out) + '"'
+
 
 
 def cpp_float(text):
@@ -34,15 +27,6 @@ def subcategory(value):
     return 'TransactionSubcategory::' + value if value else 'std::nullopt'
 
 
-def write_if_changed(path, content):
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == content:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(content)
 
 
 def main():
@@ -82,7 +66,7 @@ def main():
     body = [banner, '#include "categorization/KeywordTables.h"\n\n']
     for entry in lists:
         body.append('static const char16_t *const %s_keywords[] = {\n' % entry['name'])
-        body += ['    %s,\n' % cpp_text(k) for k in entry['keywords']]
+        body += ['    %s,\n' % utf16_literal(k) for k in entry['keywords']]
         body.append('};\n')
     body.append('\nconst KeywordListTable keywordListTables[keywordListCount] = {\n')
     body += ['    {u"%s", %s_keywords, %d},\n' % (e['name'], e['name'], len(e['keywords'])) for e in lists]
@@ -93,7 +77,7 @@ def main():
         if 'list' in step:
             test = 'KeywordList::%s, nullptr' % step['list']
         else:
-            test = 'std::nullopt, %s' % cpp_text(step['keyword'])
+            test = 'std::nullopt, %s' % utf16_literal(step['keyword'])
         body.append('    {%s, {TransactionCategory::%s, %s, %s}},\n'
                     % (test, step['category'], subcategory(step['subcategory']), cpp_float(step['confidence'])))
     body.append('};\n\n')
@@ -108,7 +92,7 @@ def main():
         body.append('const KeywordAnswer %s = {TransactionCategory::%s, %s, %s};\n'
                     % (name, step['category'], subcategory(step['subcategory']), cpp_float(step['confidence'])))
     body.append('\nconst char16_t *const usCompanyKeywordTexts[usCompanyKeywordCount] = {\n')
-    body += ['    %s,\n' % cpp_text(k) for k in data['usCompanyKeywords']]
+    body += ['    %s,\n' % utf16_literal(k) for k in data['usCompanyKeywords']]
     body.append('};\n')
     write_if_changed(os.path.join(target, 'KeywordTables.cpp'), ''.join(body))
 

@@ -8,7 +8,7 @@ add_custom_command(
   OUTPUT ${KEYWORD_GENERATED}
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/categorization/generate_keyword_tables.py"
           "${CMAKE_CURRENT_SOURCE_DIR}/categorization/keywords.json" "${CMAKE_CURRENT_BINARY_DIR}/generated"
-  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/categorization/generate_keyword_tables.py"
+  DEPENDS "${TILLWISE_CODEGEN}" "${CMAKE_CURRENT_SOURCE_DIR}/categorization/generate_keyword_tables.py"
           "${CMAKE_CURRENT_SOURCE_DIR}/categorization/keywords.json"
   COMMENT "Generating keyword categoriser tables"
   VERBATIM)

@@ -21,6 +21,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from codegen import tsv_rows, utf16_literal, write_if_changed  # noqa: E402
+
 BUNDLE = "NorravelFeature_NorravelFeature.bundle"
 KINDS = {"int": "qint64", "text": "const QString &", "double": "double"}
 HEADER = ["key", "args", "accessor", "comment", "en"]
@@ -81,14 +84,6 @@ def escape(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
 
 
-def data_lines(path):
-    """Yields (line number, fields) of a tab-separated file, skipping blank and # lines."""
-    with open(path, encoding="utf-8", newline="") as f:
-        for number, raw in enumerate(f, 1):
-            line = raw.rstrip("\n").rstrip("\r")
-            if not line.strip() or line.startswith("#"):
-                continue
-            yield number, line.split("\t")
 
 
 def read_keys(path):
@@ -96,7 +91,7 @@ def read_keys(path):
     seen = {}
     accessors = {}
     header_seen = False
-    for number, fields in data_lines(path):
+    for number, fields in tsv_rows(path):
         where = f"{path}:{number}"
         if not header_seen:
             if fields != HEADER:
@@ -139,7 +134,7 @@ def read_keys(path):
 
 def read_language(path, known):
     texts = {}
-    for number, fields in data_lines(path):
+    for number, fields in tsv_rows(path):
         where = f"{path}:{number}"
         if len(fields) != 2:
             raise ManifestError(f"{where}: expected key<TAB>text, found {len(fields)} fields")
@@ -168,17 +163,6 @@ def read_languages(path):
     return codes
 
 
-def cpp_string(text):
-    out = []
-    for ch in text:
-        o = ord(ch)
-        if ch in "\\\"":
-            out.append("\\" + ch)
-        elif 0x20 <= o < 0x7F:
-            out.append(ch)
-        else:
-            out.append("\\u%04X" % o if o <= 0xFFFF else "\\U%08X" % o)
-    return 'u"' + "".join(out) + '"'
 
 
 def params(kinds):
@@ -203,7 +187,7 @@ def generate_cpp(keys):
     for k in keys:
         if k["accessor"] == "-":
             continue
-        key = cpp_string(k["key"])
+        key = utf16_literal(k["key"])
         if k["kinds"]:
             args = ", ".join(f"a{i + 1}" for i in range(len(k["kinds"])))
             lines.append(f"QString L10n::{k['accessor']}({params(k['kinds'])}) {{ return format({key}, {{{args}}}); }}")
@@ -211,7 +195,7 @@ def generate_cpp(keys):
             lines.append(f"QString L10n::{k['accessor']}() {{ return string({key}); }}")
     lines += ["", "static const L10nCatalog::Entry catalogEntries[] = {"]
     for k in keys:
-        lines.append(f"    {{{cpp_string(k['key'])}, {cpp_string(','.join(k['kinds']))}}},")
+        lines.append(f"    {{{utf16_literal(k['key'])}, {utf16_literal(','.join(k['kinds']))}}},")
     lines += ["};", "",
               "std::span<const L10nCatalog::Entry> L10nCatalog::entries()",
               "{",
@@ -231,17 +215,6 @@ def generate_qrc(codes):
     return f'<RCC>\n  <qresource prefix="/{BUNDLE}">\n{files}\n  </qresource>\n</RCC>\n'
 
 
-def write_if_changed(path, content):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    try:
-        with open(path, encoding="utf-8", newline="") as f:
-            if f.read() == content:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path + ".tmp", "w", encoding="utf-8", newline="") as f:
-        f.write(content)
-    os.replace(path + ".tmp", path)
 
 
 def main():

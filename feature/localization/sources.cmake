@@ -21,7 +21,7 @@ add_custom_command(
   OUTPUT "${L10N_OUT_DIR}/L10nAccessors.inc" "${L10N_OUT_DIR}/L10nAccessors.cpp"
          "${L10N_OUT_DIR}/l10n_tables.qrc" ${L10N_TABLES}
   COMMAND "${Python3_EXECUTABLE}" "${L10N_GENERATOR}" --manifest "${L10N_MANIFEST_DIR}" --out "${L10N_OUT_DIR}"
-  DEPENDS "${L10N_GENERATOR}" ${L10N_MANIFEST_FILES} "${L10N_MANIFEST_DIR}/languages.txt"
+  DEPENDS "${TILLWISE_CODEGEN}" "${L10N_GENERATOR}" ${L10N_MANIFEST_FILES} "${L10N_MANIFEST_DIR}/languages.txt"
   COMMENT "Generating localisation accessors and tables"
   VERBATIM)
 

@@ -61,10 +61,13 @@ void finalize(sqlite3_stmt *&statement)
     statement = nullptr;
 }
 
-// Resets a statement when the scope ends, so it holds no read lock between uses.
-struct StatementUse
+}  // namespace
+
+// Resets a statement when the scope ends, so it holds no read lock between uses; a
+// private one is finalised.
+struct ModelContext::StatementUse
 {
-    sqlite3_stmt *statement;
+    sqlite3_stmt *statement = nullptr;
     bool owned = false;
     ~StatementUse()
     {
@@ -76,8 +79,6 @@ struct StatementUse
         }
     }
 };
-
-}  // namespace
 
 ModelContext::ModelContext(ModelContainer &container)
     : m_container(&container), m_ownsConnection(true)
@@ -149,44 +150,48 @@ bool ModelContext::execute(const char *sql)
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-sqlite3_stmt *ModelContext::statement(const QString &sql, StoreError::Kind kind, StoreError *error, bool *owned)
+bool ModelContext::prepare(const QString &sql, const QVariantList &binds, StatementUse &use, StoreError &error)
 {
-    *owned = false;
-    sqlite3_stmt *cached = m_statements.value(sql);
-    if (cached && !sqlite3_stmt_busy(cached))
-        return cached;
-    sqlite3_stmt *prepared = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
-        != SQLITE_OK) {
-        *error = lastError(kind);
-        finalize(prepared);
-        return nullptr;
+    use.owned = false;
+    use.statement = m_statements.value(sql);
+    if (!use.statement || sqlite3_stmt_busy(use.statement)) {
+        sqlite3_stmt *cached = use.statement;
+        use.statement = nullptr;
+        sqlite3_stmt *prepared = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
+            != SQLITE_OK) {
+            error = lastError(StoreError::Kind::fetchFailed);
+            finalize(prepared);
+            return false;
+        }
+        use.statement = prepared;
+        if (cached) {
+            // The cached one is still stepping (a fetch from inside an observer): use a private one.
+            use.owned = true;
+        } else {
+            // Predicates with lists of different lengths make new texts; keep the cache small.
+            if (m_statements.size() >= 64) {
+                for (sqlite3_stmt *&old : m_statements)
+                    finalize(old);
+                m_statements.clear();
+            }
+            m_statements.insert(sql, prepared);
+        }
     }
-    // The cached one is still stepping (a fetch from inside an observer): use a private one.
-    if (cached) {
-        *owned = true;
-        return prepared;
-    }
-    // Predicates with lists of different lengths make new texts; keep the cache small.
-    if (m_statements.size() >= 64) {
-        for (sqlite3_stmt *&old : m_statements)
-            finalize(old);
-        m_statements.clear();
-    }
-    m_statements.insert(sql, prepared);
-    return prepared;
+    for (int i = 0; i < binds.size(); ++i)
+        StoredValueCodec::bind(use.statement, i + 1, binds.at(i));
+    return true;
 }
 
 qint64 ModelContext::readDataVersion(bool *ok)
 {
     StoreError error;
-    bool owned = false;
-    sqlite3_stmt *st = statement(QStringLiteral("PRAGMA data_version"), StoreError::Kind::fetchFailed, &error, &owned);
+    StatementUse use;
     *ok = false;
-    if (!st)
+    if (!prepare(QStringLiteral("PRAGMA data_version"), {}, use, error))
         return 0;
-    StatementUse use{st, owned};
+    sqlite3_stmt *st = use.statement;
     if (sqlite3_step(st) != SQLITE_ROW)
         return 0;
     *ok = true;
@@ -431,13 +436,10 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
     }
 
     StoreError error;
-    bool owned = false;
-    sqlite3_stmt *query = statement(sql, StoreError::Kind::fetchFailed, &error, &owned);
-    if (!query)
+    StatementUse use;
+    if (!prepare(sql, binds, use, error))
         return error;
-    StatementUse use{query, owned};
-    for (int i = 0; i < binds.size(); ++i)
-        StoredValueCodec::bind(query, i + 1, binds.at(i));
+    sqlite3_stmt *query = use.statement;
 
     QList<std::shared_ptr<StoredRecord>> results;
     int step;
@@ -530,13 +532,10 @@ StoreResult<qint64> ModelContext::countRecords(const FetchPlan &plan)
         plan.predicate->appendSql(sql, binds);
     }
     StoreError error;
-    bool owned = false;
-    sqlite3_stmt *query = statement(sql, StoreError::Kind::fetchFailed, &error, &owned);
-    if (!query)
+    StatementUse use;
+    if (!prepare(sql, binds, use, error))
         return error;
-    StatementUse use{query, owned};
-    for (int i = 0; i < binds.size(); ++i)
-        StoredValueCodec::bind(query, i + 1, binds.at(i));
+    sqlite3_stmt *query = use.statement;
     if (sqlite3_step(query) != SQLITE_ROW)
         return lastError(StoreError::Kind::fetchFailed);
     qint64 count = sqlite3_column_int64(query, 0);

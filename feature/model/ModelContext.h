@@ -6,10 +6,10 @@
 // their declared defaults, and use the two macros (full description in
 // StoredRecordMacros.h):
 //
-//   #define SAVINGS_GOAL_ENTITY_FIELDS(X)                      \
-//       X(QUuid, id, setId, StoredDefault::newUuid)             \
-//       X(QString, name, setName, QString())                    \
-//       X(Decimal, targetAmount, setTargetAmount, Decimal(0))   \
+//   #define SAVINGS_GOAL_ENTITY_FIELDS(X)   (one entry a line, each line but the last ending in a backslash)
+//       X(QUuid, id, setId, StoredDefault::newUuid)
+//       X(QString, name, setName, QString())
+//       X(Decimal, targetAmount, setTargetAmount, Decimal(0))
 //       X(std::optional<QDateTime>, deadline, setDeadline, std::nullopt)
 //   class SavingsGoalEntity final : public StoredRecord
 //   {
@@ -153,8 +153,10 @@ private:
     Table *tableFor(const RecordSchema &type);
     std::shared_ptr<StoredRecord> materialize(Table &table, qint64 rowId, sqlite3_stmt *statement);
     void refresh(StoredRecord &record, sqlite3_stmt *statement);
-    // A prepared statement for `sql`, kept for reuse; null with `error` set on failure.
-    sqlite3_stmt *statement(const QString &sql, StoreError::Kind kind, StoreError *error, bool *owned);
+    struct StatementUse;
+    // The statement for `sql` (kept for reuse unless the kept one is still stepping) with
+    // `binds` bound from parameter 1; false with `error` set on failure.
+    bool prepare(const QString &sql, const QVariantList &binds, StatementUse &use, StoreError &error);
     StoreError lastError(StoreError::Kind kind) const;
     bool execute(const char *sql);
     qint64 readDataVersion(bool *ok);

@@ -13,10 +13,10 @@
 // Declaring a stored record class. The stored fields are listed once, in declaration
 // order, as an X-macro of entries X(Type, name, setterName, declaredDefault):
 //
-//   #define CUSTOM_CATEGORY_ENTITY_FIELDS(X)                          \
-//       X(QUuid, id, setId, StoredDefault::newUuid)                    \
-//       X(QString, name, setName, QString())                           \
-//       X(std::optional<QUuid>, entityId, setEntityId, std::nullopt)   \
+//   #define CUSTOM_CATEGORY_ENTITY_FIELDS(X)   (one entry a line, each line but the last ending in a backslash)
+//       X(QUuid, id, setId, StoredDefault::newUuid)
+//       X(QString, name, setName, QString())
+//       X(std::optional<QUuid>, entityId, setEntityId, std::nullopt)
 //       X(QDateTime, createdAt, setCreatedAt, StoredDefault::now)
 //
 //   class CustomCategoryEntity final : public StoredRecord

@@ -1,9 +1,8 @@
 #include "model/TransactionCategory.h"
 
+#include "core/RawValueIndex.h"
 #include "localization/L10n.h"
 #include "model/StandardGray.h"
-
-#include <QHash>
 
 namespace {
 
@@ -32,33 +31,23 @@ const CategoryRow &row(TransactionCategory category)
     return kRows[index];
 }
 
+const RawValueIndex<TransactionCategory> &rawValues()
+{
+    static const RawValueIndex<TransactionCategory> index(kRows);
+    return index;
+}
+
 } // namespace
 
 QString rawValue(TransactionCategory category)
 {
-    // Built once: raw values are asked for in every comparison and write.
-    static const QList<QString> texts = [] {
-        QList<QString> list;
-        for (const auto &r : kRows)
-            list.append(r.rawValue.toString());
-        return list;
-    }();
-    return texts.at(qsizetype(category));
+    return rawValues().text(category);
 }
 
 template<>
 std::optional<TransactionCategory> fromRawValue<TransactionCategory>(QStringView raw)
 {
-    static const QHash<QStringView, int> index = [] {
-        QHash<QStringView, int> map;
-        for (qsizetype i = 0; i < kCount; ++i)
-            map.insert(kRows[i].rawValue, int(i));
-        return map;
-    }();
-    const auto it = index.constFind(raw);
-    if (it == index.cend())
-        return std::nullopt;
-    return TransactionCategory(it.value());
+    return rawValues().find(raw);
 }
 
 template<>

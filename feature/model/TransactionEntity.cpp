@@ -92,6 +92,16 @@ TransactionEntity::TransactionEntity(const Transaction &value)
     : TransactionEntity()
 {
     setId(value.id());
+    copyContent(value);
+    setImportedAt(value.importedAt());
+    setModifiedAt(Clock::now());
+    setSignature(makeSignature(value.date(), value.amount(), value.description()));
+    setLinkedGoalId(value.linkedGoalId());
+    setAccountId(value.accountId());
+}
+
+void TransactionEntity::copyContent(const Transaction &value)
+{
     setDate(value.date());
     setTransactionDescription(value.description());
     setAmount(value.amount());
@@ -104,11 +114,6 @@ TransactionEntity::TransactionEntity(const Transaction &value)
     setConfidence(value.confidence());
     setUserCorrected(value.userCorrected());
     setBankSource(value.bankSource());
-    setImportedAt(value.importedAt());
-    setModifiedAt(Clock::now());
-    setSignature(makeSignature(value.date(), value.amount(), value.description()));
-    setLinkedGoalId(value.linkedGoalId());
-    setAccountId(value.accountId());
 }
 
 Transaction TransactionEntity::toTransaction() const
@@ -126,18 +131,7 @@ void TransactionEntity::update(const Transaction &value)
 {
     const bool signatureInputsChanged = date() != value.date() || amount() != value.amount()
         || transactionDescription() != value.description();
-    setDate(value.date());
-    setTransactionDescription(value.description());
-    setAmount(value.amount());
-    setCurrency(value.currency());
-    setCounterparty(value.counterparty());
-    setCommunication(value.communication());
-    setCounterpartyAccountNumber(value.counterpartyAccountNumber());
-    setCategoryRawValue(categoryText(value.categoryRawValue(), value.category()));
-    setSubcategoryRawValue(value.subcategory() ? std::optional(rawValue(*value.subcategory())) : std::nullopt);
-    setConfidence(value.confidence());
-    setUserCorrected(value.userCorrected());
-    setBankSourceRawValue(rawValue(value.bankSource()));
+    copyContent(value);
     setModifiedAt(Clock::now());
     if (signatureInputsChanged)
         setSignature(makeSignature(value.date(), value.amount(), value.description()));

@@ -82,4 +82,9 @@ public:
     // An unknown bank source text reads as `unknown`.
     BankSource bankSource() const { return storedEnum<BankSource>(bankSourceRawValue(), BankSource::unknown); }
     void setBankSource(BankSource value) { setBankSourceRawValue(rawValue(value)); }
+
+private:
+    // Everything a value's edit may change: all but id, importedAt, the signature,
+    // modifiedAt and the links.
+    void copyContent(const Transaction &value);
 };

@@ -1,8 +1,7 @@
 #include "model/TransactionSubcategory.h"
 
+#include "core/RawValueIndex.h"
 #include "localization/L10n.h"
-
-#include <QHash>
 
 namespace {
 
@@ -29,32 +28,23 @@ const SubcategoryRow &row(TransactionSubcategory subcategory)
     return kRows[index];
 }
 
+const RawValueIndex<TransactionSubcategory> &rawValues()
+{
+    static const RawValueIndex<TransactionSubcategory> index(kRows);
+    return index;
+}
+
 } // namespace
 
 QString rawValue(TransactionSubcategory subcategory)
 {
-    static const QList<QString> texts = [] {
-        QList<QString> list;
-        for (const auto &r : kRows)
-            list.append(r.rawValue.toString());
-        return list;
-    }();
-    return texts.at(qsizetype(subcategory));
+    return rawValues().text(subcategory);
 }
 
 template<>
 std::optional<TransactionSubcategory> fromRawValue<TransactionSubcategory>(QStringView raw)
 {
-    static const QHash<QStringView, int> index = [] {
-        QHash<QStringView, int> map;
-        for (qsizetype i = 0; i < kCount; ++i)
-            map.insert(kRows[i].rawValue, int(i));
-        return map;
-    }();
-    const auto it = index.constFind(raw);
-    if (it == index.cend())
-        return std::nullopt;
-    return TransactionSubcategory(it.value());
+    return rawValues().find(raw);
 }
 
 template<>

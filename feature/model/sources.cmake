@@ -8,14 +8,14 @@ add_custom_command(
   OUTPUT "${MODEL_GENERATED_DIR}/BelgianBankTable.inc"
   COMMAND "${Python3_EXECUTABLE}" "${MODEL_TABLE_GENERATOR}" banks
           "${CMAKE_CURRENT_SOURCE_DIR}/model/BelgianBanks.tsv" "${MODEL_GENERATED_DIR}/BelgianBankTable.inc"
-  DEPENDS "${MODEL_TABLE_GENERATOR}" "${CMAKE_CURRENT_SOURCE_DIR}/model/BelgianBanks.tsv"
+  DEPENDS "${TILLWISE_CODEGEN}" "${MODEL_TABLE_GENERATOR}" "${CMAKE_CURRENT_SOURCE_DIR}/model/BelgianBanks.tsv"
   COMMENT "Generating the Belgian bank table"
   VERBATIM)
 add_custom_command(
   OUTPUT "${MODEL_GENERATED_DIR}/IBANCountryLengths.inc"
   COMMAND "${Python3_EXECUTABLE}" "${MODEL_TABLE_GENERATOR}" lengths
           "${CMAKE_CURRENT_SOURCE_DIR}/model/IBANCountryLengths.tsv" "${MODEL_GENERATED_DIR}/IBANCountryLengths.inc"
-  DEPENDS "${MODEL_TABLE_GENERATOR}" "${CMAKE_CURRENT_SOURCE_DIR}/model/IBANCountryLengths.tsv"
+  DEPENDS "${TILLWISE_CODEGEN}" "${MODEL_TABLE_GENERATOR}" "${CMAKE_CURRENT_SOURCE_DIR}/model/IBANCountryLengths.tsv"
   COMMENT "Generating the IBAN country lengths"
   VERBATIM)
 target_sources(feature PRIVATE
