@@ -21,19 +21,24 @@ static QStringList amountTexts()
     return texts;
 }
 
-static void BM_SumOfOneMillion(benchmark::State &state)
+static void sumEachIteration(benchmark::State &state, const std::vector<Decimal> &values)
 {
-    std::vector<Decimal> values;
-    values.reserve(kCount);
-    for (const QString &text : amountTexts())
-        values.push_back(*Decimal::parse(text));
     for (auto _ : state) {
         Decimal sum;
         for (const Decimal &v : values)
             sum += v;
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * qint64(values.size()));
+}
+
+static void BM_SumOfOneMillion(benchmark::State &state)
+{
+    std::vector<Decimal> values;
+    values.reserve(kCount);
+    for (const QString &text : amountTexts())
+        values.push_back(*Decimal::parse(text));
+    sumEachIteration(state, values);
 }
 BENCHMARK(BM_SumOfOneMillion)->Unit(benchmark::kMillisecond);
 
@@ -60,13 +65,7 @@ static void BM_SumMixedScales(benchmark::State &state)
     values.reserve(kCount);
     for (int i = 0; i < kCount; ++i)
         values.push_back(Decimal::fromParts(mantissa(random), -scale(random)));
-    for (auto _ : state) {
-        Decimal sum;
-        for (const Decimal &v : values)
-            sum += v;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    sumEachIteration(state, values);
 }
 BENCHMARK(BM_SumMixedScales)->Unit(benchmark::kMillisecond);
 

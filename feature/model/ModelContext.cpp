@@ -87,21 +87,21 @@ ModelContext::ModelContext(ModelContainer &container)
     if (connection) {
         m_connectionName = connection.value();
         m_db = handleOf(m_connectionName);
-        m_valid = m_db != nullptr;
     }
-    for (const RecordSchema *type : container.schema().types())
-        m_tables[type].type = type;
-    connect(&m_pollTimer, &QTimer::timeout, this, &ModelContext::checkForRemoteChanges);
-    if (m_valid)
-        noteDataVersion();
+    attach();
 }
 
 ModelContext::ModelContext(ModelContainer &container, QString connectionName, bool ownsConnection)
     : m_container(&container), m_connectionName(std::move(connectionName)), m_ownsConnection(ownsConnection),
       m_db(handleOf(m_connectionName))
 {
+    attach();
+}
+
+void ModelContext::attach()
+{
     m_valid = m_db != nullptr;
-    for (const RecordSchema *type : container.schema().types())
+    for (const RecordSchema *type : m_container->schema().types())
         m_tables[type].type = type;
     connect(&m_pollTimer, &QTimer::timeout, this, &ModelContext::checkForRemoteChanges);
     if (m_valid)

@@ -153,6 +153,8 @@ private:
     Table *tableFor(const RecordSchema &type);
     std::shared_ptr<StoredRecord> materialize(Table &table, qint64 rowId, sqlite3_stmt *statement);
     void refresh(StoredRecord &record, sqlite3_stmt *statement);
+    // The tables, the remote-change poll and the first data version of a new context.
+    void attach();
     struct StatementUse;
     // The statement for `sql` (kept for reuse unless the kept one is still stepping) with
     // `binds` bound from parameter 1; false with `error` set on failure.

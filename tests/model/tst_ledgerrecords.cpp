@@ -57,7 +57,7 @@ private Q_SLOTS:
                              QStringLiteral("EUR"), QStringLiteral("leaf.fill"), QStringLiteral("blue"), 0);
         QCOMPARE(leaf.iconName(), QStringLiteral("leaf.fill"));
 
-        for (const QString raw : {QString(), QStringLiteral("Company"), QStringLiteral("club")}) {
+        for (const QString &raw : {QString(), QStringLiteral("Company"), QStringLiteral("club")}) {
             leaf.setKindRawValue(raw);
             QCOMPARE(leaf.kind(), EntityKind::other);
             QCOMPARE(leaf.kindRawValue(), raw); // a read never rewrites the stored text

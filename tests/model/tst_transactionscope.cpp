@@ -19,6 +19,9 @@ QDateTime at(const QTimeZone &zone, int y, int m, int d, int h = 12, int min = 0
     return QDateTime(QDate(y, m, d), QTime(h, min, s), zone);
 }
 
+// Cases name only the fields they set; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct Line
 {
     QString description = u"Line"_qs;
