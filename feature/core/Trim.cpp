@@ -4,7 +4,9 @@
 
 bool isPlatformWhitespace(char32_t c)
 {
-    if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85)
+    if (c < 0x80)  // most text is ASCII: skip the category lookup
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    if (c == 0x85)
         return true;
     const QChar::Category category = QChar::category(c);
     return category == QChar::Separator_Space || category == QChar::Separator_Line
