@@ -5,6 +5,7 @@
 #include "model/FinancialEntity.h"
 #include "model/ModelContainerFactory.h"
 #include "model/ModelContext.h"
+#include "model/TransactionMigrationPlan.h"
 #include "platform/CloudMirror.h"
 #include "platform/UnavailableCloudMirror.h"
 
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void failingMirrorFallsBackToLocalAndKeepsTheReason();
     void demoStoreOnlyWhenAsked();
     void settingIsReadFromStandardSettings();
+    void declaredSchemaHistory();
 
 private:
     std::shared_ptr<FakeSetting> m_setting;
@@ -188,6 +190,29 @@ void TestModelContainerFactory::settingIsReadFromStandardSettings()
     QVERIFY(ModelContainerFactory::lastCloudSyncError().has_value());
     ModelContainerFactory::setCloudSyncEnabled(false);
     QCOMPARE(SettingsStore::standard().value(QStringLiteral("icloud.dataSyncEnabled")), QVariant(false));
+}
+
+void TestModelContainerFactory::declaredSchemaHistory()
+{
+    const QList<Schema> schemas = TransactionMigrationPlan::schemas();
+    QCOMPARE(schemas.size(), 5);
+    const QStringList classes = {QStringLiteral("TransactionEntity"), QStringLiteral("LearnedCategoryRule"),
+                                 QStringLiteral("SavingsGoalEntity"), QStringLiteral("ColumnMappingProfile")};
+    QList<MigrationStage> expectedStages;
+    for (int i = 0; i < schemas.size(); ++i) {
+        QCOMPARE(schemas[i].version(), (SchemaVersion{i + 1, 0, 0}));
+        QStringList names;
+        for (const RecordSchema *type : schemas[i].types())
+            names.append(type->entityName());
+        // Each version adds one class, but the last repeats the one before.
+        QCOMPARE(names, classes.first(std::min(i + 1, 4)));
+        if (i > 0)
+            expectedStages.append({SchemaVersion{i, 0, 0}, SchemaVersion{i + 1, 0, 0}});
+    }
+    QCOMPARE(TransactionMigrationPlan::stages(), expectedStages);
+    // The containers use none of them.
+    QCOMPARE(ModelContainerFactory::schema().types().size(), 11);
+    QCOMPARE(ModelContainerFactory::schema().version(), (SchemaVersion{1, 0, 0}));
 }
 
 QTEST_GUILESS_MAIN(TestModelContainerFactory)
