@@ -173,10 +173,16 @@ bool ModelContext::prepare(const QString &sql, const QVariantList &binds, Statem
             use.owned = true;
         } else {
             // Predicates with lists of different lengths make new texts; keep the cache small.
+            // A statement still stepping belongs to a fetch further up the stack: keep it.
             if (m_statements.size() >= 64) {
-                for (sqlite3_stmt *&old : m_statements)
-                    finalize(old);
-                m_statements.clear();
+                for (auto it = m_statements.begin(); it != m_statements.end();) {
+                    if (sqlite3_stmt_busy(*it)) {
+                        ++it;
+                        continue;
+                    }
+                    finalize(*it);
+                    it = m_statements.erase(it);
+                }
             }
             m_statements.insert(sql, prepared);
         }

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void changeToRowDeletedElsewhereFailsTheSave();
     void observerSavingDuringRefreshKeepsStoreAndRecordAlike();
     void observerSavingDuringRollbackDoesNotCommitIt();
+    void observerFetchingWhileStatementCacheIsFull();
 
 private:
     QTemporaryDir m_dir;
@@ -815,6 +816,52 @@ void TestModelContext::observerSavingDuringRollbackDoesNotCommitIt()
     QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM SavingsGoalEntity")).value(0).toInt(), 2);
     QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT name FROM SavingsGoalEntity ORDER BY rowid")).value(0),
              QVariant(QStringLiteral("Bike")));
+}
+
+void TestModelContext::observerFetchingWhileStatementCacheIsFull()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &window = container->mainContext();
+    for (int i = 0; i < 3; ++i)
+        window.insert(makeTx(QStringLiteral("row%1").arg(i), "1", Clock::now()));
+    QVERIFY(window.save().ok());
+    const FetchDescriptor<Tx> byDescription(std::nullopt, {Tx::Field::transactionDescription});
+    const auto rows = window.fetch(byDescription).value();
+    // Observers that react to a refresh with many fetches of new statement texts (lists of
+    // every length), more than the context keeps prepared.
+    int nested = 0;
+    bool nestedOk = true;
+    for (const auto &row : rows) {
+        row->observationRegistrar().addObserver(ObservationRegistrar::allFields,
+                                                [&](StoredRecord &, int, ObservationPhase phase) {
+                                                    if (phase != ObservationPhase::didChange)
+                                                        return;
+                                                    for (int n = 0; n < 40; ++n) {
+                                                        ++nested;
+                                                        QList<Decimal> amounts;
+                                                        for (int k = 0; k < nested; ++k)
+                                                            amounts.append(Decimal(1000 + k));
+                                                        const FetchDescriptor<Tx> some(Tx::Field::amount.in(amounts));
+                                                        const auto found = window.fetch(some);
+                                                        nestedOk = nestedOk && found.ok();
+                                                    }
+                                                });
+    }
+    {
+        ModelContext other(*container);
+        const auto theirs = other.fetch(FetchDescriptor<Tx>()).value();
+        for (const auto &row : theirs)
+            row->setCurrency(QStringLiteral("USD"));
+        QVERIFY(other.save().ok());
+    }
+    auto again = window.fetch(byDescription);
+    QVERIFY(again.ok());
+    QVERIFY(nestedOk);
+    QCOMPARE(nested, 120);
+    QCOMPARE(descriptions(again.value()), QStringList({"row0", "row1", "row2"}));
+    for (const auto &row : again.value())
+        QCOMPARE(row->currency(), QStringLiteral("USD"));
 }
 
 QTEST_GUILESS_MAIN(TestModelContext)
