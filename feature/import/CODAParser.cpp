@@ -100,13 +100,25 @@ static QString withoutSpaces(const QString &text)
     return result;
 }
 
-static QString formattedStructuredCommunication(const QString &communication)
+static QString digitsOf(QStringView text)
 {
     QString digits;
-    for (QChar c : communication) {
+    for (QChar c : text) {
         if (c >= u'0' && c <= u'9')
             digits += c;
     }
+    return digits;
+}
+
+static QString formattedStructuredCommunication(const QString &communication)
+{
+    // A structured communication opens with its three-digit type; types 101 and 102
+    // carry the twelve-digit payment reference, which must not take in the type.
+    QString digits;
+    if (communication.startsWith(u"101") || communication.startsWith(u"102"))
+        digits = digitsOf(QStringView(communication).sliced(3));
+    if (digits.size() < 12)
+        digits = digitsOf(communication);
     if (digits.size() < 12)
         return communication;
     return QStringLiteral("+++") + digits.sliced(0, 3) + u'/' + digits.sliced(3, 4) + u'/'
