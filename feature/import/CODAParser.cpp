@@ -100,11 +100,16 @@ static QString withoutSpaces(const QString &text)
     return result;
 }
 
+static bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 static QString digitsOf(QStringView text)
 {
     QString digits;
     for (QChar c : text) {
-        if (c >= u'0' && c <= u'9')
+        if (isDigit(c))
             digits += c;
     }
     return digits;
@@ -112,13 +117,18 @@ static QString digitsOf(QStringView text)
 
 static QString formattedStructuredCommunication(const QString &communication)
 {
-    // A structured communication opens with its three-digit type; types 101 and 102
-    // carry the twelve-digit payment reference, which must not take in the type.
+    // A structured communication opens with its three-digit type. Types 101 and 102
+    // carry the twelve-digit payment reference, which must not take in the type; the
+    // other types (direct debits, VAT details, card numbers...) are no payment
+    // reference, and digits gathered from them would make a false one.
+    const QStringView text(communication);
     QString digits;
-    if (communication.startsWith(u"101") || communication.startsWith(u"102"))
-        digits = digitsOf(QStringView(communication).sliced(3));
+    if (text.startsWith(u"101") || text.startsWith(u"102"))
+        digits = digitsOf(text.sliced(3));
+    else if (text.size() >= 3 && isDigit(text[0]) && isDigit(text[1]) && isDigit(text[2]))
+        return communication;
     if (digits.size() < 12)
-        digits = digitsOf(communication);
+        digits = digitsOf(text);
     if (digits.size() < 12)
         return communication;
     return QStringLiteral("+++") + digits.sliced(0, 3) + u'/' + digits.sliced(3, 4) + u'/'

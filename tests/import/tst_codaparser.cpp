@@ -358,6 +358,10 @@ void TestCODAParser::structuredCommunication_data()
     QTest::newRow("type 101 then the reference") << "101000003505158" << "" << "+++000/0035/05158+++";
     QTest::newRow("type 102 then the reference") << "102112455446812  813" << "ANOTHER 54875"
                                                  << "+++112/4554/46812+++";
+    QTest::newRow("direct debit type 127 stays") << "127150124000BE12ZZZ0123456789" << "MANDATE 42"
+                                                 << "127150124000BE12ZZZ0123456789 MANDATE 42";
+    QTest::newRow("VAT detail type 106 stays") << "106000000000001680000000000008000" << ""
+                                               << "106000000000001680000000000008000";
 }
 
 void TestCODAParser::structuredCommunication()
