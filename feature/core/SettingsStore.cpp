@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -542,6 +543,15 @@ SettingsStore::SettingsStore(const QString &filePath, const QStringList &launchA
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
+    if (m_settings->status() == QSettings::FormatError) {
+        // The store starts empty; the unreadable file is kept beside it rather than
+        // overwritten by the first write.
+        const QString aside = filePath + QStringLiteral(".corrupt");
+        QFile::remove(aside);
+        if (QFile::rename(filePath, aside))
+            qWarning("SettingsStore: unreadable %s kept as %s", qPrintable(filePath), qPrintable(aside));
+        m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
+    }
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -761,6 +771,15 @@ std::optional<QVariantMap> SettingsStore::dictionary(const QString &key) const
     return v.toMap();
 }
 
+void SettingsStore::clearStatus()
+{
+    // QSettings keeps its first error for good; a fresh object over the same file (the
+    // file's data and pending writes are shared within the process) reports the next
+    // write on its own.
+    if (m_settings->status() != QSettings::NoError)
+        m_settings = std::make_unique<QSettings>(m_settings->fileName(), jsonFormat());
+}
+
 bool SettingsStore::writeThrough()
 {
     m_settings->sync();
@@ -777,6 +796,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value)
     const std::optional<QVariant> stored = canonical(value);
     if (!stored)
         return false;
+    clearStatus();
     const QVariant previous = storedValue(key);
     m_settings->setValue(key, *stored);
     const bool written = writeThrough();
@@ -792,6 +812,7 @@ bool SettingsStore::remove(const QString &key)
     assertGuiThread(this);
     if (key.isEmpty())
         return false;
+    clearStatus();
     const bool had = m_settings->contains(key);
     m_settings->remove(key);
     const bool written = writeThrough();

@@ -22,7 +22,8 @@ class QSettings;
 //
 // Reading looks at three domains in turn: the launch arguments ("-key value", never
 // written to the file), the file, then registered defaults. Every write goes to the file
-// at once. Lives on the GUI thread.
+// at once. A file that cannot be read is kept beside it as "<file>.corrupt" and the
+// store starts empty. Lives on the GUI thread.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -93,6 +94,7 @@ Q_SIGNALS:
 
 private:
     QVariant storedValue(const QString &key) const;
+    void clearStatus();
     bool writeThrough();
 
     std::unique_ptr<QSettings> m_settings;

@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <vector>
 
+// OFX 1.x files are usually written in Windows-1252 ("CHARSET:1252"): read as Latin 1,
+// its euro sign and quotes would turn into control characters.
 static std::optional<QString> decodeOFX(const QByteArray &data)
 {
-    if (std::optional<QString> text = decodeText(data, TextEncoding::utf8))
-        return text;
+    for (TextEncoding encoding : {TextEncoding::utf8, TextEncoding::windowsCP1252}) {
+        if (std::optional<QString> text = decodeText(data, encoding))
+            return text;
+    }
     return decodeText(data, TextEncoding::isoLatin1);
 }
 
@@ -113,17 +117,75 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
                        BankSource::unknown, importedAt);
 }
 
+// "&amp;", "&lt;", "&#233;" ... stand for one character in SGML and XML values alike.
+// A reference that names nothing is kept as written.
+static QString decodedCharacterReferences(QStringView text)
+{
+    if (!text.contains(u'&'))
+        return text.toString();
+    static const std::pair<QStringView, char16_t> named[] = {
+        {u"amp", u'&'}, {u"lt", u'<'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''},
+    };
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype semicolon = text[i] == u'&' ? text.indexOf(u';', i + 1) : -1;
+        if (semicolon < 0 || semicolon - i > 10) {
+            result += text[i++];
+            continue;
+        }
+        const QStringView name = text.sliced(i + 1, semicolon - i - 1);
+        std::optional<char32_t> character;
+        for (const auto &[entity, value] : named) {
+            if (name == entity)
+                character = value;
+        }
+        if (!character && name.size() > 1 && name[0] == u'#') {
+            const bool hex = name[1] == u'x' || name[1] == u'X';
+            bool ok = false;
+            const uint value = name.sliced(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            const bool digitsOnly = std::all_of(name.begin() + (hex ? 2 : 1), name.end(), [hex](QChar c) {
+                return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+            });
+            if (ok && digitsOnly && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
+                character = char32_t(value);
+        }
+        if (!character) {
+            result += text[i++];
+            continue;
+        }
+        result += QString::fromUcs4(&*character, 1);
+        i = semicolon + 1;
+    }
+    return result;
+}
+
 // "<NAME>value" up to the next "<" or line feed, else "<NAME>value</NAME>"; the first
-// occurrence with such a value wins. Trimmed; empty counts as absent.
+// occurrence with such a value wins. A value written as a CDATA section is its content.
+// Trimmed; empty counts as absent.
 std::optional<QString> OFXParser::tagValue(QStringView name, QStringView block)
 {
+    static constexpr QStringView cdataOpen = u"<![CDATA[";
+    static constexpr QStringView cdataClose = u"]]>";
     const QString openTag = u'<' + name.toString() + u'>';
     const QString closeTag = QStringLiteral("</") + name.toString() + u'>';
 
     std::optional<QStringView> raw;
+    bool literal = false;
     for (qsizetype at = block.indexOf(openTag, 0, Qt::CaseInsensitive); at >= 0;
          at = block.indexOf(openTag, at + 1, Qt::CaseInsensitive)) {
         const qsizetype start = at + openTag.size();
+        if (block.sliced(start).startsWith(cdataOpen)) {
+            const qsizetype contentStart = start + cdataOpen.size();
+            const qsizetype contentEnd = block.indexOf(cdataClose, contentStart);
+            if (contentEnd > contentStart) {
+                raw = block.sliced(contentStart, contentEnd - contentStart);
+                literal = true;
+                break;
+            }
+            continue;
+        }
         qsizetype end = start;
         while (end < block.size() && block[end] != u'<' && block[end] != u'\n')
             ++end;
@@ -147,7 +209,8 @@ std::optional<QString> OFXParser::tagValue(QStringView name, QStringView block)
     }
     if (!raw)
         return std::nullopt;
-    QString value = trimmedWhitespaceAndNewlines(*raw);
+    const QString text = literal ? raw->toString() : decodedCharacterReferences(*raw);
+    QString value = trimmedWhitespaceAndNewlines(text);
     if (value.isEmpty())
         return std::nullopt;
     return value;

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QMetaType>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -240,8 +241,19 @@ static QString writeDouble(const Conversion &c, const QVariant &arg)
         spaces.zeroPad = false;
         return pad(spaces, signFor(c, negative), body, false);
     }
+    // std::to_chars writes what printf writes in the C locale: the exact binary value
+    // rounded, so a tie such as 0.125 goes to the even digit ("0.12"). QString::number
+    // rounds such ties up.
     const char letter = char(c.letter.toLower().unicode());
-    body = QString::number(magnitude, letter, precision);
+    const std::chars_format style = letter == 'f' ? std::chars_format::fixed
+        : letter == 'e'                          ? std::chars_format::scientific
+                                                 : std::chars_format::general;
+    char buffer[400];  // 309 integer digits, the point and at most 64 decimals
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, style, precision);
+    if (written.ec == std::errc())
+        body = QString::fromLatin1(buffer, written.ptr - buffer);
+    else
+        body = QString::number(magnitude, letter, precision);
     if (c.letter.isUpper())
         body = body.toUpper();
     return pad(c, signFor(c, negative), body, true);

@@ -218,6 +218,12 @@ TransactionScope TransactionScope::shiftingMonth(int back, const QTimeZone &cale
     const QDate date = local.date().addMonths(-back);
     if (date.isValid()) {
         QDateTime moved(date, local.time(), calendar);
+        if (!moved.isValid()) {
+            // The same wall-clock time falls in a daylight-saving gap that day: read it with
+            // the offset in force before the gap, which lands just past it, in the same day.
+            const int offsetBefore = calendar.offsetFromUtc(QDateTime(date, local.time(), Qt::UTC).addDays(-1));
+            moved = QDateTime(date, local.time(), Qt::OffsetFromUTC, offsetBefore).toTimeZone(calendar);
+        }
         if (moved.isValid())
             shifted.month = moved;
     }

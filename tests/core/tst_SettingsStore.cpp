@@ -1,6 +1,7 @@
 #include "core/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -322,6 +323,40 @@ private Q_SLOTS:
         SettingsStore broken(path);
         QVERIFY(broken.storedKeys().isEmpty());
         QCOMPARE(broken.integer(QStringLiteral("ok")), qint64(0));
+    }
+
+    void unreadableFileIsKeptAside()
+    {
+        const QString path = freshPath();
+        SettingsStore(path).setInteger(QStringLiteral("seed"), 1);  // creates the folder
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"seed\": {\"integer\": 1}, \"cut");
+        file.close();
+        SettingsStore store(path);
+        QVERIFY(store.storedKeys().isEmpty());
+        QVERIFY(store.setInteger(QStringLiteral("k"), 5));
+        QVERIFY(store.setInteger(QStringLiteral("k2"), 6));
+        QFile aside(path + QStringLiteral(".corrupt"));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), QByteArray("{\"seed\": {\"integer\": 1}, \"cut"));
+        SettingsStore reread(path);
+        QCOMPARE(reread.storedKeys(), (QStringList{QStringLiteral("k"), QStringLiteral("k2")}));
+    }
+
+    void aFailedWriteDoesNotFailTheNextOne()
+    {
+        const QString path = freshPath();
+        SettingsStore store(path);
+        QVERIFY(store.setInteger(QStringLiteral("a"), 1));
+        // A folder where the file should be makes the next write fail, whoever runs the test.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/blocker")));
+        QVERIFY(!store.setInteger(QStringLiteral("b"), 2));
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(store.setInteger(QStringLiteral("c"), 3));
+        SettingsStore reread(path);
+        QCOMPARE(reread.integer(QStringLiteral("c")), qint64(3));
     }
 
     void standardAndSuites()

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void unclosedBlocks();
     void newestFirstAndCategorised();
     void latin1Fallback();
+    void windows1252();
     void errorDescriptions();
 };
 
@@ -117,6 +118,17 @@ void TestOFXParser::descriptionAndCommunication_data()
     QTest::newRow("blank name is absent") << "<NAME>   \n<PAYEE>Proximus" << "Proximus" << QString() << QString();
     QTest::newRow("empty xml name is absent") << "<NAME></NAME><MEMO>Huur" << "Huur" << QString() << QString();
     QTest::newRow("first occurrence wins") << "<NAME>Eerste\n<NAME>Tweede" << "Eerste" << "Eerste" << QString();
+    QTest::newRow("cdata sections") << "<NAME><![CDATA[EFTPOS ALDI  STORE  ]]></NAME>\n"
+                                       "<MEMO><![CDATA[EFTPOS ALDI STORE GEELONG]]></MEMO>"
+                                    << "EFTPOS ALDI STORE" << "EFTPOS ALDI STORE" << "EFTPOS ALDI STORE GEELONG";
+    QTest::newRow("cdata kept as written") << "<NAME><![CDATA[A&amp;B <x>]]></NAME>" << "A&amp;B <x>"
+                                           << "A&amp;B <x>" << QString();
+    QTest::newRow("empty cdata is absent") << "<NAME><![CDATA[]]></NAME><MEMO>Huur" << "Huur" << QString()
+                                           << QString();
+    QTest::newRow("character references") << "<NAME>H&amp;M &lt;Gent&gt;\n<MEMO>Caf&#233; &#x20AC;5 &quot;x&quot; &apos;"
+                                          << "H&M <Gent>" << "H&M <Gent>" << "Caf\u00e9 \u20ac5 \"x\" '";
+    QTest::newRow("unknown references kept") << "<NAME>R&D &nbsp; &#0; &#xD800; A&B; &#12a;" << "R&D &nbsp; &#0; &#xD800; A&B; &#12a;"
+                                             << "R&D &nbsp; &#0; &#xD800; A&B; &#12a;" << QString();
 }
 
 void TestOFXParser::descriptionAndCommunication()
@@ -277,6 +289,17 @@ void TestOFXParser::latin1Fallback()
     QByteArray data = sgml({block("<NAME>XXXX")});
     data.replace("XXXX", "Caf\xe9");
     QCOMPARE(only(data).description(), QString::fromLatin1("Caf\xe9"));
+}
+
+void TestOFXParser::windows1252()
+{
+    // The usual charset of OFX 1.x files: its euro sign and quotes are not control characters.
+    QByteArray data = sgml({block("<NAME>Caf~q~s ~d~ Gent", "20240115", "~e~ -12,50")});
+    data.replace("~q~", "\x92").replace("~d~", "\x96").replace("~e~", "\x80");
+    const QList<Transaction> transactions = OFXParser().parse(data);
+    QCOMPARE(transactions.size(), 1);
+    QCOMPARE(transactions.first().description(), QString::fromUtf8("Caf\u2019s \u2013 Gent"));
+    QCOMPARE(transactions.first().amount().toString(), QStringLiteral("-12.5"));
 }
 
 void TestOFXParser::errorDescriptions()

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void mt940();
     void ofx_data();
     void ofx();
+    void ofxCdataValues();
 };
 
 void TestStatementCorpus::initTestCase()
@@ -260,6 +261,18 @@ void TestStatementCorpus::ofx()
     report(path, outcome);
     checkTransactions(path, outcome);
     QVERIFY(OFXParser::isOFXFile(data) || !outcome.error.isEmpty());
+}
+
+void TestStatementCorpus::ofxCdataValues()
+{
+    // Names and memos written as CDATA sections are read, not left for the type label.
+    const QList<Transaction> transactions = OFXParser().parse(readAll(corpusDir() + "/ofx/suncorp.ofx"));
+    QCOMPARE(transactions.size(), 1);
+    QCOMPARE(transactions.first().description(), QStringLiteral("EFTPOS WDL HANDYWAY ALDI STORE"));
+    QCOMPARE(transactions.first().counterparty(), QStringLiteral("EFTPOS WDL HANDYWAY ALDI STORE"));
+    QCOMPARE(transactions.first().communication(),
+             QStringLiteral("EFTPOS WDL HANDYWAY ALDI STORE   GEELONG WEST VICAU - Check #0"));
+    QCOMPARE(transactions.first().amount().toString(), QStringLiteral("-16.85"));
 }
 
 QTEST_GUILESS_MAIN(TestStatementCorpus)

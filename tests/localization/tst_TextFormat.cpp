@@ -39,6 +39,13 @@ void TestTextFormat::apply_data()
     QTest::newRow("double g") << "%g" << QVariantList{0.5} << "0.5";
     QTest::newRow("double E") << "%.2E" << QVariantList{1234.5} << "1.23E+03";
     QTest::newRow("positional double") << "%1$.1f" << QVariantList{99.94} << "99.9";
+    // Ties of the exact binary value go to the even digit, as printf writes them.
+    QTest::newRow("tie .1f") << "%.1f%%" << QVariantList{6.25} << "6.2%";
+    QTest::newRow("tie .2f") << "%.2f" << QVariantList{0.125} << "0.12";
+    QTest::newRow("tie .0f") << "%.0f|%.0f" << QVariantList{2.5, 3.5} << "2|4";
+    QTest::newRow("not a tie .2f") << "%.2f|%.2f" << QVariantList{2.675, 1.005} << "2.67|1.00";
+    QTest::newRow("tie .1e") << "%.1e" << QVariantList{1.25} << "1.2e+00";
+    QTest::newRow("g drops zeros") << "%.3g|%g|%g" << QVariantList{1.0, 1e-5, 123456789.0} << "1|1e-05|1.23457e+08";
     QTest::newRow("width and zero pad") << "%05lld|%-4lld|%+lld" << QVariantList{qint64(-42), qint64(7), qint64(3)}
                                         << "-0042|7   |+3";
     QTest::newRow("text width") << "[%5@]" << QVariantList{QStringLiteral("ab")} << "[   ab]";

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void customCategorySearch();
     void hasActiveFiltersAndClearing();
     void shiftingMonth();
+    void shiftingIntoDaylightSavingGap_data();
+    void shiftingIntoDaylightSavingGap();
     void equalityUnderCanonicalEquivalence();
     void filterKeepsOrder();
 };
@@ -419,6 +421,35 @@ void TestTransactionScope::shiftingMonth()
     QVERIFY(!back.minAmount);
     QCOMPARE(scope.shiftingMonth(13, tz).month, at(tz, 2024, 2, 29, 10));
     QCOMPARE(scope.shiftingMonth(0, tz).month, scope.month);
+}
+
+void TestTransactionScope::shiftingIntoDaylightSavingGap_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QDateTime>("month");
+    QTest::addColumn<QDateTime>("expected");
+    const QTimeZone brussels("Europe/Brussels");
+    const QTimeZone newYork("America/New_York");
+    // 02:30 does not exist on the day clocks go forward; the shift lands just past the gap.
+    QTest::newRow("brussels") << u"Europe/Brussels"_qs << at(brussels, 2025, 4, 30, 2, 30)
+                              << at(brussels, 2025, 3, 30, 3, 30);
+    QTest::newRow("new york") << u"America/New_York"_qs << at(newYork, 2025, 4, 9, 2, 15)
+                              << at(newYork, 2025, 3, 9, 3, 15);
+}
+
+void TestTransactionScope::shiftingIntoDaylightSavingGap()
+{
+    QFETCH(QString, zone);
+    QFETCH(QDateTime, month);
+    QFETCH(QDateTime, expected);
+    const QTimeZone tz(zone.toUtf8());
+    const TransactionScope back = monthScope(month).shiftingMonth(1, tz);
+    QCOMPARE(back.month, expected);
+    // The previous month's bounds, not the current month's.
+    const TransactionScope::PreparedFilter f = back.prepare(tz, {});
+    QCOMPARE(*f.lowerBound, QDate(month.toTimeZone(tz).date().addMonths(-1).year(),
+                                  month.toTimeZone(tz).date().addMonths(-1).month(), 1)
+                                .startOfDay(tz));
 }
 
 void TestTransactionScope::equalityUnderCanonicalEquivalence()
