@@ -150,8 +150,10 @@ StoreResult<void> ModelContainer::setUp()
             if (!ok)
                 return openError(db.lastError().text());
             if (columns.isEmpty()) {
+                // AUTOINCREMENT: a row id is never handed out twice, so the identity of a
+                // deleted record never passes to a later row.
                 QString sql = QStringLiteral("CREATE TABLE ") + quoted(type->entityName())
-                              + QStringLiteral(" (\"_pk\" INTEGER PRIMARY KEY");
+                              + QStringLiteral(" (\"_pk\" INTEGER PRIMARY KEY AUTOINCREMENT");
                 for (const FieldDescriptor &field : type->fields())
                     sql += QStringLiteral(", ") + quoted(field.name) + QLatin1Char(' ') + sqlColumnType(field.type);
                 sql += QLatin1Char(')');

@@ -118,7 +118,9 @@ ModelContext::~ModelContext()
                 record->m_context = nullptr;
         }
         finalize(table.insertStatement);
-        finalize(table.updateStatement);
+        for (sqlite3_stmt *&update : table.updateStatements)
+            finalize(update);
+        table.updateStatements.clear();
         finalize(table.deleteStatement);
     }
     for (const auto &record : m_inserted) {
@@ -279,23 +281,31 @@ void ModelContext::recordWillChange(StoredRecord &record)
         ++table->pending;
 }
 
-void ModelContext::restore(StoredRecord &record, const QVariantList &values)
+void ModelContext::loadAndAnnounce(StoredRecord &record, const QVariantList &values)
 {
     const RecordSchema &type = record.recordSchema();
+    std::vector<int> loaded;
     for (const FieldDescriptor &field : type.fields()) {
         const QVariant &stored = values.at(field.index);
         if (sameSqlValue(field.sqlValue(record), stored))
             continue;
-        if (record.m_registrar)
-            record.m_registrar->announce(record, field.index, ObservationPhase::willChange);
         field.load(record, stored);
-        if (record.m_registrar)
-            record.m_registrar->announce(record, field.index, ObservationPhase::didChange);
+        loaded.push_back(field.index);
+    }
+    if (!record.m_registrar || loaded.empty())
+        return;
+    // Keeps the record alive should an observer drop the last reference.
+    const std::shared_ptr<StoredRecord> keep = record.shared_from_this();
+    for (int index : loaded) {
+        record.m_registrar->announce(record, index, ObservationPhase::willChange);
+        record.m_registrar->announce(record, index, ObservationPhase::didChange);
     }
 }
 
 void ModelContext::discardPending()
 {
+    // Settle the bookkeeping before any observer runs: one that fetches, inserts or saves
+    // from a notification below must find the context already rolled back.
     for (const auto &record : m_inserted) {
         record->m_context = nullptr;
         record->m_state = RecordState::new_;
@@ -303,15 +313,15 @@ void ModelContext::discardPending()
     m_inserted.clear();
     const auto changed = std::move(m_changed);
     m_changed.clear();
-    for (const Changed &entry : changed) {
-        entry.record->m_changed = false;
-        restore(*entry.record, entry.storedValues);
-    }
     for (const auto &record : std::as_const(m_deleted))
         record->m_pendingDelete = false;
     m_deleted.clear();
     for (auto &[type, table] : m_tables)
         table.pending = 0;
+    for (const Changed &entry : changed)
+        entry.record->m_changed = false;
+    for (const Changed &entry : changed)
+        loadAndAnnounce(*entry.record, entry.storedValues);
 }
 
 void ModelContext::rollback()
@@ -390,17 +400,12 @@ std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 row
 void ModelContext::refresh(StoredRecord &record, sqlite3_stmt *query)
 {
     const RecordSchema &type = record.recordSchema();
-    for (const FieldDescriptor &field : type.fields()) {
-        const QVariant stored = StoredValueCodec::variant(query, field.index + 1);
-        if (sameSqlValue(field.sqlValue(record), stored))
-            continue;
-        if (record.m_registrar)
-            record.m_registrar->announce(record, field.index, ObservationPhase::willChange);
-        field.load(record, stored);
-        if (record.m_registrar)
-            record.m_registrar->announce(record, field.index, ObservationPhase::didChange);
-    }
+    QVariantList values;
+    values.reserve(type.fieldCount());
+    for (const FieldDescriptor &field : type.fields())
+        values.append(StoredValueCodec::variant(query, field.index + 1));
     record.m_generation = m_generation;
+    loadAndAnnounce(record, values);
 }
 
 StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(const FetchPlan &plan)
@@ -576,20 +581,41 @@ StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds
             continue;
         Table &table = *tableFor(record.recordSchema());
         const RecordSchema &type = *table.type;
-        QString sql = QStringLiteral("UPDATE ") + quoted(type.entityName()) + QStringLiteral(" SET ");
-        if (!table.updateStatement) {
-            for (const FieldDescriptor &field : type.fields())
-                sql += (field.index ? QStringLiteral(", ") : QString()) + quoted(field.name) + QStringLiteral(" = ?");
-            sql += QStringLiteral(" WHERE rowid = ?");
+        // Only the fields this context changed: another connection may have written the
+        // others since the record was loaded.
+        quint64 mask = 0;
+        for (const FieldDescriptor &field : type.fields()) {
+            if (!sameSqlValue(field.sqlValue(record), entry.storedValues.at(field.index)))
+                mask |= quint64(1) << field.index;
         }
-        if (!prepare(table.updateStatement, sql))
+        if (mask == 0)
+            continue;
+        sqlite3_stmt *&update = table.updateStatements[mask];
+        if (!update) {
+            QString sql = QStringLiteral("UPDATE ") + quoted(type.entityName()) + QStringLiteral(" SET ");
+            bool first = true;
+            for (const FieldDescriptor &field : type.fields()) {
+                if (!(mask & (quint64(1) << field.index)))
+                    continue;
+                sql += (first ? QString() : QStringLiteral(", ")) + quoted(field.name) + QStringLiteral(" = ?");
+                first = false;
+            }
+            sql += QStringLiteral(" WHERE rowid = ?");
+            if (!prepare(update, sql))
+                return lastError(StoreError::Kind::saveFailed);
+        }
+        int position = 0;
+        for (const FieldDescriptor &field : type.fields()) {
+            if (mask & (quint64(1) << field.index))
+                field.bindColumn(record, update, ++position);
+        }
+        sqlite3_bind_int64(update, position + 1, record.m_identifier.rowId());
+        if (!run(update))
             return lastError(StoreError::Kind::saveFailed);
-        const int count = type.fieldCount();
-        for (int i = 0; i < count; ++i)
-            type.field(i).bindColumn(record, table.updateStatement, i + 1);
-        sqlite3_bind_int64(table.updateStatement, count + 1, record.m_identifier.rowId());
-        if (!run(table.updateStatement))
-            return lastError(StoreError::Kind::saveFailed);
+        // The row is gone (deleted by another connection): the change has nowhere to go.
+        if (sqlite3_changes(m_db) != 1)
+            return StoreError(StoreError::Kind::saveFailed,
+                              type.entityName() + QStringLiteral(" record no longer in the store"));
     }
     insertedRowIds.reserve(m_inserted.size());
     for (const auto &record : m_inserted) {
@@ -656,10 +682,10 @@ StoreResult<void> ModelContext::save()
         table.identityMap.insert(insertedRowIds[i], record);
     }
     m_inserted.clear();
-    for (auto it = m_changed.begin(); it != m_changed.end(); ++it) {
+    // A changed record keeps the generation it was loaded under: only its changed fields
+    // were written, so the others are compared with the row again after a remote commit.
+    for (auto it = m_changed.begin(); it != m_changed.end(); ++it)
         it->record->m_changed = false;
-        it->record->m_generation = m_generation;
-    }
     m_changed.clear();
     for (const auto &record : std::as_const(m_deleted)) {
         Table &table = *tableFor(record->recordSchema());

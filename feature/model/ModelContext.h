@@ -41,7 +41,8 @@
 // Fetches answer one object per stored row (an identity map keyed by the row, not by the
 // `id` field, which may repeat), and by default include the context's unsaved inserts,
 // changes and deletions. save() writes every pending insert, change and delete in one
-// SQL transaction. When it fails nothing is written, the context rolls back (inserted
+// SQL transaction; a change writes only the fields it changed, and a change to a row
+// that another connection deleted fails the save. When it fails nothing is written, the context rolls back (inserted
 // records leave it, changed ones show their stored values again, deleted ones come
 // back) and the error is returned. rollback() does the same without saving.
 //
@@ -144,7 +145,8 @@ private:
         QHash<qint64, std::weak_ptr<StoredRecord>> identityMap;
         int pending = 0;  // inserted + changed + deleted records of this table
         sqlite3_stmt *insertStatement = nullptr;
-        sqlite3_stmt *updateStatement = nullptr;
+        // One UPDATE per set of changed columns (bit i = field i).
+        QHash<quint64, sqlite3_stmt *> updateStatements;
         sqlite3_stmt *deleteStatement = nullptr;
     };
 
@@ -164,7 +166,10 @@ private:
     qint64 readDataVersion(bool *ok);
     void noteDataVersion();
     void recordWillChange(StoredRecord &record);
-    void restore(StoredRecord &record, const QVariantList &values);
+    // Loads `values` (SQL values in field order) into the record, then announces each field
+    // that changed; observers thus see the whole new state, and a write of theirs is never
+    // overwritten by a value loaded after it.
+    void loadAndAnnounce(StoredRecord &record, const QVariantList &values);
     void discardPending();
     StoreResult<void> writePending(std::vector<qint64> &insertedRowIds);
 

@@ -122,6 +122,11 @@ private Q_SLOTS:
     void rollbackRestoresStoredState();
     void commitOnAnotherConnectionIsARemoteChange();
     void openingAddsMissingTablesAndColumnsAndDropsNothing();
+    void changesInTwoContextsKeepEachOthersFields();
+    void deletedRowsIdentityIsNeverReused();
+    void changeToRowDeletedElsewhereFailsTheSave();
+    void observerSavingDuringRefreshKeepsStoreAndRecordAlike();
+    void observerSavingDuringRollbackDoesNotCommitIt();
 
 private:
     QTemporaryDir m_dir;
@@ -649,6 +654,167 @@ void TestModelContext::openingAddsMissingTablesAndColumnsAndDropsNothing()
     const QByteArray before = fileHash(m_path);
     QVERIFY(openFile(m_path));
     QCOMPARE(fileHash(m_path), before);
+}
+
+void TestModelContext::changesInTwoContextsKeepEachOthersFields()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &window = container->mainContext();
+    const FetchDescriptor<SavingsGoalEntity> all;
+    auto goal = std::make_shared<SavingsGoalEntity>();
+    goal->setName(QStringLiteral("Bike"));
+    window.insert(goal);
+    QVERIFY(window.save().ok());
+
+    ModelContext other(*container);
+    auto there = other.fetch(all).value().first();
+    there->setCurrentAmount(Decimal::parse(u"50.25").value());
+    there->setDeadline(QDateTime(QDate(2025, 6, 1), QTime(0, 0)));
+    QVERIFY(other.save().ok());
+
+    // The window changes another field of its copy, loaded before that commit.
+    goal->setName(QStringLiteral("Boat"));
+    QVERIFY(window.save().ok());
+
+    ModelContext check(*container);
+    auto stored = check.fetch(all).value().first();
+    QCOMPARE(stored->name(), QStringLiteral("Boat"));
+    QCOMPARE(stored->currentAmount(), Decimal::parse(u"50.25").value());
+    QCOMPARE(stored->deadline(), QDateTime(QDate(2025, 6, 1), QTime(0, 0)));
+    // And the window's copy catches up with the other context's fields.
+    QCOMPARE(window.fetch(all).value().first().get(), goal.get());
+    QCOMPARE(goal->currentAmount(), Decimal::parse(u"50.25").value());
+    QCOMPARE(goal->name(), QStringLiteral("Boat"));
+}
+
+void TestModelContext::deletedRowsIdentityIsNeverReused()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto first = makeTx(QStringLiteral("first"), "1", Clock::now());
+    auto last = makeTx(QStringLiteral("last"), "2", Clock::now());
+    context.insert(first);
+    context.insert(last);
+    QVERIFY(context.save().ok());
+    const qint64 lastRow = last->persistentModelID().rowId();
+    context.delete_(last);
+    QVERIFY(context.save().ok());
+
+    auto next = makeTx(QStringLiteral("next"), "3", Clock::now());
+    context.insert(next);
+    QVERIFY(context.save().ok());
+    QVERIFY(next->persistentModelID().rowId() > lastRow);
+    QVERIFY(!(*next == *last));
+
+    // Deleting the same record and inserting it again makes a new row too.
+    const qint64 nextRow = next->persistentModelID().rowId();
+    context.delete_(next);
+    QVERIFY(context.save().ok());
+    context.insert(next);
+    QVERIFY(context.save().ok());
+    QVERIFY(next->persistentModelID().rowId() > nextRow);
+    QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>(std::nullopt, {Tx::Field::amount})).value()),
+             QStringList({"first", "next"}));
+}
+
+void TestModelContext::changeToRowDeletedElsewhereFailsTheSave()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &window = container->mainContext();
+    auto held = makeTx(QStringLiteral("held"), "1", Clock::now());
+    window.insert(held);
+    QVERIFY(window.save().ok());
+
+    // A restore on another connection replaces every row.
+    {
+        ModelContext restore(*container);
+        QVERIFY(restore.deleteAll<Tx>().ok());
+        QVERIFY(restore.save().ok());
+        restore.insert(makeTx(QStringLiteral("restored"), "7", Clock::now()));
+        QVERIFY(restore.save().ok());
+    }
+    held->setTransactionDescription(QStringLiteral("edited"));
+    auto result = window.save();
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind(), StoreError::Kind::saveFailed);
+    QCOMPARE(held->transactionDescription(), QStringLiteral("held"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT transactionDescription || '=' || amount FROM TransactionEntity")),
+             QVariantList{QStringLiteral("restored=7")});
+    QVERIFY(!window.hasChanges());
+}
+
+void TestModelContext::observerSavingDuringRefreshKeepsStoreAndRecordAlike()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &window = container->mainContext();
+    auto goal = std::make_shared<SavingsGoalEntity>();
+    goal->setName(QStringLiteral("Bike"));
+    window.insert(goal);
+    QVERIFY(window.save().ok());
+    {
+        ModelContext other(*container);
+        auto there = other.fetch(FetchDescriptor<SavingsGoalEntity>()).value().first();
+        there->setName(QStringLiteral("Boat"));
+        there->setCurrentAmount(Decimal(7));
+        QVERIFY(other.save().ok());
+    }
+    // An observer that reacts to the first refreshed field by writing and saving.
+    bool reacted = false;
+    bool nestedOk = false;
+    goal->observationRegistrar().addObserver(ObservationRegistrar::allFields,
+                                             [&](StoredRecord &, int, ObservationPhase phase) {
+                                                 if (phase != ObservationPhase::didChange || reacted)
+                                                     return;
+                                                 reacted = true;
+                                                 goal->setIconName(QStringLiteral("star"));
+                                                 nestedOk = window.save().ok()
+                                                            && window.fetch(FetchDescriptor<SavingsGoalEntity>()).ok();
+                                             });
+    QVERIFY(window.fetch(FetchDescriptor<SavingsGoalEntity>()).ok());
+    QVERIFY(reacted);
+    QVERIFY(nestedOk);
+    QCOMPARE(goal->name(), QStringLiteral("Boat"));
+    QCOMPARE(goal->currentAmount(), Decimal(7));
+    QCOMPARE(goal->iconName(), QStringLiteral("star"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT name || ',' || currentAmount || ',' || iconName "
+                                              "FROM SavingsGoalEntity")),
+             QVariantList{QStringLiteral("Boat,7,star")});
+}
+
+void TestModelContext::observerSavingDuringRollbackDoesNotCommitIt()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto kept = std::make_shared<SavingsGoalEntity>();
+    auto doomed = std::make_shared<SavingsGoalEntity>();
+    kept->setName(QStringLiteral("Bike"));
+    context.insert(kept);
+    context.insert(doomed);
+    QVERIFY(context.save().ok());
+
+    kept->setName(QStringLiteral("Boat"));
+    context.delete_(doomed);
+    std::optional<qint64> seenCount;
+    const FetchDescriptor<SavingsGoalEntity> all;
+    kept->observationRegistrar().addObserver(ObservationRegistrar::allFields,
+                                             [&](StoredRecord &, int, ObservationPhase phase) {
+                                                 if (phase != ObservationPhase::didChange || seenCount)
+                                                     return;
+                                                 seenCount = context.fetchCount(all).valueOr(-1);
+                                                 QVERIFY(context.save().ok());
+                                             });
+    context.rollback();
+    QCOMPARE(seenCount, std::optional<qint64>(2));
+    QVERIFY(!doomed->isDeleted());
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM SavingsGoalEntity")).value(0).toInt(), 2);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT name FROM SavingsGoalEntity ORDER BY rowid")).value(0),
+             QVariant(QStringLiteral("Bike")));
 }
 
 QTEST_GUILESS_MAIN(TestModelContext)
