@@ -100,13 +100,35 @@ static QString withoutSpaces(const QString &text)
     return result;
 }
 
-static QString formattedStructuredCommunication(const QString &communication)
+static bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+static QString digitsOf(QStringView text)
 {
     QString digits;
-    for (QChar c : communication) {
-        if (c >= u'0' && c <= u'9')
+    for (QChar c : text) {
+        if (isDigit(c))
             digits += c;
     }
+    return digits;
+}
+
+static QString formattedStructuredCommunication(const QString &communication)
+{
+    // A structured communication opens with its three-digit type. Types 101 and 102
+    // carry the twelve-digit payment reference, which must not take in the type; the
+    // other types (direct debits, VAT details, card numbers...) are no payment
+    // reference, and digits gathered from them would make a false one.
+    const QStringView text(communication);
+    QString digits;
+    if (text.startsWith(u"101") || text.startsWith(u"102"))
+        digits = digitsOf(text.sliced(3));
+    else if (text.size() >= 3 && isDigit(text[0]) && isDigit(text[1]) && isDigit(text[2]))
+        return communication;
+    if (digits.size() < 12)
+        digits = digitsOf(text);
     if (digits.size() < 12)
         return communication;
     return QStringLiteral("+++") + digits.sliced(0, 3) + u'/' + digits.sliced(3, 4) + u'/'

@@ -124,6 +124,8 @@ private Q_SLOTS:
     void impossibleOrMissingDatesAreReported();
     void structuredCommunication_data();
     void structuredCommunication();
+    void structuredReferencesOfRealFiles_data();
+    void structuredReferencesOfRealFiles();
     void counterpartyRecord();
     void descriptionFallbacks();
     void collectiveMovementCountsOnce();
@@ -352,6 +354,14 @@ void TestCODAParser::structuredCommunication_data()
     QTest::newRow("eleven digits stay") << "10100012345" << "" << "10100012345";
     QTest::newRow("fourteen digits keep twelve") << "10100012345678" << "" << "+++101/0001/23456+++";
     QTest::newRow("digits across the continuation") << "1010001" << "23456" << "+++101/0001/23456+++";
+    // As banks write it: the type 101 or 102, then the twelve-digit reference.
+    QTest::newRow("type 101 then the reference") << "101000003505158" << "" << "+++000/0035/05158+++";
+    QTest::newRow("type 102 then the reference") << "102112455446812  813" << "ANOTHER 54875"
+                                                 << "+++112/4554/46812+++";
+    QTest::newRow("direct debit type 127 stays") << "127150124000BE12ZZZ0123456789" << "MANDATE 42"
+                                                 << "127150124000BE12ZZZ0123456789 MANDATE 42";
+    QTest::newRow("VAT detail type 106 stays") << "106000000000001680000000000008000" << ""
+                                               << "106000000000001680000000000008000";
 }
 
 void TestCODAParser::structuredCommunication()
@@ -366,6 +376,32 @@ void TestCODAParser::structuredCommunication()
         CODAParser().parseStatement(simpleFile({article1(m), article2(1, continuation)})).transactions.first();
     QVERIFY(movement.isStructuredCommunication);
     QCOMPARE(movement.communication, expected);
+}
+
+void TestCODAParser::structuredReferencesOfRealFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("sequence");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sample1 first") << "sample1.cod" << 1 << "+++000/0035/05158+++";
+    QTest::newRow("sample1 last") << "sample1.cod" << 4 << "+++000/0021/33131+++";
+    QTest::newRow("sample5") << "sample5.cod" << 2 << "+++112/4554/46812+++";
+}
+
+void TestCODAParser::structuredReferencesOfRealFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(int, sequence);
+    QFETCH(QString, expected);
+    QFile in(QString(TILLWISE_SHARED_DIR) + "/corpus/coda/" + name);
+    if (!in.open(QIODevice::ReadOnly))
+        QSKIP("statement corpus absent");
+    const CODAStatement statement = CODAParser().parseStatement(in.readAll());
+    const auto movement = std::find_if(statement.transactions.begin(), statement.transactions.end(),
+                                       [&](const CODATransaction &m) { return m.sequenceNumber == sequence; });
+    QVERIFY(movement != statement.transactions.end());
+    QVERIFY(movement->isStructuredCommunication);
+    QCOMPARE(movement->communication, expected);
 }
 
 void TestCODAParser::counterpartyRecord()
