@@ -589,6 +589,7 @@ StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds
         const RecordSchema &type = *table.type;
         // Only the fields this context changed: another connection may have written the
         // others since the record was loaded.
+        Q_ASSERT_X(type.fieldCount() <= 64, "ModelContext", "the changed-field mask has 64 bits");
         quint64 mask = 0;
         for (const FieldDescriptor &field : type.fields()) {
             if (!sameSqlValue(field.sqlValue(record), entry.storedValues.at(field.index)))
