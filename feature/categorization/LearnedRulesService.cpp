@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -131,9 +132,12 @@ void LearnedRulesService::flushUsage()
             m_usageContext->rollback();
             return;
         }
-        if (rules.value().isEmpty())
+        // The rule that answered: the first stored one with a built-in category.
+        const auto found = std::find_if(rules.value().cbegin(), rules.value().cend(),
+                                        [](const auto &rule) { return rule->category().has_value(); });
+        if (found == rules.value().cend())
             continue;
-        const auto &rule = rules.value().first();
+        const auto &rule = *found;
         for (int i = 0; i < use.count; ++i)
             rule->recordUse();
         rule->setLastUsedAt(use.lastUsedAt);
@@ -200,18 +204,24 @@ void LearnedRulesService::deleteRule(const QString &merchantKey, const std::opti
             Q_EMIT rulesChanged();
         return;
     }
-    m_modelContext->delete_(rules.value().first());
+    // The listed rule, the one that answers: the first with a built-in category.
+    const auto isBuiltIn = [](const auto &rule) { return rule->category().has_value(); };
+    const auto &rows = rules.value();
+    auto doomed = std::find_if(rows.cbegin(), rows.cend(), isBuiltIn);
+    if (doomed == rows.cend())
+        doomed = rows.cbegin();
+    m_modelContext->delete_(*doomed);
     if (auto saved = m_modelContext->save(); !saved) {
         writeFailure("Failed to delete learned rule: ", saved.error());
         return;
     }
-    // Another stored rule with the same key and entity takes the deleted one's place.
-    if (rules.value().size() > 1 && rules.value().at(1)->category()) {
-        const auto &next = rules.value().at(1);
-        m_cache.insert(cacheKey(merchantKey, entityId), Entry{*next->category(), next->subcategory()});
-    } else {
+    // The next rule of the same key and entity takes its place, as a reload would choose it.
+    auto next = std::find_if(rows.cbegin(), rows.cend(),
+                             [&](const auto &rule) { return rule != *doomed && isBuiltIn(rule); });
+    if (next != rows.cend())
+        m_cache.insert(cacheKey(merchantKey, entityId), Entry{*(*next)->category(), (*next)->subcategory()});
+    else
         m_cache.remove(cacheKey(merchantKey, entityId));
-    }
     setTotals(m_totalRules - 1, m_totalApplications);
     Q_EMIT rulesChanged();
 }

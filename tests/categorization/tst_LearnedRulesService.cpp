@@ -327,6 +327,32 @@ void TestLearnedRulesService::duplicateRulesAnswerWithTheOneCorrected()
     // The correction survives a reload.
     LearnedRulesService reloaded(store.context());
     QCOMPARE(categoryOf(reloaded.categorize(u"de zon"_qs, entityA)), TransactionCategory::pets);
+
+    // A custom-category row never answers, so it gets no use either.
+    auto custom = store.addRule(u"club"_qs, TransactionCategory::sports, entityA, 4);
+    custom->setCategoryRawValue(u"custom:6F9619FF-8B86-D011-B42D-00C04FC964FF"_qs);
+    store.addRule(u"club"_qs, TransactionCategory::sports, entityA, 1);
+    store.addRule(u"club"_qs, TransactionCategory::gifts, entityA, 1);
+    store.save();
+    LearnedRulesService withCustom(store.context());
+    QCOMPARE(categoryOf(withCustom.categorize(u"club"_qs, entityA)), TransactionCategory::sports);
+    withCustom.flushUsage();
+    const auto clubRows = [&] {
+        auto rows = store.storedRules(entityA);
+        rows.removeIf([](const auto &rule) { return rule->merchantKey() != u"club"_qs; });
+        return rows;
+    };
+    const auto clubs = clubRows();
+    QCOMPARE(clubs.size(), 3);
+    QCOMPARE(clubs.at(0)->usageCount(), 4);
+    QCOMPARE(clubs.at(1)->usageCount(), 2);
+    // Deleting removes the listed rule that answered, not the hidden custom one.
+    withCustom.deleteRule(u"club"_qs, entityA);
+    QCOMPARE(categoryOf(withCustom.categorize(u"club"_qs, entityA)), TransactionCategory::gifts);
+    const auto left = clubRows();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left.at(0)->categoryRawValue(), custom->categoryRawValue());
+    QCOMPARE(left.at(1)->categoryRawValue(), u"gifts"_qs);
 }
 
 void TestLearnedRulesService::useOfARuleDeletedElsewhereCostsOnlyItsOwn()
