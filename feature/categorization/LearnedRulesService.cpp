@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -67,7 +68,11 @@ void LearnedRulesService::refreshCache()
         const auto category = rule->category();
         if (!category)
             continue;
-        cache.insert(cacheKey(rule->merchantKey(), rule->entityId()), Entry{*category, rule->subcategory()});
+        // Of several rules for one key the first stored is the one corrections, uses and
+        // deletions act on, so it is also the one that answers.
+        const QString key = cacheKey(rule->merchantKey(), rule->entityId());
+        if (!cache.contains(key))
+            cache.insert(key, Entry{*category, rule->subcategory()});
     }
     m_cache = std::move(cache);
     setTotals(rules.value().size(), applications);
@@ -98,17 +103,11 @@ std::optional<CategorizationResult> LearnedRulesService::categorize(const Transa
 
 void LearnedRulesService::recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId)
 {
-    if (!m_usageContext->isValid())
-        return;
-    auto rules = m_usageContext->fetch(byKeyAndEntity(merchantKey, entityId));
-    if (!rules) {
-        writeFailure("Failed to record rule usage: ", rules.error());
-        return;
-    }
-    if (rules.value().isEmpty())
-        return;
-    rules.value().first()->recordUse();
-    ++m_pendingUses;
+    PendingUse &use = m_pendingUses[cacheKey(merchantKey, entityId)];
+    use.merchantKey = merchantKey;
+    use.entityId = entityId;
+    ++use.count;
+    use.lastUsedAt = Clock::now();
     if (!m_flushScheduled) {
         m_flushScheduled = true;
         QTimer::singleShot(0, this, &LearnedRulesService::flushUsage);
@@ -118,10 +117,30 @@ void LearnedRulesService::recordRuleUsage(const QString &merchantKey, const std:
 void LearnedRulesService::flushUsage()
 {
     m_flushScheduled = false;
-    if (m_pendingUses == 0)
+    if (m_pendingUses.isEmpty())
         return;
-    const int uses = m_pendingUses;
-    m_pendingUses = 0;
+    const QHash<QString, PendingUse> pending = std::exchange(m_pendingUses, {});
+    if (!m_usageContext->isValid())
+        return;
+    // The rules are looked up only now, so a rule deleted since its hit costs only its own uses.
+    qint64 uses = 0;
+    for (const PendingUse &use : pending) {
+        auto rules = m_usageContext->fetch(byKeyAndEntity(use.merchantKey, use.entityId));
+        if (!rules) {
+            writeFailure("Failed to record rule usage: ", rules.error());
+            m_usageContext->rollback();
+            return;
+        }
+        if (rules.value().isEmpty())
+            continue;
+        const auto &rule = rules.value().first();
+        for (int i = 0; i < use.count; ++i)
+            rule->recordUse();
+        rule->setLastUsedAt(use.lastUsedAt);
+        uses += use.count;
+    }
+    if (uses == 0)
+        return;
     if (auto saved = m_usageContext->save(); !saved) {
         writeFailure("Failed to record rule usage: ", saved.error());
         return;

@@ -6,6 +6,7 @@
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -55,7 +56,8 @@ public:
     qint64 totalRules() const { return m_totalRules; }
     qint64 totalApplications() const { return m_totalApplications; }
 
-    // Writes the uses recorded since the last write; on failure they are dropped.
+    // Writes the uses recorded since the last write; on failure they are dropped. A use
+    // of a rule that is no longer stored is dropped on its own.
     void flushUsage();
 
     static QString cacheKey(const QString &merchantKey, const std::optional<QUuid> &entityId);
@@ -70,6 +72,13 @@ private:
         TransactionCategory category;
         std::optional<TransactionSubcategory> subcategory;
     };
+    struct PendingUse
+    {
+        QString merchantKey;
+        std::optional<QUuid> entityId;
+        int count = 0;
+        QDateTime lastUsedAt;
+    };
 
     void recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId);
     void setTotals(qint64 rules, qint64 applications);
@@ -79,6 +88,6 @@ private:
     QHash<QString, Entry> m_cache;
     qint64 m_totalRules = 0;
     qint64 m_totalApplications = 0;
-    int m_pendingUses = 0;
+    QHash<QString, PendingUse> m_pendingUses;  // by cache key
     bool m_flushScheduled = false;
 };

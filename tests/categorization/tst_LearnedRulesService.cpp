@@ -88,6 +88,8 @@ private Q_SLOTS:
     void adoptionKeepsTheEntitysOwnRule();
     void listingIsMostRecentFirst();
     void keysAreBoundNotSpliced();
+    void duplicateRulesAnswerWithTheOneCorrected();
+    void useOfARuleDeletedElsewhereCostsOnlyItsOwn();
 };
 
 void TestLearnedRulesService::lookupPrefersTheEntityRule_data()
@@ -302,6 +304,50 @@ void TestLearnedRulesService::keysAreBoundNotSpliced()
     QCOMPARE(store.storedUsage(u"o"_qs, std::nullopt), 0);
     service.deleteRule(key, std::nullopt);
     QCOMPARE(store.storedRules(std::nullopt).size(), 1);
+}
+
+void TestLearnedRulesService::duplicateRulesAnswerWithTheOneCorrected()
+{
+    // Two rows for one key and entity, as older adoptions left them.
+    Store store;
+    store.addRule(u"de zon"_qs, TransactionCategory::restaurants, entityA, 1);
+    store.addRule(u"de zon"_qs, TransactionCategory::groceries, entityA, 1);
+    store.save();
+    {
+        LearnedRulesService service(store.context());
+        service.recordCorrection(u"de zon"_qs, TransactionCategory::pets, std::nullopt, entityA);
+        QCOMPARE(categoryOf(service.categorize(u"de zon"_qs, entityA)), TransactionCategory::pets);
+    }
+    const auto rows = store.storedRules(entityA);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0)->categoryRawValue(), u"pets"_qs);
+    QCOMPARE(rows.at(0)->usageCount(), 2);  // the answering rule got the use
+    QCOMPARE(rows.at(1)->usageCount(), 1);
+
+    // The correction survives a reload.
+    LearnedRulesService reloaded(store.context());
+    QCOMPARE(categoryOf(reloaded.categorize(u"de zon"_qs, entityA)), TransactionCategory::pets);
+}
+
+void TestLearnedRulesService::useOfARuleDeletedElsewhereCostsOnlyItsOwn()
+{
+    Store store;
+    store.addRule(u"de zon"_qs, TransactionCategory::restaurants, std::nullopt, 1);
+    store.addRule(u"garage"_qs, TransactionCategory::car, std::nullopt, 1);
+    store.save();
+    LearnedRulesService service(store.context());
+    QVERIFY(service.categorize(u"de zon"_qs, std::nullopt));
+    QVERIFY(service.categorize(u"garage"_qs, std::nullopt));
+    {
+        // Another connection (a restore, a second window) deletes one of the two.
+        ModelContext other(*store.container);
+        auto rows = other.fetch(FetchDescriptor<Rule>(Rule::Field::merchantKey == u"garage"_qs)).value();
+        other.delete_(rows.first());
+        QVERIFY(other.save());
+    }
+    service.flushUsage();
+    QCOMPARE(store.storedUsage(u"de zon"_qs, std::nullopt), 2);
+    QCOMPARE(service.totalApplications(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestLearnedRulesService)
