@@ -258,7 +258,17 @@ QDateTime BankAccountStore::balanceAnchorInstant(const QDateTime &startingBalanc
 {
     // The next calendar day, not 86,400 seconds on: a daylight-saving day is 23 or 25
     // hours long.
-    return startingBalanceDate.toLocalTime().date().addDays(1).startOfDay();
+    const QDate day = startingBalanceDate.toLocalTime().date().addDays(1);
+    const QDateTime start = day.startOfDay();
+    // Where the clocks go back at midnight, 00:00 comes twice and startOfDay() gives the
+    // second; the day began at the first.
+    const qint64 shift = qint64(start.addSecs(-1).offsetFromUtc()) - start.offsetFromUtc();
+    if (shift > 0) {
+        const QDateTime earlier = start.addSecs(-shift);
+        if (earlier.date() == day && earlier.time() == QTime(0, 0))
+            return earlier;
+    }
+    return start;
 }
 
 Decimal BankAccountStore::currentBalance(const BankAccount &account, const QList<Transaction> &transactions)
@@ -286,15 +296,21 @@ StoreResult<void> BankAccountStore::setBalanceAnchor(const Decimal &amount, cons
                                                      const QDateTime &date)
 {
     assertThread();
-    for (const BankAccount &account : accounts()) {
-        if (account.id() != accountId)
-            continue;
-        BankAccount copy = account;
-        copy.setStartingBalance(amount);
-        copy.setStartingBalanceDate(date);
-        return upsert(copy);
+    // From the stored record, not the cached list: the cache may predate a change made
+    // through another store (the account's entity), which must not be written back over.
+    auto fetched = m_context.fetch(FetchDescriptor<BankAccountEntity>(BankAccountEntity::Field::id == accountId));
+    if (!fetched) {
+        fail(fetched.error());
+        return fetched.error();
     }
-    return {};
+    if (fetched.value().isEmpty())
+        return {};
+    BankAccount copy = fetched.value().first()->toBankAccount();
+    if (copy.isArchived())
+        return {};
+    copy.setStartingBalance(amount);
+    copy.setStartingBalanceDate(date);
+    return upsert(copy);
 }
 
 void BankAccountStore::refresh()

@@ -4,3 +4,11 @@ if(TARGET tst_BankAccountStore)
   set_tests_properties(tst_BankAccountStore_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
 endif()
+
+# Where the clocks go back at midnight, so 00:00 comes twice.
+if(TARGET tst_BankAccountStore)
+  add_test(NAME tst_BankAccountStore_azores COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_BankAccountStore>
+    theAnchorIsTheFirstInstantOfTheNextDay)
+  set_tests_properties(tst_BankAccountStore_azores PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Atlantic/Azores")
+endif()

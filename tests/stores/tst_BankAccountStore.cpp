@@ -317,6 +317,57 @@ private Q_SLOTS:
         }
     }
 
+    // Also where 00:00 comes twice because the clocks go back at midnight (the Azores,
+    // Cuba): a row in the first hour of the day already counts.
+    void theAnchorIsTheFirstInstantOfTheNextDay()
+    {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const auto transitions = zone.transitions(QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                                                  QDateTime(QDate(2024, 12, 31), QTime(0, 0)));
+        if (transitions.isEmpty())
+            QSKIP("the local time zone keeps no daylight-saving time");
+        for (const auto &transition : transitions) {
+            const QDate day = transition.atUtc.toLocalTime().date();
+            const QDateTime balanceDate(day.addDays(-1), QTime(12, 0));
+            // Qt settles a repeated local time by the offset of its latest conversion; a
+            // conversion after the change makes it pick the second 00:00.
+            (void)QDateTime(day.addDays(1), QTime(12, 0)).toMSecsSinceEpoch();
+            const QDateTime anchor = BankAccountStore::balanceAnchorInstant(balanceDate);
+            const QByteArray where = day.toString(Qt::ISODate).toLatin1();
+            QVERIFY2(anchor.date() == day, where.constData());
+            QVERIFY2(anchor.addSecs(-1).date() == day.addDays(-1), where.constData());
+            BankAccount account = makeAccount(QStringLiteral("a"), 0);
+            account.setStartingBalance(Decimal(100));
+            account.setStartingBalanceDate(QDateTime(day.addDays(-1), QTime(12, 0)));
+            const QList<Transaction> rows{makeTransaction(anchor.addSecs(-1), "1", account.id()),
+                                          makeTransaction(anchor, "2", account.id()),
+                                          makeTransaction(anchor.addSecs(1800), "4", account.id())};
+            QVERIFY2(BankAccountStore::currentBalance(account, rows) == Decimal(106), where.constData());
+        }
+    }
+
+    // The cached list can predate a change saved through the entity store; correcting
+    // the balance must not write the old entity back.
+    void setBalanceAnchorKeepsWhatAnotherStoreSaved()
+    {
+        const BankAccount account = makeAccount(QStringLiteral("a"), 0);
+        QVERIFY(m_store->upsert(account).ok());
+        QCOMPARE(m_store->accounts().size(), 1);
+        FinancialEntityStore entities(m_fixture->context(), m_fixture->settings());
+        auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Home"), EntityKind::personal,
+                                                        QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                        QStringLiteral("blue"), 0);
+        QVERIFY(entities.create(entity).ok());
+        QVERIFY(entities.assign(account.id(), entity->id()).ok());
+
+        QVERIFY(m_store->setBalanceAnchor(Decimal(50), account.id(), base).ok());
+        m_store->refresh();
+        const BankAccount stored = m_store->account(account.id());
+        QCOMPARE(stored.entityId(), std::optional<QUuid>(entity->id()));
+        QCOMPARE(stored.startingBalance(), Decimal(50));
+        QCOMPARE(stored.startingBalanceDate(), std::optional<QDateTime>(base));
+    }
+
     void setBalanceAnchorOnlyForActiveAccounts()
     {
         const BankAccount active = makeAccount(QStringLiteral("active"), 0);
