@@ -8,28 +8,15 @@
 #include "stores/FinancialEntityStore.h"
 
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcBankAccounts, "BankAccounts")
 
 BankAccountStore::BankAccountStore(ModelContext &modelContext, SettingsStore &settings, QObject *parent)
-    : QObject(parent), m_context(modelContext), m_settings(settings)
+    : LedgerStoreBase("BankAccountStore", parent), m_context(modelContext), m_settings(settings)
 {
     assertThread();
-}
-
-void BankAccountStore::assertThread() const
-{
-    Q_ASSERT_X(QThread::currentThread() == thread(), "BankAccountStore", "used off the GUI thread");
-}
-
-void BankAccountStore::fail(const StoreError &error)
-{
-    m_lastError = error;
-    Q_EMIT lastErrorChanged();
-    Q_EMIT changed();
 }
 
 void BankAccountStore::invalidate()

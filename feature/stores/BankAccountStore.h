@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stores/LedgerStoreBase.h"
 #include "core/Decimal.h"
 #include "model/BankAccount.h"
 #include "model/StoreError.h"
@@ -8,7 +9,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QObject>
 #include <QUuid>
 
 #include <optional>
@@ -26,7 +26,7 @@ class SettingsStore;
 //
 // Writes return whether they were saved; a failed save leaves the context rolled back,
 // the list as it was and the error in lastError().
-class BankAccountStore : public QObject
+class BankAccountStore : public LedgerStoreBase
 {
     Q_OBJECT
 
@@ -91,27 +91,19 @@ public:
     void resetAfterErase();
 
     qint64 refreshTrigger() const { return m_refreshTrigger; }
-    // The latest failure of a write; replaced by each new failure.
-    const std::optional<StoreError> &lastError() const { return m_lastError; }
 
 Q_SIGNALS:
     void refreshTriggerChanged();
     void selectedFilterIdChanged();
-    void lastErrorChanged();
-    // After any of the above.
-    void changed();
 
 private:
-    void assertThread() const;
     StoreResult<qint64> countTransactions(const QUuid &accountId);
     StoreResult<void> save();
     void invalidate();
-    void fail(const StoreError &error);
 
     ModelContext &m_context;
     SettingsStore &m_settings;
     qint64 m_refreshTrigger = 0;
     std::optional<QList<BankAccount>> m_cachedAccounts;
     std::optional<QUuid> m_selectedFilterId;
-    std::optional<StoreError> m_lastError;
 };

@@ -8,27 +8,14 @@
 #include "stores/FinancialEntityStore.h"
 
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
 
 CustomCategoryStore::CustomCategoryStore(ModelContext &modelContext, QObject *parent)
-    : QObject(parent), m_context(modelContext)
+    : LedgerStoreBase("CustomCategoryStore", parent), m_context(modelContext)
 {
     assertThread();
     load();
-}
-
-void CustomCategoryStore::assertThread() const
-{
-    Q_ASSERT_X(QThread::currentThread() == thread(), "CustomCategoryStore", "used off the GUI thread");
-}
-
-void CustomCategoryStore::fail(const StoreError &error)
-{
-    m_lastError = error;
-    Q_EMIT lastErrorChanged();
-    Q_EMIT changed();
 }
 
 void CustomCategoryStore::setCategories(QList<CustomCategory> categories)

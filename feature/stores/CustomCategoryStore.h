@@ -1,12 +1,12 @@
 #pragma once
 
+#include "stores/LedgerStoreBase.h"
 #include "model/AnyCategory.h"
 #include "model/CustomCategory.h"
 #include "model/StoreError.h"
 #include "model/StoreResult.h"
 
 #include <QList>
-#include <QObject>
 #include <QStringView>
 #include <QUuid>
 
@@ -23,7 +23,7 @@ class ModelContext;
 //
 // Writes return whether they were saved; a failed save leaves the context rolled back,
 // the list reloaded from it and the error in lastError().
-class CustomCategoryStore : public QObject
+class CustomCategoryStore : public LedgerStoreBase
 {
     Q_OBJECT
 
@@ -62,24 +62,16 @@ public:
     QList<CustomCategory> categories(const std::optional<QUuid> &entityId,
                                      const std::optional<QUuid> &defaultEntityId) const;
 
-    // The latest failure of a write; replaced by each new failure.
-    const std::optional<StoreError> &lastError() const { return m_lastError; }
 
 Q_SIGNALS:
     void categoriesChanged();
-    void lastErrorChanged();
-    // After any of the above.
-    void changed();
 
 private:
-    void assertThread() const;
     void setCategories(QList<CustomCategory> categories);
     // The stored record with that id, null when there is none; a failed fetch is reported.
     StoreResult<std::shared_ptr<CustomCategoryEntity>> fetchRecord(const QUuid &id);
     StoreResult<void> saveAndLoad();
-    void fail(const StoreError &error);
 
     ModelContext &m_context;
     QList<CustomCategory> m_categories;
-    std::optional<StoreError> m_lastError;
 };

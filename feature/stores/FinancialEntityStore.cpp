@@ -9,7 +9,6 @@
 #include "model/NetWorthItemEntity.h"
 #include "model/SavingsGoalEntity.h"
 
-#include <QThread>
 
 #include <algorithm>
 
@@ -71,7 +70,7 @@ FinancialEntityStore::ContentCounts countsFrom(const OwnedCountResults &results)
 }  // namespace
 
 FinancialEntityStore::FinancialEntityStore(ModelContext &modelContext, SettingsStore &defaults, QObject *parent)
-    : QObject(parent), m_context(modelContext), m_defaults(defaults), m_refreshTrigger(QUuid::createUuid())
+    : LedgerStoreBase("FinancialEntityStore", parent), m_context(modelContext), m_defaults(defaults), m_refreshTrigger(QUuid::createUuid())
 {
     assertThread();
     m_rememberedEntityId = storedUuid(m_defaults, lastSelectedEntityIdKey);
@@ -88,18 +87,6 @@ std::optional<QUuid> FinancialEntityStore::storableEntityId(const std::optional<
     if (!entityId || *entityId == unassignedID())
         return std::nullopt;
     return entityId;
-}
-
-void FinancialEntityStore::assertThread() const
-{
-    Q_ASSERT_X(QThread::currentThread() == thread(), "FinancialEntityStore", "used off the GUI thread");
-}
-
-void FinancialEntityStore::fail(const StoreError &error)
-{
-    m_lastError = error;
-    Q_EMIT lastErrorChanged();
-    Q_EMIT changed();
 }
 
 QList<std::shared_ptr<FinancialEntity>> FinancialEntityStore::allEntities()

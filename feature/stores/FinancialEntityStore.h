@@ -1,11 +1,11 @@
 #pragma once
 
+#include "stores/LedgerStoreBase.h"
 #include "model/FinancialEntity.h"
 #include "model/StoreError.h"
 #include "model/StoreResult.h"
 
 #include <QList>
-#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -23,7 +23,7 @@ class SettingsStore;
 //
 // Writes return whether they were saved; a failed save leaves the context rolled back
 // and the error in lastError().
-class FinancialEntityStore : public QObject
+class FinancialEntityStore : public LedgerStoreBase
 {
     Q_OBJECT
 
@@ -114,22 +114,15 @@ public:
     QUuid refreshTrigger() const { return m_refreshTrigger; }
     void setRefreshTrigger(const QUuid &trigger);
 
-    // The latest failure of a write; replaced by each new failure.
-    const std::optional<StoreError> &lastError() const { return m_lastError; }
 
 Q_SIGNALS:
     void refreshTriggerChanged();
     void activeEntityIdChanged();
-    void lastErrorChanged();
-    // After any of the above.
-    void changed();
 
 private:
-    void assertThread() const;
     StoreResult<ContentCounts> countOwned(const QUuid &entityId);
     StoreResult<void> setArchived(const std::shared_ptr<FinancialEntity> &entity, bool archived);
     StoreResult<void> saveAndRefresh();
-    void fail(const StoreError &error);
 
     ModelContext &m_context;
     SettingsStore &m_defaults;
@@ -137,5 +130,4 @@ private:
     std::optional<QList<std::shared_ptr<FinancialEntity>>> m_cachedEntities;
     std::optional<QSet<QUuid>> m_cachedUnassigned;
     std::optional<QUuid> m_rememberedEntityId;
-    std::optional<StoreError> m_lastError;
 };
