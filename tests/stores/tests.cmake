@@ -12,3 +12,10 @@ if(TARGET tst_BankAccountStore)
   set_tests_properties(tst_BankAccountStore_azores PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "TILLWISE_TEST_TZ=Atlantic/Azores")
 endif()
+
+# Local days of the duplicate check under a second zone.
+if(TARGET tst_DuplicateDetectionService)
+  add_test(NAME tst_DuplicateDetectionService_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_DuplicateDetectionService>)
+  set_tests_properties(tst_DuplicateDetectionService_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+endif()
