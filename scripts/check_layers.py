@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the folders of feature/ and app/ include only downwards.
 
-    check_layers.py [--root DIR] [--table FILE]
+    check_layers.py [--root DIR] [--table FILE] [--generated DIR]
     check_layers.py --self-test
 
 Reads the layer table (docs/layers.txt: one folder a line, lowest first) and every
@@ -10,6 +10,9 @@ to the longest folder of the table that holds it; it may include its own folder 
 any folder on an earlier line. Each include that points at a later line, or at a
 folder the table does not name, is printed as FILE:LINE: reason, and the exit status
 is 1. Angle-bracket includes (Qt, ICU, the standard library) are not checked.
+With --generated (the build's folder of generated sources), an include found neither
+in the tree nor there is reported as missing; without it, such an include counts as a
+generated file of the folder it names.
 """
 import os
 import re
@@ -46,7 +49,7 @@ def owner(relpath, folders):
     return best
 
 
-def include_target(root, source, included, folders):
+def include_target(root, source, included, folders, generated=None):
     """The path (relative to root) an include names, or the table folder it points at
     when the file is generated at build time and so not in the tree."""
     source_root = source.split("/", 1)[0]
@@ -58,6 +61,8 @@ def include_target(root, source, included, folders):
     for candidate in candidates:
         if os.path.isfile(os.path.join(root, candidate)):
             return candidate
+    if generated is not None and not os.path.isfile(os.path.join(generated, included)):
+        return "missing"
     if "/" not in included:
         return source  # generated beside its module: the same folder
     first = included.split("/", 1)[0]
@@ -67,7 +72,7 @@ def include_target(root, source, included, folders):
     return None
 
 
-def check(root, folders):
+def check(root, folders, generated=None):
     rank = {folder: index for index, folder in enumerate(folders)}
     problems = []
     for source_root in SOURCE_ROOTS:
@@ -87,7 +92,11 @@ def check(root, folders):
                         if not m:
                             continue
                         included = m.group(1)
-                        target = include_target(root, source, included, folders)
+                        target = include_target(root, source, included, folders, generated)
+                        if target == "missing":
+                            problems.append(f"{source}:{number}: \"{included}\" exists neither in the tree nor among "
+                                            "the generated sources")
+                            continue
                         target_folder = owner(target, folders) if target else None
                         if target_folder is None:
                             problems.append(f"{source}:{number}: \"{included}\" is in no folder of the layer table")
@@ -123,7 +132,13 @@ def self_test():
         if {p.split(" ", 1)[0] for p in found} != expected:
             print("self-test: expected problems at " + ", ".join(sorted(expected)) + ", got:\n" + "\n".join(found))
             return 1
-    print("self-test: upward and unknown includes are caught")
+        write("feature/high/Stray.cpp", '#include "low/Gone.h"\n#include "high/Made.inc"\n')
+        write("build/high/Made.inc", '')
+        found = [p for p in check(root, folders, os.path.join(root, "build")) if p.startswith("feature/high/")]
+        if [p.split(" ", 1)[0] for p in found] != ["feature/high/Stray.cpp:1:"]:
+            print("self-test: a missing include was not caught alone:\n" + "\n".join(found))
+            return 1
+    print("self-test: upward, unknown and missing includes are caught")
     return 0
 
 
@@ -132,6 +147,7 @@ def main(argv):
         return self_test()
     root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     table = None
+    generated = None
     args = list(argv)
     while args:
         arg = args.pop(0)
@@ -139,11 +155,13 @@ def main(argv):
             root = args.pop(0)
         elif arg == "--table" and args:
             table = args.pop(0)
+        elif arg == "--generated" and args:
+            generated = args.pop(0)
         else:
             print(__doc__)
             return 2
     folders = read_table(table or os.path.join(root, "docs", "layers.txt"))
-    problems = check(root, folders)
+    problems = check(root, folders, generated)
     for problem in problems:
         print(problem)
     if problems:
