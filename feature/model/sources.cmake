@@ -34,3 +34,19 @@ add_custom_command(
   COMMENT "Generating the known-merchant table"
   VERBATIM)
 target_sources(feature PRIVATE "${KNOWN_MERCHANTS_INC}")
+
+# Built-in categories and subcategories, from their data files.
+set(CATEGORY_TABLE_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_category_tables.py")
+set(CATEGORY_TABLES
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/model/TransactionCategory.inc"
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/model/TransactionSubcategory.inc")
+add_custom_command(
+  OUTPUT ${CATEGORY_TABLES}
+  COMMAND "${Python3_EXECUTABLE}" "${CATEGORY_TABLE_GENERATOR}"
+          "${CMAKE_CURRENT_SOURCE_DIR}/model/categories.tsv" "${CMAKE_CURRENT_SOURCE_DIR}/model/subcategories.tsv"
+          "${CMAKE_CURRENT_BINARY_DIR}/generated/model"
+  DEPENDS "${TILLWISE_CODEGEN}" "${CATEGORY_TABLE_GENERATOR}"
+          "${CMAKE_CURRENT_SOURCE_DIR}/model/categories.tsv" "${CMAKE_CURRENT_SOURCE_DIR}/model/subcategories.tsv"
+  COMMENT "Generating the category tables"
+  VERBATIM)
+target_sources(feature PRIVATE ${CATEGORY_TABLES})
