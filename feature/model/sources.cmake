@@ -49,4 +49,8 @@ add_custom_command(
           "${CMAKE_CURRENT_SOURCE_DIR}/model/categories.tsv" "${CMAKE_CURRENT_SOURCE_DIR}/model/subcategories.tsv"
   COMMENT "Generating the category tables"
   VERBATIM)
-target_sources(feature PRIVATE ${CATEGORY_TABLES})
+# Headers of QObject classes include these tables, so moc must find them made: a
+# target of their own that `feature` (and with it its moc step) waits for, rather than
+# sources of `feature`, which would make them wait for moc.
+add_custom_target(category_tables DEPENDS ${CATEGORY_TABLES})
+add_dependencies(feature category_tables)
