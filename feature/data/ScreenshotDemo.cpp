@@ -8,7 +8,7 @@
 #include "model/FinancialEntity.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/NetWorthCategory.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
