@@ -2,9 +2,9 @@
 #include "QtBenchmarkMain.h"
 
 #include "core/SettingsStore.h"
-#include "model/ModelContainer.h"
+#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/NetWorthItemEntity.h"
 #include "planning/FIRECalculatorService.h"
 #include "planning/IncomeDetectionService.h"

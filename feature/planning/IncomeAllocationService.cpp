@@ -109,7 +109,7 @@ std::optional<IncomeAllocationResult> IncomeAllocationService::allocation(
         const auto limit = limits.constFind(category);
         if (limit == limits.constEnd())
             continue;
-        budgetLines.append(AllocationBreakdownItem{QUuid::createUuid(), L10n::categoryName(category), *limit});
+        budgetLines.append(AllocationBreakdownItem{QUuid::createUuid(), displayName(category), *limit});
         budgeted += *limit;
     }
     std::stable_sort(budgetLines.begin(), budgetLines.end(), largerFirst);

@@ -1,6 +1,6 @@
 #include "planning/NetWorthHistoryService.h"
 
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/NetWorthTotals.h"

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(lines(r->savingsSegment.breakdown), QStringList{"Holiday=500"});
         QCOMPARE(r->budgetedSegment.amount, dec("550"));
         QCOMPARE(lines(r->budgetedSegment.breakdown),
-                 (QStringList{L10n::categoryName(Cat::groceries) + "=400", L10n::categoryName(Cat::restaurants) + "=150"}));
+                 (QStringList{displayName(Cat::groceries) + "=400", displayName(Cat::restaurants) + "=150"}));
         QCOMPARE(r->unallocatedSegment.amount, dec("1950"));
         QVERIFY(r->unallocatedSegment.breakdown.isEmpty());
         QVERIFY(qFuzzyCompare(r->savingsSegment.percentage, 50.0 / 3));
