@@ -3,7 +3,7 @@
 #include "model/BankAccountEntity.h"
 #include "model/FinancialEntity.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/TransactionEntity.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"

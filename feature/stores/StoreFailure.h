@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/LocalizedError.h"
-#include "model/StoreError.h"
+#include "persistence/StoreError.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "stores/TransactionStore.h"
 
-#include "model/ModelContext.h"
-#include "model/RecordSchema.h"
+#include "persistence/ModelContext.h"
+#include "persistence/RecordSchema.h"
 #include "model/TransactionEntity.h"
 
 #include <QLoggingCategory>

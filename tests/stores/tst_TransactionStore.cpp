@@ -1,4 +1,4 @@
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/TransactionEntity.h"
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"

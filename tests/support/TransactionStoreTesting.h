@@ -4,7 +4,7 @@
 #include "model/BankAccount.h"
 #include "model/TransactionEntity.h"
 #include "stores/BankAccountStore.h"
-#include "stores/ContributionSubmitting.h"
+#include "backend/ContributionSubmitting.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/ReviewGate.h"
 #include "stores/TransactionStore.h"

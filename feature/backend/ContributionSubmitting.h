@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/Contribution.h"
+#include "backend/Contribution.h"
 
 #include <QUuid>
 
