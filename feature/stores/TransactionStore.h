@@ -2,7 +2,10 @@
 
 #include "persistence/StoreResult.h"
 #include "model/Transaction.h"
+#include "stores/DuplicateDetectionService.h"
 #include "stores/StoreFailure.h"
+#include "import/ImportResult.h"
+#include "model/BankAccount.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -143,6 +146,40 @@ public:
     qint64 removeDuplicateTransactions();
 
     // --- Import road (TransactionStoreImport.cpp) --------------------------------
+    // What a commit did: the rows it inserted, the rows it skipped as already stored,
+    // and whether it was refused (another import running) or failed (see lastError()).
+    struct CommitOutcome
+    {
+        qint64 inserted = 0;
+        qint64 skipped = 0;
+        bool refused = false;
+        bool failed = false;
+    };
+    // Stores the result's rows into the account (none: the default account). Rows already
+    // stored are matched as a multiset by signature: the k-th incoming row with a signature
+    // skips when at least k stored rows of the account carry it, and fills in its own
+    // stored row's missing counterparty account number. One save; on failure nothing is
+    // stored and 0 are reported inserted.
+    CommitOutcome commitImport(const ImportResult &result, const std::optional<QUuid> &accountId,
+                               bool allowsReviewPrompt);
+    // Stored rows of the account (the default account also takes rows without account)
+    // by signature, each list in fetch order.
+    StoreResult<QHash<QString, QList<std::shared_ptr<TransactionEntity>>>>
+    storedSignatures(const std::optional<QUuid> &accountId);
+    // The accounts of the list that own at least one stored transaction.
+    QSet<QUuid> accountIdsWithTransactions(const QList<BankAccount> &accounts);
+    // The preview's duplicate count: compares with the rows the commit would compare with.
+    DuplicateCheckResult checkImportForDuplicates(const ImportResult &result, const std::optional<QUuid> &accountId);
+    QList<DuplicateMatch> checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,
+                                                       const QDateTime &date);
+    // One hand-entered row. A category the user picked marks the row corrected, so
+    // re-categorisation keeps it; without one the cascade decides. False on failure.
+    bool addTransaction(const Decimal &amount, const QString &description, const QDateTime &date,
+                        const std::optional<TransactionCategory> &category,
+                        const std::optional<TransactionSubcategory> &subcategory,
+                        const std::optional<QUuid> &accountId, const std::optional<QString> &note);
+    // Removes every stored transaction. False on failure.
+    bool clearAll();
 
     // --- Corrections, erase, transfers, totals (TransactionStoreOperations.cpp) ---
 

@@ -26,3 +26,9 @@ if(TARGET tst_DuplicateDetectionService)
   set_tests_properties(tst_DuplicateDetectionService_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
 endif()
+
+if(TARGET tst_TransactionStoreImport)
+  add_test(NAME tst_TransactionStoreImport_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_TransactionStoreImport>)
+  set_tests_properties(tst_TransactionStoreImport_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+endif()
