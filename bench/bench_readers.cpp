@@ -4,30 +4,9 @@
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
 
+#include "BenchMemory.h"
+
 #include <benchmark/benchmark.h>
-
-#include <QFile>
-
-// Resident set figures of this process in kB ("VmRSS", "VmHWM").
-static double statusKilobytes(const char *field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble();
-    }
-    return 0;
-}
-
-// Resets the peak so that each benchmark reports its own.
-static void resetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 static QString codaRecord(QChar type, std::initializer_list<std::pair<int, QString>> fields)
 {
