@@ -4,9 +4,9 @@
 #include "core/Decimal.h"
 #include "import/CSVStructure.h"
 #include "import/ColumnClassifier.h"
-#include "import/ColumnRole.h"
 #include "import/DelimiterDetector.h"
 #include "import/ImportResult.h"
+#include "model/ColumnRole.h"
 #include "model/Transaction.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "import/CSVStructure.h"
-#include "import/ColumnRole.h"
 #include "import/DetectedColumn.h"
+#include "model/ColumnRole.h"
 
 #include <QList>
 #include <QString>

@@ -161,7 +161,8 @@ DelimiterDetector::HeaderRow DelimiterDetector::detectHeaderRow(const QList<QStr
     }
     // The most shared cell count; on a tie the count met first wins.
     QList<std::pair<int, int>> tally; // cell count, candidates sharing it
-    for (const auto &[position, cells] : headerCandidates) {
+    for (const auto &candidate : headerCandidates) {
+        const int cells = candidate.second;
         auto it = std::find_if(tally.begin(), tally.end(), [&](const auto &entry) { return entry.first == cells; });
         if (it == tally.end())
             tally.append({cells, 1});

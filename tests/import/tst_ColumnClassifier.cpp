@@ -298,4 +298,4 @@ void TestColumnClassifier::modelRequestCarriesTheSchema()
 }
 
 QTEST_GUILESS_MAIN(TestColumnClassifier)
-#include "tst_columnclassifier.moc"
+#include "tst_ColumnClassifier.moc"

@@ -234,4 +234,4 @@ void TestDelimiterDetector::sampleRowsAndMappingInputs()
 }
 
 QTEST_GUILESS_MAIN(TestDelimiterDetector)
-#include "tst_delimiterdetector.moc"
+#include "tst_DelimiterDetector.moc"

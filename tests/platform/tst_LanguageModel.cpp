@@ -105,4 +105,4 @@ void TestLanguageModel::scriptedModelAnswersInOrderAndRecords()
 }
 
 QTEST_GUILESS_MAIN(TestLanguageModel)
-#include "tst_languagemodel.moc"
+#include "tst_LanguageModel.moc"

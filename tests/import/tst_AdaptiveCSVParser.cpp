@@ -416,4 +416,4 @@ void TestAdaptiveCSVParser::datesOnTwoThreads()
 }
 
 QTEST_GUILESS_MAIN(TestAdaptiveCSVParser)
-#include "tst_adaptivecsvparser.moc"
+#include "tst_AdaptiveCSVParser.moc"

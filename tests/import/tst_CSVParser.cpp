@@ -4,10 +4,10 @@
 #include "import/ColumnMappingStore.h"
 #include "import/CrelanParser.h"
 #include "localization/L10n.h"
-#include "model/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContainer.h"
+#include "persistence/ModelContext.h"
 
 #include <QtTest>
 
@@ -301,4 +301,4 @@ void TestCSVParser::frontAutomaticPathErrorsArriveInTheFuture()
 }
 
 QTEST_GUILESS_MAIN(TestCSVParser)
-#include "tst_csvparser.moc"
+#include "tst_CSVParser.moc"
