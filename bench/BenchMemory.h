@@ -3,6 +3,28 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstddef>
+
+// Memory figures for the benchmarks' counters.
+namespace benchmemory {
+
+// Peak resident set size of the process so far, in MB.
+inline double peakRssMB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Bytes currently handed out by malloc: the difference across a step is what it keeps.
+inline std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
 // Resident set figures of this process in kB ("VmRSS:", "VmHWM:").
 inline double statusKilobytes(const char *field)
 {
@@ -16,10 +38,12 @@ inline double statusKilobytes(const char *field)
     return 0;
 }
 
-// Resets the peak so that each benchmark reports its own.
+// Resets the peak of "VmHWM:" so that each benchmark reports its own.
 inline void resetPeak()
 {
     QFile clear("/proc/self/clear_refs");
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
 }
+
+}  // namespace benchmemory

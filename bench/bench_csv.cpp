@@ -34,15 +34,15 @@ template<typename Step>
 static void run(benchmark::State &state, int rows, Step step)
 {
     const QByteArray data = csvFile(rows);
-    const double before = statusKilobytes("VmRSS:");
-    resetPeak();
+    const double before = benchmemory::statusKilobytes("VmRSS:");
+    benchmemory::resetPeak();
     qsizetype count = 0;
     for (auto _ : state)
         count = step(data);
     state.counters["rows"] = double(count);
     state.counters["file_MB"] = double(data.size()) / (1024.0 * 1024.0);
-    state.counters["peak_rss_MB"] = statusKilobytes("VmHWM:") / 1024.0;
-    state.counters["peak_above_start_MB"] = (statusKilobytes("VmHWM:") - before) / 1024.0;
+    state.counters["peak_rss_MB"] = benchmemory::statusKilobytes("VmHWM:") / 1024.0;
+    state.counters["peak_above_start_MB"] = (benchmemory::statusKilobytes("VmHWM:") - before) / 1024.0;
 }
 
 static void BM_StructureDetection(benchmark::State &state)

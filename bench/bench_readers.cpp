@@ -78,8 +78,8 @@ static QByteArray ofxFile(int transactions)
 template<typename Parse>
 static void runReader(benchmark::State &state, const QByteArray &data, Parse parse)
 {
-    const double before = statusKilobytes("VmRSS:");
-    resetPeak();
+    const double before = benchmemory::statusKilobytes("VmRSS:");
+    benchmemory::resetPeak();
     qsizetype count = 0;
     for (auto _ : state) {
         const QList<Transaction> transactions = parse(data);
@@ -88,9 +88,9 @@ static void runReader(benchmark::State &state, const QByteArray &data, Parse par
     }
     state.counters["transactions"] = double(count);
     state.counters["file_MB"] = double(data.size()) / (1024.0 * 1024.0);
-    state.counters["peak_rss_MB"] = statusKilobytes("VmHWM:") / 1024.0;
+    state.counters["peak_rss_MB"] = benchmemory::statusKilobytes("VmHWM:") / 1024.0;
     state.counters["rss_at_start_MB"] = before / 1024.0;
-    state.counters["peak_above_start_MB"] = (statusKilobytes("VmHWM:") - before) / 1024.0;
+    state.counters["peak_above_start_MB"] = (benchmemory::statusKilobytes("VmHWM:") - before) / 1024.0;
 }
 
 static void BM_CODA10000(benchmark::State &state)

@@ -34,6 +34,8 @@ public:
 
     bool isValid() const { return m_dir.isValid() && m_container != nullptr; }
     ModelContext &context() { return m_container->mainContext(); }
+    // For a second context, as another part of the program would open.
+    ModelContainer &container() { return *m_container; }
     SettingsStore &settings() { return *m_settings; }
     const QString &storePath() const { return m_storePath; }
 
