@@ -5,9 +5,9 @@
 #include "core/UuidText.h"
 #include "model/BankAccountEntity.h"
 #include "model/LearnedCategoryRule.h"
-#include "persistence/ModelContext.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/SavingsGoalEntity.h"
+#include "persistence/ModelContext.h"
 
 #include <QLoggingCategory>
 

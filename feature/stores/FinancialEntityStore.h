@@ -1,9 +1,9 @@
 #pragma once
 
-#include "stores/LedgerStoreBase.h"
 #include "model/FinancialEntity.h"
 #include "persistence/StoreError.h"
 #include "persistence/StoreResult.h"
+#include "stores/LedgerStoreBase.h"
 
 #include <QList>
 #include <QSet>
