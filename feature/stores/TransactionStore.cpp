@@ -50,6 +50,7 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     m_financialEntityStore = std::make_unique<FinancialEntityStore>(m_context, m_settings);
     m_widgetFeed = services.widgetFeed ? std::move(services.widgetFeed) : std::make_shared<NoWidgetFeed>();
     m_reviewGate = services.reviewGate ? std::move(services.reviewGate) : std::make_shared<NoReviewGate>();
+    m_backupService = services.backup ? std::move(services.backup) : std::make_shared<NoBackupService>();
 
     m_widgetTimer.setSingleShot(true);
     m_widgetTimer.setTimerType(Qt::PreciseTimer);
@@ -187,11 +188,8 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
     return list;
 }
 
-std::optional<QUuid> TransactionStore::entityId(const std::optional<QUuid> &accountId)
+const QHash<QUuid, QUuid> &TransactionStore::accountEntities()
 {
-    assertThread();
-    if (!accountId)
-        return m_financialEntityStore->defaultEntityId();
     if (!m_cachedAccountEntities) {
         QHash<QUuid, QUuid> map;
         // With two stored accounts of one id, the first keeps its entity.
@@ -201,9 +199,29 @@ std::optional<QUuid> TransactionStore::entityId(const std::optional<QUuid> &acco
         }
         m_cachedAccountEntities = std::move(map);
     }
-    if (auto found = m_cachedAccountEntities->constFind(*accountId); found != m_cachedAccountEntities->constEnd())
+    return *m_cachedAccountEntities;
+}
+
+std::optional<QUuid> TransactionStore::entityId(const std::optional<QUuid> &accountId)
+{
+    assertThread();
+    if (!accountId)
+        return m_financialEntityStore->defaultEntityId();
+    const QHash<QUuid, QUuid> &map = accountEntities();
+    if (auto found = map.constFind(*accountId); found != map.constEnd())
         return *found;
     return m_financialEntityStore->defaultEntityId();
+}
+
+std::optional<QUuid> TransactionStore::owningEntityId(const std::optional<QUuid> &accountId)
+{
+    assertThread();
+    if (!accountId)
+        return m_financialEntityStore->defaultEntityId();
+    const QHash<QUuid, QUuid> &map = accountEntities();
+    if (auto found = map.constFind(*accountId); found != map.constEnd())
+        return *found;
+    return std::nullopt;
 }
 
 // --- Active entity -------------------------------------------------------------------

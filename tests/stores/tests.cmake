@@ -32,3 +32,10 @@ if(TARGET tst_TransactionStoreImport)
   set_tests_properties(tst_TransactionStoreImport_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
 endif()
+
+# Month totals and transfer day counts under a second zone.
+if(TARGET tst_TransactionStoreOperations)
+  add_test(NAME tst_TransactionStoreOperations_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_TransactionStoreOperations>)
+  set_tests_properties(tst_TransactionStoreOperations_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+endif()
