@@ -1,4 +1,5 @@
 #include "core/SettingsStore.h"
+#include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "shell/LaunchArguments.h"
 #include "shell/MacMainWindow.h"
@@ -57,6 +58,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tillwise"));
     QApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
     installQtTranslations(app);
+    // Before any container or settings store is made: a demo run seeds its own ledger
+    // and keeps its settings apart from the user's.
+    ScreenshotDemo::installForLaunch();
 
     const QStringList arguments = QApplication::arguments();
     TillwiseApp tillwise(SettingsStore::standard(), arguments);
