@@ -3,7 +3,7 @@
 #include "categorization/MLCategorizationService.h"
 #include "categorization/StatusLine.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
