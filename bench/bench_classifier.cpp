@@ -4,9 +4,9 @@
 // is the "per_line" counter; peak memory (getrusage) is "peak_rss_MB".
 #include "categorization/MLCategorizationService.h"
 #include "categorization/SmartCategorizationService.h"
-#include "model/ModelContainer.h"
+#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 #include "BenchData.h"
 #include "QtBenchmarkMain.h"

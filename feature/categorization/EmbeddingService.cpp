@@ -1,7 +1,7 @@
 #include "categorization/EmbeddingService.h"
 
-#include "analysis/MerchantNormalizationService.h"
-#include "analysis/UnicodeText.h"
+#include "model/MerchantNormalizationService.h"
+#include "core/UnicodeText.h"
 #include "core/Trim.h"
 #include "platform/HashedSentenceEmbedding.h"
 

@@ -79,7 +79,8 @@ ModelUpdateService::ModelUpdateService(SupabaseClientProviding *client, std::opt
 {
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_network->setTransferTimeout(transferTimeoutMilliseconds);
-    prepareDirectory();
+    // The folder and its backup tag are made when a download first needs them: a run that
+    // never downloads (the demo mode) writes nothing.
     loadInstalledModel();
 }
 
@@ -110,14 +111,13 @@ void ModelUpdateService::assign(T &field, const T &value)
 
 QString ModelUpdateService::modelsDirectory() const
 {
-    const QString directory = dataDirectory() + QStringLiteral("/MLModels");
-    if (!QFileInfo::exists(directory))
-        QDir().mkpath(directory);
-    return directory;
+    return dataDirectory() + QStringLiteral("/MLModels");
 }
 
 void ModelUpdateService::prepareDirectory()
 {
+    if (!QFileInfo::exists(modelsDirectory()))
+        QDir().mkpath(modelsDirectory());
     // Backup tools skip a folder that holds a cache directory tag.
     const QString tag = QDir(modelsDirectory()).filePath(QStringLiteral("CACHEDIR.TAG"));
     if (QFileInfo::exists(tag))
@@ -249,6 +249,7 @@ QFuture<bool> ModelUpdateService::downloadUpdate()
     }
     if (m_isDownloading)
         return ready(false);
+    prepareDirectory();
     auto run = std::make_shared<Run>();
     run->promise.start();
     run->release = *m_latestManifest;
@@ -305,7 +306,7 @@ void ModelUpdateService::requestDownloadAddress(std::shared_ptr<Run> run)
                 return;
             }
             if (!LiveSupabaseClient::isAllowedAddress(url)) {
-                self->fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_insecure_address()));
+                self->fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The download address is not a secure address")));
                 return;
             }
             self->downloadArchive(run, url);
@@ -359,7 +360,7 @@ void ModelUpdateService::downloadArchive(std::shared_ptr<Run> run, const QUrl &u
         if (!self)
             return;
         if (run->tooLarge) {
-            self->fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_download_too_large()));
+            self->fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The download is larger than allowed")));
             return;
         }
         if (run->writeFailed) {
@@ -368,7 +369,7 @@ void ModelUpdateService::downloadArchive(std::shared_ptr<Run> run, const QUrl &u
         }
         if (reply->error() == QNetworkReply::InsecureRedirectError
             || reply->error() == QNetworkReply::TooManyRedirectsError) {
-            self->fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_insecure_address()));
+            self->fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The download address is not a secure address")));
             return;
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -384,7 +385,7 @@ void ModelUpdateService::downloadArchive(std::shared_ptr<Run> run, const QUrl &u
         const QByteArray rest = reply->readAll();
         run->received += rest.size();
         if (run->received > maximumDownloadBytes) {
-            self->fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_download_too_large()));
+            self->fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The download is larger than allowed")));
             return;
         }
         run->hash.addData(rest);
@@ -435,7 +436,7 @@ void ModelUpdateService::finishDownload(std::shared_ptr<Run> run)
             QDir().rename(previous, destination);
         removeItem(dir.filePath(extractionFolder));
         QFile::remove(downloaded);
-        fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_record_not_saved()));
+        fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The record of the installed model could not be written")));
         return;
     }
     removeItem(previous);

@@ -1,6 +1,5 @@
 #include "platform/ZipExtractor.h"
 
-#include "localization/L10n.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -14,17 +13,17 @@ namespace {
 
 PlatformError refused(const QString &name)
 {
-    return PlatformError{L10n::error_model_update_archive_entry_refused(name)};
+    return PlatformError{QStringLiteral("The archive holds an entry that cannot be installed: ") + name};
 }
 
 PlatformError tooLarge()
 {
-    return PlatformError{L10n::error_model_update_archive_too_large()};
+    return PlatformError{QStringLiteral("The archive holds more files or data than allowed")};
 }
 
 PlatformError damaged()
 {
-    return PlatformError{L10n::error_model_update_archive_damaged()};
+    return PlatformError{QStringLiteral("The archive is damaged")};
 }
 
 } // namespace
@@ -48,7 +47,7 @@ PlatformResult<void> ZipExtractor::extract(const QString &archive, const QString
 {
     const QString root = QDir(targetDirectory).canonicalPath();
     if (root.isEmpty())
-        return PlatformError{L10n::error_model_update_archive_damaged()};
+        return PlatformError{QStringLiteral("The archive is damaged")};
     QuaZip zip(archive);
     if (!zip.open(QuaZip::mdUnzip))
         return damaged();

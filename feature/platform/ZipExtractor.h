@@ -9,7 +9,8 @@
 // components, symbolic links, more entries or more bytes actually read than the caps.
 // A damaged archive or a CRC mismatch (seen when an entry is closed) fails as well.
 // On failure what was extracted so far stays in the folder; the caller removes it.
-// The error texts are localised. Stateless; any thread.
+// The error texts are plain English, shown inside a localised download error.
+// Stateless; any thread.
 class ZipExtractor
 {
 public:

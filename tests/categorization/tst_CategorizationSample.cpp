@@ -1,9 +1,9 @@
 #include "categorization/MLCategorizationService.h"
 #include "categorization/SmartCategorizationService.h"
 #include "categorization/TransactionCategorizer.h"
-#include "model/ModelContainer.h"
+#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 #include "CategorizerTesting.h"
 

@@ -249,7 +249,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("counterparty");
         QTest::addColumn<QString>("description");
         QTest::addColumn<TransactionCategory>("category");
-        QTest::newRow("placeholder") << "-1" << "" << "" << TransactionCategory::other;
+        QTest::newRow("DELHAISE GENT") << "-20" << "DELHAISE GENT" << "DELHAISE GENT" << TransactionCategory::groceries;
+        QTest::newRow("Carefour Market Ixelles") << "-20" << "Carefour Market Ixelles" << "Carefour Market Ixelles" << TransactionCategory::groceries;
+        QTest::newRow("Lunchgarden Wavre") << "-20" << "Lunchgarden Wavre" << "Lunchgarden Wavre" << TransactionCategory::restaurants;
+        QTest::newRow("Plopsa land") << "-20" << "Plopsa land" << "Plopsa land" << TransactionCategory::entertainment;
+        QTest::newRow("Bobbejaan land") << "-20" << "Bobbejaan land" << "Bobbejaan land" << TransactionCategory::entertainment;
+        QTest::newRow("Delhaiz") << "-20" << "Delhaiz" << "Delhaiz" << TransactionCategory::groceries;
+        QTest::newRow("Spotifi") << "-20" << "Spotifi" << "Spotifi" << TransactionCategory::subscriptions;
+        QTest::newRow("Netflik") << "-20" << "Netflik" << "Netflik" << TransactionCategory::subscriptions;
     }
     void builtInModelDecidesWhatKeywordsLeaveOpen()
     {

@@ -5,9 +5,9 @@
 #include "categorization/SmartCategorizationService.h"
 #include "core/DataDirectory.h"
 #include "localization/L10n.h"
-#include "model/ModelContainer.h"
+#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "platform/ModelCompiler.h"
 
 #include "../support/CategorizerTesting.h"
@@ -194,8 +194,8 @@ private Q_SLOTS:
     {
         {
             ModelUpdateService service(nullptr, ModelVersion(1, 0, 0));
-            QVERIFY(QFile::exists(modelsDir() + u"/CACHEDIR.TAG"_qs));
-            QVERIFY(readFile(modelsDir() + u"/CACHEDIR.TAG"_qs).startsWith("Signature: 8a477f597d28d172789f06886806bc55"));
+            // Nothing is written until a download needs the folder.
+            QVERIFY(!QFile::exists(modelsDir()));
             QVERIFY(!service.installedModel());
             QVERIFY(!service.downloadedModelPath());
         }
@@ -308,6 +308,7 @@ private Q_SLOTS:
         QCOMPARE(record->version, u"5.0.0"_qs);
         QCOMPARE(record->modelPath, u"NorraClassifier_v5.0.0.mlmodelc"_qs);
         QCOMPARE(record->accuracy, 0.91);
+        QVERIFY(readFile(modelsDir() + u"/CACHEDIR.TAG"_qs).startsWith("Signature: 8a477f597d28d172789f06886806bc55"));
         QCOMPARE(service.mlModelVersion(), std::optional(ModelVersion(5, 0, 0)));
         QVERIFY(!service.modelUpdateService().updateAvailable());
         const auto result = service.mlService()->categorize(u"anything at all"_qs);
@@ -333,7 +334,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cause");         // part of the error text
         const QByteArray good = zipBytes(modelEntries(u"NorraClassifier_v5.0.0.mlmodelc"_qs, newWinner));
         const QString noMlmodelc = u"No .mlmodelc found in ZIP archive"_qs;
-        const QString refusedPrefix = L10n::error_model_update_archive_entry_refused(QString());
+        const QString refusedPrefix = QStringLiteral("The archive holds an entry that cannot be installed: ");
 
         QList<ZipEntry> crc = modelEntries(u"NorraClassifier_v5.0.0.mlmodelc"_qs, newWinner);
         QByteArray damaged = zipBytes(crc, true);
@@ -355,7 +356,7 @@ private Q_SLOTS:
         QTest::newRow("nested folder")
             << "5.0.0" << zipBytes(modelEntries(u"NorraClassifier_v5.0.0.mlmodelc"_qs, newWinner, u"release/"_qs))
             << "" << 200 << "" << noMlmodelc;
-        QTest::newRow("CRC damage") << "5.0.0" << damaged << "" << 200 << "" << L10n::error_model_update_archive_damaged();
+        QTest::newRow("CRC damage") << "5.0.0" << damaged << "" << 200 << "" << QStringLiteral("The archive is damaged");
         QTest::newRow("parent entry") << "5.0.0" << zipBytes({{u"../evil.txt"_qs, "x"}}) << "" << 200 << ""
                                       << refusedPrefix + u"../evil.txt"_qs;
         QTest::newRow("nested parent entry")
@@ -365,17 +366,17 @@ private Q_SLOTS:
                                         << refusedPrefix + u"/tmp/tillwise-evil.txt"_qs;
         QTest::newRow("symbolic link") << "5.0.0" << zipBytes(symlink) << "" << 200 << "" << refusedPrefix;
         QTest::newRow("entry cap") << "5.0.0" << zipBytes(many) << "" << 200 << ""
-                                   << L10n::error_model_update_archive_too_large();
+                                   << QStringLiteral("The archive holds more files or data than allowed");
         QTest::newRow("unreadable model") << "5.0.0" << zipBytes(unreadable) << "" << 200 << "" << "Model cannot be used";
         QTest::newRow("two-part version") << "5.0" << good << "" << 200 << "" << L10n::error_model_update_server();
         QTest::newRow("version with slash") << "5.0.0/../../x" << good << "" << 200 << ""
                                             << L10n::error_model_update_server();
         QTest::newRow("file address") << "5.0.0" << good << "" << 200 << "file:///etc/passwd"
-                                      << L10n::error_model_update_insecure_address();
+                                      << QStringLiteral("The download address is not a secure address");
         QTest::newRow("plain http elsewhere") << "5.0.0" << good << "" << 200 << "http://example.org/m.zip"
-                                              << L10n::error_model_update_insecure_address();
+                                              << QStringLiteral("The download address is not a secure address");
         QTest::newRow("record not writable") << "5.0.0" << good << "" << 200 << ""
-                                             << L10n::error_model_update_record_not_saved();
+                                             << QStringLiteral("The record of the installed model could not be written");
     }
     void failureKeepsTheOldModel()
     {
