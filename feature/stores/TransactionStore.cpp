@@ -320,6 +320,6 @@ void TransactionStore::sendWidgetUpdate()
 void TransactionStore::initializeML()
 {
     assertThread();
-    // The bundled classifier is not loaded through the service yet; the cascade runs
-    // without its step until then.
+    // Runs on a worker thread; the cascade loads the model itself when asked first.
+    (void)m_categorizationService->initializeML();
 }
