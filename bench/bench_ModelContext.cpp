@@ -1,5 +1,5 @@
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/TransactionEntity.h"
 
 #include "QtBenchmarkMain.h"

@@ -1,7 +1,7 @@
 #include "analysis/RecurringTransactionDetector.h"
 
 #include "analysis/RuleKeyMemo.h"
-#include "analysis/UnicodeText.h"
+#include "core/UnicodeText.h"
 #include "core/CalendarDates.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "model/LearnedCategoryRule.h"
 
-#include "analysis/IcuRegex.h"
-#include "analysis/UnicodeText.h"
+#include "core/IcuRegex.h"
+#include "core/UnicodeText.h"
 #include "core/Clock.h"
 #include "core/Trim.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/StoredEnum.h"
-#include "model/StoredRecordMacros.h"
+#include "persistence/StoredEnum.h"
+#include "persistence/StoredRecordMacros.h"
 #include "model/Transaction.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"

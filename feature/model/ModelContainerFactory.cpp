@@ -10,7 +10,7 @@
 #include "model/FinancialEntity.h"
 #include "model/InterEntityTransfer.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/SavingsGoalEntity.h"

@@ -1,6 +1,6 @@
 #include "model/Transaction.h"
 
-#include "analysis/MerchantNormalizationService.h"
+#include "model/MerchantNormalizationService.h"
 #include "core/CheckedMath.h"
 
 #include <QHashFunctions>

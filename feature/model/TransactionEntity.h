@@ -2,8 +2,8 @@
 
 #include "core/Decimal.h"
 #include "model/BankSource.h"
-#include "model/StoredEnum.h"
-#include "model/StoredRecordMacros.h"
+#include "persistence/StoredEnum.h"
+#include "persistence/StoredRecordMacros.h"
 #include "model/Transaction.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"

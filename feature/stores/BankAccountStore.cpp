@@ -4,7 +4,7 @@
 #include "core/SettingsStore.h"
 #include "core/UuidText.h"
 #include "model/BankAccountEntity.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/TransactionEntity.h"
 #include "stores/FinancialEntityStore.h"
 

@@ -3,8 +3,8 @@
 #include "stores/LedgerStoreBase.h"
 #include "core/Decimal.h"
 #include "model/BankAccount.h"
-#include "model/StoreError.h"
-#include "model/StoreResult.h"
+#include "persistence/StoreError.h"
+#include "persistence/StoreResult.h"
 #include "model/Transaction.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "model/CustomCategoryEntity.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionEntity.h"
 #include "stores/FinancialEntityStore.h"

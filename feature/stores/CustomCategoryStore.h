@@ -3,8 +3,8 @@
 #include "stores/LedgerStoreBase.h"
 #include "model/AnyCategory.h"
 #include "model/CustomCategory.h"
-#include "model/StoreError.h"
-#include "model/StoreResult.h"
+#include "persistence/StoreError.h"
+#include "persistence/StoreResult.h"
 
 #include <QList>
 #include <QStringView>

@@ -5,7 +5,7 @@
 #include "core/UuidText.h"
 #include "model/BankAccountEntity.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/SavingsGoalEntity.h"
 

@@ -2,8 +2,8 @@
 
 #include "stores/LedgerStoreBase.h"
 #include "model/FinancialEntity.h"
-#include "model/StoreError.h"
-#include "model/StoreResult.h"
+#include "persistence/StoreError.h"
+#include "persistence/StoreResult.h"
 
 #include <QList>
 #include <QSet>

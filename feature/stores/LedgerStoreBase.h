@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/StoreError.h"
+#include "persistence/StoreError.h"
 
 #include <QObject>
 #include <QThread>

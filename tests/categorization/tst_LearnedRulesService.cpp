@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContainer.h"
+#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/TransactionEntity.h"
 
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "model/CloudSyncSetting.h"
 #include "model/FinancialEntity.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/TransactionMigrationPlan.h"
 #include "platform/CloudMirror.h"
 #include "platform/UnavailableCloudMirror.h"

@@ -1,5 +1,5 @@
 #include "core/UuidText.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 #include "model/SyncedCategoryEntity.h"
 #include "stores/CategoryRegistry.h"
 #include "stores/CommunityCategorySource.h"

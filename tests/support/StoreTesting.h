@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/SettingsStore.h"
-#include "model/ModelContainer.h"
+#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
