@@ -2,8 +2,8 @@
 // transactions hitting one, on an on-disk store.
 #include "categorization/SmartCategorizationService.h"
 #include "model/LearnedCategoryRule.h"
-#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
+#include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
 
 #include "QtBenchmarkMain.h"

@@ -8,12 +8,12 @@
 #include "model/FinancialEntity.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/ModelContainerFactory.h"
-#include "persistence/ModelContext.h"
 #include "model/NetWorthCategory.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 
 #include <QDebug>
 #include <QLocale>

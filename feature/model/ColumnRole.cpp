@@ -1,45 +1,19 @@
 #include "model/ColumnRole.h"
 
+#include "core/RawValueIndex.h"
 #include "localization/L10n.h"
 
-QString rawValue(ColumnRole role)
-{
-    switch (role) {
-    case ColumnRole::date: return QStringLiteral("date");
-    case ColumnRole::amount: return QStringLiteral("amount");
-    case ColumnRole::balance: return QStringLiteral("balance");
-    case ColumnRole::currency: return QStringLiteral("currency");
-    case ColumnRole::counterparty: return QStringLiteral("counterparty");
-    case ColumnRole::counterpartyAccount: return QStringLiteral("counterpartyAccount");
-    case ColumnRole::communication: return QStringLiteral("communication");
-    case ColumnRole::transactionType: return QStringLiteral("transactionType");
-    case ColumnRole::account: return QStringLiteral("account");
-    case ColumnRole::ignore: return QStringLiteral("ignore");
-    }
-    return {};
-}
+namespace {
 
-template<>
-const QList<ColumnRole> &allCases<ColumnRole>()
-{
-    static const QList<ColumnRole> cases = {
-        ColumnRole::date,          ColumnRole::amount,          ColumnRole::balance,
-        ColumnRole::currency,      ColumnRole::counterparty,    ColumnRole::counterpartyAccount,
-        ColumnRole::communication, ColumnRole::transactionType, ColumnRole::account,
-        ColumnRole::ignore,
-    };
-    return cases;
-}
+// Declaration order.
+constexpr QStringView kRawValues[] = {
+    u"date", u"amount", u"balance", u"currency", u"counterparty", u"counterpartyAccount",
+    u"communication", u"transactionType", u"account", u"ignore",
+};
 
-template<>
-std::optional<ColumnRole> fromRawValue<ColumnRole>(QStringView raw)
-{
-    for (ColumnRole role : allCases<ColumnRole>()) {
-        if (raw == rawValue(role))
-            return role;
-    }
-    return std::nullopt;
-}
+} // namespace
+
+TILLWISE_RAW_VALUES(ColumnRole, kRawValues)
 
 QString displayNameKey(ColumnRole role)
 {

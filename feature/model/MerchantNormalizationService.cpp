@@ -1,9 +1,9 @@
 #include "model/MerchantNormalizationService.h"
 
 #include "core/IcuRegex.h"
-#include "model/NormalizationCache.h"
-#include "core/UnicodeText.h"
 #include "core/Trim.h"
+#include "core/UnicodeText.h"
+#include "model/NormalizationCache.h"
 
 #include <QChar>
 #include <QStringList>

@@ -34,3 +34,23 @@ add_custom_command(
   COMMENT "Generating the known-merchant table"
   VERBATIM)
 target_sources(feature PRIVATE "${KNOWN_MERCHANTS_INC}")
+
+# Built-in categories and subcategories, from their data files.
+set(CATEGORY_TABLE_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_category_tables.py")
+set(CATEGORY_TABLES
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/model/TransactionCategory.inc"
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/model/TransactionSubcategory.inc")
+add_custom_command(
+  OUTPUT ${CATEGORY_TABLES}
+  COMMAND "${Python3_EXECUTABLE}" "${CATEGORY_TABLE_GENERATOR}"
+          "${CMAKE_CURRENT_SOURCE_DIR}/model/categories.tsv" "${CMAKE_CURRENT_SOURCE_DIR}/model/subcategories.tsv"
+          "${CMAKE_CURRENT_BINARY_DIR}/generated/model"
+  DEPENDS "${TILLWISE_CODEGEN}" "${CATEGORY_TABLE_GENERATOR}"
+          "${CMAKE_CURRENT_SOURCE_DIR}/model/categories.tsv" "${CMAKE_CURRENT_SOURCE_DIR}/model/subcategories.tsv"
+  COMMENT "Generating the category tables"
+  VERBATIM)
+# Headers of QObject classes include these tables, so moc must find them made: a
+# target of their own that `feature` (and with it its moc step) waits for, rather than
+# sources of `feature`, which would make them wait for moc.
+add_custom_target(category_tables DEPENDS ${CATEGORY_TABLES})
+add_dependencies(feature category_tables)

@@ -1,11 +1,11 @@
 #include "persistence/ModelContext.h"
 
+#include "core/ThreadCheck.h"
 #include "persistence/RecordSchema.h"
 
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QThread>
 
 #include <sqlite3.h>
 
@@ -214,7 +214,7 @@ ModelContext::Table *ModelContext::tableFor(const RecordSchema &type)
 
 void ModelContext::insert(const std::shared_ptr<StoredRecord> &record)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    assertOwnThread(this, "ModelContext");
     if (!record)
         return;
     Table *table = tableFor(record->recordSchema());
@@ -246,7 +246,7 @@ void ModelContext::insert(const std::shared_ptr<StoredRecord> &record)
 
 void ModelContext::delete_(const std::shared_ptr<StoredRecord> &record)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    assertOwnThread(this, "ModelContext");
     if (!record || record->m_context != this)
         return;
     Table *table = tableFor(record->recordSchema());
@@ -332,7 +332,7 @@ void ModelContext::discardPending()
 
 void ModelContext::rollback()
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    assertOwnThread(this, "ModelContext");
     discardPending();
 }
 
@@ -416,7 +416,7 @@ void ModelContext::refresh(StoredRecord &record, sqlite3_stmt *query)
 
 StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(const FetchPlan &plan)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    assertOwnThread(this, "ModelContext");
     if (!m_valid)
         return StoreError(StoreError::Kind::fetchFailed, QStringLiteral("store not open"));
     Table *table = tableFor(*plan.type);
@@ -523,7 +523,7 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
 
 StoreResult<qint64> ModelContext::countRecords(const FetchPlan &plan)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    assertOwnThread(this, "ModelContext");
     if (!m_valid)
         return StoreError(StoreError::Kind::fetchFailed, QStringLiteral("store not open"));
     Table *table = tableFor(*plan.type);
@@ -649,7 +649,7 @@ StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds
 
 StoreResult<void> ModelContext::save()
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    assertOwnThread(this, "ModelContext");
     if (!hasChanges())
         return {};
     if (!m_valid) {

@@ -4,8 +4,8 @@
 #include "core/SettingsStore.h"
 #include "core/UuidText.h"
 #include "model/BankAccountEntity.h"
-#include "persistence/ModelContext.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 #include "stores/FinancialEntityStore.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,9 @@
 #include "import/ColumnMappingStore.h"
-#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
+#include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
+
+#include "StoreTesting.h"
 
 #include <QtTest>
 
@@ -13,10 +15,7 @@ class TestColumnMappingStore : public QObject
     {
         ModelConfiguration config = ModelConfiguration::inMemory();
         config.allowsSave = allowsSave;
-        auto container = ModelContainer::create(ModelContainerFactory::schema(), config);
-        if (!container)
-            qFatal("no container");
-        return container.value();
+        return openLedgerContainer(config);
     }
 
 private Q_SLOTS:

@@ -1,13 +1,14 @@
 #include "import/CSVParserError.h"
 #include "import/CSVStructure.h"
-#include "model/ColumnRole.h"
 #include "import/DetectedColumn.h"
 #include "import/ImportResult.h"
 #include "import/ImportSourceType.h"
 #include "import/ReaderText.h"
 #include "import/StatementFile.h"
+#include "import/StatementFileError.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
+#include "model/ColumnRole.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -204,8 +205,8 @@ void TestImportRecords::statementFileReadsUpToTheCap()
     try {
         StatementFile::read(path, 2999);
         QFAIL("a file over the cap was read");
-    } catch (const CSVParserError &error) {
-        QCOMPARE(error, CSVParserError::fileTooLarge(1));
+    } catch (const StatementFileError &error) {
+        QCOMPARE(error, StatementFileError::fileTooLarge(1));
         QCOMPARE(error.errorDescription(), L10n::format(u"error_csv_file_too_large", {qint64(1)}));
     }
     QCOMPARE(StatementFile::maximumBytes, qint64(50) * 1024 * 1024);
@@ -218,8 +219,8 @@ void TestImportRecords::statementFileRefusesMissingAndSpecialFiles()
         try {
             StatementFile::read(path);
             QFAIL(qPrintable("read " + path));
-        } catch (const CSVParserError &error) {
-            QCOMPARE(error, CSVParserError::fileNotFound());
+        } catch (const StatementFileError &error) {
+            QCOMPARE(error, StatementFileError::fileNotFound());
         }
     }
 }

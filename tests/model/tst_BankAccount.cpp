@@ -1,5 +1,5 @@
-#include "model/BankAccount.h"
 #include "core/Clock.h"
+#include "model/BankAccount.h"
 #include "model/IBANMatcher.h"
 
 #include <QTest>

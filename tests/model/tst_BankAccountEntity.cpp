@@ -1,7 +1,7 @@
 #include "core/Clock.h"
 #include "model/BankAccountEntity.h"
-#include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
+#include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
 
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 #include "core/UuidText.h"
 #include "model/CustomCategoryEntity.h"
 #include "model/ModelContainerFactory.h"
-#include "persistence/ModelContext.h"
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -6,12 +6,12 @@
 #include "model/InterEntityTransfer.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/ModelContainerFactory.h"
-#include "persistence/ModelContext.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/SavingsGoalEntity.h"
 #include "model/SyncedCategoryEntity.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 
 #include <QTest>
 
