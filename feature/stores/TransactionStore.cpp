@@ -1,6 +1,7 @@
 #include "stores/TransactionStore.h"
 
 #include "categorization/SmartCategorizationService.h"
+#include "core/CalendarDates.h"
 #include "categorization/TransactionClassifying.h"
 #include "import/ColumnMappingStore.h"
 #include "model/BankAccount.h"
@@ -21,16 +22,8 @@
 
 QDateTime startOfMonth(const QDateTime &date)
 {
-    const QDateTime local = date.toLocalTime();
-    const QDate first(local.date().year(), local.date().month(), 1);
-    // Where the month begins in a daylight-saving gap, 00:00 does not exist: take the
-    // first valid minute of that day.
-    for (int minutes = 0; minutes < 24 * 60; minutes += 1) {
-        const QDateTime candidate(first, QTime(0, 0).addSecs(minutes * 60));
-        if (candidate.isValid() && candidate.date() == first && candidate.time() == QTime(0, 0).addSecs(minutes * 60))
-            return candidate;
-    }
-    return date;
+    // One month cut for the whole program, in the process's calendar.
+    return CalendarDates::startOfMonth(date, CalendarDates::current());
 }
 
 TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &settings, Services services,
