@@ -2,6 +2,7 @@
 
 #include "import/DetectedColumn.h"
 #include "import/ImportSourceType.h"
+#include "import/ImportWarning.h"
 #include "model/BankSource.h"
 #include "model/Transaction.h"
 
@@ -21,4 +22,5 @@ struct ImportResult
     std::optional<QList<DetectedColumn>> detectedColumns;  // automatic CSV path only
     std::optional<QByteArray> csvData;                     // automatic CSV path only
     std::optional<QString> sourceAccountNumber;            // never set by CSV reading
+    QList<ImportWarning> warnings;                         // lines left out, statements that do not add up
 };
