@@ -1,3 +1,5 @@
+#include "data/ScreenshotDemo.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -11,6 +13,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
+
+    // Before any container or settings store is made: a demo run seeds its own ledger
+    // and keeps its settings apart from the user's.
+    ScreenshotDemo::installForLaunch();
 
     const QStringList args = QCoreApplication::arguments();
     QTextStream out(stdout);

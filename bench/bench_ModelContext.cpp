@@ -1,6 +1,6 @@
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 
 #include "QtBenchmarkMain.h"
 

@@ -2,9 +2,9 @@
 // transactions hitting one, on an on-disk store.
 #include "categorization/SmartCategorizationService.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContainer.h"
+#include "persistence/ModelContext.h"
 
 #include "QtBenchmarkMain.h"
 

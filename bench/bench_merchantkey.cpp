@@ -1,6 +1,6 @@
 #include "BenchData.h"
 
-#include "analysis/MerchantNormalizationService.h"
+#include "model/MerchantNormalizationService.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,6 @@
 #include "categorization/CategorizationSource.h"
 
+#include "core/RawValueIndex.h"
 #include <QHash>
 
 namespace {
@@ -28,32 +29,7 @@ const SourceRow &row(CategorizationSource source)
 
 } // namespace
 
-QString rawValue(CategorizationSource source)
-{
-    return row(source).rawValue.toString();
-}
-
-template<>
-std::optional<CategorizationSource> fromRawValue<CategorizationSource>(QStringView raw)
-{
-    for (const SourceRow &r : kRows) {
-        if (r.rawValue == raw)
-            return r.source;
-    }
-    return std::nullopt;
-}
-
-template<>
-const QList<CategorizationSource> &allCases<CategorizationSource>()
-{
-    static const QList<CategorizationSource> cases = [] {
-        QList<CategorizationSource> list;
-        for (const SourceRow &r : kRows)
-            list.append(r.source);
-        return list;
-    }();
-    return cases;
-}
+TILLWISE_RAW_VALUES(CategorizationSource, kRows)
 
 QString displayName(CategorizationSource source)
 {

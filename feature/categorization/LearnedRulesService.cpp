@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/UuidText.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "categorization/SmartCategorizationService.h"
 
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 SmartCategorizationService::SmartCategorizationService(ModelContext &modelContext,
                                                        std::shared_ptr<TransactionClassifying> classifier,

@@ -26,3 +26,17 @@ std::optional<QColor> colorFromHex(QStringView text)
     }
     return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
 }
+
+QString hexString(const QColor &color)
+{
+    const QColor rgb = color.spec() == QColor::Rgb || color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
+    const auto byte = [](float component) {
+        const double clamped = component < 0 ? 0.0 : (component > 1 ? 1.0 : double(component));
+        return int(clamped * 255.0);
+    };
+    return QStringLiteral("#%1%2%3")
+        .arg(byte(rgb.redF()), 2, 16, QLatin1Char('0'))
+        .arg(byte(rgb.greenF()), 2, 16, QLatin1Char('0'))
+        .arg(byte(rgb.blueF()), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}

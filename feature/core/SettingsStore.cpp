@@ -2,6 +2,7 @@
 
 #include "core/CheckedMath.h"
 #include "core/DataDirectory.h"
+#include "core/ThreadCheck.h"
 #include "core/Trim.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QThread>
 #include <QTimeZone>
 
 #include <charconv>
@@ -531,12 +531,6 @@ static double leadingDouble(QStringView text)
 
 // ---------------------------------------------------------------------------------------
 
-static void assertGuiThread(const QObject *object)
-{
-    Q_ASSERT_X(QThread::currentThread() == object->thread(), "SettingsStore", "used off its thread");
-    Q_UNUSED(object);
-}
-
 SettingsStore::SettingsStore(const QString &filePath, const QStringList &launchArguments, QObject *parent)
     : QObject(parent)
     , m_arguments(argumentDomain(launchArguments))
@@ -788,7 +782,7 @@ bool SettingsStore::writeThrough()
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value)
 {
-    assertGuiThread(this);
+    assertOwnThread(this, "SettingsStore");
     if (key.isEmpty())
         return false;
     if (!value.isValid() || value.isNull())
@@ -809,7 +803,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value)
 
 bool SettingsStore::remove(const QString &key)
 {
-    assertGuiThread(this);
+    assertOwnThread(this, "SettingsStore");
     if (key.isEmpty())
         return false;
     clearStatus();
@@ -840,7 +834,7 @@ QVariantMap SettingsStore::dictionaryRepresentation() const
 
 void SettingsStore::registerDefaults(const QVariantMap &defaults)
 {
-    assertGuiThread(this);
+    assertOwnThread(this, "SettingsStore");
     for (auto it = defaults.begin(); it != defaults.end(); ++it) {
         if (auto c = canonical(it.value()))
             m_registered.insert(it.key(), *c);
@@ -849,6 +843,6 @@ void SettingsStore::registerDefaults(const QVariantMap &defaults)
 
 void SettingsStore::synchronize()
 {
-    assertGuiThread(this);
+    assertOwnThread(this, "SettingsStore");
     m_settings->sync();
 }

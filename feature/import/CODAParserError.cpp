@@ -4,9 +4,9 @@
 
 QString CODAParserError::errorDescription() const
 {
-    switch (m_kind) {
-    case Kind::invalidFormat: return L10n::format(u"error_coda_invalid_format", {m_detail});
-    case Kind::truncatedLine: return L10n::format(u"error_coda_truncated_line", {m_line});
+    switch (kind()) {
+    case Kind::invalidFormat: return L10n::format(u"error_coda_invalid_format", {m_text});
+    case Kind::truncatedLine: return L10n::format(u"error_coda_truncated_line", {m_number});
     case Kind::invalidEncoding: return L10n::string(u"error_coda_invalid_encoding");
     case Kind::missingHeader: return L10n::string(u"error_coda_missing_header");
     case Kind::noMovements: return L10n::string(u"error_coda_no_movements");
@@ -17,7 +17,7 @@ QString CODAParserError::errorDescription() const
 
 const char *CODAParserError::what() const noexcept
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::invalidFormat: return "CODAParserError.invalidFormat";
     case Kind::truncatedLine: return "CODAParserError.truncatedLine";
     case Kind::invalidEncoding: return "CODAParserError.invalidEncoding";

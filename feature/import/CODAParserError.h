@@ -1,10 +1,10 @@
 #pragma once
 
-#include "import/LocalizedError.h"
+#include "import/ReaderError.h"
 
 #include <QString>
 
-class CODAParserError : public LocalizedError
+class CODAParserError : public ReaderError
 {
 public:
     enum class Kind {
@@ -23,25 +23,18 @@ public:
     static CODAParserError noMovements() { return {Kind::noMovements}; }
     static CODAParserError cutShort() { return {Kind::cutShort}; }
 
-    Kind kind() const { return m_kind; }
-    QString detail() const { return m_detail; }
-    qint64 line() const { return m_line; }
+    Kind kind() const { return Kind(m_kind); }
+    QString detail() const { return m_text; }
+    qint64 line() const { return m_number; }
 
     QString errorDescription() const override;
     const char *what() const noexcept override;
 
-    bool operator==(const CODAParserError &other) const
-    {
-        return m_kind == other.m_kind && m_detail == other.m_detail && m_line == other.m_line;
-    }
+    bool operator==(const CODAParserError &other) const { return sameAs(other); }
 
 private:
     CODAParserError(Kind kind, QString detail = {}, qint64 line = 0)
-        : m_kind(kind), m_detail(std::move(detail)), m_line(line)
+        : ReaderError(int(kind), std::move(detail), line)
     {
     }
-
-    Kind m_kind;
-    QString m_detail;
-    qint64 m_line;
 };

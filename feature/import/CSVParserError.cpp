@@ -4,7 +4,7 @@
 
 QString CSVParserError::errorDescription() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::invalidFormat: return L10n::format(u"error_csv_invalid_format", {m_text});
     case Kind::unsupportedBank: return L10n::format(u"error_csv_unsupported_bank", {m_text});
     case Kind::fileNotFound: return L10n::string(u"error_csv_file_not_found");
@@ -17,7 +17,7 @@ QString CSVParserError::errorDescription() const
 
 const char *CSVParserError::what() const noexcept
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::invalidFormat: return "CSVParserError.invalidFormat";
     case Kind::unsupportedBank: return "CSVParserError.unsupportedBank";
     case Kind::fileNotFound: return "CSVParserError.fileNotFound";

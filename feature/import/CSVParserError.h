@@ -1,11 +1,11 @@
 #pragma once
 
-#include "import/LocalizedError.h"
+#include "import/ReaderError.h"
 
 #include <QString>
 
 // Failures of CSV reading, and of opening a statement file at all.
-class CSVParserError : public LocalizedError
+class CSVParserError : public ReaderError
 {
 public:
     enum class Kind {
@@ -24,7 +24,7 @@ public:
     static CSVParserError noTransactionsFound() { return {Kind::noTransactionsFound}; }
     static CSVParserError fileTooLarge(qint64 limitMegabytes) { return {Kind::fileTooLarge, {}, limitMegabytes}; }
 
-    Kind kind() const { return m_kind; }
+    Kind kind() const { return Kind(m_kind); }
     // The detail of invalidFormat or the bank name of unsupportedBank.
     QString text() const { return m_text; }
     qint64 limitMegabytes() const { return m_number; }
@@ -32,18 +32,11 @@ public:
     QString errorDescription() const override;
     const char *what() const noexcept override;
 
-    bool operator==(const CSVParserError &other) const
-    {
-        return m_kind == other.m_kind && m_text == other.m_text && m_number == other.m_number;
-    }
+    bool operator==(const CSVParserError &other) const { return sameAs(other); }
 
 private:
     CSVParserError(Kind kind, QString text = {}, qint64 number = 0)
-        : m_kind(kind), m_text(std::move(text)), m_number(number)
+        : ReaderError(int(kind), std::move(text), number)
     {
     }
-
-    Kind m_kind;
-    QString m_text;
-    qint64 m_number;
 };

@@ -1,7 +1,7 @@
 #include "import/ColumnMappingStore.h"
 
 #include "core/Clock.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 ColumnMappingStore::ColumnMappingStore(ModelContext &modelContext, QObject *parent)
     : QObject(parent)

@@ -2,7 +2,7 @@
 
 #include "model/BankSource.h"
 #include "model/ColumnMappingProfile.h"
-#include "model/StoreResult.h"
+#include "persistence/StoreResult.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/ColumnRole.h"
+#include "model/ColumnRole.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 
 QString MT940ParserError::errorDescription() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::invalidFormat: return L10n::format(u"error_mt940_invalid_format", {m_text});
     case Kind::missingRequiredTag: return L10n::format(u"error_mt940_missing_required_tag", {m_text});
     case Kind::invalidDate: return L10n::format(u"error_mt940_invalid_date", {m_text});
@@ -18,7 +18,7 @@ QString MT940ParserError::errorDescription() const
 
 const char *MT940ParserError::what() const noexcept
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::invalidFormat: return "MT940ParserError.invalidFormat";
     case Kind::missingRequiredTag: return "MT940ParserError.missingRequiredTag";
     case Kind::invalidDate: return "MT940ParserError.invalidDate";

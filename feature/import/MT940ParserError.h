@@ -1,10 +1,10 @@
 #pragma once
 
-#include "import/LocalizedError.h"
+#include "import/ReaderError.h"
 
 #include <QString>
 
-class MT940ParserError : public LocalizedError
+class MT940ParserError : public ReaderError
 {
 public:
     enum class Kind {
@@ -25,20 +25,14 @@ public:
     static MT940ParserError emptyFile() { return {Kind::emptyFile}; }
     static MT940ParserError cutShort() { return {Kind::cutShort}; }
 
-    Kind kind() const { return m_kind; }
+    Kind kind() const { return Kind(m_kind); }
     QString text() const { return m_text; }
 
     QString errorDescription() const override;
     const char *what() const noexcept override;
 
-    bool operator==(const MT940ParserError &other) const
-    {
-        return m_kind == other.m_kind && m_text == other.m_text;
-    }
+    bool operator==(const MT940ParserError &other) const { return sameAs(other); }
 
 private:
-    MT940ParserError(Kind kind, QString text = {}) : m_kind(kind), m_text(std::move(text)) {}
-
-    Kind m_kind;
-    QString m_text;
+    MT940ParserError(Kind kind, QString text = {}) : ReaderError(int(kind), std::move(text), 0) {}
 };

@@ -4,8 +4,8 @@
 
 QString OFXParserError::errorDescription() const
 {
-    switch (m_kind) {
-    case Kind::invalidFormat: return L10n::format(u"error_ofx_invalid_format", {m_detail});
+    switch (kind()) {
+    case Kind::invalidFormat: return L10n::format(u"error_ofx_invalid_format", {m_text});
     case Kind::invalidEncoding: return L10n::string(u"error_ofx_invalid_encoding");
     case Kind::noTransactionsFound: return L10n::string(u"error_ofx_no_transactions_found");
     case Kind::cutShort: return L10n::string(u"error_statement_cut_short");
@@ -15,7 +15,7 @@ QString OFXParserError::errorDescription() const
 
 const char *OFXParserError::what() const noexcept
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::invalidFormat: return "OFXParserError.invalidFormat";
     case Kind::invalidEncoding: return "OFXParserError.invalidEncoding";
     case Kind::noTransactionsFound: return "OFXParserError.noTransactionsFound";

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "import/LocalizedError.h"
+#include "import/ReaderError.h"
 
 #include <QString>
 
-class OFXParserError : public LocalizedError
+class OFXParserError : public ReaderError
 {
 public:
     enum class Kind {
@@ -19,20 +19,14 @@ public:
     static OFXParserError noTransactionsFound() { return {Kind::noTransactionsFound}; }
     static OFXParserError cutShort() { return {Kind::cutShort}; }
 
-    Kind kind() const { return m_kind; }
-    QString detail() const { return m_detail; }
+    Kind kind() const { return Kind(m_kind); }
+    QString detail() const { return m_text; }
 
     QString errorDescription() const override;
     const char *what() const noexcept override;
 
-    bool operator==(const OFXParserError &other) const
-    {
-        return m_kind == other.m_kind && m_detail == other.m_detail;
-    }
+    bool operator==(const OFXParserError &other) const { return sameAs(other); }
 
 private:
-    OFXParserError(Kind kind, QString detail = {}) : m_kind(kind), m_detail(std::move(detail)) {}
-
-    Kind m_kind;
-    QString m_detail;
+    OFXParserError(Kind kind, QString detail = {}) : ReaderError(int(kind), std::move(detail), 0) {}
 };

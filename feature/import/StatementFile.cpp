@@ -1,6 +1,6 @@
 #include "import/StatementFile.h"
 
-#include "import/CSVParserError.h"
+#include "import/StatementFileError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,12 +12,12 @@ QByteArray StatementFile::read(const QString &path, qint64 limitBytes)
 
     const QFileInfo info(path);
     if (!info.isFile())
-        throw CSVParserError::fileNotFound();
+        throw StatementFileError::fileNotFound();
     if (info.size() > limitBytes)
-        throw CSVParserError::fileTooLarge(limitMegabytes);
+        throw StatementFileError::fileTooLarge(limitMegabytes);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw CSVParserError::fileNotFound();
+        throw StatementFileError::fileNotFound();
 
     // The file may have grown since it was measured: read in pieces and stop past the cap.
     QByteArray data;
@@ -29,9 +29,9 @@ QByteArray StatementFile::read(const QString &path, qint64 limitBytes)
             break;
         data += piece;
         if (data.size() > limitBytes)
-            throw CSVParserError::fileTooLarge(limitMegabytes);
+            throw StatementFileError::fileTooLarge(limitMegabytes);
     }
     if (file.error() != QFileDevice::NoError)
-        throw CSVParserError::fileNotFound();
+        throw StatementFileError::fileNotFound();
     return data;
 }

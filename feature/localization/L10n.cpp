@@ -108,16 +108,6 @@ QString L10n::subcategoryKey(QStringView rawValue)
     return key;
 }
 
-QString L10n::categoryName(TransactionCategory category)
-{
-    return categoryName(rawValue(category));
-}
-
-QString L10n::subcategoryName(TransactionSubcategory subcategory)
-{
-    return subcategoryName(rawValue(subcategory));
-}
-
 QString L10n::categoryName(QStringView rawValue)
 {
     return string(categoryKey(rawValue));

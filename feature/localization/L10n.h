@@ -1,8 +1,5 @@
 #pragma once
 
-#include "model/TransactionCategory.h"
-#include "model/TransactionSubcategory.h"
-
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -53,10 +50,9 @@ public:
     static QString insight_forecast(const QString &projectedTotal, const QString &monthLabel,
                                     const QString &spentSoFar, const QString &expectedRemaining);
 
-    // Display names: "category_" + raw value ("business" for business); "subcategory_"
-    // + the raw value in snake_case ("kids" shares pocketMoney's name).
-    static QString categoryName(TransactionCategory category);
-    static QString subcategoryName(TransactionSubcategory subcategory);
+    // Display names by raw value: "category_" + raw value ("business" for business);
+    // "subcategory_" + the raw value in snake_case ("kids" shares pocketMoney's name).
+    // The categories themselves give theirs with displayName().
     static QString categoryName(QStringView rawValue);
     static QString subcategoryName(QStringView rawValue);
     // The greeting for the hour of Clock::now() in local time.

@@ -1,5 +1,6 @@
 #include "model/AccountType.h"
 
+#include "core/RawValueIndex.h"
 #include "localization/L10n.h"
 
 namespace {
@@ -54,30 +55,7 @@ std::optional<ImpliedCategory> impliedBySign(AccountType type, bool belowZero)
 
 } // namespace
 
-QString rawValue(AccountType type)
-{
-    return row(type).rawValue.toString();
-}
-
-template<>
-std::optional<AccountType> fromRawValue<AccountType>(QStringView raw)
-{
-    for (qsizetype i = 0; i < qsizetype(std::size(kRows)); ++i) {
-        if (kRows[i].rawValue == raw)
-            return AccountType(i);
-    }
-    return std::nullopt;
-}
-
-template<>
-const QList<AccountType> &allCases<AccountType>()
-{
-    static const QList<AccountType> cases = {
-        AccountType::notSet, AccountType::current, AccountType::savings, AccountType::pensionSavings,
-        AccountType::investment, AccountType::creditCard, AccountType::business,
-    };
-    return cases;
-}
+TILLWISE_RAW_VALUES(AccountType, kRows)
 
 QString localizationKey(AccountType type) { return row(type).key.toString(); }
 QString displayName(AccountType type) { return L10n::string(row(type).key); }

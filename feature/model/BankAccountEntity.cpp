@@ -1,7 +1,7 @@
 #include "model/BankAccountEntity.h"
 
 #include "core/Clock.h"
-#include "model/StoredEnum.h"
+#include "persistence/StoredEnum.h"
 
 TILLWISE_DEFINE_STORED_RECORD(BankAccountEntity, BANK_ACCOUNT_ENTITY_FIELDS)
 

@@ -1,5 +1,6 @@
 #include "model/BankSource.h"
 
+#include "core/RawValueIndex.h"
 #include "localization/L10n.h"
 
 namespace {
@@ -11,30 +12,7 @@ constexpr QStringView kRawValues[] = {
 
 } // namespace
 
-QString rawValue(BankSource source)
-{
-    return kRawValues[qsizetype(source)].toString();
-}
-
-template<>
-std::optional<BankSource> fromRawValue<BankSource>(QStringView raw)
-{
-    for (qsizetype i = 0; i < qsizetype(std::size(kRawValues)); ++i) {
-        if (kRawValues[i] == raw)
-            return BankSource(i);
-    }
-    return std::nullopt;
-}
-
-template<>
-const QList<BankSource> &allCases<BankSource>()
-{
-    static const QList<BankSource> cases = {
-        BankSource::crelan, BankSource::fortis, BankSource::belfius, BankSource::kbc,
-        BankSource::ing, BankSource::argenta, BankSource::manual, BankSource::unknown,
-    };
-    return cases;
-}
+TILLWISE_RAW_VALUES(BankSource, kRawValues)
 
 QString displayName(BankSource source)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "import/ColumnRole.h"
-#include "model/StoredRecordMacros.h"
+#include "model/ColumnRole.h"
+#include "persistence/StoredRecordMacros.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,5 +1,6 @@
 #include "model/EntityKind.h"
 
+#include "core/RawValueIndex.h"
 #include "localization/L10n.h"
 
 namespace {
@@ -27,32 +28,7 @@ const KindInfo &info(EntityKind kind)
 }
 } // namespace
 
-QString rawValue(EntityKind kind)
-{
-    return QString::fromUtf16(info(kind).raw);
-}
-
-template<>
-std::optional<EntityKind> fromRawValue<EntityKind>(QStringView raw)
-{
-    for (const KindInfo &k : kKinds) {
-        if (raw == QStringView(k.raw))
-            return k.kind;
-    }
-    return std::nullopt;
-}
-
-template<>
-const QList<EntityKind> &allCases<EntityKind>()
-{
-    static const QList<EntityKind> cases = [] {
-        QList<EntityKind> list;
-        for (const KindInfo &k : kKinds)
-            list.append(k.kind);
-        return list;
-    }();
-    return cases;
-}
+TILLWISE_RAW_VALUES(EntityKind, kKinds, &KindInfo::raw)
 
 int ordinal(EntityKind kind)
 {

@@ -1,6 +1,6 @@
 #include "model/FinancialEntity.h"
 
-#include "model/StoredEnum.h"
+#include "persistence/StoredEnum.h"
 
 TILLWISE_DEFINE_STORED_RECORD(FinancialEntity, FINANCIAL_ENTITY_FIELDS)
 

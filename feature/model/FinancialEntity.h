@@ -2,7 +2,7 @@
 
 #include "model/EntityFeaturePolicy.h"
 #include "model/EntityKind.h"
-#include "model/StoredRecordMacros.h"
+#include "persistence/StoredRecordMacros.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "model/InterEntityTransfer.h"
 
-#include "model/StoredEnum.h"
+#include "persistence/StoredEnum.h"
 
 TILLWISE_DEFINE_STORED_RECORD(InterEntityTransfer, INTER_ENTITY_TRANSFER_FIELDS)
 

@@ -2,7 +2,7 @@
 
 #include "core/Decimal.h"
 #include "model/InterEntityTransferType.h"
-#include "model/StoredRecordMacros.h"
+#include "persistence/StoredRecordMacros.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "model/InterEntityTransferType.h"
 
+#include "core/RawValueIndex.h"
 #include "localization/L10n.h"
 
 namespace {
@@ -27,7 +28,6 @@ const TypeInfo kTypes[] = {
     {u"refund", u"transfer_type_refund", std::nullopt, C::refunds},
     {u"other", u"transfer_type_other", std::nullopt, std::nullopt},
 };
-constexpr int kCount = int(sizeof(kTypes) / sizeof(kTypes[0]));
 
 const TypeInfo &info(InterEntityTransferType type)
 {
@@ -35,32 +35,7 @@ const TypeInfo &info(InterEntityTransferType type)
 }
 } // namespace
 
-QString rawValue(InterEntityTransferType type)
-{
-    return QString::fromUtf16(info(type).raw);
-}
-
-template<>
-std::optional<InterEntityTransferType> fromRawValue<InterEntityTransferType>(QStringView raw)
-{
-    for (int i = 0; i < kCount; ++i) {
-        if (raw == QStringView(kTypes[i].raw))
-            return static_cast<InterEntityTransferType>(i);
-    }
-    return std::nullopt;
-}
-
-template<>
-const QList<InterEntityTransferType> &allCases<InterEntityTransferType>()
-{
-    static const QList<InterEntityTransferType> cases = [] {
-        QList<InterEntityTransferType> list;
-        for (int i = 0; i < kCount; ++i)
-            list.append(static_cast<InterEntityTransferType>(i));
-        return list;
-    }();
-    return cases;
-}
+TILLWISE_RAW_VALUES(InterEntityTransferType, kTypes, &TypeInfo::raw)
 
 QString localizationKey(InterEntityTransferType type)
 {

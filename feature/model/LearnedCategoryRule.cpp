@@ -1,9 +1,9 @@
 #include "model/LearnedCategoryRule.h"
 
-#include "analysis/IcuRegex.h"
-#include "analysis/UnicodeText.h"
 #include "core/Clock.h"
+#include "core/IcuRegex.h"
 #include "core/Trim.h"
+#include "core/UnicodeText.h"
 
 #include <QTextBoundaryFinder>
 

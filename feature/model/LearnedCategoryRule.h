@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/StoredEnum.h"
-#include "model/StoredRecordMacros.h"
 #include "model/Transaction.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
+#include "persistence/StoredEnum.h"
+#include "persistence/StoredRecordMacros.h"
 
 #include <QDateTime>
 #include <QString>

@@ -10,12 +10,12 @@
 #include "model/FinancialEntity.h"
 #include "model/InterEntityTransfer.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContext.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/SavingsGoalEntity.h"
 #include "model/SyncedCategoryEntity.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 #include "platform/UnavailableCloudMirror.h"
 
 #include <QDir>

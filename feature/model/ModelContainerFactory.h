@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ModelContainer.h"
-#include "model/StoreResult.h"
+#include "persistence/ModelContainer.h"
+#include "persistence/StoreResult.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

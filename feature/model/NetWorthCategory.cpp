@@ -1,8 +1,10 @@
 #include "model/NetWorthCategory.h"
 
+#include "core/RawValueIndex.h"
 #include "localization/L10n.h"
 
 namespace {
+constexpr QStringView kItemTypes[] = {u"asset", u"liability"};
 struct CategoryInfo {
     const char16_t *raw;
     const char16_t *icon;
@@ -21,58 +23,12 @@ constexpr CategoryInfo kCategories[] = {
     {u"credit_card", u"creditcard.fill"},
     {u"other_liability", u"minus.circle"},
 };
-constexpr int kCount = int(sizeof(kCategories) / sizeof(kCategories[0]));
 constexpr int kFirstLiability = int(NetWorthCategory::mortgage);
 } // namespace
 
-QString rawValue(NetWorthItemType type)
-{
-    return type == NetWorthItemType::asset ? QStringLiteral("asset") : QStringLiteral("liability");
-}
+TILLWISE_RAW_VALUES(NetWorthItemType, kItemTypes)
 
-template<>
-std::optional<NetWorthItemType> fromRawValue<NetWorthItemType>(QStringView raw)
-{
-    if (raw == u"asset")
-        return NetWorthItemType::asset;
-    if (raw == u"liability")
-        return NetWorthItemType::liability;
-    return std::nullopt;
-}
-
-template<>
-const QList<NetWorthItemType> &allCases<NetWorthItemType>()
-{
-    static const QList<NetWorthItemType> cases = {NetWorthItemType::asset, NetWorthItemType::liability};
-    return cases;
-}
-
-QString rawValue(NetWorthCategory category)
-{
-    return QString::fromUtf16(kCategories[static_cast<int>(category)].raw);
-}
-
-template<>
-std::optional<NetWorthCategory> fromRawValue<NetWorthCategory>(QStringView raw)
-{
-    for (int i = 0; i < kCount; ++i) {
-        if (raw == QStringView(kCategories[i].raw))
-            return static_cast<NetWorthCategory>(i);
-    }
-    return std::nullopt;
-}
-
-template<>
-const QList<NetWorthCategory> &allCases<NetWorthCategory>()
-{
-    static const QList<NetWorthCategory> cases = [] {
-        QList<NetWorthCategory> list;
-        for (int i = 0; i < kCount; ++i)
-            list.append(static_cast<NetWorthCategory>(i));
-        return list;
-    }();
-    return cases;
-}
+TILLWISE_RAW_VALUES(NetWorthCategory, kCategories, &CategoryInfo::raw)
 
 QString localizationKey(NetWorthCategory category)
 {

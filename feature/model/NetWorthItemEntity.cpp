@@ -1,7 +1,7 @@
 #include "model/NetWorthItemEntity.h"
 
 #include "core/Clock.h"
-#include "model/StoredEnum.h"
+#include "persistence/StoredEnum.h"
 
 TILLWISE_DEFINE_STORED_RECORD(NetWorthItemEntity, NET_WORTH_ITEM_ENTITY_FIELDS)
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
-#include "model/StoredRecordMacros.h"
+#include "persistence/StoredRecordMacros.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "model/SavingsGoalColor.h"
 
+#include "core/RawValueIndex.h"
 #include "core/Color.h"
 
 namespace {
@@ -11,35 +12,9 @@ constexpr ColorInfo kColors[] = {
     {u"#4078D9", u"Blue"}, {u"#34B36A", u"Green"}, {u"#F28C3C", u"Orange"}, {u"#9B59B6", u"Purple"},
     {u"#1ABC9C", u"Teal"}, {u"#E74C3C", u"Red"},   {u"#E91E63", u"Pink"},   {u"#3F51B5", u"Indigo"},
 };
-constexpr int kCount = int(sizeof(kColors) / sizeof(kColors[0]));
 } // namespace
 
-QString rawValue(SavingsGoalColor color)
-{
-    return QString::fromUtf16(kColors[static_cast<int>(color)].raw);
-}
-
-template<>
-std::optional<SavingsGoalColor> fromRawValue<SavingsGoalColor>(QStringView raw)
-{
-    for (int i = 0; i < kCount; ++i) {
-        if (raw == QStringView(kColors[i].raw))
-            return static_cast<SavingsGoalColor>(i);
-    }
-    return std::nullopt;
-}
-
-template<>
-const QList<SavingsGoalColor> &allCases<SavingsGoalColor>()
-{
-    static const QList<SavingsGoalColor> cases = [] {
-        QList<SavingsGoalColor> list;
-        for (int i = 0; i < kCount; ++i)
-            list.append(static_cast<SavingsGoalColor>(i));
-        return list;
-    }();
-    return cases;
-}
+TILLWISE_RAW_VALUES(SavingsGoalColor, kColors, &ColorInfo::raw)
 
 QString displayName(SavingsGoalColor color)
 {

@@ -1,7 +1,7 @@
 #include "model/Transaction.h"
 
-#include "analysis/MerchantNormalizationService.h"
 #include "core/CheckedMath.h"
+#include "model/MerchantNormalizationService.h"
 
 #include <QHashFunctions>
 

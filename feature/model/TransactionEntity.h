@@ -2,11 +2,11 @@
 
 #include "core/Decimal.h"
 #include "model/BankSource.h"
-#include "model/StoredEnum.h"
-#include "model/StoredRecordMacros.h"
 #include "model/Transaction.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
+#include "persistence/StoredEnum.h"
+#include "persistence/StoredRecordMacros.h"
 
 #include <QDateTime>
 #include <QString>

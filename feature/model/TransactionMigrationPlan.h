@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Schema.h"
-#include "model/SchemaVersion.h"
+#include "persistence/Schema.h"
+#include "persistence/SchemaVersion.h"
 
 #include <QList>
 

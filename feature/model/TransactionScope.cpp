@@ -1,6 +1,6 @@
 #include "model/TransactionScope.h"
 
-#include "analysis/DecimalInput.h"
+#include "core/DecimalInput.h"
 #include "core/Trim.h"
 #include "model/TextFolding.h"
 

@@ -1,7 +1,7 @@
 # Generated tables of the ledger model.
 
 # Belgian bank directory and IBAN country lengths, from their data files.
-set(MODEL_TABLE_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/model/gen_iban_tables.py")
+set(MODEL_TABLE_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_iban_tables.py")
 set(MODEL_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${MODEL_GENERATED_DIR}")
 add_custom_command(
@@ -22,7 +22,35 @@ target_sources(feature PRIVATE
   "${MODEL_GENERATED_DIR}/BelgianBankTable.inc"
   "${MODEL_GENERATED_DIR}/IBANCountryLengths.inc")
 
-# The object store reads and writes rows through SQLite's own interface on the
-# connections QtSql opens (the Qt driver links the same system library).
-pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
-target_link_libraries(feature PUBLIC PkgConfig::SQLITE3)
+# Known-merchant table of the merchant-name normaliser, generated from its data file.
+set(KNOWN_MERCHANTS_TSV "${CMAKE_CURRENT_SOURCE_DIR}/model/known-merchants.tsv")
+set(KNOWN_MERCHANTS_INC "${CMAKE_CURRENT_BINARY_DIR}/generated/model/KnownMerchants.inc")
+add_custom_command(
+  OUTPUT "${KNOWN_MERCHANTS_INC}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated/model"
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_known_merchants.py"
+          "${KNOWN_MERCHANTS_TSV}" "${KNOWN_MERCHANTS_INC}"
+  DEPENDS "${TILLWISE_CODEGEN}" "${KNOWN_MERCHANTS_TSV}" "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_known_merchants.py"
+  COMMENT "Generating the known-merchant table"
+  VERBATIM)
+target_sources(feature PRIVATE "${KNOWN_MERCHANTS_INC}")
+
+# Built-in categories and subcategories, from their data files.
+set(CATEGORY_TABLE_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_category_tables.py")
+set(CATEGORY_TABLES
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/model/TransactionCategory.inc"
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/model/TransactionSubcategory.inc")
+add_custom_command(
+  OUTPUT ${CATEGORY_TABLES}
+  COMMAND "${Python3_EXECUTABLE}" "${CATEGORY_TABLE_GENERATOR}"
+          "${CMAKE_CURRENT_SOURCE_DIR}/model/categories.tsv" "${CMAKE_CURRENT_SOURCE_DIR}/model/subcategories.tsv"
+          "${CMAKE_CURRENT_BINARY_DIR}/generated/model"
+  DEPENDS "${TILLWISE_CODEGEN}" "${CATEGORY_TABLE_GENERATOR}"
+          "${CMAKE_CURRENT_SOURCE_DIR}/model/categories.tsv" "${CMAKE_CURRENT_SOURCE_DIR}/model/subcategories.tsv"
+  COMMENT "Generating the category tables"
+  VERBATIM)
+# Headers of QObject classes include these tables, so moc must find them made: a
+# target of their own that `feature` (and with it its moc step) waits for, rather than
+# sources of `feature`, which would make them wait for moc.
+add_custom_target(category_tables DEPENDS ${CATEGORY_TABLES})
+add_dependencies(feature category_tables)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/StoreResult.h"
+#include "persistence/StoreResult.h"
 
 #include <QString>
 

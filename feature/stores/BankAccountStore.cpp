@@ -3,8 +3,8 @@
 #include "core/SettingsStore.h"
 #include "core/UuidText.h"
 #include "model/BankAccountEntity.h"
-#include "model/ModelContext.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 #include "stores/FinancialEntityStore.h"
 
 #include <QLoggingCategory>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "stores/LedgerStoreBase.h"
 #include "core/Decimal.h"
 #include "model/BankAccount.h"
-#include "model/StoreError.h"
-#include "model/StoreResult.h"
 #include "model/Transaction.h"
+#include "persistence/StoreError.h"
+#include "persistence/StoreResult.h"
+#include "stores/LedgerStoreBase.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,16 +1,16 @@
 #include "stores/CategoryRegistry.h"
 
+#include "core/ThreadCheck.h"
 #include "stores/CommunityCategorySource.h"
 #include "stores/CustomCategoryStore.h"
 
 #include <QSet>
-#include <QThread>
 
 CategoryRegistry::CategoryRegistry(CustomCategoryStore &customCategoryStore,
                                    CommunityCategorySource *categorySyncService, QObject *parent)
     : QObject(parent), m_customCategoryStore(customCategoryStore), m_categorySyncService(categorySyncService)
 {
-    Q_ASSERT_X(QThread::currentThread() == thread(), "CategoryRegistry", "used off the GUI thread");
+    assertOwnThread(this, "CategoryRegistry");
     connect(&m_customCategoryStore, &CustomCategoryStore::categoriesChanged, this, &CategoryRegistry::changed);
 }
 
@@ -29,7 +29,7 @@ QList<AnyCategory> CategoryRegistry::allCategories() const
 
 QList<CustomCategory> CategoryRegistry::customAndCommunityCategories() const
 {
-    Q_ASSERT_X(QThread::currentThread() == thread(), "CategoryRegistry", "used off the GUI thread");
+    assertOwnThread(this, "CategoryRegistry");
     QList<CustomCategory> list = m_customCategoryStore.categories();
     if (!m_categorySyncService)
         return list;

@@ -1,6 +1,6 @@
 #include "stores/CommunityCategorySource.h"
 
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 #include <QCollator>
 #include <QLocale>

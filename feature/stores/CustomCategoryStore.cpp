@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "model/CustomCategoryEntity.h"
-#include "model/ModelContext.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 #include "stores/FinancialEntityStore.h"
 
 #include <QHash>

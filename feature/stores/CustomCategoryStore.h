@@ -1,10 +1,10 @@
 #pragma once
 
-#include "stores/LedgerStoreBase.h"
 #include "model/AnyCategory.h"
 #include "model/CustomCategory.h"
-#include "model/StoreError.h"
-#include "model/StoreResult.h"
+#include "persistence/StoreError.h"
+#include "persistence/StoreResult.h"
+#include "stores/LedgerStoreBase.h"
 
 #include <QList>
 #include <QStringView>

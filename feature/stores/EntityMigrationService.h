@@ -2,7 +2,7 @@
 
 #include "model/BankAccount.h"
 #include "model/EntityKind.h"
-#include "model/StoreResult.h"
+#include "persistence/StoreResult.h"
 
 #include <QList>
 #include <QString>

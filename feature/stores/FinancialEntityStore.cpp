@@ -5,14 +5,17 @@
 #include "core/UuidText.h"
 #include "model/BankAccountEntity.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContext.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/SavingsGoalEntity.h"
+#include "persistence/ModelContext.h"
 
+#include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcEntities, "FinancialEntities")
 
 std::optional<QUuid> storedUuid(const SettingsStore &settings, const char *key)
 {
@@ -141,6 +144,8 @@ std::optional<QUuid> FinancialEntityStore::defaultEntityId()
 bool FinancialEntityStore::setDefaultEntityId(const std::optional<QUuid> &id)
 {
     assertThread();
+    // Pin the owner first, so the outgoing default keeps its settings.
+    (void)plainKeysEntityId();
     return writeUuid(m_defaults, defaultEntityIdKey, storableEntityId(id));
 }
 
@@ -220,11 +225,31 @@ qint64 FinancialEntityStore::globalRuleCount()
     return countWhere(m_context, LearnedCategoryRule::Field::entityId.isNull()).valueOr(0);
 }
 
+std::optional<QUuid> FinancialEntityStore::plainKeysEntityId()
+{
+    assertThread();
+    const std::optional<QUuid> pinned = storedUuid(m_defaults, plainKeysEntityIdKey);
+    if (pinned && entity(pinned))
+        return pinned;
+    // First use (a file from before the pin holds its plain keys for the default), or
+    // the owner is gone.
+    const std::optional<QUuid> current = defaultEntityId();
+    if (current && !writeUuid(m_defaults, plainKeysEntityIdKey, current))
+        qCWarning(lcEntities) << "plain settings keys owner not recorded";
+    return current;
+}
+
+bool FinancialEntityStore::forgetPlainKeysEntity()
+{
+    assertThread();
+    return m_defaults.remove(QString::fromLatin1(plainKeysEntityIdKey));
+}
+
 QString FinancialEntityStore::settingsKeyPrefix(const std::optional<QUuid> &id)
 {
     if (!id)
         return QString();
-    if (defaultEntityId() == id)
+    if (plainKeysEntityId() == id)
         return QString();
     return QStringLiteral("entity.") + uuidText(*id) + QLatin1Char('.');
 }

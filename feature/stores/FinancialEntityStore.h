@@ -1,9 +1,9 @@
 #pragma once
 
-#include "stores/LedgerStoreBase.h"
 #include "model/FinancialEntity.h"
-#include "model/StoreError.h"
-#include "model/StoreResult.h"
+#include "persistence/StoreError.h"
+#include "persistence/StoreResult.h"
+#include "stores/LedgerStoreBase.h"
 
 #include <QList>
 #include <QSet>
@@ -42,6 +42,8 @@ public:
 
     static constexpr const char *defaultEntityIdKey = "entities.defaultEntityId";
     static constexpr const char *lastSelectedEntityIdKey = "entities.lastSelectedEntityId";
+    // The entity that owns the plain per-entity settings keys.
+    static constexpr const char *plainKeysEntityIdKey = "entities.plainKeysEntityId";
 
     // Reads the remembered selection from `defaults`.
     FinancialEntityStore(ModelContext &modelContext, SettingsStore &defaults, QObject *parent = nullptr);
@@ -68,7 +70,8 @@ public:
     // default is stored or it names an entity that is gone.
     std::optional<QUuid> defaultEntityId();
     // Writes the id (the sentinel counts as none), or removes the key for none. Changes
-    // no cache. False when the settings file could not be written.
+    // no cache. The plain settings keys stay with the entity that owned them. False when
+    // the settings file could not be written.
     bool setDefaultEntityId(const std::optional<QUuid> &id);
 
     // The remembered selection: the sentinel as it is, an entity id while that entity
@@ -88,8 +91,15 @@ public:
     QSet<QUuid> unassignedAccountIds();
     // Learned rules without entity; 0 when the count fails.
     qint64 globalRuleCount();
-    // "" for none and for the default entity, else "entity." + UUID + ".".
+    // "" for none and for the owner of the plain keys, else "entity." + UUID + ".".
     QString settingsKeyPrefix(const std::optional<QUuid> &id);
+    // The entity whose settings use the plain keys. Pinned on first use to the default
+    // entity and kept when the default moves, so per-entity settings never change hands;
+    // pinned anew only once the owner is gone. None while unpinned and no default is set.
+    std::optional<QUuid> plainKeysEntityId();
+    // Forgets the owner (after an erase of the entities). False when the settings file
+    // could not be written.
+    bool forgetPlainKeysEntity();
 
     // Numbers the entity after every existing one, inserts and saves it. The entity on
     // success; on failure it is not stored.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/StoreError.h"
+#include "core/ThreadCheck.h"
+#include "persistence/StoreError.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <optional>
 
@@ -25,7 +25,7 @@ Q_SIGNALS:
 protected:
     LedgerStoreBase(const char *name, QObject *parent) : QObject(parent), m_name(name) {}
 
-    void assertThread() const { Q_ASSERT_X(QThread::currentThread() == thread(), m_name, "used off the GUI thread"); }
+    void assertThread() const { assertOwnThread(this, m_name); }
     void fail(const StoreError &error)
     {
         m_lastError = error;

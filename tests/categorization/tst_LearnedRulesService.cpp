@@ -2,10 +2,12 @@
 
 #include "core/Clock.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
 #include "model/TransactionEntity.h"
+#include "persistence/ModelContainer.h"
+#include "persistence/ModelContext.h"
+
+#include "StoreTesting.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,9 +32,7 @@ struct Store
 
     Store()
     {
-        container = ModelContainer::create(ModelContainerFactory::schema(),
-                                           ModelConfiguration::onDisk(dir.filePath(u"rules.store"_qs)))
-                        .value();
+        container = openLedgerContainer(ModelConfiguration::onDisk(dir.filePath(u"rules.store"_qs)));
     }
     ModelContext &context() { return container->mainContext(); }
 

@@ -2,9 +2,11 @@
 
 #include "../support/CategorizerTesting.h"
 #include "model/LearnedCategoryRule.h"
-#include "model/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContainer.h"
+#include "persistence/ModelContext.h"
+
+#include "StoreTesting.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,9 +41,7 @@ struct Fixture
 
     Fixture()
     {
-        container = ModelContainer::create(ModelContainerFactory::schema(),
-                                           ModelConfiguration::onDisk(dir.filePath(u"cascade.store"_qs)))
-                        .value();
+        container = openLedgerContainer(ModelConfiguration::onDisk(dir.filePath(u"cascade.store"_qs)));
         auto rule = std::make_shared<LearnedCategoryRule>(u"de zon"_qs, TransactionCategory::pets, std::nullopt,
                                                           QDateTime(QDate(2025, 1, 1), QTime(12, 0)));
         container->mainContext().insert(rule);

@@ -1,6 +1,6 @@
 # The readers' date handling must not depend on the machine's zone: run their tests
 # again under a zone west and a zone east of Brussels.
-foreach(name tst_codaparser tst_mt940parser tst_ofxparser tst_statementcorpus)
+foreach(name tst_CODAParser tst_MT940Parser tst_OFXParser tst_StatementCorpus)
   if(TARGET ${name})
     foreach(zone America/New_York Asia/Tokyo)
       string(REGEX REPLACE "^.*/" "" city "${zone}")

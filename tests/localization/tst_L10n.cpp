@@ -1,6 +1,8 @@
 #include "core/Clock.h"
 #include "localization/L10n.h"
 #include "localization/L10nBundle.h"
+#include "model/TransactionCategory.h"
+#include "model/TransactionSubcategory.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -139,7 +141,7 @@ void TestL10n::categoryNames()
     for (TransactionCategory c : allCases<TransactionCategory>()) {
         const QString key = L10n::categoryKey(rawValue(c));
         QCOMPARE(key, localizationKey(c));
-        QCOMPARE(L10n::categoryName(c), L10n::string(key));
+        QCOMPARE(L10n::categoryName(rawValue(c)), L10n::string(key));
         keys.insert(key);
     }
     QCOMPARE(keys.size(), allCases<TransactionCategory>().size());
@@ -153,13 +155,13 @@ void TestL10n::subcategoryNames()
     for (TransactionSubcategory s : allCases<TransactionSubcategory>()) {
         const QString key = L10n::subcategoryKey(rawValue(s));
         QCOMPARE(key, localizationKey(s));
-        QCOMPARE(L10n::subcategoryName(s), L10n::string(key));
+        QCOMPARE(L10n::subcategoryName(rawValue(s)), L10n::string(key));
         keys.insert(key);
     }
     // Only kids shares a key (with pocketMoney).
     QCOMPARE(keys.size(), allCases<TransactionSubcategory>().size() - 1);
-    QCOMPARE(L10n::subcategoryName(TransactionSubcategory::kids),
-             L10n::subcategoryName(TransactionSubcategory::pocketMoney));
+    QCOMPARE(L10n::subcategoryName(rawValue(TransactionSubcategory::kids)),
+             L10n::subcategoryName(rawValue(TransactionSubcategory::pocketMoney)));
     QCOMPARE(L10n::subcategoryKey(u"homeDelivery"), QStringLiteral("subcategory_home_delivery"));
     QCOMPARE(L10n::subcategoryKey(u"thirteenthMonth"), QStringLiteral("subcategory_thirteenth_month"));
     QCOMPARE(L10n::subcategoryKey(u"aiTools"), QStringLiteral("subcategory_ai_tools"));

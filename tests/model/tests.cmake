@@ -1,6 +1,6 @@
 # The date-bound tests once more under a zone far from Brussels, so nothing
 # relies on the process's own time zone.
-foreach(name tst_transactionscope tst_transactionentity)
+foreach(name tst_TransactionScope tst_TransactionEntity)
   if(TARGET ${name})
     add_test(NAME ${name}_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:${name}>)
     set_tests_properties(${name}_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77

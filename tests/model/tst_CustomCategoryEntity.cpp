@@ -1,7 +1,7 @@
 #include "core/Clock.h"
 #include "model/CustomCategoryEntity.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContext.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,8 +4,8 @@
 #include "model/CloudSyncSetting.h"
 #include "model/FinancialEntity.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
 #include "model/TransactionMigrationPlan.h"
+#include "persistence/ModelContext.h"
 #include "platform/CloudMirror.h"
 #include "platform/UnavailableCloudMirror.h"
 

@@ -12,3 +12,10 @@ if(TARGET tst_BankAccountStore)
   set_tests_properties(tst_BankAccountStore_azores PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "TILLWISE_TEST_TZ=Atlantic/Azores")
 endif()
+
+# Month starts, membership and the start-up passes under a zone far from Brussels.
+if(TARGET tst_TransactionStore)
+  add_test(NAME tst_TransactionStore_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_TransactionStore>)
+  set_tests_properties(tst_TransactionStore_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+endif()

@@ -5,6 +5,7 @@
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 
+#include "DateTesting.h"
 #include "DecimalTesting.h"
 #include "StoreTesting.h"
 
@@ -297,13 +298,10 @@ private Q_SLOTS:
     // Found in the local zone, so the test means the same under every zone it runs in.
     void anAnchoredBalanceAcrossDaylightSavingDays()
     {
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        const auto transitions = zone.transitions(QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
-                                                  QDateTime(QDate(2024, 12, 31), QTime(0, 0)));
-        if (transitions.isEmpty())
+        const QList<QDate> days = clockChangeDays(2024);
+        if (days.isEmpty())
             QSKIP("the local time zone keeps no daylight-saving time");
-        for (const auto &transition : transitions) {
-            const QDate day = transition.atUtc.toLocalTime().date();
+        for (const QDate &day : days) {
             const QDateTime nextMidnight = day.addDays(1).startOfDay();
             QVERIFY2(day.startOfDay().secsTo(nextMidnight) != 86400, qPrintable(day.toString(Qt::ISODate)));
             BankAccount account = makeAccount(QStringLiteral("a"), 0);
@@ -321,13 +319,10 @@ private Q_SLOTS:
     // Cuba): a row in the first hour of the day already counts.
     void theAnchorIsTheFirstInstantOfTheNextDay()
     {
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        const auto transitions = zone.transitions(QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
-                                                  QDateTime(QDate(2024, 12, 31), QTime(0, 0)));
-        if (transitions.isEmpty())
+        const QList<QDate> days = clockChangeDays(2024);
+        if (days.isEmpty())
             QSKIP("the local time zone keeps no daylight-saving time");
-        for (const auto &transition : transitions) {
-            const QDate day = transition.atUtc.toLocalTime().date();
+        for (const QDate &day : days) {
             const QDateTime balanceDate(day.addDays(-1), QTime(12, 0));
             // Qt settles a repeated local time by the offset of its latest conversion; a
             // conversion after the change makes it pick the second 00:00.

@@ -1,6 +1,6 @@
 #include "core/UuidText.h"
-#include "model/ModelContext.h"
 #include "model/SyncedCategoryEntity.h"
+#include "persistence/ModelContext.h"
 #include "stores/CategoryRegistry.h"
 #include "stores/CommunityCategorySource.h"
 #include "stores/CustomCategoryStore.h"

@@ -114,9 +114,43 @@ private Q_SLOTS:
         QCOMPARE(m_store->defaultEntityId(), std::optional<QUuid>(main->id()));
         QCOMPARE(m_store->settingsKeyPrefix(main->id()), QString());
 
+        // The plain keys stay with their owner when the default goes.
         QVERIFY(m_store->setDefaultEntityId(std::nullopt));
         QVERIFY(!m_fixture->settings().contains(FinancialEntityStore::defaultEntityIdKey));
-        QCOMPARE(m_store->settingsKeyPrefix(main->id()), mainLong);
+        QCOMPARE(m_store->settingsKeyPrefix(main->id()), QString());
+        QCOMPARE(m_store->settingsKeyPrefix(other->id()), otherLong);
+    }
+
+    void thePlainKeysStayWithTheirOwnerWhenTheDefaultMoves()
+    {
+        auto a = makeEntity(QStringLiteral("a"));
+        auto b = makeEntity(QStringLiteral("b"));
+        QVERIFY(m_store->create(a).ok());
+        QVERIFY(m_store->create(b).ok());
+        const QString bLong = QStringLiteral("entity.") + uuidText(b->id()) + QLatin1Char('.');
+        // A file written before the owner was pinned: A is the default and holds the plain keys.
+        QVERIFY(m_fixture->settings().setString(FinancialEntityStore::defaultEntityIdKey, uuidText(a->id())));
+        QVERIFY(!m_fixture->settings().contains(FinancialEntityStore::plainKeysEntityIdKey));
+        FinancialEntityStore reopened(m_fixture->context(), m_fixture->settings());
+
+        QVERIFY(reopened.setDefaultEntityId(b->id()));
+        QCOMPARE(reopened.settingsKeyPrefix(a->id()), QString());
+        QCOMPARE(reopened.settingsKeyPrefix(b->id()), bLong);
+        QVERIFY(reopened.setDefaultEntityId(a->id()));
+        QCOMPARE(reopened.settingsKeyPrefix(a->id()), QString());
+        QCOMPARE(reopened.settingsKeyPrefix(b->id()), bLong);
+        QCOMPARE(m_fixture->settings().string(FinancialEntityStore::plainKeysEntityIdKey),
+                 std::optional<QString>(uuidText(a->id())));
+
+        // Once the owner is gone the default takes the plain keys.
+        QVERIFY(reopened.setDefaultEntityId(b->id()));
+        QVERIFY(reopened.delete_(a));
+        QCOMPARE(reopened.settingsKeyPrefix(b->id()), QString());
+
+        // Forgotten (after an erase) with no default: every entity has the long form.
+        QVERIFY(reopened.setDefaultEntityId(std::nullopt));
+        QVERIFY(reopened.forgetPlainKeysEntity());
+        QCOMPARE(reopened.settingsKeyPrefix(b->id()), bLong);
     }
 
     void aDefaultEntityThatIsGoneIsNotUsed()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/SettingsStore.h"
-#include "model/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
-#include "model/ModelContext.h"
+#include "persistence/ModelContainer.h"
+#include "persistence/ModelContext.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,6 +15,17 @@
 #include <QtGlobal>
 
 #include <memory>
+
+// A container of the ledger's schema (in memory unless told otherwise); a test that
+// cannot open one stops at once.
+inline std::shared_ptr<ModelContainer> openLedgerContainer(const ModelConfiguration &configuration =
+                                                               ModelConfiguration::inMemory())
+{
+    auto created = ModelContainer::create(ModelContainerFactory::schema(), configuration);
+    if (!created)
+        qFatal("store not opened: %s", qPrintable(created.error().detail()));
+    return created.value();
+}
 
 // A store file and a settings file of their own in a temporary folder, and a second
 // connection to the store file through which a test makes saves or fetches fail.
@@ -34,6 +45,8 @@ public:
 
     bool isValid() const { return m_dir.isValid() && m_container != nullptr; }
     ModelContext &context() { return m_container->mainContext(); }
+    // For a second context, as another part of the program would open.
+    ModelContainer &container() { return *m_container; }
     SettingsStore &settings() { return *m_settings; }
     const QString &storePath() const { return m_storePath; }
 

@@ -1,0 +1,37 @@
+#include "shell/CommandCenter.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+CommandCenter &CommandCenter::instance()
+{
+    static CommandCenter *center = new CommandCenter;
+    return *center;
+}
+
+void CommandCenter::assertThread() const
+{
+    Q_ASSERT_X(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "CommandCenter", "used off the GUI thread");
+}
+
+QWidget *CommandCenter::target(QWidget *window) const
+{
+    assertThread();
+    return window ? window->window() : m_lastActive.data();
+}
+
+void CommandCenter::setLastActiveWindow(QWidget *window)
+{
+    m_lastActive = window ? window->window() : nullptr;
+}
+
+void CommandCenter::requestQuickEntry(QWidget *window) { Q_EMIT quickEntryRequested(target(window)); }
+void CommandCenter::requestImport(QWidget *window) { Q_EMIT importRequested(target(window)); }
+void CommandCenter::requestExport(QWidget *window, const QVariant &kind) { Q_EMIT exportRequested(target(window), kind); }
+void CommandCenter::requestErase(QWidget *window) { Q_EMIT eraseRequested(target(window)); }
+void CommandCenter::stepMonth(QWidget *window, const QVariant &step) { Q_EMIT stepMonthRequested(target(window), step); }
+void CommandCenter::requestSection(QWidget *window, const QVariant &section)
+{
+    Q_EMIT sectionRequested(target(window), section);
+}

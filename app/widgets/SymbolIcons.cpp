@@ -1,0 +1,55 @@
+#include "widgets/SymbolIcons.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+const QHash<QString, QString> &SymbolIcons::table()
+{
+    static const QHash<QString, QString> rows = [] {
+        // The table is compiled into this static library; register it before reading.
+        Q_INIT_RESOURCE(widgets);
+        QHash<QString, QString> out;
+        QFile file(QStringLiteral(":/app/symbol-icons.tsv"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return out;
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() == 2)
+                out.insert(fields.at(0), fields.at(1));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+QString SymbolIcons::themeName(QStringView symbol)
+{
+    return table().value(symbol.toString());
+}
+
+QIcon SymbolIcons::icon(QStringView symbol)
+{
+    // Desktops without a theme of their own (and the offscreen platform) name none.
+    static const bool themed = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &folder :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths.append(folder);
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(QStringLiteral("breeze"));
+        return true;
+    }();
+    Q_UNUSED(themed);
+    static const QIcon fallback = QIcon::fromTheme(QStringLiteral("unknown"));
+    const QString name = themeName(symbol);
+    if (name.isEmpty())
+        return fallback;
+    return QIcon::fromTheme(name, fallback);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QString>
+#include <QStringView>
+
+// Draws symbol names (stored with records, or the window's own) with icons of the Breeze
+// theme, through the table in symbol-icons.tsv. GUI thread.
+class SymbolIcons
+{
+public:
+    // The table: symbol name → Breeze icon name.
+    static const QHash<QString, QString> &table();
+    // The Breeze name, or none for a symbol without a row.
+    static QString themeName(QStringView symbol);
+    // The themed icon; a generic icon for a symbol without a row or a missing icon.
+    static QIcon icon(QStringView symbol);
+
+    SymbolIcons() = delete;
+};

@@ -1,0 +1,49 @@
+#include "core/UnicodeText.h"
+
+#include <QChar>
+
+#include <unicode/ustring.h>
+
+namespace {
+
+template<typename Map>
+QString mapCase(QStringView text, Map map)
+{
+    if (text.isEmpty())
+        return QString();
+    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
+    const auto length = static_cast<int32_t>(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = map(reinterpret_cast<UChar *>(result.data()), length, source, length, "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        result.resize(needed);
+        status = U_ZERO_ERROR;
+        needed = map(reinterpret_cast<UChar *>(result.data()), needed, source, length, "", &status);
+    }
+    if (U_FAILURE(status))
+        return text.toString();
+    result.resize(needed);
+    return result;
+}
+
+} // namespace
+
+QString lowercasedRoot(QStringView text)
+{
+    return mapCase(text, u_strToLower);
+}
+
+QString uppercasedRoot(QStringView text)
+{
+    return mapCase(text, u_strToUpper);
+}
+
+bool isHorizontalWhitespace(char32_t c)
+{
+    if (c == u' ' || c == u'\t')
+        return true;
+    if (c < 0x80)
+        return false;
+    return QChar::category(c) == QChar::Separator_Space;
+}

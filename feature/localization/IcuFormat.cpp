@@ -1,0 +1,104 @@
+#include "localization/IcuFormat.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+icu::UnicodeString toIcu(QStringView text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+icu::Locale icuLocale(const QLocale &locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale out = icu::Locale::forLanguageTag(IcuFormat::localeName(locale).constData(), status);
+    return U_SUCCESS(status) ? out : icu::Locale::getRoot();
+}
+
+// One formatter per locale, skeleton and zone and thread: building one parses CLDR data.
+icu::SimpleDateFormat *dateFormatter(QStringView skeleton, const QLocale &locale, const QTimeZone &timeZone)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    const QByteArray zoneId = timeZone.isValid() ? timeZone.id() : QByteArrayLiteral("UTC");
+    std::string key = IcuFormat::localeName(locale).toStdString() + '|' + skeleton.toString().toStdString() + '|'
+        + zoneId.toStdString();
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second.get();
+
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale loc = icuLocale(locale);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(loc, status));
+    if (U_FAILURE(status))
+        return nullptr;
+    const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+    if (U_FAILURE(status))
+        return nullptr;
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, loc, status);
+    if (U_FAILURE(status))
+        return nullptr;
+    formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.toStdString())));
+    return cache.emplace(std::move(key), std::move(formatter)).first->second.get();
+}
+
+} // namespace
+
+QByteArray IcuFormat::localeName(const QLocale &locale)
+{
+    return locale.bcp47Name().toLatin1();
+}
+
+QString IcuFormat::date(const QDateTime &instant, QStringView skeleton, const QLocale &locale, const QTimeZone &timeZone)
+{
+    if (!instant.isValid())
+        return {};
+    icu::SimpleDateFormat *formatter = dateFormatter(skeleton, locale, timeZone);
+    if (!formatter)
+        return {};
+    icu::UnicodeString out;
+    formatter->format(static_cast<UDate>(instant.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
+QString IcuFormat::percent(double ratio, const QLocale &locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString out = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                                       .unit(icu::MeasureUnit::getPercent())
+                                       .scale(icu::number::Scale::powerOfTen(2))
+                                       .precision(icu::number::Precision::integer())
+                                       .roundingMode(UNUM_ROUND_HALFEVEN)
+                                       .formatDouble(ratio, status)
+                                       .toString(status);
+    return U_SUCCESS(status) ? fromIcu(out) : QString();
+}
+
+QString IcuFormat::currency(const Decimal &amount, QStringView currencyCode, const QLocale &locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::CurrencyUnit unit(toIcu(currencyCode).getTerminatedBuffer(), status);
+    if (U_FAILURE(status))
+        return {};
+    const QByteArray digits = amount.toString().toLatin1();
+    const icu::UnicodeString out = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                                       .unit(unit)
+                                       .precision(icu::number::Precision::fixedFraction(2))
+                                       .roundingMode(UNUM_ROUND_HALFEVEN)
+                                       .formatDecimal(icu::StringPiece(digits.constData(), digits.size()), status)
+                                       .toString(status);
+    return U_SUCCESS(status) ? fromIcu(out) : QString();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Decimal.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+#include <QTimeZone>
+
+// Dates, percentages and amounts written by ICU, which follows the platform's own
+// formatting rules (QLocale does not: it writes a negative nl_BE amount in brackets).
+// Formatters are cached per thread, so every member may be called from any thread.
+class IcuFormat
+{
+public:
+    // The instant in `timeZone`, written with the locale's best pattern for an ICU
+    // skeleton ("MMMMy": wide month and year; "dMMMy": day, short month, year).
+    // An invalid date gives the empty text.
+    static QString date(const QDateTime &instant, QStringView skeleton, const QLocale &locale,
+                        const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+    // The ratio as a whole percentage with the locale's percent sign (0.256 → "26%"),
+    // rounded half-even.
+    static QString percent(double ratio, const QLocale &locale);
+    // The amount in a currency with two fraction digits, rounded half-even, from the
+    // decimal's own text (never through floating point). Empty when ICU refuses.
+    static QString currency(const Decimal &amount, QStringView currencyCode, const QLocale &locale);
+
+    // The ICU locale name of a QLocale: its BCP 47 tag ("nl-BE", "fr").
+    static QByteArray localeName(const QLocale &locale);
+
+    IcuFormat() = delete;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/Decimal.h"
+
+#include <QString>
+
+// The one euro text of the program, in the Belgian Dutch form whatever the language of
+// the texts: "€ 1.234,50", "€ -250,00" (a no-break space after the sign), two decimals
+// rounded half to even. Any thread.
+class MoneyText
+{
+public:
+    struct EurosAndCents
+    {
+        QString euros; // whole euros of the magnitude, grouped: "1.234"
+        QString cents; // two digits, truncated: "34" for 12.345
+        bool operator==(const EurosAndCents &) const = default;
+    };
+
+    // "€ 0,00" when ICU gives no text.
+    static QString euroFormatted(const Decimal &amount);
+    // The sign is left to the caller.
+    static EurosAndCents euroWithCents(const Decimal &amount);
+
+    MoneyText() = delete;
+};

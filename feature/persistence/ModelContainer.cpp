@@ -1,0 +1,268 @@
+#include "persistence/ModelContainer.h"
+
+#include "persistence/ModelContext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <atomic>
+
+namespace {
+
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+QString nextConnectionName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("tillwise-store-%1").arg(++counter);
+}
+
+StoreError openError(const QString &detail)
+{
+    return StoreError(StoreError::Kind::openFailed, detail);
+}
+
+// Columns of a table as the file has them; empty when the table does not exist.
+QSet<QString> existingColumns(QSqlDatabase &db, const QString &entityName, bool *ok)
+{
+    QSet<QString> columns;
+    QSqlQuery query(db);
+    *ok = query.exec(QStringLiteral("PRAGMA table_info(") + quoted(entityName) + QLatin1Char(')'));
+    while (*ok && query.next())
+        columns.insert(query.value(1).toString());
+    return columns;
+}
+
+QString indexName(const Schema::Index &index)
+{
+    return index.entityName + QLatin1Char('_') + index.fieldNames.join(QLatin1Char('_'));
+}
+
+}  // namespace
+
+ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration)
+    : m_schema(std::move(schema)), m_configuration(std::move(configuration))
+{
+}
+
+ModelContainer::~ModelContainer()
+{
+    m_mainContext.reset();
+    if (!m_primaryConnection.isEmpty())
+        closeConnection(m_primaryConnection);
+}
+
+StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::create(Schema schema, ModelConfiguration configuration)
+{
+    std::shared_ptr<ModelContainer> container(new ModelContainer(std::move(schema), std::move(configuration)));
+    if (container->m_configuration.isStoredInMemoryOnly) {
+        // A named shared-cache memory database, so every context of the container sees it;
+        // it lives as long as the container's primary connection.
+        container->m_databaseName = QStringLiteral("file:tillwise-memory-%1?mode=memory&cache=shared")
+                                        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        container->m_storeIdentifier = container->m_databaseName;
+    } else {
+        const QString path = container->m_configuration.filePath;
+        if (path.isEmpty())
+            return openError(QStringLiteral("no store file given"));
+        const QFileInfo info(path);
+        if (!QDir().mkpath(info.absolutePath()))
+            return openError(QStringLiteral("cannot create folder ") + info.absolutePath());
+        container->m_databaseName = info.absoluteFilePath();
+        container->m_storeIdentifier = info.absoluteFilePath();
+    }
+    auto primary = container->openConnection();
+    if (!primary)
+        return primary.error();
+    container->m_primaryConnection = primary.value();
+    if (auto setUp = container->setUp(); !setUp)
+        return setUp.error();
+    return container;
+}
+
+StoreResult<QString> ModelContainer::openConnection() const
+{
+    const QString name = nextConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_databaseName);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+        if (m_configuration.isStoredInMemoryOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+        db.setConnectOptions(options);
+        if (!db.open()) {
+            const QString detail = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            return openError(detail);
+        }
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
+        // A large page cache and memory-mapped reads: a ledger of 100,000 rows is read whole
+        // after every change, in date order through the index.
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        pragma.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    }
+    return name;
+}
+
+void ModelContainer::closeConnection(const QString &connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+StoreResult<void> ModelContainer::setUp()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_primaryConnection, false);
+    QSqlQuery query(db);
+    if (!m_configuration.isStoredInMemoryOnly) {
+        // WAL lets the window and a command-line run read while the other writes. A file
+        // that cannot switch (read-only) keeps its journal mode.
+        query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        query.finish();
+    }
+
+    // Decide first whether anything must change, so an up-to-date file is never written.
+    auto plan = [&](QStringList &statements, QList<std::pair<const RecordSchema *, const FieldDescriptor *>> &added,
+                    int &storedVersion) -> StoreResult<void> {
+        statements.clear();
+        added.clear();
+        QSqlQuery version(db);
+        if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+            return openError(version.lastError().text());
+        storedVersion = version.value(0).toInt();
+        for (const RecordSchema *type : m_schema.types()) {
+            bool ok = false;
+            const QSet<QString> columns = existingColumns(db, type->entityName(), &ok);
+            if (!ok)
+                return openError(db.lastError().text());
+            if (columns.isEmpty()) {
+                // AUTOINCREMENT: a row id is never handed out twice, so the identity of a
+                // deleted record never passes to a later row.
+                QString sql = QStringLiteral("CREATE TABLE ") + quoted(type->entityName())
+                              + QStringLiteral(" (\"_pk\" INTEGER PRIMARY KEY AUTOINCREMENT");
+                for (const FieldDescriptor &field : type->fields())
+                    sql += QStringLiteral(", ") + quoted(field.name) + QLatin1Char(' ') + sqlColumnType(field.type);
+                sql += QLatin1Char(')');
+                statements.append(sql);
+                continue;
+            }
+            for (const FieldDescriptor &field : type->fields()) {
+                if (columns.contains(field.name))
+                    continue;
+                statements.append(QStringLiteral("ALTER TABLE ") + quoted(type->entityName())
+                                  + QStringLiteral(" ADD COLUMN ") + quoted(field.name) + QLatin1Char(' ')
+                                  + sqlColumnType(field.type));
+                added.append({type, &field});
+            }
+        }
+        QSqlQuery indexes(db);
+        QSet<QString> existingIndexes;
+        if (indexes.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))) {
+            while (indexes.next())
+                existingIndexes.insert(indexes.value(0).toString());
+        }
+        for (const Schema::Index &index : m_schema.indexes()) {
+            const QString name = indexName(index);
+            if (existingIndexes.contains(name))
+                continue;
+            QStringList columns;
+            for (const QString &field : index.fieldNames)
+                columns.append(quoted(field));
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoted(name) + QStringLiteral(" ON ")
+                              + quoted(index.entityName) + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                              + QLatin1Char(')'));
+        }
+        return {};
+    };
+
+    QStringList statements;
+    QList<std::pair<const RecordSchema *, const FieldDescriptor *>> added;
+    int storedVersion = 0;
+    if (auto planned = plan(statements, added, storedVersion); !planned)
+        return planned;
+    const int version = m_schema.version().userVersion();
+    if (statements.isEmpty() && storedVersion >= version)
+        return {};
+
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return openError(query.lastError().text());
+    auto fail = [&](const QSqlQuery &failed) -> StoreResult<void> {
+        const QString detail = failed.lastError().text();
+        QSqlQuery undo(db);
+        undo.exec(QStringLiteral("ROLLBACK"));
+        return openError(detail);
+    };
+    // Another process may have set the file up meanwhile: plan again under the lock.
+    if (auto planned = plan(statements, added, storedVersion); !planned) {
+        QSqlQuery undo(db);
+        undo.exec(QStringLiteral("ROLLBACK"));
+        return planned;
+    }
+    for (const QString &sql : std::as_const(statements)) {
+        QSqlQuery step(db);
+        if (!step.exec(sql))
+            return fail(step);
+    }
+    // Rows that predate an added column get the column's declared default.
+    for (const auto &[type, field] : std::as_const(added)) {
+        if (field->isOptional && !field->defaultSqlValue().isValid())
+            continue;
+        const QString table = quoted(type->entityName());
+        if (field->defaultKind == StoredDefault::Kind::newUuid) {
+            QSqlQuery rows(db);
+            if (!rows.exec(QStringLiteral("SELECT rowid FROM ") + table))
+                return fail(rows);
+            QList<qlonglong> rowIds;
+            while (rows.next())
+                rowIds.append(rows.value(0).toLongLong());
+            rows.finish();
+            QSqlQuery fill(db);
+            fill.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + quoted(field->name)
+                         + QStringLiteral(" = ? WHERE rowid = ?"));
+            for (qlonglong rowId : std::as_const(rowIds)) {
+                fill.bindValue(0, field->defaultSqlValue());
+                fill.bindValue(1, rowId);
+                if (!fill.exec())
+                    return fail(fill);
+            }
+        } else {
+            QSqlQuery fill(db);
+            fill.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + quoted(field->name)
+                         + QStringLiteral(" = ?"));
+            fill.bindValue(0, field->defaultSqlValue());
+            if (!fill.exec())
+                return fail(fill);
+        }
+    }
+    if (storedVersion < version) {
+        QSqlQuery step(db);
+        // An integer of our own making; PRAGMA takes no bound values.
+        if (!step.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)))
+            return fail(step);
+    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return fail(query);
+    return {};
+}
+
+ModelContext &ModelContainer::mainContext()
+{
+    if (!m_mainContext) {
+        m_mainContext.reset(new ModelContext(*this, m_primaryConnection, false));
+        m_mainContext->setRemoteChangePollInterval(1000);
+    }
+    return *m_mainContext;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "persistence/ModelConfiguration.h"
+#include "persistence/Schema.h"
+#include "persistence/StoreResult.h"
+
+#include <QString>
+
+#include <memory>
+
+class ModelContext;
+class CloudMirror;
+
+// One store (a SQLite file, or a named shared in-memory database) holding the tables of
+// a schema. Creating the container opens the store, switches a file to WAL with a busy
+// time-out, adds missing tables, columns and indexes (never dropping anything) and
+// records the schema version. Its main context is created on first use on the calling
+// thread; further contexts open their own connection (see ModelContext).
+class ModelContainer
+{
+public:
+    static StoreResult<std::shared_ptr<ModelContainer>> create(Schema schema, ModelConfiguration configuration);
+    ~ModelContainer();
+    ModelContainer(const ModelContainer &) = delete;
+    ModelContainer &operator=(const ModelContainer &) = delete;
+
+    const Schema &schema() const { return m_schema; }
+    const ModelConfiguration &configuration() const { return m_configuration; }
+    // Identifies the store in persistent identifiers: the file's absolute path, or the
+    // in-memory database name.
+    const QString &storeIdentifier() const { return m_storeIdentifier; }
+
+    ModelContext &mainContext();
+
+    // The cloud mirror attached by the factory, if any.
+    const std::shared_ptr<CloudMirror> &cloudMirror() const { return m_cloudMirror; }
+    void setCloudMirror(std::shared_ptr<CloudMirror> mirror) { m_cloudMirror = std::move(mirror); }
+
+    // Milliseconds a connection waits for another connection's write lock.
+    static constexpr int busyTimeoutMs = 5000;
+
+private:
+    friend class ModelContext;
+    ModelContainer(Schema schema, ModelConfiguration configuration);
+
+    StoreResult<QString> openConnection() const;
+    static void closeConnection(const QString &connectionName);
+    StoreResult<void> setUp();
+
+    Schema m_schema;
+    ModelConfiguration m_configuration;
+    QString m_databaseName;
+    QString m_storeIdentifier;
+    QString m_primaryConnection;
+    std::unique_ptr<ModelContext> m_mainContext;
+    std::shared_ptr<CloudMirror> m_cloudMirror;
+};

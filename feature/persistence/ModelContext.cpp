@@ -1,0 +1,709 @@
+#include "persistence/ModelContext.h"
+
+#include "core/ThreadCheck.h"
+#include "persistence/RecordSchema.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+bool sameSqlValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull();
+    const bool bn = b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
+        return a.toDouble() == b.toDouble();
+    return a.toLongLong() == b.toLongLong();
+}
+
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+QString columnList(const RecordSchema &type)
+{
+    QString out;
+    for (const FieldDescriptor &field : type.fields()) {
+        if (!out.isEmpty())
+            out += QStringLiteral(", ");
+        out += quoted(field.name);
+    }
+    return out;
+}
+
+// The connection QtSql opened, for statements of our own.
+sqlite3 *handleOf(const QString &connectionName)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+void finalize(sqlite3_stmt *&statement)
+{
+    if (statement)
+        sqlite3_finalize(statement);
+    statement = nullptr;
+}
+
+}  // namespace
+
+// Resets a statement when the scope ends, so it holds no read lock between uses; a
+// private one is finalised.
+struct ModelContext::StatementUse
+{
+    sqlite3_stmt *statement = nullptr;
+    bool owned = false;
+    ~StatementUse()
+    {
+        if (owned) {
+            sqlite3_finalize(statement);
+        } else if (statement) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    }
+};
+
+ModelContext::ModelContext(ModelContainer &container)
+    : m_container(&container), m_ownsConnection(true)
+{
+    auto connection = container.openConnection();
+    if (connection) {
+        m_connectionName = connection.value();
+        m_db = handleOf(m_connectionName);
+    }
+    attach();
+}
+
+ModelContext::ModelContext(ModelContainer &container, QString connectionName, bool ownsConnection)
+    : m_container(&container), m_connectionName(std::move(connectionName)), m_ownsConnection(ownsConnection),
+      m_db(handleOf(m_connectionName))
+{
+    attach();
+}
+
+void ModelContext::attach()
+{
+    m_valid = m_db != nullptr;
+    for (const RecordSchema *type : m_container->schema().types())
+        m_tables[type].type = type;
+    connect(&m_pollTimer, &QTimer::timeout, this, &ModelContext::checkForRemoteChanges);
+    if (m_valid)
+        noteDataVersion();
+}
+
+ModelContext::~ModelContext()
+{
+    m_pollTimer.stop();
+    // Records outlive their context as detached objects.
+    for (auto &[type, table] : m_tables) {
+        for (const std::weak_ptr<StoredRecord> &weak : std::as_const(table.identityMap)) {
+            if (auto record = weak.lock())
+                record->m_context = nullptr;
+        }
+        finalize(table.insertStatement);
+        for (sqlite3_stmt *&update : table.updateStatements)
+            finalize(update);
+        table.updateStatements.clear();
+        finalize(table.deleteStatement);
+    }
+    for (const auto &record : m_inserted) {
+        record->m_context = nullptr;
+        record->m_state = RecordState::new_;
+    }
+    for (auto it = m_changed.begin(); it != m_changed.end(); ++it) {
+        it->record->m_context = nullptr;
+        it->record->m_changed = false;
+    }
+    for (const auto &record : std::as_const(m_deleted)) {
+        record->m_context = nullptr;
+        record->m_pendingDelete = false;
+    }
+    for (sqlite3_stmt *&cached : m_statements)
+        finalize(cached);
+    m_statements.clear();
+    if (m_ownsConnection && !m_connectionName.isEmpty())
+        ModelContainer::closeConnection(m_connectionName);
+}
+
+StoreError ModelContext::lastError(StoreError::Kind kind) const
+{
+    return StoreError(kind, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("store not open"));
+}
+
+bool ModelContext::execute(const char *sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool ModelContext::prepare(const QString &sql, const QVariantList &binds, StatementUse &use, StoreError &error)
+{
+    use.owned = false;
+    use.statement = m_statements.value(sql);
+    if (!use.statement || sqlite3_stmt_busy(use.statement)) {
+        sqlite3_stmt *cached = use.statement;
+        use.statement = nullptr;
+        sqlite3_stmt *prepared = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
+            != SQLITE_OK) {
+            error = lastError(StoreError::Kind::fetchFailed);
+            finalize(prepared);
+            return false;
+        }
+        use.statement = prepared;
+        if (cached) {
+            // The cached one is still stepping (a fetch from inside an observer): use a private one.
+            use.owned = true;
+        } else {
+            // Predicates with lists of different lengths make new texts; keep the cache small.
+            // A statement still stepping belongs to a fetch further up the stack: keep it.
+            if (m_statements.size() >= 64) {
+                for (auto it = m_statements.begin(); it != m_statements.end();) {
+                    if (sqlite3_stmt_busy(*it)) {
+                        ++it;
+                        continue;
+                    }
+                    finalize(*it);
+                    it = m_statements.erase(it);
+                }
+            }
+            m_statements.insert(sql, prepared);
+        }
+    }
+    for (int i = 0; i < binds.size(); ++i)
+        StoredValueCodec::bind(use.statement, i + 1, binds.at(i));
+    return true;
+}
+
+qint64 ModelContext::readDataVersion(bool *ok)
+{
+    StoreError error;
+    StatementUse use;
+    *ok = false;
+    if (!prepare(QStringLiteral("PRAGMA data_version"), {}, use, error))
+        return 0;
+    sqlite3_stmt *st = use.statement;
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return 0;
+    *ok = true;
+    return sqlite3_column_int64(st, 0);
+}
+
+ModelContext::Table *ModelContext::tableFor(const RecordSchema &type)
+{
+    auto it = m_tables.find(&type);
+    return it == m_tables.end() ? nullptr : &it->second;
+}
+
+void ModelContext::insert(const std::shared_ptr<StoredRecord> &record)
+{
+    assertOwnThread(this, "ModelContext");
+    if (!record)
+        return;
+    Table *table = tableFor(record->recordSchema());
+    if (!table) {
+        qWarning("ModelContext::insert: %s is not in this container's schema",
+                 qPrintable(record->recordSchema().entityName()));
+        return;
+    }
+    if (record->m_context == this) {
+        if (record->m_pendingDelete) {
+            record->m_pendingDelete = false;
+            m_deleted.remove(record.get());
+            --table->pending;
+        }
+        return;
+    }
+    if (record->m_context) {
+        qWarning("ModelContext::insert: the record belongs to another context");
+        return;
+    }
+    // A record whose row was deleted becomes a new row.
+    if (record->m_state == RecordState::deleted)
+        record->m_identifier = PersistentIdentifier::temporary(record->recordSchema().entityName());
+    record->m_context = this;
+    record->m_state = RecordState::inserted;
+    m_inserted.push_back(record);
+    ++table->pending;
+}
+
+void ModelContext::delete_(const std::shared_ptr<StoredRecord> &record)
+{
+    assertOwnThread(this, "ModelContext");
+    if (!record || record->m_context != this)
+        return;
+    Table *table = tableFor(record->recordSchema());
+    if (record->m_state == RecordState::inserted) {
+        auto it = std::find(m_inserted.begin(), m_inserted.end(), record);
+        if (it != m_inserted.end())
+            m_inserted.erase(it);
+        record->m_context = nullptr;
+        record->m_state = RecordState::new_;
+        --table->pending;
+        return;
+    }
+    if (record->m_state != RecordState::saved || record->m_pendingDelete)
+        return;
+    record->m_pendingDelete = true;
+    m_deleted.insert(record.get(), record);
+    ++table->pending;
+}
+
+bool ModelContext::hasChanges() const
+{
+    return !m_inserted.empty() || !m_changed.isEmpty() || !m_deleted.isEmpty();
+}
+
+void ModelContext::recordWillChange(StoredRecord &record)
+{
+    if (record.m_changed || record.m_state != RecordState::saved)
+        return;
+    const RecordSchema &type = record.recordSchema();
+    Changed changed;
+    changed.record = record.shared_from_this();
+    changed.storedValues.reserve(type.fieldCount());
+    for (const FieldDescriptor &field : type.fields())
+        changed.storedValues.append(field.sqlValue(record));
+    record.m_changed = true;
+    m_changed.insert(&record, std::move(changed));
+    if (Table *table = tableFor(type))
+        ++table->pending;
+}
+
+void ModelContext::loadAndAnnounce(StoredRecord &record, const QVariantList &values)
+{
+    const RecordSchema &type = record.recordSchema();
+    std::vector<int> loaded;
+    for (const FieldDescriptor &field : type.fields()) {
+        const QVariant &stored = values.at(field.index);
+        if (sameSqlValue(field.sqlValue(record), stored))
+            continue;
+        field.load(record, stored);
+        loaded.push_back(field.index);
+    }
+    if (!record.m_registrar || loaded.empty())
+        return;
+    // Keeps the record alive should an observer drop the last reference.
+    const std::shared_ptr<StoredRecord> keep = record.shared_from_this();
+    for (int index : loaded) {
+        record.m_registrar->announce(record, index, ObservationPhase::willChange);
+        record.m_registrar->announce(record, index, ObservationPhase::didChange);
+    }
+}
+
+void ModelContext::discardPending()
+{
+    // Settle the bookkeeping before any observer runs: one that fetches, inserts or saves
+    // from a notification below must find the context already rolled back.
+    for (const auto &record : m_inserted) {
+        record->m_context = nullptr;
+        record->m_state = RecordState::new_;
+    }
+    m_inserted.clear();
+    const auto changed = std::move(m_changed);
+    m_changed.clear();
+    for (const auto &record : std::as_const(m_deleted))
+        record->m_pendingDelete = false;
+    m_deleted.clear();
+    for (auto &[type, table] : m_tables)
+        table.pending = 0;
+    for (const Changed &entry : changed)
+        entry.record->m_changed = false;
+    for (const Changed &entry : changed)
+        loadAndAnnounce(*entry.record, entry.storedValues);
+}
+
+void ModelContext::rollback()
+{
+    assertOwnThread(this, "ModelContext");
+    discardPending();
+}
+
+void ModelContext::noteDataVersion()
+{
+    bool ok = false;
+    const qint64 version = readDataVersion(&ok);
+    if (!ok)
+        return;
+    if (m_dataVersion >= 0 && version != m_dataVersion) {
+        ++m_generation;
+        // Tell listeners even when the change was noticed by a fetch rather than the poll;
+        // queued so that no store is re-entered in the middle of a read.
+        QMetaObject::invokeMethod(this, &ModelContext::remoteChange, Qt::QueuedConnection);
+    }
+    m_dataVersion = version;
+}
+
+bool ModelContext::checkForRemoteChanges()
+{
+    if (!m_valid)
+        return false;
+    bool ok = false;
+    const qint64 version = readDataVersion(&ok);
+    if (!ok)
+        return false;
+    const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
+    m_dataVersion = version;
+    if (changed) {
+        ++m_generation;
+        Q_EMIT remoteChange();
+    }
+    return changed;
+}
+
+void ModelContext::setRemoteChangePollInterval(int msec)
+{
+    if (msec <= 0) {
+        m_pollTimer.stop();
+        return;
+    }
+    m_pollTimer.start(msec);
+}
+
+std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 rowId, sqlite3_stmt *query)
+{
+    auto it = table.identityMap.find(rowId);
+    if (it != table.identityMap.end()) {
+        if (auto existing = it->lock()) {
+            if (!existing->hasChanges() && existing->m_generation != m_generation)
+                refresh(*existing, query);
+            return existing;
+        }
+    }
+    const RecordSchema &type = *table.type;
+    std::shared_ptr<StoredRecord> record = type.makeBlank();
+    const int count = type.fieldCount();
+    for (int i = 0; i < count; ++i)
+        type.field(i).loadColumn(*record, query, i + 1);
+    record->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(), type.entityName(), rowId);
+    record->m_context = this;
+    record->m_state = RecordState::saved;
+    record->m_generation = m_generation;
+    if (it != table.identityMap.end())
+        *it = record;
+    else
+        table.identityMap.insert(rowId, record);
+    return record;
+}
+
+void ModelContext::refresh(StoredRecord &record, sqlite3_stmt *query)
+{
+    const RecordSchema &type = record.recordSchema();
+    QVariantList values;
+    values.reserve(type.fieldCount());
+    for (const FieldDescriptor &field : type.fields())
+        values.append(StoredValueCodec::variant(query, field.index + 1));
+    record.m_generation = m_generation;
+    loadAndAnnounce(record, values);
+}
+
+StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(const FetchPlan &plan)
+{
+    assertOwnThread(this, "ModelContext");
+    if (!m_valid)
+        return StoreError(StoreError::Kind::fetchFailed, QStringLiteral("store not open"));
+    Table *table = tableFor(*plan.type);
+    if (!table)
+        return StoreError(StoreError::Kind::fetchFailed,
+                          plan.type->entityName() + QStringLiteral(" is not in the container's schema"));
+    noteDataVersion();
+
+    const bool merge = plan.includePendingChanges && table->pending > 0;
+    QString sql = QStringLiteral("SELECT rowid, ") + columnList(*plan.type) + QStringLiteral(" FROM ")
+                  + quoted(plan.type->entityName());
+    QVariantList binds;
+    if (plan.predicate) {
+        sql += QStringLiteral(" WHERE ");
+        plan.predicate->appendSql(sql, binds);
+    }
+    // Equal keys come in row order, reversed with a reverse last term, so that an index
+    // on the sorted field serves the whole ORDER BY in either direction.
+    const bool rowsReversed = !plan.sort.empty() && plan.sort.back().reverse;
+    sql += QStringLiteral(" ORDER BY ");
+    for (const SortTerm &term : plan.sort)
+        sql += term.sql + QStringLiteral(", ");
+    sql += rowsReversed ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
+    if (!merge && (plan.limit || plan.offset > 0)) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        binds.append(qlonglong(plan.limit ? std::max<qint64>(0, *plan.limit) : -1));
+        binds.append(qlonglong(std::max<qint64>(0, plan.offset)));
+    }
+
+    StoreError error;
+    StatementUse use;
+    if (!prepare(sql, binds, use, error))
+        return error;
+    sqlite3_stmt *query = use.statement;
+
+    QList<std::shared_ptr<StoredRecord>> results;
+    int step;
+    while ((step = sqlite3_step(query)) == SQLITE_ROW) {
+        const qint64 rowId = sqlite3_column_int64(query, 0);
+        std::shared_ptr<StoredRecord> record = materialize(*table, rowId, query);
+        if (merge) {
+            if (record->m_pendingDelete)
+                continue;
+            if (record->m_changed && plan.predicate && !plan.predicate->evaluate(*record))
+                continue;
+        }
+        results.append(std::move(record));
+    }
+    if (step != SQLITE_DONE)
+        return lastError(StoreError::Kind::fetchFailed);
+
+    if (!merge)
+        return results;
+
+    // Unsaved state: changed records that now match, and inserted ones.
+    QSet<const StoredRecord *> present;
+    for (const auto &record : std::as_const(results))
+        present.insert(record.get());
+    for (const Changed &entry : std::as_const(m_changed)) {
+        StoredRecord *record = entry.record.get();
+        if (&record->recordSchema() != plan.type || record->m_pendingDelete || present.contains(record))
+            continue;
+        if (!plan.predicate || plan.predicate->evaluate(*record))
+            results.append(entry.record);
+    }
+    QHash<const StoredRecord *, qsizetype> insertionOrder;
+    for (const auto &record : m_inserted) {
+        if (&record->recordSchema() != plan.type)
+            continue;
+        if (!plan.predicate || plan.predicate->evaluate(*record)) {
+            insertionOrder.insert(record.get(), insertionOrder.size());
+            results.append(record);
+        }
+    }
+    // Same order as the SQL: the sort terms, then the row (unsaved records last).
+    std::stable_sort(results.begin(), results.end(),
+                     [&](const std::shared_ptr<StoredRecord> &a, const std::shared_ptr<StoredRecord> &b) {
+                         for (const SortTerm &term : plan.sort) {
+                             int c = term.compare(*a, *b);
+                             if (term.reverse)
+                                 c = -c;
+                             if (c != 0)
+                                 return c < 0;
+                         }
+                         // Unsaved records count as rows after every stored one.
+                         auto rowLess = [&](const StoredRecord &x, const StoredRecord &y) {
+                             const bool xi = x.m_state == RecordState::inserted;
+                             const bool yi = y.m_state == RecordState::inserted;
+                             if (xi != yi)
+                                 return yi;
+                             if (xi)
+                                 return insertionOrder.value(&x) < insertionOrder.value(&y);
+                             return x.m_identifier.rowId() < y.m_identifier.rowId();
+                         };
+                         return rowsReversed ? rowLess(*b, *a) : rowLess(*a, *b);
+                     });
+    const qint64 offset = std::max<qint64>(0, plan.offset);
+    if (offset > 0)
+        results.remove(0, std::min<qsizetype>(results.size(), offset));
+    if (plan.limit && results.size() > std::max<qint64>(0, *plan.limit))
+        results.resize(std::max<qint64>(0, *plan.limit));
+    return results;
+}
+
+StoreResult<qint64> ModelContext::countRecords(const FetchPlan &plan)
+{
+    assertOwnThread(this, "ModelContext");
+    if (!m_valid)
+        return StoreError(StoreError::Kind::fetchFailed, QStringLiteral("store not open"));
+    Table *table = tableFor(*plan.type);
+    if (!table)
+        return StoreError(StoreError::Kind::fetchFailed,
+                          plan.type->entityName() + QStringLiteral(" is not in the container's schema"));
+    if (plan.includePendingChanges && table->pending > 0) {
+        auto records = fetchRecords(plan);
+        if (!records)
+            return records.error();
+        return qint64(records.value().size());
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + quoted(plan.type->entityName());
+    QVariantList binds;
+    if (plan.predicate) {
+        sql += QStringLiteral(" WHERE ");
+        plan.predicate->appendSql(sql, binds);
+    }
+    StoreError error;
+    StatementUse use;
+    if (!prepare(sql, binds, use, error))
+        return error;
+    sqlite3_stmt *query = use.statement;
+    if (sqlite3_step(query) != SQLITE_ROW)
+        return lastError(StoreError::Kind::fetchFailed);
+    qint64 count = sqlite3_column_int64(query, 0);
+    count = std::max<qint64>(0, count - std::max<qint64>(0, plan.offset));
+    if (plan.limit)
+        count = std::min(count, std::max<qint64>(0, *plan.limit));
+    return count;
+}
+
+StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds)
+{
+    auto prepare = [&](sqlite3_stmt *&slot, const QString &sql) {
+        if (slot)
+            return true;
+        const QByteArray utf8 = sql.toUtf8();
+        return sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &slot,
+                                  nullptr)
+               == SQLITE_OK;
+    };
+    auto run = [&](sqlite3_stmt *st) {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE;
+    };
+    for (const auto &record : std::as_const(m_deleted)) {
+        Table &table = *tableFor(record->recordSchema());
+        if (!prepare(table.deleteStatement, QStringLiteral("DELETE FROM ") + quoted(table.type->entityName())
+                                                + QStringLiteral(" WHERE rowid = ?")))
+            return lastError(StoreError::Kind::saveFailed);
+        sqlite3_bind_int64(table.deleteStatement, 1, record->m_identifier.rowId());
+        if (!run(table.deleteStatement))
+            return lastError(StoreError::Kind::saveFailed);
+    }
+    for (const Changed &entry : std::as_const(m_changed)) {
+        StoredRecord &record = *entry.record;
+        if (record.m_pendingDelete)
+            continue;
+        Table &table = *tableFor(record.recordSchema());
+        const RecordSchema &type = *table.type;
+        // Only the fields this context changed: another connection may have written the
+        // others since the record was loaded.
+        Q_ASSERT_X(type.fieldCount() <= 64, "ModelContext", "the changed-field mask has 64 bits");
+        quint64 mask = 0;
+        for (const FieldDescriptor &field : type.fields()) {
+            if (!sameSqlValue(field.sqlValue(record), entry.storedValues.at(field.index)))
+                mask |= quint64(1) << field.index;
+        }
+        if (mask == 0)
+            continue;
+        sqlite3_stmt *&update = table.updateStatements[mask];
+        if (!update) {
+            QString sql = QStringLiteral("UPDATE ") + quoted(type.entityName()) + QStringLiteral(" SET ");
+            bool first = true;
+            for (const FieldDescriptor &field : type.fields()) {
+                if (!(mask & (quint64(1) << field.index)))
+                    continue;
+                sql += (first ? QString() : QStringLiteral(", ")) + quoted(field.name) + QStringLiteral(" = ?");
+                first = false;
+            }
+            sql += QStringLiteral(" WHERE rowid = ?");
+            if (!prepare(update, sql))
+                return lastError(StoreError::Kind::saveFailed);
+        }
+        int position = 0;
+        for (const FieldDescriptor &field : type.fields()) {
+            if (mask & (quint64(1) << field.index))
+                field.bindColumn(record, update, ++position);
+        }
+        sqlite3_bind_int64(update, position + 1, record.m_identifier.rowId());
+        if (!run(update))
+            return lastError(StoreError::Kind::saveFailed);
+        // The row is gone (deleted by another connection): the change has nowhere to go.
+        if (sqlite3_changes(m_db) != 1)
+            return StoreError(StoreError::Kind::saveFailed,
+                              type.entityName() + QStringLiteral(" record no longer in the store"));
+    }
+    insertedRowIds.reserve(m_inserted.size());
+    for (const auto &record : m_inserted) {
+        Table &table = *tableFor(record->recordSchema());
+        const RecordSchema &type = *table.type;
+        if (!table.insertStatement) {
+            QString sql = QStringLiteral("INSERT INTO ") + quoted(type.entityName()) + QStringLiteral(" (")
+                          + columnList(type) + QStringLiteral(") VALUES (");
+            for (int i = 0; i < type.fieldCount(); ++i)
+                sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            sql += QLatin1Char(')');
+            if (!prepare(table.insertStatement, sql))
+                return lastError(StoreError::Kind::saveFailed);
+        }
+        const int count = type.fieldCount();
+        for (int i = 0; i < count; ++i)
+            type.field(i).bindColumn(*record, table.insertStatement, i + 1);
+        if (!run(table.insertStatement))
+            return lastError(StoreError::Kind::saveFailed);
+        insertedRowIds.push_back(sqlite3_last_insert_rowid(m_db));
+    }
+    return {};
+}
+
+StoreResult<void> ModelContext::save()
+{
+    assertOwnThread(this, "ModelContext");
+    if (!hasChanges())
+        return {};
+    if (!m_valid) {
+        discardPending();
+        return StoreError(StoreError::Kind::saveFailed, QStringLiteral("store not open"));
+    }
+    if (!m_container->configuration().allowsSave) {
+        discardPending();
+        return StoreError(StoreError::Kind::saveNotAllowed, QString());
+    }
+
+    // Take the write lock up front so a busy store fails here rather than half-way.
+    if (!execute("BEGIN IMMEDIATE")) {
+        StoreError error = lastError(StoreError::Kind::saveFailed);
+        discardPending();
+        return error;
+    }
+    std::vector<qint64> insertedRowIds;
+    StoreResult<void> written = writePending(insertedRowIds);
+    if (written && !execute("COMMIT"))
+        written = lastError(StoreError::Kind::saveFailed);
+    if (!written) {
+        if (!sqlite3_get_autocommit(m_db))
+            execute("ROLLBACK");
+        discardPending();
+        return written.error();
+    }
+
+    // Committed: bring the records' bookkeeping in line with the store.
+    for (size_t i = 0; i < m_inserted.size(); ++i) {
+        const auto &record = m_inserted[i];
+        Table &table = *tableFor(record->recordSchema());
+        record->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(),
+                                                               table.type->entityName(), insertedRowIds[i]);
+        record->m_state = RecordState::saved;
+        record->m_generation = m_generation;
+        table.identityMap.insert(insertedRowIds[i], record);
+    }
+    m_inserted.clear();
+    // A changed record keeps the generation it was loaded under: only its changed fields
+    // were written, so the others are compared with the row again after a remote commit.
+    for (auto it = m_changed.begin(); it != m_changed.end(); ++it)
+        it->record->m_changed = false;
+    m_changed.clear();
+    for (const auto &record : std::as_const(m_deleted)) {
+        Table &table = *tableFor(record->recordSchema());
+        table.identityMap.remove(record->m_identifier.rowId());
+        record->m_pendingDelete = false;
+        record->m_state = RecordState::deleted;
+        record->m_context = nullptr;
+    }
+    m_deleted.clear();
+    for (auto &[type, table] : m_tables)
+        table.pending = 0;
+    Q_EMIT didSave();
+    return {};
+}

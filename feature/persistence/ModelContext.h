@@ -1,0 +1,241 @@
+#pragma once
+
+// The object store: contexts over a SQLite-backed container.
+//
+// Declaring a record class: list its stored fields once, in declaration order, with
+// their declared defaults, and use the two macros (full description in
+// StoredRecordMacros.h):
+//
+//   #define SAVINGS_GOAL_ENTITY_FIELDS(X)   (one entry a line, each line but the last ending in a backslash)
+//       X(QUuid, id, setId, StoredDefault::newUuid)
+//       X(QString, name, setName, QString())
+//       X(Decimal, targetAmount, setTargetAmount, Decimal(0))
+//       X(std::optional<QDateTime>, deadline, setDeadline, std::nullopt)
+//   class SavingsGoalEntity final : public StoredRecord
+//   {
+//       TILLWISE_STORED_RECORD(SavingsGoalEntity, SAVINGS_GOAL_ENTITY_FIELDS)
+//   };
+//   // .cpp: TILLWISE_DEFINE_STORED_RECORD(SavingsGoalEntity, SAVINGS_GOAL_ENTITY_FIELDS)
+//
+// Getters register a read, setters announce the write to the record's observers
+// (record->observationRegistrar().addObserver(mask, callback), or ObservationTracking).
+// Enumerations are raw-value String fields with typed accessors written by hand
+// (StoredEnum.h). Records are used through std::shared_ptr; a default-constructed record
+// holds every declared default, evaluated at construction.
+//
+// Using a context (main thread; the stores use container->mainContext()):
+//
+//   auto goal = std::make_shared<SavingsGoalEntity>();
+//   goal->setName(QStringLiteral("Holiday"));
+//   context.insert(goal);
+//
+//   FetchDescriptor<TransactionEntity> d(TransactionEntity::Field::accountId == accountUuid,
+//                                        {{TransactionEntity::Field::date, SortOrder::reverse}});
+//   d.fetchLimit = 50;
+//   auto rows = context.fetch(d);              // StoreResult<QList<std::shared_ptr<TransactionEntity>>>
+//   if (!rows) report(rows.error());           // StoreError, localizedDescription() for the user
+//   auto count = context.fetchCount(d);        // StoreResult<qint64>
+//   context.delete_(rows.value().first());
+//   if (auto saved = context.save(); !saved) report(saved.error());
+//
+// Fetches answer one object per stored row (an identity map keyed by the row, not by the
+// `id` field, which may repeat), and by default include the context's unsaved inserts,
+// changes and deletions. save() writes every pending insert, change and delete in one
+// SQL transaction; a change writes only the fields it changed, and a change to a row
+// that another connection deleted fails the save. When it fails nothing is written, the context rolls back (inserted
+// records leave it, changed ones show their stored values again, deleted ones come
+// back) and the error is returned. rollback() does the same without saving.
+//
+// A commit made by another connection (another context, a command-line run, a restore)
+// is reported by remoteChange(): checkForRemoteChanges() polls PRAGMA data_version and
+// the main context polls it on a timer. The next fetch refreshes unchanged records from
+// their rows.
+
+#include "persistence/FetchDescriptor.h"
+#include "persistence/ModelContainer.h"
+#include "persistence/StoreResult.h"
+#include "persistence/StoredRecord.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class ModelContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A context with its own connection to the container's store. The container must
+    // outlive it.
+    explicit ModelContext(ModelContainer &container);
+    ~ModelContext() override;
+
+    ModelContainer &container() const { return *m_container; }
+    // False when the connection could not be opened; every operation then fails.
+    bool isValid() const { return m_valid; }
+
+    // Hands a new record to the context; it is written by the next save. Inserting a
+    // record of this context that is pending deletion undoes the deletion.
+    void insert(const std::shared_ptr<StoredRecord> &record);
+    // Marks a record for deletion by the next save (an unsaved insert just leaves).
+    void delete_(const std::shared_ptr<StoredRecord> &record);
+    // Deletes every record of R matching the predicate (all when none).
+    template<typename R>
+    StoreResult<void> deleteAll(std::optional<Predicate<R>> predicate = std::nullopt);
+
+    template<typename R>
+    StoreResult<QList<std::shared_ptr<R>>> fetch(const FetchDescriptor<R> &descriptor = FetchDescriptor<R>());
+    template<typename R>
+    StoreResult<qint64> fetchCount(const FetchDescriptor<R> &descriptor = FetchDescriptor<R>());
+
+    [[nodiscard]] StoreResult<void> save();
+    void rollback();
+    bool hasChanges() const;
+
+    // Polls PRAGMA data_version; emits remoteChange() and returns true when another
+    // connection has committed since the last check.
+    bool checkForRemoteChanges();
+    // Polling period of checkForRemoteChanges() on this thread's event loop; 0 stops it.
+    void setRemoteChangePollInterval(int msec);
+
+Q_SIGNALS:
+    void remoteChange();
+    void didSave();
+
+private:
+    friend class StoredRecord;
+    friend class ModelContainer;
+    ModelContext(ModelContainer &container, QString connectionName, bool ownsConnection);
+
+    struct SortTerm
+    {
+        QString sql;
+        bool reverse = false;
+        std::function<int(const StoredRecord &, const StoredRecord &)> compare;
+    };
+    struct FetchPlan
+    {
+        const RecordSchema *type = nullptr;
+        std::shared_ptr<const PredicateNode> predicate;
+        std::vector<SortTerm> sort;
+        std::optional<qint64> limit;
+        qint64 offset = 0;
+        bool includePendingChanges = true;
+    };
+    template<typename R>
+    static FetchPlan planFor(const FetchDescriptor<R> &descriptor);
+
+    struct Changed
+    {
+        std::shared_ptr<StoredRecord> record;
+        QVariantList storedValues;
+    };
+    struct Table
+    {
+        const RecordSchema *type = nullptr;
+        QHash<qint64, std::weak_ptr<StoredRecord>> identityMap;
+        int pending = 0;  // inserted + changed + deleted records of this table
+        sqlite3_stmt *insertStatement = nullptr;
+        // One UPDATE per set of changed columns (bit i = field i).
+        QHash<quint64, sqlite3_stmt *> updateStatements;
+        sqlite3_stmt *deleteStatement = nullptr;
+    };
+
+    StoreResult<QList<std::shared_ptr<StoredRecord>>> fetchRecords(const FetchPlan &plan);
+    StoreResult<qint64> countRecords(const FetchPlan &plan);
+    Table *tableFor(const RecordSchema &type);
+    std::shared_ptr<StoredRecord> materialize(Table &table, qint64 rowId, sqlite3_stmt *statement);
+    void refresh(StoredRecord &record, sqlite3_stmt *statement);
+    // The tables, the remote-change poll and the first data version of a new context.
+    void attach();
+    struct StatementUse;
+    // The statement for `sql` (kept for reuse unless the kept one is still stepping) with
+    // `binds` bound from parameter 1; false with `error` set on failure.
+    bool prepare(const QString &sql, const QVariantList &binds, StatementUse &use, StoreError &error);
+    StoreError lastError(StoreError::Kind kind) const;
+    bool execute(const char *sql);
+    qint64 readDataVersion(bool *ok);
+    void noteDataVersion();
+    void recordWillChange(StoredRecord &record);
+    // Loads `values` (SQL values in field order) into the record, then announces each field
+    // that changed; observers thus see the whole new state, and a write of theirs is never
+    // overwritten by a value loaded after it.
+    void loadAndAnnounce(StoredRecord &record, const QVariantList &values);
+    void discardPending();
+    StoreResult<void> writePending(std::vector<qint64> &insertedRowIds);
+
+    ModelContainer *m_container;
+    QString m_connectionName;
+    bool m_ownsConnection;
+    bool m_valid = false;
+    sqlite3 *m_db = nullptr;
+    QHash<QString, sqlite3_stmt *> m_statements;
+    std::unordered_map<const RecordSchema *, Table> m_tables;
+    std::vector<std::shared_ptr<StoredRecord>> m_inserted;
+    QHash<StoredRecord *, Changed> m_changed;
+    QHash<StoredRecord *, std::shared_ptr<StoredRecord>> m_deleted;
+    qint64 m_dataVersion = -1;
+    // Bumped when another connection's commit is noticed; records loaded under an older
+    // generation are compared with their rows on the next fetch.
+    quint64 m_generation = 1;
+    QTimer m_pollTimer;
+};
+
+template<typename R>
+ModelContext::FetchPlan ModelContext::planFor(const FetchDescriptor<R> &descriptor)
+{
+    FetchPlan plan;
+    plan.type = &R::schemaMetadata();
+    if (descriptor.predicate)
+        plan.predicate = descriptor.predicate->node();
+    for (const SortDescriptor<R> &s : descriptor.sortBy) {
+        SortTerm term;
+        term.sql = s.sql();
+        term.reverse = s.order() == SortOrder::reverse;
+        term.compare = [s](const StoredRecord &a, const StoredRecord &b) { return s.compare(a, b); };
+        plan.sort.push_back(std::move(term));
+    }
+    plan.limit = descriptor.fetchLimit;
+    plan.offset = descriptor.fetchOffset;
+    plan.includePendingChanges = descriptor.includePendingChanges;
+    return plan;
+}
+
+template<typename R>
+StoreResult<QList<std::shared_ptr<R>>> ModelContext::fetch(const FetchDescriptor<R> &descriptor)
+{
+    auto records = fetchRecords(planFor(descriptor));
+    if (!records)
+        return records.error();
+    QList<std::shared_ptr<R>> typed;
+    typed.reserve(records.value().size());
+    for (std::shared_ptr<StoredRecord> &record : records.value())
+        typed.append(std::static_pointer_cast<R>(std::move(record)));
+    return typed;
+}
+
+template<typename R>
+StoreResult<qint64> ModelContext::fetchCount(const FetchDescriptor<R> &descriptor)
+{
+    return countRecords(planFor(descriptor));
+}
+
+template<typename R>
+StoreResult<void> ModelContext::deleteAll(std::optional<Predicate<R>> predicate)
+{
+    auto records = fetchRecords(planFor(FetchDescriptor<R>(std::move(predicate))));
+    if (!records)
+        return records.error();
+    for (const std::shared_ptr<StoredRecord> &record : records.value())
+        delete_(record);
+    return {};
+}

@@ -1,0 +1,233 @@
+#include "persistence/StoredValueTraits.h"
+
+#include "core/UuidText.h"
+
+QString StoredValueCodec::uuidSqlText(const QUuid &uuid)
+{
+    return uuidText(uuid);
+}
+
+QUuid StoredValueCodec::uuidFromSql(const QVariant &value)
+{
+    if (value.isNull())
+        return QUuid();
+    return parseUuid(value.toString()).value_or(QUuid());
+}
+
+Decimal StoredValueCodec::decimalFromSql(const QVariant &value)
+{
+    if (value.isNull())
+        return Decimal();
+    // Text is the stored form; a number written by someone else is read as well.
+    if (value.typeId() == QMetaType::QString)
+        return Decimal::parse(value.toString()).value_or(Decimal());
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+        return Decimal(qint64(value.toLongLong()));
+    return Decimal::fromDouble(value.toDouble()).value_or(Decimal());
+}
+
+QDateTime StoredValueCodec::dateFromSql(const QVariant &value)
+{
+    if (value.isNull())
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(value.toLongLong());
+}
+
+// ---- Direct statement access ----
+
+#include <sqlite3.h>
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The 8-4-4-4-12 form, either case; null for anything else (as parseUuid).
+QUuid uuidFromAscii(const char *text, int length)
+{
+    if (!text || length != 36)
+        return QUuid();
+    uchar bytes[16];
+    int n = 0;
+    for (int i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return QUuid();
+            ++i;
+            continue;
+        }
+        const int hi = hexValue(text[i]);
+        const int lo = hexValue(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return QUuid();
+        bytes[n++] = uchar(hi << 4 | lo);
+        i += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes), 16));
+}
+
+void uuidToAscii(const QUuid &uuid, char out[36])
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const QByteArray bytes = uuid.toRfc4122();
+    int o = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out[o++] = '-';
+        const uchar b = uchar(bytes[i]);
+        out[o++] = digits[b >> 4];
+        out[o++] = digits[b & 15];
+    }
+}
+
+}  // namespace
+
+void StoredValueCodec::bindNull(sqlite3_stmt *statement, int position)
+{
+    sqlite3_bind_null(statement, position);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QUuid &value)
+{
+    char text[36];
+    uuidToAscii(value, text);
+    sqlite3_bind_text(statement, position, text, 36, SQLITE_TRANSIENT);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QString &value)
+{
+    // utf16() of a null string is an empty text, so a present text never becomes NULL.
+    sqlite3_bind_text16(statement, position, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, qint64 value)
+{
+    sqlite3_bind_int64(statement, position, value);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, double value)
+{
+    sqlite3_bind_double(statement, position, value);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const Decimal &value)
+{
+    const QByteArray text = value.toString().toLatin1();
+    sqlite3_bind_text(statement, position, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QDateTime &value)
+{
+    if (value.isValid())
+        sqlite3_bind_int64(statement, position, value.toMSecsSinceEpoch());
+    else
+        sqlite3_bind_null(statement, position);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QVariant &value)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(statement, position);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(statement, position, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(statement, position, value.toDouble());
+        return;
+    default:
+        bind(statement, position, value.toString());
+        return;
+    }
+}
+
+bool StoredValueCodec::isNull(sqlite3_stmt *statement, int column)
+{
+    return sqlite3_column_type(statement, column) == SQLITE_NULL;
+}
+
+void StoredValueCodec::read(sqlite3_stmt *statement, int column, QUuid &value)
+{
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    value = uuidFromAscii(text, sqlite3_column_bytes(statement, column));
+}
+
+void StoredValueCodec::read(sqlite3_stmt *statement, int column, QString &value)
+{
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const int bytes = sqlite3_column_bytes(statement, column);
+    value = bytes == 0 ? QString::fromLatin1("", 0) : QString::fromUtf8(text, bytes);
+}
+
+void StoredValueCodec::read(sqlite3_stmt *statement, int column, qint64 &value)
+{
+    value = sqlite3_column_int64(statement, column);
+}
+
+void StoredValueCodec::read(sqlite3_stmt *statement, int column, double &value)
+{
+    value = sqlite3_column_double(statement, column);
+}
+
+void StoredValueCodec::read(sqlite3_stmt *statement, int column, float &value)
+{
+    value = float(sqlite3_column_double(statement, column));
+}
+
+void StoredValueCodec::read(sqlite3_stmt *statement, int column, bool &value)
+{
+    value = sqlite3_column_int64(statement, column) != 0;
+}
+
+void StoredValueCodec::read(sqlite3_stmt *statement, int column, Decimal &value)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        value = Decimal(qint64(sqlite3_column_int64(statement, column)));
+        return;
+    case SQLITE_FLOAT:
+        value = Decimal::fromDouble(sqlite3_column_double(statement, column)).value_or(Decimal());
+        return;
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        value = Decimal::parse(QString::fromUtf8(text, sqlite3_column_bytes(statement, column))).value_or(Decimal());
+        return;
+    }
+    }
+}
+
+void StoredValueCodec::read(sqlite3_stmt *statement, int column, QDateTime &value)
+{
+    value = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, column));
+}
+
+QVariant StoredValueCodec::variant(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+    }
+    }
+}

@@ -1,0 +1,120 @@
+#include "planning/IncomeDetectionService.h"
+
+#include "core/SettingsStore.h"
+#include "planning/MonthWindow.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+IncomeDetectionService::IncomeDetectionService(SettingsStore &defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults)
+{
+    // A non-finite stored value (a hand-edited or restored file) would poison every
+    // emergency-fund figure.
+    const double stored = m_defaults.doubleValue(QString::fromLatin1(customMonthlyIncomeKey));
+    if (std::isfinite(stored) && stored > 0)
+        m_customMonthlyIncome = Decimal::fromDouble(stored);
+}
+
+void IncomeDetectionService::assertThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "IncomeDetectionService", "used off the GUI thread");
+}
+
+std::optional<Decimal> IncomeDetectionService::customMonthlyIncome() const
+{
+    assertThread();
+    return m_customMonthlyIncome;
+}
+
+bool IncomeDetectionService::setCustomMonthlyIncome(const std::optional<Decimal> &value)
+{
+    assertThread();
+    const bool differs = m_customMonthlyIncome != value;
+    m_customMonthlyIncome = value;
+    const QString key = QString::fromLatin1(customMonthlyIncomeKey);
+    const bool written = value ? m_defaults.setDouble(key, value->toDouble()) : m_defaults.remove(key);
+    if (differs)
+        Q_EMIT customMonthlyIncomeChanged();
+    return written;
+}
+
+Decimal IncomeDetectionService::detectedMonthlyIncome() const
+{
+    assertThread();
+    return m_detectedMonthlyIncome;
+}
+
+void IncomeDetectionService::setDetectedMonthlyIncome(const Decimal &value)
+{
+    assertThread();
+    if (m_detectedMonthlyIncome == value)
+        return;
+    m_detectedMonthlyIncome = value;
+    Q_EMIT detectedMonthlyIncomeChanged();
+}
+
+Decimal IncomeDetectionService::effectiveMonthlyIncome() const
+{
+    assertThread();
+    return m_customMonthlyIncome ? *m_customMonthlyIncome : m_detectedMonthlyIncome;
+}
+
+Decimal IncomeDetectionService::detectIncome(const QList<Transaction> &transactions, const QDateTime &referenceDate,
+                                             const QTimeZone &calendar)
+{
+    assertThread();
+    const std::optional<MonthWindow> referenceMonth = MonthWindow::containing(referenceDate, calendar);
+    const std::optional<MonthWindow> firstMonth = MonthWindow::monthsBefore(referenceDate, windowMonths, calendar);
+    if (!referenceMonth || !firstMonth) {
+        setDetectedMonthlyIncome(Decimal(0));
+        return Decimal(0);
+    }
+    const qint64 windowStart = firstMonth->start().toMSecsSinceEpoch();
+    const qint64 windowEnd = referenceMonth->start().toMSecsSinceEpoch();
+
+    // Both passes at once: the bounded window, and from its start with no end.
+    struct Pass
+    {
+        Decimal total;
+        qint64 earliest = std::numeric_limits<qint64>::max();
+        QDateTime first;
+        bool found = false;
+    };
+    Pass bounded;
+    Pass open;
+    for (const Transaction &t : transactions) {
+        if (!t.countsAsIncome() || !t.date().isValid())
+            continue;
+        const qint64 ms = t.date().toMSecsSinceEpoch();
+        if (ms < windowStart)
+            continue;
+        Pass &pass = ms < windowEnd ? bounded : open;
+        pass.total += t.amount();
+        pass.found = true;
+        if (ms < pass.earliest) {
+            pass.earliest = ms;
+            pass.first = t.date();
+        }
+    }
+    // The second pass also sees the first pass's income, but runs only when there was none.
+    const Pass &used = bounded.found ? bounded : open;
+    if (!used.found) {
+        setDetectedMonthlyIncome(Decimal(0));
+        return Decimal(0);
+    }
+
+    qint64 divisor = 1;
+    if (const std::optional<MonthWindow> month = MonthWindow::containing(used.first, calendar)) {
+        const QDate from = month->firstDay();
+        const QDate to = referenceMonth->firstDay();
+        const qint64 months = (qint64(to.year()) * 12 + to.month()) - (qint64(from.year()) * 12 + from.month());
+        divisor = std::clamp<qint64>(months, 1, windowMonths);
+    }
+    const Decimal estimate = used.total / Decimal(divisor);
+    setDetectedMonthlyIncome(estimate);
+    return estimate;
+}

@@ -1,0 +1,307 @@
+#include "stores/TransactionStore.h"
+
+#include "categorization/SmartCategorizationService.h"
+#include "categorization/TransactionClassifying.h"
+#include "import/ColumnMappingStore.h"
+#include "model/BankAccount.h"
+#include "persistence/ModelContext.h"
+#include "model/TransactionEntity.h"
+#include "stores/BankAccountStore.h"
+#include "backend/ContributionSubmitting.h"
+#include "stores/CustomCategoryStore.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/ReviewGate.h"
+#include "stores/WidgetFeed.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <QThread>
+#include <QTime>
+
+QDateTime startOfMonth(const QDateTime &date)
+{
+    const QDateTime local = date.toLocalTime();
+    const QDate first(local.date().year(), local.date().month(), 1);
+    // Where the month begins in a daylight-saving gap, 00:00 does not exist: take the
+    // first valid minute of that day.
+    for (int minutes = 0; minutes < 24 * 60; minutes += 1) {
+        const QDateTime candidate(first, QTime(0, 0).addSecs(minutes * 60));
+        if (candidate.isValid() && candidate.date() == first && candidate.time() == QTime(0, 0).addSecs(minutes * 60))
+            return candidate;
+    }
+    return date;
+}
+
+TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &settings, Services services,
+                                   QObject *parent)
+    : QObject(parent),
+      m_context(modelContext),
+      m_settings(settings),
+      m_refreshTrigger(QUuid::createUuid())
+{
+    m_columnMappingStore = std::make_unique<ColumnMappingStore>(m_context);
+    m_categorizationService = std::make_unique<SmartCategorizationService>(m_context, std::move(services.classifier));
+    // Its constructor loads the list.
+    m_customCategoryStore = std::make_unique<CustomCategoryStore>(m_context);
+    m_contributionService = services.contributions ? std::move(services.contributions)
+                                                   : std::make_shared<NoContributionService>();
+    m_bankAccountStore = std::make_unique<BankAccountStore>(m_context, m_settings);
+    m_financialEntityStore = std::make_unique<FinancialEntityStore>(m_context, m_settings);
+    m_widgetFeed = services.widgetFeed ? std::move(services.widgetFeed) : std::make_shared<NoWidgetFeed>();
+    m_reviewGate = services.reviewGate ? std::move(services.reviewGate) : std::make_shared<NoReviewGate>();
+
+    m_widgetTimer.setSingleShot(true);
+    m_widgetTimer.setTimerType(Qt::PreciseTimer);
+    m_widgetTimer.setInterval(widgetUpdateDelayMs);
+    connect(&m_widgetTimer, &QTimer::timeout, this, &TransactionStore::sendWidgetUpdate);
+
+    // Another connection committed (the command line, a restore): the handler only
+    // empties the caches; the next read fetches.
+    connect(&m_context, &ModelContext::remoteChange, this, &TransactionStore::invalidateCaches);
+}
+
+TransactionStore::~TransactionStore() = default;
+
+void TransactionStore::assertThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "TransactionStore", "used off the GUI thread");
+}
+
+void TransactionStore::setImporting(bool importing)
+{
+    assertThread();
+    if (m_isImporting == importing)
+        return;
+    m_isImporting = importing;
+    Q_EMIT isImportingChanged();
+}
+
+void TransactionStore::setLastError(std::optional<StoreFailure> error)
+{
+    assertThread();
+    m_lastError = std::move(error);
+    Q_EMIT lastErrorChanged();
+}
+
+StoreResult<void> TransactionStore::saveAndInvalidate()
+{
+    StoreResult<void> saved = m_context.save();
+    if (!saved) {
+        setLastError(saved.error());
+        return saved;
+    }
+    invalidateCaches();
+    return saved;
+}
+
+// --- Reads ---------------------------------------------------------------------------
+
+QList<Transaction> TransactionStore::transactions()
+{
+    assertThread();
+    if (m_cachedTransactions)
+        return *m_cachedTransactions;
+    auto rows = m_context.fetch(newestFirst());
+    if (!rows)
+        return {};
+    return cacheLedger(std::move(rows).value());
+}
+
+const FetchDescriptor<TransactionEntity> &TransactionStore::newestFirst()
+{
+    static const FetchDescriptor<TransactionEntity> descriptor(
+        std::nullopt, {{TransactionEntity::Field::date, SortOrder::reverse}});
+    return descriptor;
+}
+
+QList<Transaction> TransactionStore::cacheLedger(QList<std::shared_ptr<TransactionEntity>> records)
+{
+    QList<Transaction> list;
+    list.reserve(records.size());
+    for (const auto &row : std::as_const(records))
+        list.append(row->toTransaction());
+    m_ledgerRecords = std::move(records);
+    m_cachedTransactions = list;
+    return list;
+}
+
+qint64 TransactionStore::transactionCount()
+{
+    assertThread();
+    if (m_cachedCount)
+        return *m_cachedCount;
+    auto counted = m_context.fetchCount(FetchDescriptor<TransactionEntity>());
+    if (!counted)
+        return m_cachedTransactions ? m_cachedTransactions->size() : 0;
+    m_cachedCount = counted.value();
+    return counted.value();
+}
+
+std::optional<QSet<QUuid>> TransactionStore::accountIds(const std::optional<QUuid> &entityId)
+{
+    assertThread();
+    if (!entityId)
+        return std::nullopt;
+    if (auto cached = m_cachedAccountIds.constFind(*entityId); cached != m_cachedAccountIds.constEnd())
+        return *cached;
+    QSet<QUuid> ids;
+    if (*entityId == FinancialEntityStore::unassignedID()) {
+        ids = m_financialEntityStore->unassignedAccountIds();
+    } else {
+        // An account without entity never belongs to the default entity here.
+        for (const BankAccount &account : m_bankAccountStore->allAccounts()) {
+            if (account.entityId() == entityId)
+                ids.insert(account.id());
+        }
+    }
+    m_cachedAccountIds.insert(*entityId, ids);
+    return ids;
+}
+
+QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &entityId)
+{
+    assertThread();
+    const std::optional<QSet<QUuid>> accounts = accountIds(entityId);
+    if (!accounts)
+        return transactions();
+    if (auto cached = m_cachedEntityTransactions.constFind(*entityId); cached != m_cachedEntityTransactions.constEnd())
+        return *cached;
+
+    const std::optional<QUuid> defaultEntity = m_financialEntityStore->defaultEntityId();
+    const bool takesRowsWithoutAccount =
+        defaultEntity == entityId || (*entityId == FinancialEntityStore::unassignedID() && !defaultEntity);
+    const QList<Transaction> all = transactions();
+    const auto belongs = [&](const Transaction &transaction) {
+        const std::optional<QUuid> &account = transaction.accountId();
+        return account ? accounts->contains(*account) : takesRowsWithoutAccount;
+    };
+    // Counted first, so the list is allocated once.
+    QList<Transaction> list;
+    list.reserve(std::count_if(all.cbegin(), all.cend(), belongs));
+    for (const Transaction &transaction : all) {
+        if (belongs(transaction))
+            list.append(transaction);
+    }
+    m_cachedEntityTransactions.insert(*entityId, list);
+    return list;
+}
+
+std::optional<QUuid> TransactionStore::entityId(const std::optional<QUuid> &accountId)
+{
+    assertThread();
+    if (!accountId)
+        return m_financialEntityStore->defaultEntityId();
+    if (!m_cachedAccountEntities) {
+        QHash<QUuid, QUuid> map;
+        // With two stored accounts of one id, the first keeps its entity.
+        for (const BankAccount &account : m_bankAccountStore->allAccounts()) {
+            if (account.entityId() && !map.contains(account.id()))
+                map.insert(account.id(), *account.entityId());
+        }
+        m_cachedAccountEntities = std::move(map);
+    }
+    if (auto found = m_cachedAccountEntities->constFind(*accountId); found != m_cachedAccountEntities->constEnd())
+        return *found;
+    return m_financialEntityStore->defaultEntityId();
+}
+
+// --- Active entity -------------------------------------------------------------------
+
+std::optional<QUuid> TransactionStore::activeEntityId()
+{
+    assertThread();
+    return m_financialEntityStore->activeEntityId();
+}
+
+QList<Transaction> TransactionStore::filteredTransactions()
+{
+    return m_bankAccountStore->applyFilter(transactions(activeEntityId()));
+}
+
+QSet<QUuid> TransactionStore::businessAccountIds()
+{
+    assertThread();
+    QSet<QUuid> ids;
+    for (const BankAccount &account : m_bankAccountStore->allAccounts()) {
+        if (account.accountType() == AccountType::business)
+            ids.insert(account.id());
+    }
+    return ids;
+}
+
+QList<Transaction> TransactionStore::personalTransactions()
+{
+    assertThread();
+    if (const std::optional<QUuid> active = activeEntityId())
+        return transactions(active);
+    const QSet<QUuid> business = businessAccountIds();
+    if (business.isEmpty())
+        return transactions();
+    QList<Transaction> list;
+    for (const Transaction &transaction : transactions()) {
+        if (!transaction.accountId() || !business.contains(*transaction.accountId()))
+            list.append(transaction);
+    }
+    return list;
+}
+
+void TransactionStore::adoptNewAccountsIntoActiveEntity(const QSet<QUuid> &previousIds)
+{
+    assertThread();
+    const std::optional<QUuid> active = activeEntityId();
+    if (!active || *active == FinancialEntityStore::unassignedID())
+        return;
+    bool assigned = false;
+    for (const BankAccount &account : m_bankAccountStore->allAccounts()) {
+        if (previousIds.contains(account.id()) || account.entityId())
+            continue;
+        // The entity store reports its own failure.
+        if (m_financialEntityStore->assign(account.id(), active))
+            assigned = true;
+    }
+    if (assigned)
+        refreshAfterEntityChange();
+}
+
+// --- Refresh -------------------------------------------------------------------------
+
+void TransactionStore::invalidateCaches()
+{
+    assertThread();
+    m_cachedTransactions.reset();
+    m_cachedCount.reset();
+    m_cachedEntityTransactions.clear();
+    m_cachedAccountIds.clear();
+    m_cachedAccountEntities.reset();
+    m_refreshTrigger = QUuid::createUuid();
+    Q_EMIT refreshTriggerChanged();
+    m_financialEntityStore->refresh();
+    scheduleWidgetUpdate();
+}
+
+void TransactionStore::refreshAfterEntityChange()
+{
+    assertThread();
+    m_bankAccountStore->refresh();
+    invalidateCaches();
+}
+
+void TransactionStore::scheduleWidgetUpdate()
+{
+    // Restarting replaces the pending update: a burst of changes feeds the widget once,
+    // from the ledger after the last of them.
+    m_widgetTimer.start();
+}
+
+void TransactionStore::sendWidgetUpdate()
+{
+    m_widgetFeed->update(transactions());
+}
+
+void TransactionStore::initializeML()
+{
+    assertThread();
+    // The bundled classifier is not loaded through the service yet; the cascade runs
+    // without its step until then.
+}

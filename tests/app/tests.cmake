@@ -1,0 +1,15 @@
+# The window's tests link the window library; the date-bound ones run once more under
+# a zone far from Brussels.
+file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/tst_*.cpp")
+foreach(src IN LISTS APP_TEST_SOURCES)
+  get_filename_component(name "${src}" NAME_WE)
+  target_link_libraries(${name} PRIVATE tillwise_app)
+endforeach()
+
+foreach(name tst_MacScope)
+  if(TARGET ${name})
+    add_test(NAME ${name}_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name}_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+      ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+  endif()
+endforeach()

@@ -1,0 +1,699 @@
+#include "core/Clock.h"
+#include "import/CODAParser.h"
+#include "localization/L10n.h"
+
+#include <QTimeZone>
+#include <QtTest>
+
+// CODA records are built field by field at their 1-based positions.
+static QString record(QChar type, std::initializer_list<std::pair<int, QString>> fields)
+{
+    QString line(128, u' ');
+    line[0] = type;
+    for (const auto &[pos, text] : fields)
+        line.replace(pos - 1, text.size(), text);
+    return line;
+}
+
+static QString header(const QString &version = "2")
+{
+    return record(u'0', {{6, "150124"}, {128, version}});
+}
+
+static QString oldBalance(const QString &structure = "2", const QString &account = "BE68539007547034",
+                          const QString &holder = "JAN PEETERS")
+{
+    return record(u'1', {{2, structure}, {6, account}, {43, "0"}, {44, "000000001000000"}, {59, "140124"},
+                         {65, holder}});
+}
+
+struct Movement
+{
+    int sequence = 1;
+    int detail = 0;
+    QString sign = "1";
+    QString amount = "000000000012500";
+    QString valueDate = "150124";
+    QString entryDate = "150124";
+    QString type = "0";
+    QString code = "0150000";
+    QString communicationType = "0";
+    QString communication = "Factuur 42";
+};
+
+static QString seq(int n)
+{
+    return QString::number(n).rightJustified(4, u'0');
+}
+
+static QString article1(const Movement &m)
+{
+    return record(u'2', {{2, "1"}, {3, seq(m.sequence)}, {7, seq(m.detail)}, {32, m.sign}, {33, m.amount},
+                         {48, m.valueDate}, {54, m.type}, {55, m.code}, {62, m.communicationType},
+                         {63, m.communication}, {116, m.entryDate}});
+}
+
+static QString article2(int sequence, const QString &continuation, const QString &bic = {}, int detail = 0)
+{
+    return record(u'2', {{2, "2"}, {3, seq(sequence)}, {7, seq(detail)}, {11, continuation}, {99, bic}});
+}
+
+static QString article3(int sequence, const QString &account, const QString &name, int detail = 0)
+{
+    return record(u'2', {{2, "3"}, {3, seq(sequence)}, {7, seq(detail)}, {11, account}, {48, name}});
+}
+
+static QString newBalance(const QString &sign = "0", const QString &amount = "000000000987500")
+{
+    return record(u'8', {{42, sign}, {43, amount}, {58, "150124"}});
+}
+
+static QString trailer()
+{
+    return record(u'9', {});
+}
+
+static QByteArray file(const QStringList &lines)
+{
+    return (lines.join("\r\n") + "\r\n").toLatin1();
+}
+
+static QByteArray simpleFile(const QList<QString> &movementLines)
+{
+    return file(QStringList{header(), oldBalance()} + movementLines + QStringList{newBalance(), trailer()});
+}
+
+static QDateTime brussels(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone("Europe/Brussels"));
+}
+
+static CODAParserError parseError(const QByteArray &data)
+{
+    try {
+        CODAParser().parse(data);
+    } catch (const CODAParserError &error) {
+        return error;
+    }
+    qFatal("the file was read");
+}
+
+class TestCODAParser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)); }
+    void cleanup() { Clock::reset(); }
+
+    void readsAMovementIntoATransaction();
+    void decodesUtf8BeforeWindows1252_data();
+    void decodesUtf8BeforeWindows1252();
+    void fileLevelFaults_data();
+    void fileLevelFaults();
+    void sniffsCodaFiles_data();
+    void sniffsCodaFiles();
+    void padsAndCutsLines();
+    void accountStructureChoosesWidth_data();
+    void accountStructureChoosesWidth();
+    void amounts_data();
+    void amounts();
+    void dates_data();
+    void dates();
+    void unreadableMovementsAreLeftOut_data();
+    void unreadableMovementsAreLeftOut();
+    void structuredCommunication_data();
+    void structuredCommunication();
+    void structuredReferencesOfRealFiles_data();
+    void structuredReferencesOfRealFiles();
+    void counterpartyRecord();
+    void descriptionFallbacks();
+    void collectiveMovements_data();
+    void collectiveMovements();
+    void detailsWithoutTheirGlobalAreKept();
+    void sameKeyReplacesEarlierRecord();
+    void severalStatementsInOneFile();
+    void newestFirstKeepingSequenceOrder();
+    void statementFields();
+    void sourceAccountNumber();
+    void cutShortFileIsRefused_data();
+    void cutShortFileIsRefused();
+    void headerWithoutMovements();
+    void noControlCharactersAreStored();
+    void readGivesTheImportResult();
+    void errorDescriptions();
+};
+
+void TestCODAParser::readsAMovementIntoATransaction()
+{
+    Movement m;
+    const QList<Transaction> transactions = CODAParser().parse(
+        simpleFile({article1(m), article2(1, "", "GEBABEBB"), article3(1, "BE71 0961 2345 6769", "ACME  NV")}));
+    QCOMPARE(transactions.size(), 1);
+    const Transaction &t = transactions.first();
+    QCOMPARE(t.date(), brussels(2024, 1, 15));
+    QCOMPARE(t.date().toUTC(), QDateTime(QDate(2024, 1, 14), QTime(23, 0), Qt::UTC));
+    QCOMPARE(t.amount(), Decimal::parse(u"-12.5").value());
+    QCOMPARE(t.description(), QStringLiteral("ACME NV"));
+    QCOMPARE(t.counterparty(), QStringLiteral("ACME NV"));
+    QCOMPARE(t.communication(), QStringLiteral("Factuur 42"));
+    QCOMPARE(t.counterpartyAccountNumber(), QStringLiteral("BE71096123456769"));
+    QCOMPARE(t.currency(), QStringLiteral("EUR"));
+    QCOMPARE(t.bankSource(), BankSource::unknown);
+    QVERIFY(!t.category() && !t.subcategory() && !t.confidence() && !t.categoryRawValue());
+    QVERIFY(!t.accountId() && !t.linkedGoalId());
+    QVERIFY(!t.userCorrected());
+    QCOMPARE(t.importedAt(), Clock::now());
+    QVERIFY(!t.id().isNull());
+}
+
+void TestCODAParser::decodesUtf8BeforeWindows1252_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("utf8") << QByteArray("CAF\xc3\x89 DU PARC") << QString::fromUtf8("CAFÉ DU PARC");
+    QTest::newRow("windows-1252") << QByteArray("CAF\xc9 \x80 PARC") << QString::fromUtf8("CAFÉ € PARC");
+    QTest::newRow("latin1") << QByteArray("CAF\xc9 \x81 PARC") << QString::fromLatin1("CAF\xc9 \x81 PARC");
+}
+
+void TestCODAParser::decodesUtf8BeforeWindows1252()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, expected);
+    // The name field is 35 characters whatever the byte count.
+    const QByteArray marker(35, '#');
+    QByteArray data = simpleFile({article1(Movement()), article3(1, "", QString::fromLatin1(marker))});
+    data.replace(marker, name + QByteArray(35 - expected.size(), ' '));
+    const QList<Transaction> transactions = CODAParser().parse(data);
+    QCOMPARE(transactions.size(), 1);
+    QCOMPARE(transactions.first().counterparty(), expected);
+}
+
+void TestCODAParser::fileLevelFaults_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("kind");
+    const int invalidFormat = int(CODAParserError::Kind::invalidFormat);
+    QTest::newRow("no bytes") << QByteArray() << invalidFormat;
+    QTest::newRow("blank lines") << QByteArray("\r\n\r\n\n") << invalidFormat;
+    QTest::newRow("starts with old balance") << file({oldBalance(), trailer()})
+                                             << int(CODAParserError::Kind::missingHeader);
+    QTest::newRow("text") << QByteArray("hello world") << int(CODAParserError::Kind::missingHeader);
+}
+
+void TestCODAParser::fileLevelFaults()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, kind);
+    const CODAParserError error = parseError(data);
+    QCOMPARE(int(error.kind()), kind);
+    if (error.kind() == CODAParserError::Kind::invalidFormat)
+        QCOMPARE(error.detail(), L10n::string(u"error_coda_detail_empty_file"));
+}
+
+void TestCODAParser::sniffsCodaFiles_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("coda");
+    QTest::newRow("header, movement, trailer") << file({header(), article1(Movement()), trailer()}) << true;
+    QTest::newRow("two records") << file({header(), trailer()}) << false;
+    QTest::newRow("header of 119 characters") << file({header().left(119), oldBalance(), trailer()}) << false;
+    QTest::newRow("header of 120 characters") << file({header().left(120), oldBalance(), trailer()}) << true;
+    QTest::newRow("last line not a trailer") << file({header(), oldBalance(), newBalance()}) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("mt940") << QByteArray(":20:REF\n:25:BE68539007547034\n:60F:C240101EUR0,00\n") << false;
+}
+
+void TestCODAParser::sniffsCodaFiles()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, coda);
+    QCOMPARE(CODAParser::isCODAFile(data), coda);
+}
+
+void TestCODAParser::padsAndCutsLines()
+{
+    Movement m;
+    // 140 characters: the part beyond 128 is dropped.
+    const QString longLine = article1(m) + "XXXXXXXXXXXX";
+    // 60 characters: the value date at 48 survives, the communication and entry date are blank.
+    const QString shortLine = article1(Movement{2}).left(60);
+    const QList<Transaction> transactions = CODAParser().parse(simpleFile({longLine, shortLine}));
+    QCOMPARE(transactions.size(), 2);
+    QCOMPARE(transactions[0].communication(), QStringLiteral("Factuur 42"));
+    QVERIFY(!transactions[1].communication());
+    QCOMPARE(transactions[1].description(), QStringLiteral("CODA Transaction"));
+    QCOMPARE(transactions[1].date(), brussels(2024, 1, 15));
+}
+
+void TestCODAParser::accountStructureChoosesWidth_data()
+{
+    QTest::addColumn<QString>("structure");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("account");
+    QTest::newRow("0: 12") << "0" << "539007547034EUR" << "539007547034";
+    QTest::newRow("2: 16") << "2" << "BE68539007547034EUR" << "BE68539007547034";
+    QTest::newRow("3: 34 spaces removed") << "3" << "BE68 5390 0754 7034" << "BE68539007547034";
+    QTest::newRow("1: 37 takes the currency") << "1" << QString("BE68539007547034").leftJustified(34) + "EUR"
+                                              << "BE68539007547034EUR";
+}
+
+void TestCODAParser::accountStructureChoosesWidth()
+{
+    QFETCH(QString, structure);
+    QFETCH(QString, field);
+    QFETCH(QString, account);
+    const QByteArray data = file({header(), oldBalance(structure, field), trailer()});
+    QCOMPARE(CODAParser().parseStatement(data).accountNumber, account);
+}
+
+void TestCODAParser::amounts_data()
+{
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("150 credit") << "0" << "000000000000150" << "0.15";
+    QTest::newRow("150 debit") << "1" << "000000000000150" << "-0.15";
+    QTest::newRow("blank sign is credit") << " " << "000000000000150" << "0.15";
+    QTest::newRow("large") << "1" << "999999999999999" << "-999999999999.999";
+}
+
+void TestCODAParser::amounts()
+{
+    QFETCH(QString, sign);
+    QFETCH(QString, amount);
+    QFETCH(QString, expected);
+    Movement m;
+    m.sign = sign;
+    m.amount = amount;
+    const QList<Transaction> transactions = CODAParser().parse(simpleFile({article1(m)}));
+    QCOMPARE(transactions.first().amount().toString(), expected);
+}
+
+void TestCODAParser::dates_data()
+{
+    QTest::addColumn<QString>("valueDate");
+    QTest::addColumn<QString>("entryDate");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("entry date wins") << "140124" << "150124" << QDate(2024, 1, 15);
+    QTest::newRow("blank entry date takes value date") << "140124" << "" << QDate(2024, 1, 14);
+    QTest::newRow("day 00 is no date") << "140124" << "000124" << QDate(2024, 1, 14);
+    QTest::newRow("month 00 is no date") << "140124" << "150024" << QDate(2024, 1, 14);
+    QTest::newRow("year 80 is 1980") << "010180" << "" << QDate(1980, 1, 1);
+    QTest::newRow("year 79 is 2079") << "010179" << "" << QDate(2079, 1, 1);
+    QTest::newRow("29 February in a leap year") << "290224" << "" << QDate(2024, 2, 29);
+    QTest::newRow("summer time") << "300624" << "" << QDate(2024, 6, 30);
+    // Banks write 30 February as the end-of-February date of interest lines.
+    QTest::newRow("31 February 2024 entry date") << "150124" << "310224" << QDate(2024, 2, 29);
+    QTest::newRow("30 February 2023 value date") << "300223" << "      " << QDate(2023, 2, 28);
+    QTest::newRow("31 April") << "310424" << "" << QDate(2024, 4, 30);
+    QTest::newRow("month 13 is no date") << "011324" << "150124" << QDate(2024, 1, 15);
+    QTest::newRow("day 32 is no date") << "150124" << "320124" << QDate(2024, 1, 15);
+}
+
+void TestCODAParser::dates()
+{
+    QFETCH(QString, valueDate);
+    QFETCH(QString, entryDate);
+    QFETCH(QDate, expected);
+    Movement m;
+    m.valueDate = valueDate.leftJustified(6);
+    m.entryDate = entryDate.leftJustified(6);
+    const QDateTime date = CODAParser().parse(simpleFile({article1(m)})).first().date();
+    QCOMPARE(date, brussels(expected.year(), expected.month(), expected.day()));
+    QCOMPARE(date.timeZone(), QTimeZone("Europe/Brussels"));
+    QCOMPARE(date.time(), QTime(0, 0));
+}
+
+void TestCODAParser::unreadableMovementsAreLeftOut_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("valueDate");
+    QTest::addColumn<QString>("entryDate");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("letters in the amount") << "0000000000001X0" << "150124" << "150124"
+                                           << L10n::format(u"import_warning_detail_unreadable_amount", {QStringLiteral("0000000000001X0")});
+    QTest::newRow("blank amount") << "               " << "150124" << "150124"
+                                  << L10n::format(u"import_warning_detail_unreadable_amount", {QString()});
+    QTest::newRow("both dates blank") << "000000000001000" << "      " << "      "
+                                      << L10n::string(u"import_warning_detail_no_date");
+    QTest::newRow("both dates day 00") << "000000000001000" << "000124" << "000124"
+                                       << L10n::string(u"import_warning_detail_no_date");
+}
+
+void TestCODAParser::unreadableMovementsAreLeftOut()
+{
+    // The movement is the fourth line of the file; the others import.
+    QFETCH(QString, amount);
+    QFETCH(QString, valueDate);
+    QFETCH(QString, entryDate);
+    QFETCH(QString, detail);
+    Movement good;
+    Movement bad{2};
+    bad.amount = amount;
+    bad.valueDate = valueDate;
+    bad.entryDate = entryDate;
+    const ImportResult result = CODAParser().read(simpleFile({article1(good), article1(bad)}));
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.warnings,
+             (QList<ImportWarning>{{4, L10n::format(u"import_warning_line_skipped", {qint64(4), detail})}}));
+}
+
+void TestCODAParser::structuredCommunication_data()
+{
+    QTest::addColumn<QString>("communication");
+    QTest::addColumn<QString>("continuation");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("twelve digits") << "101000123456" << "" << "+++101/0001/23456+++";
+    QTest::newRow("eleven digits stay") << "10100012345" << "" << "10100012345";
+    QTest::newRow("fourteen digits keep twelve") << "10100012345678" << "" << "+++101/0001/23456+++";
+    QTest::newRow("digits across the continuation") << "1010001" << "23456" << "+++101/0001/23456+++";
+    // As banks write it: the type 101 or 102, then the twelve-digit reference.
+    QTest::newRow("type 101 then the reference") << "101000003505158" << "" << "+++000/0035/05158+++";
+    QTest::newRow("type 102 then the reference") << "102112455446812  813" << "ANOTHER 54875"
+                                                 << "+++112/4554/46812+++";
+    QTest::newRow("direct debit type 127 stays") << "127150124000BE12ZZZ0123456789" << "MANDATE 42"
+                                                 << "127150124000BE12ZZZ0123456789 MANDATE 42";
+    QTest::newRow("VAT detail type 106 stays") << "106000000000001680000000000008000" << ""
+                                               << "106000000000001680000000000008000";
+}
+
+void TestCODAParser::structuredCommunication()
+{
+    QFETCH(QString, communication);
+    QFETCH(QString, continuation);
+    QFETCH(QString, expected);
+    Movement m;
+    m.communicationType = "1";
+    m.communication = communication;
+    const CODATransaction movement =
+        CODAParser().parseStatement(simpleFile({article1(m), article2(1, continuation)})).transactions.first();
+    QVERIFY(movement.isStructuredCommunication);
+    QCOMPARE(movement.communication, expected);
+}
+
+void TestCODAParser::structuredReferencesOfRealFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("sequence");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sample1 first") << "sample1.cod" << 1 << "+++000/0035/05158+++";
+    QTest::newRow("sample1 last") << "sample1.cod" << 4 << "+++000/0021/33131+++";
+    QTest::newRow("sample5") << "sample5.cod" << 2 << "+++112/4554/46812+++";
+}
+
+void TestCODAParser::structuredReferencesOfRealFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(int, sequence);
+    QFETCH(QString, expected);
+    QFile in(QString(TILLWISE_SHARED_DIR) + "/corpus/coda/" + name);
+    if (!in.open(QIODevice::ReadOnly))
+        QSKIP("statement corpus absent");
+    const CODAStatement statement = CODAParser().parseStatement(in.readAll());
+    const auto movement = std::find_if(statement.transactions.begin(), statement.transactions.end(),
+                                       [&](const CODATransaction &m) { return m.sequenceNumber == sequence; });
+    QVERIFY(movement != statement.transactions.end());
+    QVERIFY(movement->isStructuredCommunication);
+    QCOMPARE(movement->communication, expected);
+}
+
+void TestCODAParser::counterpartyRecord()
+{
+    Movement m;
+    m.code = "0150001";
+    // Position 23 blank: a 12-character account; otherwise 34 characters.
+    const QString shortAccount = article3(1, "539007547034", "  PIETERS  BV ");
+    Movement second = m;
+    second.sequence = 2;
+    const QString longAccount = article3(2, "NL91 ABNA 0417 1643 00", "X");
+    const CODAStatement statement = CODAParser().parseStatement(
+        simpleFile({article1(m), article2(1, "  vervolg  ", " GKCCBEBB  "), shortAccount, article1(second), longAccount}));
+    QCOMPARE(statement.transactions.size(), 2);
+    const CODATransaction &first = statement.transactions[0];
+    QCOMPARE(first.counterpartyAccount, QStringLiteral("539007547034"));
+    QCOMPARE(first.counterpartyName, QStringLiteral("PIETERS  BV"));
+    QCOMPARE(first.counterpartyBIC, QStringLiteral("GKCCBEBB"));
+    QCOMPARE(first.communication, QStringLiteral("Factuur 42 vervolg"));
+    QCOMPARE(first.transactionFamily, 1);
+    QCOMPARE(first.transactionCode, 50);
+    QCOMPARE(first.transactionCategory, 1);
+    QCOMPARE(statement.transactions[1].counterpartyAccount, QStringLiteral("NL91ABNA0417164300"));
+    QVERIFY(!statement.transactions[1].counterpartyBIC);
+}
+
+void TestCODAParser::descriptionFallbacks()
+{
+    Movement withText;
+    Movement blank{2};
+    blank.communication = "";
+    Movement blankName{3};
+    const QList<Transaction> transactions = CODAParser().parse(
+        simpleFile({article1(withText), article1(blank), article1(blankName), article3(3, "   ", "    ")}));
+    QCOMPARE(transactions.size(), 3);
+    QCOMPARE(transactions[0].description(), QStringLiteral("Factuur 42"));
+    QVERIFY(!transactions[0].counterparty() && !transactions[0].counterpartyAccountNumber());
+    QCOMPARE(transactions[1].description(), QStringLiteral("CODA Transaction"));
+    QVERIFY(!transactions[1].communication());
+    QCOMPARE(transactions[2].description(), QStringLiteral("Factuur 42"));
+    QVERIFY(!transactions[2].counterparty() && !transactions[2].counterpartyAccountNumber());
+}
+
+static Movement collective(int detail, const QString &type, const QString &sign, qint64 thousandths)
+{
+    Movement m;
+    m.detail = detail;
+    m.type = type;
+    m.sign = sign;
+    m.amount = QString::number(thousandths).rightJustified(15, u'0');
+    m.communication = detail == 0 ? "TOTAAL" : "DETAIL " + QString::number(detail);
+    return m;
+}
+
+// The lines of a statement add up to its new balance minus its old one.
+static void checkBalances(const QByteArray &data)
+{
+    const CODAStatement statement = CODAParser().parseStatement(data);
+    Decimal sum;
+    for (const CODATransaction &movement : statement.transactions)
+        sum += movement.amount;
+    QCOMPARE((statement.closingBalance - statement.openingBalance).toString(), sum.toString());
+}
+
+void TestCODAParser::collectiveMovements_data()
+{
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("closing");  // the new balance: 1000 and the movement
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<QStringList>("counterparties");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("type 3 total, type 8 details")
+        << QStringList{article1(collective(0, "3", "1", 9680)), article2(1, "bijlage"),
+                       article1(collective(1, "8", "1", 8000)), article1(collective(2, "8", "1", 1680))}
+        << "000000000990320" << QStringList{"-8", "-1.68"} << QStringList{"", ""} << false;
+    QTest::newRow("details coded type 0")
+        << QStringList{article1(collective(0, "1", "1", 60000)), article1(collective(1, "0", "1", 10000)),
+                       article1(collective(2, "0", "1", 20000)), article1(collective(3, "0", "1", 30000))}
+        << "000000000940000" << QStringList{"-10", "-20", "-30"} << QStringList{"", "", ""} << false;
+    QTest::newRow("details type 5 with their counterparties")
+        << QStringList{article1(collective(0, "1", "0", 900000)), article1(collective(1, "5", "0", 300000)),
+                       article3(1, "BE71096123456769", "JANSSENS", 1), article1(collective(2, "5", "0", 600000)),
+                       article3(1, "BE68539007547034", "PEETERS", 2)}
+        << "000000001900000" << QStringList{"300", "600"} << QStringList{"JANSSENS", "PEETERS"} << false;
+    QTest::newRow("total without details")
+        << QStringList{article1(collective(0, "1", "1", 60000))} << "000000000940000" << QStringList{"-60"}
+        << QStringList{""} << false;
+    QTest::newRow("details without amounts")
+        << QStringList{article1(collective(0, "1", "1", 60000)), article1(collective(1, "6", "1", 0))}
+        << "000000000940000" << QStringList{"-60"} << QStringList{""} << false;
+    QTest::newRow("details that do not make up the total")
+        << QStringList{article1(collective(0, "1", "1", 60000)), article1(collective(1, "5", "1", 10000))}
+        << "000000000940000" << QStringList{"-60"} << QStringList{""} << true;
+}
+
+void TestCODAParser::collectiveMovements()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QString, closing);
+    QFETCH(QStringList, amounts);
+    QFETCH(QStringList, counterparties);
+    QFETCH(bool, warned);
+    // Never both the total and its details, nor the total without the details' names.
+    Movement next{2};
+    next.sign = "0";
+    next.amount = "000000000001000";
+    records << article1(next);
+    const QByteArray data = file(QStringList{header(), oldBalance()} + records
+                                 + QStringList{newBalance("0", QString::number(closing.toLongLong() + 1000).rightJustified(15, u'0')), trailer()});
+    checkBalances(data);
+    const CODAStatement statement = CODAParser().parseStatement(data);
+    QStringList found;
+    QStringList names;
+    for (const CODATransaction &movement : statement.transactions) {
+        if (movement.sequenceNumber == 1) {
+            found << movement.amount.toString();
+            names << movement.counterpartyName.value_or(QString());
+        }
+    }
+    QCOMPARE(found, amounts);
+    QCOMPARE(names, counterparties);
+    const ImportResult result = CODAParser().read(data);
+    QCOMPARE(result.transactions.size(), amounts.size() + 1);
+    const QString mismatch = L10n::format(u"import_warning_collective_mismatch", {qint64(3)});
+    QCOMPARE(result.warnings.contains(ImportWarning{3, mismatch}), warned);
+}
+
+void TestCODAParser::detailsWithoutTheirGlobalAreKept()
+{
+    Movement detail1;
+    detail1.detail = 1;
+    detail1.type = "6";
+    Movement detail2 = detail1;
+    detail2.detail = 2;
+    detail2.communication = "tweede";
+    const QList<Transaction> transactions =
+        CODAParser().parse(simpleFile({article1(detail1), article1(detail2), article3(1, "", "EERSTE", 1),
+                                       article3(1, "", "TWEEDE", 2)}));
+    QCOMPARE(transactions.size(), 2);
+    QCOMPARE(transactions[0].counterparty(), QStringLiteral("EERSTE"));
+    QCOMPARE(transactions[1].counterparty(), QStringLiteral("TWEEDE"));
+    QCOMPARE(transactions[1].communication(), QStringLiteral("tweede"));
+}
+
+void TestCODAParser::sameKeyReplacesEarlierRecord()
+{
+    Movement first;
+    Movement later;
+    later.amount = "000000000077000";
+    const QList<Transaction> transactions = CODAParser().parse(simpleFile({article1(first), article1(later)}));
+    QCOMPARE(transactions.size(), 1);
+    QCOMPARE(transactions.first().amount().toString(), QStringLiteral("-77"));
+}
+
+void TestCODAParser::severalStatementsInOneFile()
+{
+    Movement day1;
+    day1.communication = "eerste";
+    Movement day2;
+    day2.communication = "tweede";
+    day2.valueDate = day2.entryDate = "160124";
+    const QByteArray data = file({header(), oldBalance("2", "BE68539007547034", "EERSTE"), article1(day1),
+                                  newBalance(), trailer(), header(), oldBalance("2", "BE71096123456769", "TWEEDE"),
+                                  article1(day2), newBalance(), trailer()});
+    const CODAStatement statement = CODAParser().parseStatement(data);
+    QCOMPARE(statement.transactions.size(), 2);
+    QCOMPARE(statement.accountNumber, QStringLiteral("BE71096123456769"));
+    QCOMPARE(statement.accountHolder, QStringLiteral("TWEEDE"));
+    const QList<Transaction> transactions = CODAParser().parse(data);
+    QCOMPARE(transactions[0].communication(), QStringLiteral("tweede"));
+    QCOMPARE(transactions[1].communication(), QStringLiteral("eerste"));
+}
+
+void TestCODAParser::newestFirstKeepingSequenceOrder()
+{
+    QList<QString> lines;
+    const QStringList dates = {"100124", "120124", "100124", "120124", "110124"};
+    for (int i = 0; i < dates.size(); ++i) {
+        Movement m;
+        m.sequence = i + 1;
+        m.valueDate = m.entryDate = dates[i];
+        m.communication = QString::number(i + 1);
+        lines << article1(m);
+    }
+    QStringList order;
+    for (const Transaction &t : CODAParser().parse(simpleFile(lines)))
+        order << *t.communication();
+    QCOMPARE(order, (QStringList{"2", "4", "5", "1", "3"}));
+}
+
+void TestCODAParser::statementFields()
+{
+    const CODAStatement statement = CODAParser().parseStatement(
+        file({header("1"), oldBalance(), article1(Movement()), newBalance("1", "000000000002500"), trailer()}));
+    QCOMPARE(statement.codaVersion, 1);
+    QCOMPARE(statement.accountHolder, QStringLiteral("JAN PEETERS"));
+    QCOMPARE(statement.openingBalance.toString(), QStringLiteral("1000"));
+    QCOMPARE(statement.closingBalance.toString(), QStringLiteral("-2.5"));
+    QCOMPARE(statement.openingDate, brussels(2024, 1, 14));
+    QCOMPARE(statement.closingDate, brussels(2024, 1, 15));
+
+    const CODAStatement bare = CODAParser().parseStatement(file({header(" "), trailer()}));
+    QCOMPARE(bare.codaVersion, 2);
+    QCOMPARE(bare.accountNumber, QString());
+    QCOMPARE(bare.openingBalance, Decimal());
+    QCOMPARE(bare.openingDate, Clock::now());
+    QVERIFY(bare.transactions.isEmpty());
+}
+
+void TestCODAParser::sourceAccountNumber()
+{
+    QCOMPARE(CODAParser().sourceAccountNumber(simpleFile({article1(Movement())})), QStringLiteral("BE68539007547034"));
+    QCOMPARE(CODAParser().sourceAccountNumber(file({header(), trailer()})), std::nullopt);
+    QCOMPARE(CODAParser().sourceAccountNumber(QByteArray("garbage")), std::nullopt);
+}
+
+void TestCODAParser::cutShortFileIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("no new balance after the movements") << file({header(), oldBalance(), article1(Movement())});
+    QTest::newRow("cut inside a movement record")
+        << file({header(), oldBalance(), article1(Movement()), newBalance(), article1(Movement{2}).left(40)});
+}
+
+void TestCODAParser::cutShortFileIsRefused()
+{
+    QFETCH(QByteArray, data);
+    QCOMPARE(parseError(data), CODAParserError::cutShort());
+    QCOMPARE(CODAParserError::cutShort().errorDescription(), L10n::string(u"error_statement_cut_short"));
+}
+
+void TestCODAParser::headerWithoutMovements()
+{
+    const QByteArray data = file({header(), oldBalance(), newBalance("0", "000000001000000"), trailer()});
+    QCOMPARE(parseError(data), CODAParserError::noMovements());
+    QCOMPARE(CODAParserError::noMovements().errorDescription(), L10n::string(u"error_coda_no_movements"));
+    // The statement itself still reads, and names its account.
+    QCOMPARE(CODAParser().sourceAccountNumber(data), QStringLiteral("BE68539007547034"));
+}
+
+void TestCODAParser::noControlCharactersAreStored()
+{
+    Movement m;
+    m.communication = QStringLiteral("Factuur") + QChar(0) + QStringLiteral("42\x01\x1f");
+    const QList<Transaction> transactions = CODAParser().parse(
+        simpleFile({article1(m), article3(1, "BE71" + QString(QChar(7)) + "096123456769", QStringLiteral("ACME") + QChar(0) + "\tNV")}));
+    const Transaction &t = transactions.first();
+    QCOMPARE(t.communication(), QStringLiteral("Factuur42"));
+    QCOMPARE(t.counterparty(), QStringLiteral("ACME NV"));
+    QCOMPARE(t.description(), QStringLiteral("ACME NV"));
+    QCOMPARE(t.counterpartyAccountNumber(), QStringLiteral("BE71096123456769"));
+}
+
+void TestCODAParser::readGivesTheImportResult()
+{
+    const ImportResult result = CODAParser().read(simpleFile({article1(Movement())}));
+    QCOMPARE(result.sourceType, ImportSourceType::coda);
+    QCOMPARE(result.sourceAccountNumber, QStringLiteral("BE68539007547034"));
+    QCOMPARE(result.detectedBank, BankSource::unknown);
+    QVERIFY(result.warnings.isEmpty());
+    QCOMPARE(result.transactions.size(), 1);
+    // Lines that do not add up to the balances are reported, not refused.
+    const ImportResult off = CODAParser().read(simpleFile({article1(Movement()), article1(Movement{2})}));
+    QCOMPARE(off.transactions.size(), 2);
+    QCOMPARE(off.warnings,
+             (QList<ImportWarning>{{5, L10n::format(u"import_warning_balance_mismatch",
+                                                    {qint64(5), QStringLiteral("-25"), QStringLiteral("-12.5")})}}));
+}
+
+void TestCODAParser::errorDescriptions()
+{
+    QCOMPARE(CODAParserError::invalidFormat("x").errorDescription(),
+             L10n::format(u"error_coda_invalid_format", {QStringLiteral("x")}));
+    QCOMPARE(CODAParserError::truncatedLine(7).errorDescription(), L10n::format(u"error_coda_truncated_line", {qint64(7)}));
+    QCOMPARE(CODAParserError::invalidEncoding().errorDescription(), L10n::string(u"error_coda_invalid_encoding"));
+    QCOMPARE(CODAParserError::missingHeader().errorDescription(), L10n::string(u"error_coda_missing_header"));
+    QVERIFY(!(CODAParserError::truncatedLine(7) == CODAParserError::truncatedLine(8)));
+}
+
+QTEST_GUILESS_MAIN(TestCODAParser)
+#include "tst_CODAParser.moc"

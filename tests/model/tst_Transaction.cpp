@@ -1,0 +1,266 @@
+#include "model/Transaction.h"
+
+#include "DecimalTesting.h"
+
+#include <QSet>
+#include <QTimeZone>
+#include <QTest>
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+QDateTime brussels(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone("Europe/Brussels"));
+}
+
+Transaction line(const char *amount, std::optional<TransactionCategory> category = std::nullopt,
+                 std::optional<QUuid> goal = std::nullopt)
+{
+    return Transaction(QUuid::createUuid(), brussels(2025, 3, 14), QStringLiteral("Line"), dec(amount),
+                       QStringLiteral("EUR"), std::nullopt, std::nullopt, category, std::nullopt,
+                       std::nullopt, false, BankSource::kbc, brussels(2025, 3, 15), goal);
+}
+
+Transaction full()
+{
+    Transaction t(QUuid::fromString(QStringLiteral("{0A1B2C3D-0000-4000-8000-000000000001}")),
+                  brussels(2025, 3, 14, 9, 30), QStringLiteral("Betaling Bancontact COLRUYT"),
+                  dec("-42.15"), QStringLiteral("EUR"), QStringLiteral("COLRUYT HALLE"),
+                  QStringLiteral("+++090/1234/56789+++"), TransactionCategory::groceries,
+                  TransactionSubcategory::supermarket, 0.75f, true, BankSource::belfius,
+                  brussels(2025, 3, 15, 8), QUuid::createUuid(), QUuid::createUuid());
+    t.setCounterpartyAccountNumber(QStringLiteral("BE68539007547034"));
+    return t;
+}
+
+} // namespace
+
+class TestTransaction : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initialiserSetsCategoryRawValue();
+    void assigningCategoryKeepsRawValueInStep();
+    void equalityIsMemberwise();
+    void derivedAmounts();
+    void classification_data();
+    void classification();
+    void sequenceTotals();
+    void savingsRate_data();
+    void savingsRate();
+    void merchantKeyUsesCounterpartyEvenWhenEmpty();
+    void resolvedCategory();
+};
+
+void TestTransaction::initialiserSetsCategoryRawValue()
+{
+    const Transaction onlyCategory = line("-5", TransactionCategory::personalCare);
+    QCOMPARE(onlyCategory.categoryRawValue(), std::optional<QString>(u"personal_care"_qs));
+    QVERIFY(!onlyCategory.counterpartyAccountNumber());
+
+    const QString custom = u"custom:0A1B2C3D-0000-4000-8000-0000000000FF"_qs;
+    const Transaction both(QUuid::createUuid(), brussels(2025, 1, 1), u"x"_qs, dec("1"), u"EUR"_qs,
+                           std::nullopt, std::nullopt, TransactionCategory::groceries, std::nullopt,
+                           std::nullopt, false, BankSource::manual, brussels(2025, 1, 1), std::nullopt,
+                           std::nullopt, custom);
+    QCOMPARE(both.categoryRawValue(), std::optional<QString>(custom));
+    QCOMPARE(both.category(), std::optional<TransactionCategory>(TransactionCategory::groceries));
+
+    const Transaction none = line("1");
+    QVERIFY(!none.categoryRawValue());
+}
+
+void TestTransaction::assigningCategoryKeepsRawValueInStep()
+{
+    Transaction t = line("-5");
+    t.setCategoryRawValue(u"custom:0A1B2C3D-0000-4000-8000-0000000000FF"_qs);
+    QVERIFY(!t.category());
+    t.setCategory(std::nullopt);
+    QVERIFY(!t.categoryRawValue());
+
+    t.setCategory(TransactionCategory::bankFees);
+    QCOMPARE(t.categoryRawValue(), std::optional<QString>(u"bank_fees"_qs));
+}
+
+void TestTransaction::equalityIsMemberwise()
+{
+    const Transaction a = full();
+    Transaction b = a;
+    QCOMPARE(a, b);
+    QCOMPARE(qHash(a), qHash(b));
+    QSet<Transaction> set{a, b};
+    QCOMPARE(set.size(), 1);
+
+    b.setConfidence(std::nullopt);
+    QVERIFY(a != b);
+    b = a;
+    b.setCounterpartyAccountNumber(std::nullopt);
+    QVERIFY(a != b);
+    b = a;
+    b.setCategoryRawValue(u"groceries "_qs);
+    QVERIFY(a != b);
+    b = a;
+    b.setConfidence(0.75f);
+    QCOMPARE(a, b);
+
+    // Same instant written in another zone is the same date.
+    const Transaction utc(a.id(), a.date().toUTC(), a.description(), a.amount(), a.currency(),
+                          a.counterparty(), a.communication(), a.category(), a.subcategory(),
+                          a.confidence(), a.userCorrected(), a.bankSource(), a.importedAt(),
+                          a.linkedGoalId(), a.accountId(), a.categoryRawValue());
+    Transaction withNumber = utc;
+    withNumber.setCounterpartyAccountNumber(a.counterpartyAccountNumber());
+    QCOMPARE(withNumber, a);
+    // Amounts compare by value: 1.50 equals 1.5.
+    QCOMPARE(line("1.50").amount(), line("1.5").amount());
+}
+
+void TestTransaction::derivedAmounts()
+{
+    QCOMPARE(line("-12.50").absoluteAmount(), dec("12.5"));
+    QVERIFY(line("-0.01").isExpense());
+    QVERIFY(!line("0").isExpense());
+    QVERIFY(!line("3").isExpense());
+}
+
+void TestTransaction::classification_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<int>("category"); // -1: none
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("income");
+    QTest::addColumn<bool>("spending");
+    QTest::addColumn<bool>("transferOrSavings");
+
+    const int none = -1;
+    QTest::newRow("refund filed under groceries is income")
+        << "50" << int(TransactionCategory::groceries) << false << true << false << false;
+    QTest::newRow("negative refunds line is neither")
+        << "-50" << int(TransactionCategory::refunds) << false << false << false << false;
+    QTest::newRow("negative salary line is neither")
+        << "-50" << int(TransactionCategory::salary) << false << false << false << false;
+    QTest::newRow("goal-linked expense is neither") << "-50" << none << true << false << false << true;
+    QTest::newRow("goal-linked income is neither") << "50" << none << true << false << false << true;
+    QTest::newRow("uncategorised expense is spending") << "-50" << none << false << false << true << false;
+    QTest::newRow("transfer out is neither")
+        << "-50" << int(TransactionCategory::transfers) << false << false << false << true;
+    QTest::newRow("savings in is neither")
+        << "50" << int(TransactionCategory::savings) << false << false << false << true;
+    QTest::newRow("cash withdrawal is spending")
+        << "-50" << int(TransactionCategory::cash) << false << false << true << false;
+    QTest::newRow("zero is neither") << "0" << int(TransactionCategory::groceries) << false << false << false
+                                     << false;
+}
+
+void TestTransaction::classification()
+{
+    QFETCH(QString, amount);
+    QFETCH(int, category);
+    QFETCH(bool, linked);
+    QFETCH(bool, income);
+    QFETCH(bool, spending);
+    QFETCH(bool, transferOrSavings);
+
+    const std::optional<TransactionCategory> cat =
+        category < 0 ? std::nullopt : std::optional(TransactionCategory(category));
+    const Transaction t = line(amount.toLatin1().constData(), cat,
+                               linked ? std::optional(QUuid::createUuid()) : std::nullopt);
+    QCOMPARE(t.countsAsIncome(), income);
+    QCOMPARE(t.countsAsSpending(), spending);
+    QCOMPARE(t.isTransferOrSavings(), transferOrSavings);
+}
+
+void TestTransaction::sequenceTotals()
+{
+    Transaction custom = line("-7");
+    custom.setCategoryRawValue(u"custom:0A1B2C3D-0000-4000-8000-0000000000FF"_qs);
+    const QList<Transaction> lines = {
+        line("1000", TransactionCategory::salary), line("-42.10", TransactionCategory::groceries),
+        line("25", TransactionCategory::groceries), line("-300", TransactionCategory::savings),
+        line("-12.5"), custom, line("0"),
+    };
+    const QList<Transaction> income = incomeTransactions(lines);
+    QCOMPARE(income.size(), 2);
+    QCOMPARE(income[0].amount(), dec("1000"));
+    QCOMPARE(income[1].amount(), dec("25"));
+    const QList<Transaction> spending = spendingTransactions(lines);
+    QCOMPARE(spending.size(), 3);
+    QCOMPARE(spending[0].amount(), dec("-42.10"));
+    QCOMPARE(spending[2].id(), custom.id());
+    QCOMPARE(totalIncome(lines), dec("1025"));
+    QCOMPARE(totalSpending(lines), dec("61.6"));
+    QCOMPARE(totalIncome({}), Decimal(0));
+    QCOMPARE(totalSpending({}), Decimal(0));
+}
+
+void TestTransaction::savingsRate_data()
+{
+    QTest::addColumn<QString>("income");
+    QTest::addColumn<QString>("spending");
+    QTest::addColumn<int>("expected"); // INT_MIN: none
+
+    const int none = std::numeric_limits<int>::min();
+    QTest::newRow("no income") << "0" << "10" << none;
+    QTest::newRow("negative income") << "-5" << "0" << none;
+    QTest::newRow("twice the income") << "1000" << "2000" << -100;
+    QTest::newRow("above twice the income") << "1000" << "2000.01" << none;
+    QTest::newRow("no spending") << "1000" << "0" << 100;
+    QTest::newRow("a third saved") << "3" << "2" << 33;
+    QTest::newRow("half rounds away from zero") << "8" << "7" << 13;
+    QTest::newRow("negative half rounds away from zero") << "8" << "9" << -13;
+    QTest::newRow("tiny income") << "0.01" << "0.02" << -100;
+}
+
+void TestTransaction::savingsRate()
+{
+    QFETCH(QString, income);
+    QFETCH(QString, spending);
+    QFETCH(int, expected);
+    const std::optional<int> rate = savingsRatePercent(*Decimal::parse(income), *Decimal::parse(spending));
+    if (expected == std::numeric_limits<int>::min())
+        QVERIFY(!rate);
+    else
+        QCOMPARE(rate, std::optional<int>(expected));
+}
+
+void TestTransaction::merchantKeyUsesCounterpartyEvenWhenEmpty()
+{
+    const Transaction withEmpty(QUuid::createUuid(), brussels(2025, 1, 1), u"COLRUYT HALLE"_qs, dec("-1"),
+                                u"EUR"_qs, QString(), std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt, false, BankSource::kbc, brussels(2025, 1, 1));
+    QCOMPARE(withEmpty.merchantKey(), QString());
+
+    const Transaction withoutCounterparty(QUuid::createUuid(), brussels(2025, 1, 1), u"COLRUYT HALLE"_qs,
+                                          dec("-1"), u"EUR"_qs, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt, std::nullopt, false, BankSource::kbc,
+                                          brussels(2025, 1, 1));
+    QCOMPARE(withoutCounterparty.merchantKey(), u"Colruyt"_qs);
+    QCOMPARE(full().merchantKey(), u"Colruyt"_qs);
+}
+
+void TestTransaction::resolvedCategory()
+{
+    const CustomCategory hobby{QUuid::fromString(u"{0A1B2C3D-0000-4000-8000-0000000000AA}"_qs), u"Hobby"_qs,
+                               u"tag.fill"_qs, u"#4A90D9"_qs, 0, std::nullopt};
+    Transaction t = line("-5");
+    QVERIFY(!t.resolvedCategory({hobby}));
+
+    t.setCategoryRawValue(hobby.identifier());
+    QVERIFY(!t.category());
+    QCOMPARE(t.resolvedCategory({hobby}), std::optional(AnyCategory::custom(hobby)));
+    QCOMPARE(t.resolvedCategory({}), std::optional(AnyCategory::builtIn(TransactionCategory::other)));
+
+    t.setCategory(TransactionCategory::pets);
+    QCOMPARE(t.resolvedCategory({hobby}), std::optional(AnyCategory::builtIn(TransactionCategory::pets)));
+    t.setCategoryRawValue(u"community:abc"_qs);
+    QCOMPARE(t.resolvedCategory({hobby}), std::optional(AnyCategory::builtIn(TransactionCategory::other)));
+}
+
+QTEST_GUILESS_MAIN(TestTransaction)
+#include "tst_Transaction.moc"

@@ -1,0 +1,314 @@
+#include "model/TransactionEntity.h"
+
+#include "core/Clock.h"
+#include "model/ModelContainerFactory.h"
+#include "persistence/ModelContext.h"
+
+#include "DecimalTesting.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+const QTimeZone &brusselsZone()
+{
+    static const QTimeZone zone("Europe/Brussels");
+    return zone;
+}
+
+QDateTime brussels(int y, int m, int d, int h = 0, int min = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min, s, ms), brusselsZone());
+}
+
+const QString customRaw = u"custom:0A1B2C3D-0000-4000-8000-0000000000AA"_qs;
+
+Transaction value(std::optional<TransactionCategory> category = TransactionCategory::groceries,
+                  std::optional<QString> raw = std::nullopt)
+{
+    Transaction t(QUuid::createUuid(), brussels(2025, 3, 14, 9, 30, 12, 345), u"Betaling | COLRUYT"_qs,
+                  dec("-42.150"), u"EUR"_qs, u"COLRUYT HALLE"_qs, u"+++090/1234/56789+++"_qs, category,
+                  TransactionSubcategory::supermarket, 0.5f, true, BankSource::belfius,
+                  brussels(2025, 3, 15, 8), QUuid::createUuid(), QUuid::createUuid(), raw);
+    t.setCounterpartyAccountNumber(u"BE68539007547034"_qs);
+    return t;
+}
+
+} // namespace
+
+class TestTransactionEntity : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void valueRoundTrip_data();
+    void valueRoundTrip();
+    void roundTripThroughTheStore();
+    void designatedInitialiser();
+    void signatureForm_data();
+    void signatureForm();
+    void signatureAgreesWithIsoFormatter();
+    void signatureParts();
+    void unknownRawValuesReadAsFallback();
+    void updateCopiesValueAndKeepsIdentity();
+    void updateRecomputesSignature_data();
+    void updateRecomputesSignature();
+    void updateKeepsCustomCategory();
+};
+
+void TestTransactionEntity::valueRoundTrip_data()
+{
+    QTest::addColumn<int>("category"); // -1: none
+    QTest::addColumn<QString>("raw");  // empty: none
+
+    QTest::newRow("built-in") << int(TransactionCategory::groceries) << QString();
+    QTest::newRow("custom") << -1 << customRaw;
+    QTest::newRow("uncategorised") << -1 << QString();
+    QTest::newRow("empty raw text") << -1 << u""_qs;
+}
+
+void TestTransactionEntity::valueRoundTrip()
+{
+    QFETCH(int, category);
+    QFETCH(QString, raw);
+    const ScopedFixedClock clock(brussels(2025, 6, 1, 10));
+    const Transaction original = value(category < 0 ? std::nullopt : std::optional(TransactionCategory(category)),
+                                       raw.isNull() ? std::nullopt : std::optional(raw));
+    const TransactionEntity entity(original);
+    QCOMPARE(entity.toTransaction(), original);
+    QCOMPARE(entity.transactionDescription(), original.description());
+    QCOMPARE(entity.modifiedAt(), brussels(2025, 6, 1, 10));
+    QCOMPARE(entity.signature(),
+             TransactionEntity::makeSignature(original.date(), original.amount(), original.description()));
+    QCOMPARE(entity.bankSourceRawValue(), u"Belfius"_qs);
+    QCOMPARE(entity.subcategoryRawValue(), std::optional<QString>(u"supermarket"_qs));
+}
+
+void TestTransactionEntity::roundTripThroughTheStore()
+{
+    QList<Transaction> originals = {value(), value(std::nullopt, customRaw), value(std::nullopt)};
+    originals[2].setConfidence(std::nullopt);
+    originals[2].setCounterpartyAccountNumber(std::nullopt);
+    QList<QString> signatures;
+    {
+        auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::inMemory());
+        QVERIFY(container.ok());
+        ModelContext &context = container.value()->mainContext();
+        for (const Transaction &t : originals) {
+            auto entity = std::make_shared<TransactionEntity>(t);
+            signatures.append(entity->signature());
+            context.insert(entity);
+        }
+        QVERIFY(context.save().ok());
+
+        ModelContext fresh(*container.value());
+        auto rows = fresh.fetch(FetchDescriptor<TransactionEntity>());
+        QVERIFY(rows.ok());
+        QCOMPARE(rows.value().size(), originals.size());
+        for (const auto &row : rows.value()) {
+            const Transaction read = row->toTransaction();
+            const qsizetype i = std::find_if(originals.cbegin(), originals.cend(),
+                                             [&](const Transaction &t) { return t.id() == read.id(); })
+                - originals.cbegin();
+            QVERIFY(i < originals.size());
+            QCOMPARE(read, originals[i]);
+            QCOMPARE(row->signature(), signatures[i]);
+        }
+    }
+}
+
+void TestTransactionEntity::designatedInitialiser()
+{
+    const QUuid id = QUuid::createUuid();
+    const TransactionEntity both(id, brussels(2025, 1, 2), u"Huur"_qs, dec("-750"), u"EUR"_qs, std::nullopt,
+                                 std::nullopt, u"BE71096123456769"_qs, TransactionCategory::housing, customRaw,
+                                 std::nullopt, std::nullopt, false, BankSource::manual, brussels(2025, 1, 3),
+                                 brussels(2025, 1, 4), std::nullopt, std::nullopt);
+    QCOMPARE(both.id(), id);
+    QCOMPARE(both.categoryRawValue(), std::optional(customRaw));
+    QVERIFY(!both.category());
+    QCOMPARE(both.signature(), u"2025-01-01T23:00:00Z|-750|Huur"_qs);
+    QCOMPARE(both.modifiedAt(), brussels(2025, 1, 4));
+    QCOMPARE(both.counterpartyAccountNumber(), std::optional<QString>(u"BE71096123456769"_qs));
+
+    const TransactionEntity onlyCategory(id, brussels(2025, 1, 2), u"Huur"_qs, dec("-750"), u"EUR"_qs,
+                                         std::nullopt, std::nullopt, std::nullopt, TransactionCategory::housing,
+                                         std::nullopt, TransactionSubcategory::rent, std::nullopt, false,
+                                         BankSource::manual, brussels(2025, 1, 3), brussels(2025, 1, 4),
+                                         std::nullopt, std::nullopt);
+    QCOMPARE(onlyCategory.categoryRawValue(), std::optional<QString>(u"housing"_qs));
+    QCOMPARE(onlyCategory.subcategory(), std::optional(TransactionSubcategory::rent));
+}
+
+void TestTransactionEntity::signatureForm_data()
+{
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("signature");
+
+    QTest::newRow("winter midnight in Brussels") << brussels(2025, 3, 15) << "-12.50" << "Bakkerij"
+                                                 << "2025-03-14T23:00:00Z|-12.5|Bakkerij";
+    QTest::newRow("summer midnight in Brussels") << brussels(2025, 7, 1) << "100" << "Loon"
+                                                 << "2025-06-30T22:00:00Z|100|Loon";
+    QTest::newRow("fraction of a second dropped") << brussels(2025, 3, 14, 9, 30, 59, 999) << "0.5" << "x"
+                                                  << "2025-03-14T08:30:59Z|0.5|x";
+    QTest::newRow("before 1970 with a fraction")
+        << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), QTimeZone::utc()) << "-0.01" << ""
+        << "1969-12-31T23:59:59Z|-0.01|";
+    QTest::newRow("other zone, same instant")
+        << QDateTime(QDate(2025, 3, 15), QTime(12, 0), QTimeZone("Pacific/Auckland")) << "1200.00" << "a|b"
+        << "2025-03-14T23:00:00Z|1200|a|b";
+    QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), QTimeZone::utc()) << "-0" << " "
+                              << "2024-02-29T23:59:59Z|0| ";
+}
+
+void TestTransactionEntity::signatureForm()
+{
+    QFETCH(QDateTime, date);
+    QFETCH(QString, amount);
+    QFETCH(QString, description);
+    QFETCH(QString, signature);
+    QCOMPARE(TransactionEntity::makeSignature(date, *Decimal::parse(amount), description), signature);
+}
+
+void TestTransactionEntity::signatureAgreesWithIsoFormatter()
+{
+    QRandomGenerator random(42);
+    for (int i = 0; i < 2000; ++i) {
+        const qint64 ms = qint64(random.bounded(4'000'000'000.0) - 2'000'000'000.0) * 1000
+            + random.bounded(1000);
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms, brusselsZone());
+        QDateTime whole = date.toUTC();
+        whole.setTime(QTime(whole.time().hour(), whole.time().minute(), whole.time().second()));
+        const QString expected = whole.toString(Qt::ISODate) + u"|1|x"_qs;
+        QCOMPARE(TransactionEntity::makeSignature(date, Decimal(1), u"x"_qs), expected);
+    }
+}
+
+void TestTransactionEntity::signatureParts()
+{
+    const Transaction a = value();
+    const Transaction laterSameDay(a.id(), a.date().addSecs(3600), a.description(), a.amount(), a.currency(),
+                                   a.counterparty(), a.communication(), a.category(), a.subcategory(),
+                                   a.confidence(), a.userCorrected(), a.bankSource(), a.importedAt());
+    QVERIFY(TransactionEntity(a).signature() != TransactionEntity(laterSameDay).signature());
+
+    const Transaction otherCounterparty(QUuid::createUuid(), a.date(), a.description(), dec("-42.15"),
+                                       u"USD"_qs, u"SOMEONE ELSE"_qs, std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, false, BankSource::kbc, brussels(2020, 1, 1));
+    QCOMPARE(TransactionEntity(otherCounterparty).signature(), TransactionEntity(a).signature());
+}
+
+void TestTransactionEntity::unknownRawValuesReadAsFallback()
+{
+    TransactionEntity entity(value());
+    entity.setBankSourceRawValue(u"Triodos"_qs);
+    entity.setCategoryRawValue(u"Groceries"_qs);
+    entity.setSubcategoryRawValue(u"nope"_qs);
+    QCOMPARE(entity.bankSource(), BankSource::unknown);
+    QVERIFY(!entity.category());
+    QVERIFY(!entity.subcategory());
+    const Transaction read = entity.toTransaction();
+    QCOMPARE(read.bankSource(), BankSource::unknown);
+    QVERIFY(!read.category());
+    QVERIFY(!read.subcategory());
+    QCOMPARE(read.categoryRawValue(), std::optional<QString>(u"Groceries"_qs));
+    QCOMPARE(entity.resolvedCategory({}), std::optional(AnyCategory::builtIn(TransactionCategory::other)));
+    // Reading leaves the stored texts as they were.
+    QCOMPARE(entity.bankSourceRawValue(), u"Triodos"_qs);
+    QCOMPARE(entity.subcategoryRawValue(), std::optional<QString>(u"nope"_qs));
+}
+
+void TestTransactionEntity::updateCopiesValueAndKeepsIdentity()
+{
+    const Transaction original = value();
+    TransactionEntity entity(original);
+
+    Transaction changed(QUuid::createUuid(), original.date(), original.description(), original.amount(),
+                        u"USD"_qs, std::nullopt, u"new"_qs, TransactionCategory::pets,
+                        TransactionSubcategory::petFood, std::nullopt, false, BankSource::ing,
+                        brussels(2030, 1, 1), QUuid::createUuid(), QUuid::createUuid());
+    changed.setCounterpartyAccountNumber(std::nullopt);
+    {
+        const ScopedFixedClock clock(brussels(2025, 9, 9, 9));
+        entity.update(changed);
+        QCOMPARE(entity.modifiedAt(), brussels(2025, 9, 9, 9));
+    }
+    QCOMPARE(entity.id(), original.id());
+    QCOMPARE(entity.importedAt(), original.importedAt());
+    QCOMPARE(entity.linkedGoalId(), original.linkedGoalId());
+    QCOMPARE(entity.accountId(), original.accountId());
+    QCOMPARE(entity.currency(), u"USD"_qs);
+    QVERIFY(!entity.counterparty());
+    QVERIFY(!entity.counterpartyAccountNumber());
+    QCOMPARE(entity.category(), std::optional(TransactionCategory::pets));
+    QCOMPARE(entity.subcategory(), std::optional(TransactionSubcategory::petFood));
+    QVERIFY(!entity.confidence());
+    QVERIFY(!entity.userCorrected());
+    QCOMPARE(entity.bankSource(), BankSource::ing);
+}
+
+void TestTransactionEntity::updateRecomputesSignature_data()
+{
+    QTest::addColumn<int>("change"); // 0 date, 1 amount, 2 description, 3 none of them
+
+    QTest::newRow("date") << 0;
+    QTest::newRow("amount") << 1;
+    QTest::newRow("description") << 2;
+    QTest::newRow("only the category") << 3;
+}
+
+void TestTransactionEntity::updateRecomputesSignature()
+{
+    QFETCH(int, change);
+    const Transaction original = value();
+    TransactionEntity entity(original);
+    // A text as an older version may have written it: kept unless its inputs change.
+    entity.setSignature(u"legacy"_qs);
+
+    const QDateTime date = change == 0 ? original.date().addDays(-1) : original.date();
+    const Decimal amount = change == 1 ? dec("-42.16") : original.amount();
+    const QString description = change == 2 ? u"Betaling COLRUYT HALLE"_qs : original.description();
+    const Transaction edited(original.id(), date, description, amount, original.currency(),
+                             original.counterparty(), original.communication(), TransactionCategory::shopping,
+                             std::nullopt, std::nullopt, true, original.bankSource(), original.importedAt());
+    entity.update(edited);
+    if (change == 3)
+        QCOMPARE(entity.signature(), u"legacy"_qs);
+    else
+        QCOMPARE(entity.signature(), TransactionEntity::makeSignature(date, amount, description));
+
+    // Equal amounts written differently are no change.
+    entity.setSignature(u"legacy"_qs);
+    const Transaction sameAmount(original.id(), date, description, amount + dec("0.000"), original.currency(),
+                                 std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                                 original.bankSource(), original.importedAt());
+    entity.update(sameAmount);
+    QCOMPARE(entity.signature(), u"legacy"_qs);
+}
+
+void TestTransactionEntity::updateKeepsCustomCategory()
+{
+    TransactionEntity entity(value());
+    Transaction edited = entity.toTransaction();
+    edited.setCategory(std::nullopt);
+    edited.setCategoryRawValue(customRaw);
+    entity.update(edited);
+    QCOMPARE(entity.categoryRawValue(), std::optional(customRaw));
+    QCOMPARE(entity.toTransaction().categoryRawValue(), std::optional(customRaw));
+
+    edited.setCategory(std::nullopt);
+    entity.update(edited);
+    QVERIFY(!entity.categoryRawValue());
+}
+
+QTEST_GUILESS_MAIN(TestTransactionEntity)
+#include "tst_TransactionEntity.moc"

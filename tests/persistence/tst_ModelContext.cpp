@@ -1,0 +1,868 @@
+#include "core/Clock.h"
+#include "core/UuidText.h"
+#include "model/CustomCategoryEntity.h"
+#include "model/ModelContainerFactory.h"
+#include "model/SavingsGoalEntity.h"
+#include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Tx = TransactionEntity;
+Q_DECLARE_METATYPE(Predicate<TransactionEntity>)
+
+namespace {
+
+std::shared_ptr<ModelContainer> openFile(const QString &path)
+{
+    auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
+    if (!container) {
+        qWarning("open failed: %s", qPrintable(container.error().detail()));
+        return nullptr;
+    }
+    return container.value();
+}
+
+// Runs `sql` on a connection of its own, as another program would.
+QVariantList rawColumn(const QString &path, const QString &sql)
+{
+    QVariantList out;
+    const QString name = QStringLiteral("raw-%1").arg(QUuid::createUuid().toString());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                qWarning("raw sql failed: %s", qPrintable(q.lastError().text()));
+            while (q.next())
+                out.append(q.value(0));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+bool rawExec(const QString &path, const QString &sql)
+{
+    const QString name = QStringLiteral("raw-%1").arg(QUuid::createUuid().toString());
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                qWarning("raw sql failed: %s", qPrintable(q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+std::shared_ptr<Tx> makeTx(const QString &description, const char *amount, const QDateTime &date,
+                           std::optional<QString> counterparty = std::nullopt)
+{
+    auto t = std::make_shared<Tx>();
+    t->setTransactionDescription(description);
+    t->setAmount(Decimal::parse(QString::fromLatin1(amount)).value());
+    t->setDate(date);
+    t->setCounterparty(std::move(counterparty));
+    return t;
+}
+
+QStringList descriptions(const QList<std::shared_ptr<Tx>> &rows)
+{
+    QStringList out;
+    for (const auto &r : rows)
+        out.append(r->transactionDescription());
+    return out;
+}
+
+}  // namespace
+
+class TestModelContext : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void roundTripThroughFile();
+    void columnsHoldTheDocumentedForms();
+    void unknownRawValueReadsAsFallbackAndStaysInFile();
+    void textPredicatesAreBoundNotPasted_data();
+    void textPredicatesAreBoundNotPasted();
+    void likePatternsEscapeWildcards();
+    void predicatesAgreeInSqlAndInMemory_data();
+    void predicatesAgreeInSqlAndInMemory();
+    void sortLimitOffsetAndCount();
+    void fetchIncludesPendingChanges();
+    void failedSaveWritesNothingAndRollsBack();
+    void saveOnReadOnlyFileFailsAndLeavesItAsItWas();
+    void rollbackRestoresStoredState();
+    void commitOnAnotherConnectionIsARemoteChange();
+    void openingAddsMissingTablesAndColumnsAndDropsNothing();
+    void changesInTwoContextsKeepEachOthersFields();
+    void deletedRowsIdentityIsNeverReused();
+    void changeToRowDeletedElsewhereFailsTheSave();
+    void observerSavingDuringRefreshKeepsStoreAndRecordAlike();
+    void observerSavingDuringRollbackDoesNotCommitIt();
+    void observerFetchingWhileStatementCacheIsFull();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestModelContext::init()
+{
+    m_path = m_dir.filePath(QStringLiteral("%1.store").arg(QTest::currentTestFunction()));
+    QFile::remove(m_path);
+}
+
+void TestModelContext::roundTripThroughFile()
+{
+    const QUuid account = QUuid::createUuid();
+    const QUuid goalId = QUuid::createUuid();
+    const QDateTime date(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    const Decimal big = Decimal::parse(u"-12345678901234567890.123456789").value();
+    Tx::BackingData written;
+    SavingsGoalEntity::BackingData writtenGoal;
+    {
+        auto container = openFile(m_path);
+        QVERIFY(container);
+        ModelContext &context = container->mainContext();
+        auto t = makeTx(QStringLiteral("Bakery ‘Het Brood’"), "0", date, QStringLiteral(""));
+        t->setAmount(big);
+        t->setAccountId(account);
+        t->setLinkedGoalId(goalId);
+        t->setConfidence(0.1f);
+        t->setUserCorrected(true);
+        t->setCategoryRawValue(QStringLiteral("groceries"));
+        t->setBankSourceRawValue(QStringLiteral("KBC"));
+        context.insert(t);
+        auto g = std::make_shared<SavingsGoalEntity>();
+        g->setName(QStringLiteral("Car"));
+        g->setDeadline(date.addMonths(6));
+        g->setIncomeAllocationPercent(12.5);
+        g->setTargetMonths(qint64(6));
+        g->setTargetAmount(Decimal(10000));
+        context.insert(g);
+        QVERIFY(context.save().ok());
+        written = t->backingData();
+        writtenGoal = g->backingData();
+    }
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto rows = context.fetch(FetchDescriptor<Tx>(Tx::Field::accountId == account));
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.value().size(), 1);
+    const Tx::BackingData &read = rows.value().first()->backingData();
+    QCOMPARE(read.id, written.id);
+    QCOMPARE(read.date, date);
+    QCOMPARE(read.date.toMSecsSinceEpoch(), date.toMSecsSinceEpoch());
+    QCOMPARE(read.transactionDescription, written.transactionDescription);
+    QCOMPARE(read.amount, big);
+    QCOMPARE(read.counterparty, std::optional<QString>(QString()));  // present and empty, not none
+    QCOMPARE(read.communication, std::nullopt);
+    QCOMPARE(read.confidence, std::optional<float>(0.1f));
+    QCOMPARE(read.userCorrected, true);
+    QCOMPARE(read.categoryRawValue, written.categoryRawValue);
+    QCOMPARE(read.subcategoryRawValue, std::nullopt);
+    QCOMPARE(read.bankSourceRawValue, QStringLiteral("KBC"));
+    QCOMPARE(read.importedAt, written.importedAt);
+    QCOMPARE(read.modifiedAt, written.modifiedAt);
+    QCOMPARE(read.signature, QString());
+    QCOMPARE(read.linkedGoalId, std::optional<QUuid>(goalId));
+    QCOMPARE(read.accountId, std::optional<QUuid>(account));
+
+    auto goals = context.fetch(FetchDescriptor<SavingsGoalEntity>());
+    QVERIFY(goals.ok());
+    QCOMPARE(goals.value().size(), 1);
+    const auto &g = goals.value().first()->backingData();
+    QCOMPARE(g.id, writtenGoal.id);
+    QCOMPARE(g.deadline, writtenGoal.deadline);
+    QCOMPARE(g.completedAt, std::nullopt);
+    QCOMPARE(g.incomeAllocationPercent, std::optional<double>(12.5));
+    QCOMPARE(g.targetMonths, std::optional<qint64>(6));
+    QCOMPARE(g.targetAmount, Decimal(10000));
+    QCOMPARE(g.entityId, std::nullopt);
+    QCOMPARE(g.createdAt, writtenGoal.createdAt);
+}
+
+void TestModelContext::columnsHoldTheDocumentedForms()
+{
+    const QUuid id = QUuid::createUuid();
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1700000000123);
+    {
+        auto container = openFile(m_path);
+        QVERIFY(container);
+        auto t = makeTx(QString(), "1.50", date);
+        t->setId(id);
+        container->mainContext().insert(t);
+        QVERIFY(container->mainContext().save().ok());
+    }
+    const QString row = QStringLiteral(" FROM TransactionEntity");
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT id") + row).value(0).toString(), uuidText(id));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT amount") + row).value(0).toString(), QStringLiteral("1.5"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT date") + row).value(0).toLongLong(), 1700000000123);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT userCorrected") + row).value(0).toLongLong(), 0);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT typeof(transactionDescription)") + row).value(0).toString(),
+             QStringLiteral("text"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT typeof(counterparty)") + row).value(0).toString(),
+             QStringLiteral("null"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("PRAGMA user_version")).value(0).toInt(), 1000000);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("PRAGMA journal_mode")).value(0).toString(), QStringLiteral("wal"));
+    // No uniqueness anywhere: a second row with the same id is accepted.
+    QVERIFY(rawExec(m_path, QStringLiteral("INSERT INTO TransactionEntity (id) SELECT id FROM TransactionEntity")));
+}
+
+void TestModelContext::unknownRawValueReadsAsFallbackAndStaysInFile()
+{
+    {
+        auto container = openFile(m_path);
+        QVERIFY(container);
+        auto t = makeTx(QStringLiteral("x"), "1", Clock::now());
+        container->mainContext().insert(t);
+        QVERIFY(container->mainContext().save().ok());
+    }
+    QVERIFY(rawExec(m_path, QStringLiteral("UPDATE TransactionEntity SET bankSourceRawValue = 'Neobank', "
+                                           "categoryRawValue = 'community:X', subcategoryRawValue = 'zzz'")));
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto rows = context.fetch(FetchDescriptor<Tx>());
+    QVERIFY(rows.ok());
+    auto &t = *rows.value().first();
+    QCOMPARE(t.bankSource(), BankSource::unknown);
+    QCOMPARE(t.category(), std::nullopt);
+    QCOMPARE(t.subcategory(), std::nullopt);
+    // Saving another change writes the raw texts back as they were.
+    t.setCurrency(QStringLiteral("EUR"));
+    QVERIFY(context.save().ok());
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT bankSourceRawValue FROM TransactionEntity")).value(0).toString(),
+             QStringLiteral("Neobank"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT categoryRawValue FROM TransactionEntity")).value(0).toString(),
+             QStringLiteral("community:X"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT subcategoryRawValue FROM TransactionEntity")).value(0).toString(),
+             QStringLiteral("zzz"));
+}
+
+void TestModelContext::textPredicatesAreBoundNotPasted_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::newRow("equal") << 0;
+    QTest::newRow("contains") << 1;
+    QTest::newRow("beginsWith") << 2;
+    QTest::newRow("in") << 3;
+    QTest::newRow("optional equal") << 4;
+}
+
+void TestModelContext::textPredicatesAreBoundNotPasted()
+{
+    QFETCH(int, form);
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    for (int i = 0; i < 3; ++i)
+        context.insert(makeTx(QStringLiteral("row %1").arg(i), "1", Clock::now(), QStringLiteral("shop")));
+    QVERIFY(context.save().ok());
+    const QString hostile = QStringLiteral("' OR 1=1 --");
+    const Predicate<Tx> predicates[] = {
+        Tx::Field::transactionDescription == hostile,
+        Tx::Field::transactionDescription.contains(hostile),
+        Tx::Field::signature.beginsWith(hostile),
+        Tx::Field::currency.in({hostile, QStringLiteral("\" OR \"\"=\"")}),
+        Tx::Field::counterparty == std::optional<QString>(hostile),
+    };
+    auto rows = context.fetch(FetchDescriptor<Tx>(predicates[form]));
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.value().size(), 0);
+    auto count = context.fetchCount(FetchDescriptor<Tx>(predicates[form]));
+    QVERIFY(count.ok());
+    QCOMPARE(count.value(), 0);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(), 3);
+}
+
+void TestModelContext::likePatternsEscapeWildcards()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    for (const char *text : {"Discount 50% off", "Discount 500 off", "a_b", "axb", "Back\\slash", "Colruyt"})
+        context.insert(makeTx(QString::fromUtf8(text), "1", Clock::now()));
+    QVERIFY(context.save().ok());
+    auto fetch = [&](const Predicate<Tx> &p) {
+        auto rows = context.fetch(FetchDescriptor<Tx>(p));
+        return rows ? descriptions(rows.value()) : QStringList{QStringLiteral("<error>")};
+    };
+    QCOMPARE(fetch(Tx::Field::transactionDescription.contains(QStringLiteral("50%"))),
+             QStringList{QStringLiteral("Discount 50% off")});
+    QCOMPARE(fetch(Tx::Field::transactionDescription.contains(QStringLiteral("_"))), QStringList{QStringLiteral("a_b")});
+    QCOMPARE(fetch(Tx::Field::transactionDescription.contains(QStringLiteral("\\s"))),
+             QStringList{QStringLiteral("Back\\slash")});
+    // ASCII letters match regardless of case, as LIKE does.
+    QCOMPARE(fetch(Tx::Field::transactionDescription.beginsWith(QStringLiteral("colr"))),
+             QStringList{QStringLiteral("Colruyt")});
+    QCOMPARE(fetch(Tx::Field::transactionDescription.beginsWith(QStringLiteral("ruyt"))), QStringList());
+}
+
+void TestModelContext::predicatesAgreeInSqlAndInMemory_data()
+{
+    QTest::addColumn<Predicate<Tx>>("predicate");
+    QTest::addColumn<QStringList>("expected");
+    const QUuid account = QUuid(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    const QDateTime mid(QDate(2024, 6, 1), QTime(0, 0));
+    QTest::newRow("amount < 0") << (Tx::Field::amount < Decimal(0)) << QStringList{"a", "c"};
+    // Decimals order by number, not by text ("9" > "10" as text).
+    QTest::newRow("amount > 9") << (Tx::Field::amount > Decimal(9)) << QStringList{"d"};
+    QTest::newRow("amount == 10.0") << (Tx::Field::amount == Decimal::parse(u"10.0").value()) << QStringList{"d"};
+    QTest::newRow("amount <= -5") << (Tx::Field::amount <= Decimal(-5)) << QStringList{"a"};
+    QTest::newRow("date >= mid") << (Tx::Field::date >= mid) << QStringList{"c", "d"};
+    QTest::newRow("counterparty isNull") << Tx::Field::counterparty.isNull() << QStringList{"b", "d"};
+    QTest::newRow("counterparty != shop") << (Tx::Field::counterparty != std::optional<QString>(QStringLiteral("shop")))
+                                          << QStringList{"b", "c", "d"};
+    QTest::newRow("not counterparty == shop")
+        << !(Tx::Field::counterparty == std::optional<QString>(QStringLiteral("shop"))) << QStringList{"b", "c", "d"};
+    QTest::newRow("accountId == none") << (Tx::Field::accountId == std::nullopt) << QStringList{"a", "b"};
+    QTest::newRow("accountId == x") << (Tx::Field::accountId == std::optional<QUuid>(account)) << QStringList{"c", "d"};
+    QTest::newRow("userCorrected or amount > 0") << (Tx::Field::userCorrected == true || Tx::Field::amount > Decimal(0))
+                                                 << QStringList{"b", "d"};
+    QTest::newRow("in list") << Tx::Field::transactionDescription.in({QStringLiteral("a"), QStringLiteral("d")})
+                             << QStringList{"a", "d"};
+    QTest::newRow("empty in list") << Tx::Field::transactionDescription.in({}) << QStringList();
+    QTest::newRow("confidence > 0.5") << (Tx::Field::confidence > std::optional<float>(0.5f)) << QStringList{"c"};
+    QTest::newRow("and") << (Tx::Field::amount < Decimal(0) && Tx::Field::accountId.isNotNull()) << QStringList{"c"};
+}
+
+// The same predicate must select the same rows whether SQL evaluates it on stored rows
+// or the context evaluates it on records with unsaved changes.
+void TestModelContext::predicatesAgreeInSqlAndInMemory()
+{
+    QFETCH(Predicate<Tx>, predicate);
+    QFETCH(QStringList, expected);
+    const QUuid account = QUuid(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    auto container = ModelContainerFactory::makeLocalContainer(true);
+    QVERIFY(container.ok());
+    ModelContext &context = container.value()->mainContext();
+    const QDateTime jan(QDate(2024, 1, 15), QTime(12, 0));
+    const QDateTime jul(QDate(2024, 7, 15), QTime(12, 0));
+    auto a = makeTx(QStringLiteral("a"), "-20", jan, QStringLiteral("shop"));
+    auto b = makeTx(QStringLiteral("b"), "9", jan);
+    b->setUserCorrected(true);
+    auto c = makeTx(QStringLiteral("c"), "-1", jul, QStringLiteral("bakery"));
+    c->setAccountId(account);
+    c->setConfidence(0.9f);
+    auto d = makeTx(QStringLiteral("d"), "10", jul);
+    d->setAccountId(account);
+    d->setConfidence(0.2f);
+    for (const auto &t : {a, b, c, d})
+        context.insert(t);
+    // Unsaved: evaluated in memory.
+    auto pending = context.fetch(FetchDescriptor<Tx>(predicate, {Tx::Field::transactionDescription}));
+    QVERIFY(pending.ok());
+    QCOMPARE(descriptions(pending.value()), expected);
+    QVERIFY(context.save().ok());
+    // Saved: evaluated by SQL.
+    auto stored = context.fetch(FetchDescriptor<Tx>(predicate, {Tx::Field::transactionDescription}));
+    QVERIFY(stored.ok());
+    QCOMPARE(descriptions(stored.value()), expected);
+    auto count = context.fetchCount(FetchDescriptor<Tx>(predicate));
+    QVERIFY(count.ok());
+    QCOMPARE(count.value(), expected.size());
+}
+
+void TestModelContext::sortLimitOffsetAndCount()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < 10; ++i)
+        context.insert(makeTx(QStringLiteral("t%1").arg(i), "1", base.addDays(i % 5)));
+    QVERIFY(context.save().ok());
+    FetchDescriptor<Tx> d(std::nullopt, {{Tx::Field::date, SortOrder::reverse}});
+    d.fetchLimit = 3;
+    d.fetchOffset = 1;
+    auto rows = context.fetch(d);
+    QVERIFY(rows.ok());
+    // Newest day first; equal dates in reverse row order.
+    QCOMPARE(descriptions(rows.value()), QStringList({"t4", "t8", "t3"}));
+    // The same order with unsaved changes pending (evaluated in memory).
+    auto pendingRow = makeTx(QStringLiteral("p"), "1", base.addDays(4));
+    context.insert(pendingRow);
+    QCOMPARE(descriptions(context.fetch(d).value()), QStringList({"t9", "t4", "t8"}));
+    FetchDescriptor<Tx> forward(std::nullopt, {Tx::Field::date});
+    forward.fetchLimit = 3;
+    QCOMPARE(descriptions(context.fetch(forward).value()), QStringList({"t0", "t5", "t1"}));
+    context.rollback();
+    QCOMPARE(descriptions(context.fetch(d).value()), QStringList({"t4", "t8", "t3"}));
+    QCOMPARE(descriptions(context.fetch(forward).value()), QStringList({"t0", "t5", "t1"}));
+    QCOMPARE(context.fetchCount(d).value(), 3);
+    d.fetchOffset = 8;
+    QCOMPARE(context.fetchCount(d).value(), 2);
+    QCOMPARE(context.fetchCount(FetchDescriptor<Tx>()).value(), 10);
+}
+
+void TestModelContext::fetchIncludesPendingChanges()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+    auto a = makeTx(QStringLiteral("a"), "1", base);
+    auto b = makeTx(QStringLiteral("b"), "2", base.addDays(1));
+    context.insert(a);
+    context.insert(b);
+    QVERIFY(context.save().ok());
+
+    auto c = makeTx(QStringLiteral("c"), "3", base.addDays(2));
+    context.insert(c);
+    context.delete_(a);
+    b->setAmount(Decimal(-2));
+    const FetchDescriptor<Tx> positive(Tx::Field::amount > Decimal(0), {{Tx::Field::date, SortOrder::reverse}});
+    QCOMPARE(descriptions(context.fetch(positive).value()), QStringList{"c"});
+    QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>(std::nullopt, {Tx::Field::date})).value()),
+             QStringList({"b", "c"}));
+    QCOMPARE(context.fetchCount(FetchDescriptor<Tx>()).value(), 2);
+    FetchDescriptor<Tx> storedOnly;
+    storedOnly.includePendingChanges = false;
+    QCOMPARE(context.fetchCount(storedOnly).value(), 2);
+    QVERIFY(context.save().ok());
+    QCOMPARE(a->state(), RecordState::deleted);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT transactionDescription FROM TransactionEntity ORDER BY 1")),
+             QVariantList({"b", "c"}));
+
+    // Deleting everything of a type.
+    QVERIFY(context.deleteAll<Tx>(Tx::Field::amount < Decimal(0)).ok());
+    QVERIFY(context.save().ok());
+    QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>()).value()), QStringList{"c"});
+}
+
+void TestModelContext::failedSaveWritesNothingAndRollsBack()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto kept = makeTx(QStringLiteral("kept"), "1", Clock::now());
+    context.insert(kept);
+    QVERIFY(context.save().ok());
+    // The store refuses one of the rows half-way through the save.
+    QVERIFY(rawExec(m_path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TransactionEntity "
+                                           "WHEN NEW.currency = 'XXX' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const QByteArray before = rawColumn(m_path, QStringLiteral("SELECT group_concat(transactionDescription || amount) "
+                                                               "FROM TransactionEntity"))
+                                  .value(0)
+                                  .toByteArray();
+
+    kept->setAmount(Decimal(99));
+    auto gone = kept;
+    auto good = makeTx(QStringLiteral("good"), "5", Clock::now());
+    auto bad = makeTx(QStringLiteral("bad"), "6", Clock::now());
+    bad->setCurrency(QStringLiteral("XXX"));
+    context.insert(good);
+    context.insert(bad);
+    QSignalSpy saved(&context, &ModelContext::didSave);
+    auto result = context.save();
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind(), StoreError::Kind::saveFailed);
+    QVERIFY(result.error().detail().contains(QStringLiteral("refused")));
+    QVERIFY(!result.error().localizedDescription().isEmpty());
+    QCOMPARE(saved.count(), 0);
+
+    const QByteArray after = rawColumn(m_path, QStringLiteral("SELECT group_concat(transactionDescription || amount) "
+                                                              "FROM TransactionEntity"))
+                                 .value(0)
+                                 .toByteArray();
+    QCOMPARE(after, before);
+    // The context is back at the stored state.
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(kept->amount(), Decimal(1));
+    QCOMPARE(good->state(), RecordState::new_);
+    QCOMPARE(good->modelContext(), nullptr);
+    QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>()).value()), QStringList{"kept"});
+    // The refused rows are not written later by an unrelated save either.
+    auto other = std::make_shared<CustomCategoryEntity>();
+    context.insert(other);
+    QVERIFY(context.save().ok());
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(), 1);
+}
+
+void TestModelContext::saveOnReadOnlyFileFailsAndLeavesItAsItWas()
+{
+    {
+        auto container = openFile(m_path);
+        QVERIFY(container);
+        container->mainContext().insert(makeTx(QStringLiteral("one"), "1", Clock::now()));
+        QVERIFY(container->mainContext().save().ok());
+    }
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner); });
+    if (QFileInfo(m_path).isWritable())
+        QSKIP("running with rights that ignore file permissions");
+    const QByteArray before = fileHash(m_path);
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto rows = context.fetch(FetchDescriptor<Tx>());
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.value().size(), 1);
+    rows.value().first()->setTransactionDescription(QStringLiteral("changed"));
+    context.insert(makeTx(QStringLiteral("two"), "2", Clock::now()));
+    auto result = context.save();
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind(), StoreError::Kind::saveFailed);
+    QCOMPARE(rows.value().first()->transactionDescription(), QStringLiteral("one"));
+    container.reset();
+    QCOMPARE(fileHash(m_path), before);
+}
+
+void TestModelContext::rollbackRestoresStoredState()
+{
+    auto container = ModelContainerFactory::makeLocalContainer(true);
+    QVERIFY(container.ok());
+    ModelContext &context = container.value()->mainContext();
+    auto goal = std::make_shared<SavingsGoalEntity>();
+    goal->setName(QStringLiteral("Bike"));
+    context.insert(goal);
+    QVERIFY(context.save().ok());
+
+    QStringList seen;
+    goal->observationRegistrar().addObserver(ObservationRegistrar::allFields,
+                                             [&](StoredRecord &, int field, ObservationPhase phase) {
+                                                 if (phase == ObservationPhase::didChange)
+                                                     seen.append(SavingsGoalEntity::schemaMetadata().field(field).name);
+                                             });
+    goal->setName(QStringLiteral("Boat"));
+    goal->setIsArchived(true);
+    context.delete_(goal);
+    auto fresh = std::make_shared<SavingsGoalEntity>();
+    context.insert(fresh);
+    QVERIFY(context.hasChanges());
+    seen.clear();
+    context.rollback();
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(goal->name(), QStringLiteral("Bike"));
+    QVERIFY(!goal->isArchived());
+    QVERIFY(!goal->isDeleted());
+    QCOMPARE(fresh->state(), RecordState::new_);
+    seen.sort();
+    QCOMPARE(seen, QStringList({"isArchived", "name"}));
+    QCOMPARE(context.fetchCount(FetchDescriptor<SavingsGoalEntity>()).value(), 1);
+}
+
+void TestModelContext::commitOnAnotherConnectionIsARemoteChange()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &main = container->mainContext();
+    auto t = makeTx(QStringLiteral("before"), "1", Clock::now());
+    main.insert(t);
+    QVERIFY(main.save().ok());
+    QSignalSpy remote(&main, &ModelContext::remoteChange);
+    QVERIFY(!main.checkForRemoteChanges());  // our own save is not remote
+
+    // A command-line run on the same file.
+    {
+        auto intent = openFile(m_path);
+        QVERIFY(intent);
+        auto rows = intent->mainContext().fetch(FetchDescriptor<Tx>());
+        QVERIFY(rows.ok());
+        rows.value().first()->setTransactionDescription(QStringLiteral("after"));
+        intent->mainContext().insert(makeTx(QStringLiteral("new"), "2", Clock::now()));
+        QVERIFY(intent->mainContext().save().ok());
+    }
+    QVERIFY(main.checkForRemoteChanges());
+    QCOMPARE(remote.count(), 1);
+    QVERIFY(!main.checkForRemoteChanges());
+
+    // The next fetch shows the other connection's values on the same object.
+    auto rows = main.fetch(FetchDescriptor<Tx>(std::nullopt, {Tx::Field::amount}));
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.value().size(), 2);
+    QCOMPARE(rows.value().first().get(), t.get());
+    QCOMPARE(t->transactionDescription(), QStringLiteral("after"));
+
+    // The poll timer of the main context notices too.
+    {
+        ModelContext second(*container);
+        auto r = second.fetch(FetchDescriptor<Tx>());
+        QVERIFY(r.ok());
+        second.delete_(r.value().first());
+        QVERIFY(second.save().ok());
+    }
+    QVERIFY(remote.wait(3000));
+}
+
+void TestModelContext::openingAddsMissingTablesAndColumnsAndDropsNothing()
+{
+    // An older file: one table, missing columns, and a column we do not know.
+    QVERIFY(rawExec(m_path, QStringLiteral("CREATE TABLE TransactionEntity (\"_pk\" INTEGER PRIMARY KEY, id TEXT, "
+                                           "transactionDescription TEXT, legacyNote TEXT)")));
+    QVERIFY(rawExec(m_path, QStringLiteral("INSERT INTO TransactionEntity (id, transactionDescription, legacyNote) "
+                                           "VALUES ('6F9619FF-8B86-D011-B42D-00C04FC964FF', 'old', 'keep me')")));
+    const QDateTime opened(QDate(2024, 5, 5), QTime(10, 0));
+    {
+        ScopedFixedClock clock(opened);
+        auto container = openFile(m_path);
+        QVERIFY(container);
+        auto rows = container->mainContext().fetch(FetchDescriptor<Tx>());
+        QVERIFY(rows.ok());
+        QCOMPARE(rows.value().size(), 1);
+        const auto &t = *rows.value().first();
+        QCOMPARE(t.transactionDescription(), QStringLiteral("old"));
+        QCOMPARE(t.userCorrected(), false);
+        QCOMPARE(t.amount(), Decimal(0));
+        QCOMPARE(t.importedAt(), opened);
+        QCOMPARE(t.counterparty(), std::nullopt);
+        // Saving rows of an extended table keeps the unknown column.
+        container->mainContext().insert(makeTx(QStringLiteral("new"), "1", opened));
+        QVERIFY(container->mainContext().save().ok());
+    }
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT legacyNote FROM TransactionEntity WHERE legacyNote IS NOT NULL")),
+             QVariantList{QStringLiteral("keep me")});
+    QStringList tables;
+    for (const QVariant &v : rawColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        tables.append(v.toString());
+    for (const RecordSchema *type : ModelContainerFactory::modelTypes())
+        QVERIFY2(tables.contains(type->entityName()), qPrintable(type->entityName()));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("PRAGMA user_version")).value(0).toInt(), 1000000);
+    QVERIFY(!rawColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                              "name = 'TransactionEntity_date'"))
+                 .isEmpty());
+    // Reopening an up-to-date file writes nothing.
+    const QByteArray before = fileHash(m_path);
+    QVERIFY(openFile(m_path));
+    QCOMPARE(fileHash(m_path), before);
+}
+
+void TestModelContext::changesInTwoContextsKeepEachOthersFields()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &window = container->mainContext();
+    const FetchDescriptor<SavingsGoalEntity> all;
+    auto goal = std::make_shared<SavingsGoalEntity>();
+    goal->setName(QStringLiteral("Bike"));
+    window.insert(goal);
+    QVERIFY(window.save().ok());
+
+    ModelContext other(*container);
+    auto there = other.fetch(all).value().first();
+    there->setCurrentAmount(Decimal::parse(u"50.25").value());
+    there->setDeadline(QDateTime(QDate(2025, 6, 1), QTime(0, 0)));
+    QVERIFY(other.save().ok());
+
+    // The window changes another field of its copy, loaded before that commit.
+    goal->setName(QStringLiteral("Boat"));
+    QVERIFY(window.save().ok());
+
+    ModelContext check(*container);
+    auto stored = check.fetch(all).value().first();
+    QCOMPARE(stored->name(), QStringLiteral("Boat"));
+    QCOMPARE(stored->currentAmount(), Decimal::parse(u"50.25").value());
+    QCOMPARE(stored->deadline(), QDateTime(QDate(2025, 6, 1), QTime(0, 0)));
+    // And the window's copy catches up with the other context's fields.
+    QCOMPARE(window.fetch(all).value().first().get(), goal.get());
+    QCOMPARE(goal->currentAmount(), Decimal::parse(u"50.25").value());
+    QCOMPARE(goal->name(), QStringLiteral("Boat"));
+}
+
+void TestModelContext::deletedRowsIdentityIsNeverReused()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto first = makeTx(QStringLiteral("first"), "1", Clock::now());
+    auto last = makeTx(QStringLiteral("last"), "2", Clock::now());
+    context.insert(first);
+    context.insert(last);
+    QVERIFY(context.save().ok());
+    const qint64 lastRow = last->persistentModelID().rowId();
+    context.delete_(last);
+    QVERIFY(context.save().ok());
+
+    auto next = makeTx(QStringLiteral("next"), "3", Clock::now());
+    context.insert(next);
+    QVERIFY(context.save().ok());
+    QVERIFY(next->persistentModelID().rowId() > lastRow);
+    QVERIFY(!(*next == *last));
+
+    // Deleting the same record and inserting it again makes a new row too.
+    const qint64 nextRow = next->persistentModelID().rowId();
+    context.delete_(next);
+    QVERIFY(context.save().ok());
+    context.insert(next);
+    QVERIFY(context.save().ok());
+    QVERIFY(next->persistentModelID().rowId() > nextRow);
+    QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>(std::nullopt, {Tx::Field::amount})).value()),
+             QStringList({"first", "next"}));
+}
+
+void TestModelContext::changeToRowDeletedElsewhereFailsTheSave()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &window = container->mainContext();
+    auto held = makeTx(QStringLiteral("held"), "1", Clock::now());
+    window.insert(held);
+    QVERIFY(window.save().ok());
+
+    // A restore on another connection replaces every row.
+    {
+        ModelContext restore(*container);
+        QVERIFY(restore.deleteAll<Tx>().ok());
+        QVERIFY(restore.save().ok());
+        restore.insert(makeTx(QStringLiteral("restored"), "7", Clock::now()));
+        QVERIFY(restore.save().ok());
+    }
+    held->setTransactionDescription(QStringLiteral("edited"));
+    auto result = window.save();
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind(), StoreError::Kind::saveFailed);
+    QCOMPARE(held->transactionDescription(), QStringLiteral("held"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT transactionDescription || '=' || amount FROM TransactionEntity")),
+             QVariantList{QStringLiteral("restored=7")});
+    QVERIFY(!window.hasChanges());
+}
+
+void TestModelContext::observerSavingDuringRefreshKeepsStoreAndRecordAlike()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &window = container->mainContext();
+    auto goal = std::make_shared<SavingsGoalEntity>();
+    goal->setName(QStringLiteral("Bike"));
+    window.insert(goal);
+    QVERIFY(window.save().ok());
+    {
+        ModelContext other(*container);
+        auto there = other.fetch(FetchDescriptor<SavingsGoalEntity>()).value().first();
+        there->setName(QStringLiteral("Boat"));
+        there->setCurrentAmount(Decimal(7));
+        QVERIFY(other.save().ok());
+    }
+    // An observer that reacts to the first refreshed field by writing and saving.
+    bool reacted = false;
+    bool nestedOk = false;
+    goal->observationRegistrar().addObserver(ObservationRegistrar::allFields,
+                                             [&](StoredRecord &, int, ObservationPhase phase) {
+                                                 if (phase != ObservationPhase::didChange || reacted)
+                                                     return;
+                                                 reacted = true;
+                                                 goal->setIconName(QStringLiteral("star"));
+                                                 nestedOk = window.save().ok()
+                                                            && window.fetch(FetchDescriptor<SavingsGoalEntity>()).ok();
+                                             });
+    QVERIFY(window.fetch(FetchDescriptor<SavingsGoalEntity>()).ok());
+    QVERIFY(reacted);
+    QVERIFY(nestedOk);
+    QCOMPARE(goal->name(), QStringLiteral("Boat"));
+    QCOMPARE(goal->currentAmount(), Decimal(7));
+    QCOMPARE(goal->iconName(), QStringLiteral("star"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT name || ',' || currentAmount || ',' || iconName "
+                                              "FROM SavingsGoalEntity")),
+             QVariantList{QStringLiteral("Boat,7,star")});
+}
+
+void TestModelContext::observerSavingDuringRollbackDoesNotCommitIt()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto kept = std::make_shared<SavingsGoalEntity>();
+    auto doomed = std::make_shared<SavingsGoalEntity>();
+    kept->setName(QStringLiteral("Bike"));
+    context.insert(kept);
+    context.insert(doomed);
+    QVERIFY(context.save().ok());
+
+    kept->setName(QStringLiteral("Boat"));
+    context.delete_(doomed);
+    std::optional<qint64> seenCount;
+    const FetchDescriptor<SavingsGoalEntity> all;
+    kept->observationRegistrar().addObserver(ObservationRegistrar::allFields,
+                                             [&](StoredRecord &, int, ObservationPhase phase) {
+                                                 if (phase != ObservationPhase::didChange || seenCount)
+                                                     return;
+                                                 seenCount = context.fetchCount(all).valueOr(-1);
+                                                 QVERIFY(context.save().ok());
+                                             });
+    context.rollback();
+    QCOMPARE(seenCount, std::optional<qint64>(2));
+    QVERIFY(!doomed->isDeleted());
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM SavingsGoalEntity")).value(0).toInt(), 2);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT name FROM SavingsGoalEntity ORDER BY rowid")).value(0),
+             QVariant(QStringLiteral("Bike")));
+}
+
+void TestModelContext::observerFetchingWhileStatementCacheIsFull()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &window = container->mainContext();
+    for (int i = 0; i < 3; ++i)
+        window.insert(makeTx(QStringLiteral("row%1").arg(i), "1", Clock::now()));
+    QVERIFY(window.save().ok());
+    const FetchDescriptor<Tx> byDescription(std::nullopt, {Tx::Field::transactionDescription});
+    const auto rows = window.fetch(byDescription).value();
+    // Observers that react to a refresh with many fetches of new statement texts (lists of
+    // every length), more than the context keeps prepared.
+    int nested = 0;
+    bool nestedOk = true;
+    for (const auto &row : rows) {
+        row->observationRegistrar().addObserver(ObservationRegistrar::allFields,
+                                                [&](StoredRecord &, int, ObservationPhase phase) {
+                                                    if (phase != ObservationPhase::didChange)
+                                                        return;
+                                                    for (int n = 0; n < 40; ++n) {
+                                                        ++nested;
+                                                        QList<Decimal> amounts;
+                                                        for (int k = 0; k < nested; ++k)
+                                                            amounts.append(Decimal(1000 + k));
+                                                        const FetchDescriptor<Tx> some(Tx::Field::amount.in(amounts));
+                                                        const auto found = window.fetch(some);
+                                                        nestedOk = nestedOk && found.ok();
+                                                    }
+                                                });
+    }
+    {
+        ModelContext other(*container);
+        const auto theirs = other.fetch(FetchDescriptor<Tx>()).value();
+        for (const auto &row : theirs)
+            row->setCurrency(QStringLiteral("USD"));
+        QVERIFY(other.save().ok());
+    }
+    auto again = window.fetch(byDescription);
+    QVERIFY(again.ok());
+    QVERIFY(nestedOk);
+    QCOMPARE(nested, 120);
+    QCOMPARE(descriptions(again.value()), QStringList({"row0", "row1", "row2"}));
+    for (const auto &row : again.value())
+        QCOMPARE(row->currency(), QStringLiteral("USD"));
+}
+
+QTEST_GUILESS_MAIN(TestModelContext)
+#include "tst_ModelContext.moc"
