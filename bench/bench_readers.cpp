@@ -4,30 +4,9 @@
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
 
+#include "BenchMemory.h"
+
 #include <benchmark/benchmark.h>
-
-#include <QFile>
-
-// Resident set figures of this process in kB ("VmRSS", "VmHWM").
-static double statusKilobytes(const char *field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble();
-    }
-    return 0;
-}
-
-// Resets the peak so that each benchmark reports its own.
-static void resetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 static QString codaRecord(QChar type, std::initializer_list<std::pair<int, QString>> fields)
 {
@@ -99,8 +78,8 @@ static QByteArray ofxFile(int transactions)
 template<typename Parse>
 static void runReader(benchmark::State &state, const QByteArray &data, Parse parse)
 {
-    const double before = statusKilobytes("VmRSS:");
-    resetPeak();
+    const double before = benchmemory::statusKilobytes("VmRSS:");
+    benchmemory::resetPeak();
     qsizetype count = 0;
     for (auto _ : state) {
         const QList<Transaction> transactions = parse(data);
@@ -109,9 +88,9 @@ static void runReader(benchmark::State &state, const QByteArray &data, Parse par
     }
     state.counters["transactions"] = double(count);
     state.counters["file_MB"] = double(data.size()) / (1024.0 * 1024.0);
-    state.counters["peak_rss_MB"] = statusKilobytes("VmHWM:") / 1024.0;
+    state.counters["peak_rss_MB"] = benchmemory::statusKilobytes("VmHWM:") / 1024.0;
     state.counters["rss_at_start_MB"] = before / 1024.0;
-    state.counters["peak_above_start_MB"] = (statusKilobytes("VmHWM:") - before) / 1024.0;
+    state.counters["peak_above_start_MB"] = (benchmemory::statusKilobytes("VmHWM:") - before) / 1024.0;
 }
 
 static void BM_CODA10000(benchmark::State &state)

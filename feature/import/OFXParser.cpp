@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "import/ReaderText.h"
+#include "import/StatementAmount.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 
@@ -397,23 +398,7 @@ std::optional<Decimal> OFXParser::parseAmount(QStringView value)
     text.remove(QChar(0x00A3));
     text = trimmedWhitespace(text);
 
-    const qsizetype comma = text.lastIndexOf(u',');
-    const qsizetype point = text.lastIndexOf(u'.');
-    if (comma >= 0 && point >= 0) {
-        // The rightmost mark followed by one or two digits is the decimal mark;
-        // otherwise both are read the European way.
-        const qsizetype last = std::max(comma, point);
-        const QStringView tail = QStringView(text).sliced(last + 1);
-        if (point > comma && (tail.size() == 1 || tail.size() == 2) && allDigits(tail)) {
-            text.remove(u',');
-        } else {
-            text.remove(u'.');
-            text.replace(u',', u'.');
-        }
-    } else if (comma >= 0) {
-        text.replace(u',', u'.');
-    }
-    return parsePlainDecimal(text);
+    return parseStatementAmount(text);
 }
 
 QString OFXParser::typeLabel(const QString &type)
