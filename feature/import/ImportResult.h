@@ -3,6 +3,7 @@
 #include "import/CSVStructure.h"
 #include "import/DetectedColumn.h"
 #include "import/ImportSourceType.h"
+#include "import/ImportWarning.h"
 #include "model/BankSource.h"
 #include "model/Transaction.h"
 
@@ -22,6 +23,7 @@ struct ImportResult
     std::optional<QList<DetectedColumn>> detectedColumns;  // automatic CSV path only
     std::optional<QByteArray> csvData;                     // automatic CSV path only
     std::optional<QString> sourceAccountNumber;            // never set by CSV reading
+    QList<ImportWarning> warnings;                         // lines left out, statements that do not add up
     // Data lines the CSV readers could not read (no date, no amount, no text) and left out.
     qsizetype skippedLineCount = 0;
 
