@@ -7,7 +7,9 @@
 // label is a category raw value, or "*" for wording that says nothing of a category
 // (trained towards equal probabilities).
 //
-// Usage: train_classifier <corpus.tsv> <output .mlmodelc folder> [epochs]
+// Usage: train_classifier <corpus.tsv> <output .mlmodelc folder> [--epochs N] [--rate-decay D] [--sharpen S] [--check corpus.tsv]
+// --check reports how the trained model does on a second corpus of the same form
+// (lines the training never saw).
 #include "categorization/EmbeddingService.h"
 #include "categorization/MLCategorizationService.h"
 #include "categorization/ModelVersion.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,27 +45,15 @@ std::uint64_t nextRandom(std::uint64_t &state)
     return state * 2685821657736338717ull;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+bool readCorpus(const QString &path, const EmbeddingService &embeddings, std::vector<Example> &examples)
 {
-    QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: train_classifier <corpus.tsv> <output folder> [epochs]\n");
-        return 2;
-    }
-    const int epochs = argc > 3 ? std::atoi(argv[3]) : 12;
-    QFile corpus(QString::fromLocal8Bit(argv[1]));
+    QFile corpus(path);
     if (!corpus.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return false;
     }
     const QList<TransactionCategory> &categories = MLCategorizationService::outputCategories();
-    const int k = int(categories.size());
     const int n = NorraClassifier::inputDimension;
-    const EmbeddingService embeddings;
-
-    std::vector<Example> examples;
     int lineNumber = 0;
     const QDateTime when(QDate(2025, 1, 1), QTime(12, 0));
     for (const QByteArray &raw : corpus.readAll().split('\n')) {
@@ -72,7 +63,7 @@ int main(int argc, char **argv)
         const QStringList cells = QString::fromUtf8(raw).split(u'\t');
         if (cells.size() != 4) {
             std::fprintf(stderr, "line %d: four cells expected\n", lineNumber);
-            return 1;
+            return false;
         }
         int label = -1;
         if (cells[0] != u"*") {
@@ -80,7 +71,7 @@ int main(int argc, char **argv)
             label = category ? int(categories.indexOf(*category)) : -1;
             if (label < 0) {
                 std::fprintf(stderr, "line %d: no output category %s\n", lineNumber, qPrintable(cells[0]));
-                return 1;
+                return false;
             }
         }
         const Transaction transaction(QUuid(), when, cells[2], Decimal(-1), QStringLiteral("EUR"),
@@ -100,6 +91,46 @@ int main(int argc, char **argv)
         }
         examples.push_back(std::move(example));
     }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int epochs = 40;
+    double rateDecay = 0.05;
+    double sharpen = 1.2;
+    QString checkPath;
+    bool usable = argc >= 3;
+    for (int i = 3; usable && i < argc; i += 2) {
+        const QByteArray option(argv[i]);
+        if (i + 1 >= argc)
+            usable = false;
+        else if (option == "--epochs")
+            epochs = std::atoi(argv[i + 1]);
+        else if (option == "--rate-decay")
+            rateDecay = std::atof(argv[i + 1]);
+        else if (option == "--sharpen")
+            sharpen = std::atof(argv[i + 1]);
+        else if (option == "--check")
+            checkPath = QString::fromLocal8Bit(argv[i + 1]);
+        else
+            usable = false;
+    }
+    if (!usable || epochs <= 0) {
+        std::fprintf(stderr, "usage: train_classifier <corpus.tsv> <output folder> [--epochs N] [--rate-decay D] [--sharpen S] [--check corpus.tsv]\n");
+        return 2;
+    }
+    const QList<TransactionCategory> &categories = MLCategorizationService::outputCategories();
+    const int k = int(categories.size());
+    const int n = NorraClassifier::inputDimension;
+    const EmbeddingService embeddings;
+
+    std::vector<Example> examples;
+    if (!readCorpus(QString::fromLocal8Bit(argv[1]), embeddings, examples))
+        return 1;
     if (examples.empty()) {
         std::fprintf(stderr, "empty corpus\n");
         return 1;
@@ -113,10 +144,14 @@ int main(int argc, char **argv)
     std::uint64_t seed = 0x5eed1234abcdull;
     std::vector<double> scores(static_cast<size_t>(k), 0.0);
     const double decay = 1e-6;
+    // The weights averaged over the epochs of the second half: steadier than the last
+    // step's, which still jump with the last examples seen.
+    std::vector<double> wMean(w.size(), 0.0), bMean(b.size(), 0.0);
+    int averaged = 0;
     for (int epoch = 0; epoch < epochs; ++epoch) {
         for (size_t i = order.size() - 1; i > 0; --i)
             std::swap(order[i], order[size_t(nextRandom(seed) % (i + 1))]);
-        const double rate = 0.5 / (1.0 + 0.4 * epoch);
+        const double rate = 0.5 / (1.0 + rateDecay * epoch);
         double loss = 0;
         size_t seen = 0;
         for (size_t position : order) {
@@ -159,7 +194,26 @@ int main(int argc, char **argv)
             }
         }
         std::fprintf(stderr, "epoch %d: mean loss %.4f\n", epoch + 1, loss / double(examples.size()));
+        if (2 * (epoch + 1) > epochs) {
+            for (size_t i = 0; i < w.size(); ++i)
+                wMean[i] += w[i];
+            for (size_t i = 0; i < b.size(); ++i)
+                bMean[i] += b[i];
+            ++averaged;
+        }
     }
+    for (double &v : wMean)
+        v /= averaged;
+    for (double &v : bMean)
+        v /= averaged;
+    w.swap(wMean);
+    b.swap(bMean);
+    // Averaged weights answer more timidly than the model knows; scaling the scores
+    // gives the confidences back their spread.
+    for (double &v : w)
+        v *= sharpen;
+    for (double &v : b)
+        v *= sharpen;
 
     std::vector<float> weights(static_cast<size_t>(k) * static_cast<size_t>(n)), bias(static_cast<size_t>(k));
     for (int c = 0; c < k; ++c) {
@@ -180,5 +234,38 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fprintf(stderr, "trained on %zu lines\n", examples.size());
+    if (!checkPath.isEmpty()) {
+        std::vector<Example> checks;
+        if (!readCorpus(checkPath, embeddings, checks))
+            return 1;
+        int right = 0, accepted = 0, acceptedRight = 0, sureWrong = 0;
+        for (const Example &e : checks) {
+            std::vector<double> p(static_cast<size_t>(k));
+            for (int c = 0; c < k; ++c) {
+                double z = bias[size_t(c)];
+                for (size_t j = 0; j < e.index.size(); ++j)
+                    z += e.value[j] * weights[size_t(c) * size_t(n) + size_t(e.index[j])];
+                p[size_t(c)] = z;
+            }
+            const double highest = *std::max_element(p.begin(), p.end());
+            double sum = 0;
+            for (double &v : p)
+                sum += (v = std::exp(v - highest));
+            const int best = int(std::max_element(p.begin(), p.end()) - p.begin());
+            const double confidence = p[size_t(best)] / sum;
+            right += best == e.label;
+            if (confidence >= 0.7) {
+                ++accepted;
+                acceptedRight += best == e.label;
+            }
+            sureWrong += confidence >= 0.8 && best != e.label;
+            if (checks.size() <= 50)
+                std::printf("  %s %s %.2f\n", best == e.label ? "right" : "WRONG",
+                            qPrintable(rawValue(categories[best])), confidence);
+        }
+        std::printf("check: %zu lines, %d right (%.1f%%), %d at 0.7 or more of which %d right, %d wrong at 0.8 or more\n",
+                    checks.size(), right, 100.0 * right / double(std::max<size_t>(checks.size(), 1)), accepted,
+                    acceptedRight, sureWrong);
+    }
     return 0;
 }

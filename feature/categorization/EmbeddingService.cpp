@@ -1,5 +1,7 @@
 #include "categorization/EmbeddingService.h"
 
+#include "categorization/ClassifierText.h"
+
 #include "model/MerchantNormalizationService.h"
 #include "core/UnicodeText.h"
 #include "core/Trim.h"
@@ -37,7 +39,7 @@ EmbeddingService::EmbeddingService(std::shared_ptr<const SentenceEmbedding> embe
 
 QString EmbeddingService::embeddingIdentifier() const
 {
-    return m_embedding ? m_embedding->identifier() : QString();
+    return m_embedding ? m_embedding->identifier() + ClassifierText::identifierSuffix : QString();
 }
 
 std::optional<std::vector<float>> EmbeddingService::embed(const QString &text) const
@@ -61,12 +63,20 @@ std::optional<std::vector<float>> EmbeddingService::embed(const Transaction &tra
 
 std::optional<std::vector<float>> EmbeddingService::embedForModel(const Transaction &transaction) const
 {
-    return embed(normalizedTransactionText(transaction));
+    return embed(modelText(normalizedTransactionText(transaction)));
 }
 
 std::optional<std::vector<float>> EmbeddingService::embedForModel(const QString &text) const
 {
-    return embed(normalizeText(text));
+    return embed(modelText(normalizeText(text)));
+}
+
+QString EmbeddingService::modelText(const QString &text)
+{
+    // A line of nothing but bank wording keeps its words: the model answers it with
+    // no preference rather than not at all.
+    const QString words = ClassifierText::of(text);
+    return words.isEmpty() ? text : words;
 }
 
 QString EmbeddingService::transactionText(const Transaction &transaction)

@@ -24,11 +24,13 @@ public:
     explicit EmbeddingService(std::shared_ptr<const SentenceEmbedding> embedding);
 
     bool isAvailable() const { return m_embedding != nullptr; }
-    // The identifier of the embedding, empty when unavailable.
+    // The identifier of the model input: the embedding's over ClassifierText; empty
+    // when unavailable.
     QString embeddingIdentifier() const;
 
     std::optional<std::vector<float>> embed(const QString &text) const;
     std::optional<std::vector<float>> embed(const Transaction &transaction) const;
+    // The classifier's input: the embedding of ClassifierText of the normalised text.
     std::optional<std::vector<float>> embedForModel(const Transaction &transaction) const;
     std::optional<std::vector<float>> embedForModel(const QString &text) const;
 
@@ -40,6 +42,8 @@ public:
     // Diacritics folded, trimmed, the merchant name of it (diacritics folded again,
     // upper case), or the trimmed text when that name is empty.
     static QString normalizeText(const QString &text);
+    // ClassifierText of the text, or the text itself when no word is left.
+    static QString modelText(const QString &text);
     // Diacritics removed, case and everything else kept; no locale.
     static QString foldDiacritics(QStringView text);
 

@@ -13,6 +13,17 @@ struct KeywordListTable
     const char16_t *name;
     const char16_t *const *keywords;
     int count;
+    int ownCount;  // the list's own keywords; the German ones follow them
+};
+
+// A keyword that decides only where one of its companion words stands in the same
+// transaction ("bancontact" is a withdrawal only beside "geldopname"); without
+// companions it never decides.
+struct CompanionRule
+{
+    const char16_t *keyword;
+    const char16_t *const *companions;
+    int count;
 };
 
 // What a chain step (or a chain's fallback) answers.
@@ -46,3 +57,14 @@ extern const ExpenseChainStep expenseChain[expenseChainLength];
 extern const KeywordAnswer incomeFallback;
 extern const KeywordAnswer expenseFallback;
 extern const char16_t *const usCompanyKeywordTexts[usCompanyKeywordCount];
+
+// Payment wording: words that only say how the money moved. A step that matched
+// through them alone answers at paymentWordingConfidence at most, and only when no
+// step matched through other words.
+extern const float paymentWordingConfidence;
+extern const char16_t *const movementWordTexts[movementWordCount];
+extern const CompanionRule companionRules[companionRuleCount];
+// Direct-debit boilerplate ("Schuldeiser", "référence du mandat"): blanked out before searching.
+extern const char16_t *const notSearchedTexts[notSearchedCount];
+// Words of the banks' line shapes that the classifier is not shown (folded, lower case).
+extern const char16_t *const classifierStopWordTexts[classifierStopWordCount];

@@ -1,5 +1,6 @@
 #include "categorization/NorraClassifier.h"
 
+#include "categorization/ClassifierText.h"
 #include "platform/HashedSentenceEmbedding.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ QString NorraClassifier::bundledModelPath()
 
 CompiledModel::Expectation NorraClassifier::expectation()
 {
-    return {HashedSentenceEmbedding::embeddingIdentifier, inputName(), inputDimension, outputName(), outputCount};
+    return {HashedSentenceEmbedding::embeddingIdentifier + ClassifierText::identifierSuffix, inputName(), inputDimension, outputName(), outputCount};
 }
 
 PlatformResult<NorraClassifier> NorraClassifier::open()

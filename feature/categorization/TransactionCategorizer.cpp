@@ -2,6 +2,7 @@
 
 #include "categorization/KeywordMatcher.h"
 #include "categorization/KeywordTables.h"
+#include "categorization/PaymentWording.h"
 
 #include <algorithm>
 
@@ -13,6 +14,9 @@ struct KeywordCategorizerData
     KeywordMatcher expenseMatcher;
     // One keyword set per income step; bit i is step i.
     KeywordMatcher incomeMatcher;
+    // What each keyword of the two indexes is worth as payment wording.
+    std::vector<int> expenseRoles;
+    std::vector<int> incomeRoles;
 
     static QList<QStringList> buildLists()
     {
@@ -38,6 +42,8 @@ struct KeywordCategorizerData
         : lists(buildLists())
         , expenseMatcher(lists)
         , incomeMatcher(incomeSteps(lists))
+        , expenseRoles(PaymentWording::instance().roles(expenseMatcher))
+        , incomeRoles(PaymentWording::instance().roles(incomeMatcher))
     {
     }
 
@@ -55,21 +61,37 @@ TransactionCategorizer::Categorization toCategorization(const KeywordAnswer &ans
     return {answer.category, answer.subcategory, answer.confidence};
 }
 
+// An answer that rests on payment wording alone stays below early acceptance.
+TransactionCategorizer::Categorization onWordingAlone(const KeywordAnswer &answer)
+{
+    return {answer.category, answer.subcategory, std::min(answer.confidence, PaymentWording::instance().confidence())};
+}
+
 // The income steps with a hit in the text. A hit inside the hit of a longer income
 // keyword does not count: the literal "prime" must not take "prime de fidelite"
 // (a savings premium) for a bonus.
-KeywordMatcher::ListSet incomeSteps(const KeywordMatcher &matcher, QStringView text)
+PaymentWording::Matched incomeSteps(const KeywordMatcher &matcher, const std::vector<int> &roles, QStringView text,
+                                    const PaymentWording::ListSet &companions)
 {
     const QList<KeywordMatcher::Hit> hits = matcher.hits(text);
-    KeywordMatcher::ListSet steps;
+    PaymentWording::Matched steps;
     for (const KeywordMatcher::Hit &hit : hits) {
         const bool covered = std::any_of(hits.cbegin(), hits.cend(), [&](const KeywordMatcher::Hit &other) {
             return other.start <= hit.start && hit.end <= other.end && other.end - other.start > hit.end - hit.start;
         });
         if (!covered)
-            steps |= matcher.listsOf(hit.keyword);
+            PaymentWording::add(steps, matcher, roles, hit.keyword, companions);
     }
     return steps;
+}
+
+PaymentWording::Matched expenseLists(const KeywordMatcher &matcher, const std::vector<int> &roles, QStringView text,
+                                     const PaymentWording::ListSet &companions)
+{
+    PaymentWording::Matched lists;
+    for (const KeywordMatcher::Hit &hit : matcher.hits(text))
+        PaymentWording::add(lists, matcher, roles, hit.keyword, companions);
+    return lists;
 }
 
 } // namespace
@@ -116,26 +138,45 @@ bool TransactionCategorizer::matches(const QList<QString> &texts, const QStringL
 
 TransactionCategorizer::Categorization TransactionCategorizer::categorize(const Transaction &transaction) const
 {
+    const PaymentWording &wording = PaymentWording::instance();
     if (transaction.amount().signum() > 0) {
-        const QString text = KeywordMatcher::prepared(combinedText(transaction));
-        const KeywordMatcher::ListSet steps = incomeSteps(m_data->incomeMatcher, text);
+        const QString text = wording.searchable(KeywordMatcher::prepared(combinedText(transaction)));
+        const PaymentWording::Matched steps =
+            incomeSteps(m_data->incomeMatcher, m_data->incomeRoles, text, wording.companionsIn({text}));
         for (int i = 0; i < incomeChainLength; ++i) {
-            if (steps.test(size_t(i)))
+            if (steps.decided.test(size_t(i)))
                 return toCategorization(incomeChain[i].answer);
+        }
+        for (int i = 0; i < incomeChainLength; ++i) {
+            if (steps.wordingOnly.test(size_t(i)))
+                return onWordingAlone(incomeChain[i].answer);
         }
         return toCategorization(incomeFallback);
     }
 
     const KeywordMatcher &matcher = m_data->expenseMatcher;
-    const KeywordMatcher::ListSet inCounterpartyOrDescription =
-        matcher.matchingLists(KeywordMatcher::prepared(transaction.counterparty().value_or(QString())))
-        | matcher.matchingLists(KeywordMatcher::prepared(transaction.description()));
-    const KeywordMatcher::ListSet inCommunication =
-        matcher.matchingLists(KeywordMatcher::prepared(transaction.communication().value_or(QString())));
-    for (const ExpenseChainStep &step : expenseChain) {
+    const QString counterparty = wording.searchable(KeywordMatcher::prepared(transaction.counterparty().value_or(QString())));
+    const QString description = wording.searchable(KeywordMatcher::prepared(transaction.description()));
+    const QString communication =
+        wording.searchable(KeywordMatcher::prepared(transaction.communication().value_or(QString())));
+    const PaymentWording::ListSet companions = wording.companionsIn({counterparty, description, communication});
+    const PaymentWording::Matched inCommunication = expenseLists(matcher, m_data->expenseRoles, communication, companions);
+    PaymentWording::Matched inCounterpartyOrDescription = expenseLists(matcher, m_data->expenseRoles, counterparty, companions);
+    const PaymentWording::Matched inDescription = expenseLists(matcher, m_data->expenseRoles, description, companions);
+    inCounterpartyOrDescription.decided |= inDescription.decided;
+    inCounterpartyOrDescription.wordingOnly |= inDescription.wordingOnly;
+    const auto matched = [&](const ExpenseChainStep &step, PaymentWording::ListSet PaymentWording::Matched::*kind) {
         const size_t list = size_t(step.list);
-        if (inCounterpartyOrDescription.test(list) || (step.searchesCommunication && inCommunication.test(list)))
+        return (inCounterpartyOrDescription.*kind).test(list)
+            || (step.searchesCommunication && (inCommunication.*kind).test(list));
+    };
+    for (const ExpenseChainStep &step : expenseChain) {
+        if (matched(step, &PaymentWording::Matched::decided))
             return toCategorization(step.answer);
+    }
+    for (const ExpenseChainStep &step : expenseChain) {
+        if (matched(step, &PaymentWording::Matched::wordingOnly))
+            return onWordingAlone(step.answer);
     }
     return toCategorization(expenseFallback);
 }

@@ -15,8 +15,10 @@
 struct KeywordCategorizerData;
 
 // Assigns a built-in category from fixed keyword lists of Belgian and Dutch
-// shops, brands and institutions and Dutch, French and English words. Offline,
-// stateless, always answers; safe to use from any thread.
+// shops, brands and institutions and Dutch, French, German and English words.
+// Payment wording (PaymentWording) decides nothing on its own: a step that matched
+// only through it answers below 0.8, and only when no step matched otherwise.
+// Offline, stateless, always answers; safe to use from any thread.
 class TransactionCategorizer
 {
 public:

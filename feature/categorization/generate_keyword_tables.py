@@ -33,7 +33,9 @@ def main():
     source, out_dir = sys.argv[1], sys.argv[2]
     with open(source, encoding='utf-8') as f:
         data = json.load(f)
-    lists = data['keywordLists']
+    german = data['germanKeywords']['lists']
+    lists = [dict(entry, own=len(entry['keywords']), keywords=entry['keywords'] + german.get(entry['name'], []))
+             for entry in data['keywordLists']]
     names = [entry['name'] for entry in lists]
     if len(set(names)) != len(names):
         sys.exit('duplicate list name')
@@ -44,6 +46,18 @@ def main():
     for step in data['expenseChain']:
         if step['texts'] not in ('CD', 'CDM'):
             sys.exit('unknown texts ' + step['texts'])
+    for name in german:
+        if name not in known:
+            sys.exit('German keywords for unknown list ' + name)
+    wording = data['paymentWording']
+    every_keyword = {k for entry in lists for k in entry['keywords']}
+    movement = wording['movementWords']
+    rules = wording['companionWords']
+    for word in movement + [rule['keyword'] for rule in rules]:
+        if word not in every_keyword:
+            sys.exit('payment wording that no list holds: ' + word)
+    if set(movement) & {rule['keyword'] for rule in rules}:
+        sys.exit('a word is both movement wording and in need of a companion')
 
     target = os.path.join(out_dir, 'categorization')
     os.makedirs(target, exist_ok=True)
@@ -57,6 +71,11 @@ def main():
     header.append('inline constexpr int incomeChainLength = %d;\n' % len(data['incomeChain']))
     header.append('inline constexpr int expenseChainLength = %d;\n' % len(data['expenseChain']))
     header.append('inline constexpr int usCompanyKeywordCount = %d;\n' % len(data['usCompanyKeywords']))
+    header.append('inline constexpr int germanKeywordCount = %d;\n' % sum(len(v) for v in german.values()))
+    header.append('inline constexpr int movementWordCount = %d;\n' % len(movement))
+    header.append('inline constexpr int companionRuleCount = %d;\n' % len(rules))
+    header.append('inline constexpr int notSearchedCount = %d;\n' % len(wording['notSearched']))
+    header.append('inline constexpr int classifierStopWordCount = %d;\n' % len(wording['notForTheClassifier']))
     write_if_changed(os.path.join(target, 'KeywordList.h'), ''.join(header))
 
     members = [banner]
@@ -69,7 +88,8 @@ def main():
         body += ['    %s,\n' % utf16_literal(k) for k in entry['keywords']]
         body.append('};\n')
     body.append('\nconst KeywordListTable keywordListTables[keywordListCount] = {\n')
-    body += ['    {u"%s", %s_keywords, %d},\n' % (e['name'], e['name'], len(e['keywords'])) for e in lists]
+    body += ['    {u"%s", %s_keywords, %d, %d},\n' % (e['name'], e['name'], len(e['keywords']), e['own'])
+             for e in lists]
     body.append('};\n\n')
 
     body.append('const IncomeChainStep incomeChain[incomeChainLength] = {\n')
@@ -93,6 +113,26 @@ def main():
                     % (name, step['category'], subcategory(step['subcategory']), cpp_float(step['confidence'])))
     body.append('\nconst char16_t *const usCompanyKeywordTexts[usCompanyKeywordCount] = {\n')
     body += ['    %s,\n' % utf16_literal(k) for k in data['usCompanyKeywords']]
+    body.append('};\n')
+
+    body.append('\nconst float paymentWordingConfidence = %s;\n' % cpp_float(wording['confidence']))
+    body.append('\nconst char16_t *const movementWordTexts[movementWordCount] = {\n')
+    body += ['    %s,\n' % utf16_literal(k) for k in movement]
+    body.append('};\n\n')
+    for i, rule in enumerate(rules):
+        # An empty array is not C++: a rule without companions gets a null entry.
+        words = rule['companions'] or []
+        body.append('static const char16_t *const companions_%d[] = {%s};\n'
+                    % (i, ', '.join([utf16_literal(w) for w in words] + ['nullptr'])))
+    body.append('\nconst CompanionRule companionRules[companionRuleCount] = {\n')
+    body += ['    {%s, companions_%d, %d},\n' % (utf16_literal(r['keyword']), i, len(r['companions']))
+             for i, r in enumerate(rules)]
+    body.append('};\n\n')
+    body.append('const char16_t *const notSearchedTexts[notSearchedCount] = {\n')
+    body += ['    %s,\n' % utf16_literal(k) for k in wording['notSearched']]
+    body.append('};\n\n')
+    body.append('const char16_t *const classifierStopWordTexts[classifierStopWordCount] = {\n')
+    body += ['    %s,\n' % utf16_literal(k) for k in wording['notForTheClassifier']]
     body.append('};\n')
     write_if_changed(os.path.join(target, 'KeywordTables.cpp'), ''.join(body))
 

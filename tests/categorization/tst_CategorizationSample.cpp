@@ -12,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Labelled Belgian statement lines: how often the keyword categoriser agrees with
-// the category a bookkeeper chose. Guards against regressions of the share.
+// Labelled Belgian statement lines: how often the keyword categoriser and the whole
+// cascade agree with the category a bookkeeper chose, and how often they are sure and
+// wrong. Guards against regressions of both. The lines are a yardstick only: nothing
+// of them goes into the keyword lists, the vocabulary or the model's training.
 class TestCategorizationSample : public QObject
 {
     Q_OBJECT
@@ -26,10 +28,13 @@ class TestCategorizationSample : public QObject
     QList<Line> m_lines;
 
     // The share reached with the current keyword matching; raise it when a change improves it.
-    static constexpr int minimumHits = 87;
+    static constexpr int minimumHits = 88;
     // The whole cascade on a current account, without and with the built-in model.
-    static constexpr int minimumCascadeHitsWithoutModel = 87;
-    static constexpr int minimumCascadeHitsWithModel = 88;
+    static constexpr int minimumCascadeHitsWithoutModel = 88;
+    static constexpr int minimumCascadeHitsWithModel = 103;
+    // Wrong answers at 0.8 or more, the worst kind: lower these when a change cuts them.
+    static constexpr int maximumSureMissesWithoutModel = 15;
+    static constexpr int maximumSureMissesWithModel = 20;
 
     struct CascadeCounts
     {
@@ -115,6 +120,8 @@ private Q_SLOTS:
               with.hits, int(m_lines.size()), 100.0 * with.hits / total, with.sureMisses, with.byModel);
         QVERIFY2(without.hits >= minimumCascadeHitsWithoutModel, qPrintable(QString::number(without.hits)));
         QVERIFY2(with.hits >= minimumCascadeHitsWithModel, qPrintable(QString::number(with.hits)));
+        QVERIFY2(without.sureMisses <= maximumSureMissesWithoutModel, qPrintable(QString::number(without.sureMisses)));
+        QVERIFY2(with.sureMisses <= maximumSureMissesWithModel, qPrintable(QString::number(with.sureMisses)));
         QVERIFY(with.hits > without.hits);
     }
 

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void countersAndBreakdown();
     void batchKeepsOrder();
     void correctionsBecomeRules();
+    void builtInModelAfterPaymentWording_data();
+    void builtInModelAfterPaymentWording();
 };
 
 void TestSmartCategorizationService::cascade_data()
@@ -99,7 +101,7 @@ void TestSmartCategorizationService::cascade_data()
         << "-12" << QString() << "DELHAIZE GENT" << AccountType::savings << noModel << C::groceries
         << std::optional(S::supermarket) << 0.95f << Src::builtInRules << false;
     QTest::newRow("transfer on current account at 0.8")
-        << "-50" << QString() << "overschrijving huur" << AccountType::current << std::optional(0.99f) << C::transfers
+        << "-50" << QString() << "overschrijving eigen rekening" << AccountType::current << std::optional(0.99f) << C::transfers
         << none << 0.8f << Src::builtInRules << false;
     QTest::newRow("transfer guard: credit card incoming goes to account type")
         << "50" << QString() << "overschrijving" << AccountType::creditCard << std::optional(0.99f) << C::transfers
@@ -108,7 +110,7 @@ void TestSmartCategorizationService::cascade_data()
         << "-50" << QString() << "overschrijving" << AccountType::creditCard << std::optional(0.9f) << C::entertainment
         << none << 0.9f << Src::mlModel << true;
     QTest::newRow("transfer guard: credit card outgoing, weak classifier, late keyword")
-        << "-50" << QString() << "overschrijving" << AccountType::creditCard << std::optional(0.5f) << C::transfers
+        << "-50" << QString() << "overschrijving eigen rekening" << AccountType::creditCard << std::optional(0.5f) << C::transfers
         << none << 0.8f << Src::builtInRules << true;
     QTest::newRow("transfer guard: savings outgoing")
         << "-50" << QString() << "overschrijving" << AccountType::savings << std::optional(0.99f) << C::savings
@@ -128,6 +130,12 @@ void TestSmartCategorizationService::cascade_data()
     QTest::newRow("late keyword loses to classifier")
         << "12" << QString() << "xyzzy" << AccountType::current << std::optional(0.75f) << C::entertainment << none
         << 0.75f << Src::mlModel << true;
+    QTest::newRow("payment wording alone waits for the classifier")
+        << "-50" << QString() << "overschrijving" << AccountType::current << std::optional(0.75f) << C::entertainment
+        << none << 0.75f << Src::mlModel << true;
+    QTest::newRow("payment wording alone, weak classifier, late keyword")
+        << "-50" << QString() << "overschrijving" << AccountType::current << std::optional(0.5f) << C::transfers
+        << none << 0.6f << Src::builtInRules << true;
     QTest::newRow("no model: fallback")
         << "-12" << QString() << "xyzzy" << AccountType::notSet << noModel << C::other << none << 0.3f
         << Src::fallback << true;
@@ -220,6 +228,61 @@ void TestSmartCategorizationService::correctionsBecomeRules()
     QCOMPARE(f.service->categorize(t, AccountType::current, std::nullopt).source, CategorizationSource::builtInRules);
     f.service->recordCorrection(u"kapsalon noord"_qs, TransactionCategory::gifts, std::nullopt);
     QCOMPARE(f.service->categorize(t, AccountType::current, std::nullopt).category, TransactionCategory::gifts);
+}
+
+// Bank lines whose keyword answer used to rest on payment wording alone, through the
+// whole cascade with the built-in model.
+void TestSmartCategorizationService::builtInModelAfterPaymentWording_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<TransactionCategory>("category");
+    QTest::addColumn<CategorizationSource>("source");
+    using C = TransactionCategory;
+    using Src = CategorizationSource;
+    QTest::newRow("card payment at a hairdresser")
+        << "-25" << QString()
+        << "Betaling Bancontact KAPSALON LINDA GENT 12-03-2024 om 10.15 uur met KBC-debetkaart 5167 XXXX XXXX 4841"
+        << C::personalCare << Src::mlModel;
+    QTest::newRow("card payment at a bookshop")
+        << "-31" << QString()
+        << "PAIEMENT AVEC LA CARTE DE DEBIT NUMERO 4871 04XX XXXX 1234 LIBRAIRIE DU PARC NAMUR 14/03 REFERENCE BANQUE : "
+           "10293847561234 DATE VALEUR : 14/03/2024"
+        << C::shopping << Src::mlModel;
+    QTest::newRow("e-scooter ride") << "-3.10" << QString()
+                                    << "Betaling Bancontact DOTT SCOOTER BRUSSEL 02-05-2024 om 18.40 uur" << C::transport
+                                    << Src::mlModel;
+    QTest::newRow("carte de debit purchase at a bakery")
+        << "-6.40" << QString() << "PAIEMENT AVEC LA CARTE DE DEBIT NUMERO 4871 04XX XXXX 1234 BOULANGERIE DUMONT LIEGE"
+        << C::groceries << Src::builtInRules;
+    QTest::newRow("direct debit of an insurer")
+        << "-48.20" << "YUZZU" << "Europese domiciliëring Schuldeiser: BE12ZZZ0123456789 Mandaat: 884422"
+        << C::insurance << Src::mlModel;
+    QTest::newRow("real withdrawal") << "-50" << QString() << "Geldopname Bancontact LEUVEN 12/03" << C::cash
+                                     << Src::builtInRules;
+    QTest::newRow("card fees") << "-15" << "KBC" << "Kosten debetkaart" << C::bankFees << Src::builtInRules;
+    QTest::newRow("own-account transfer") << "-500" << QString() << "Overschrijving naar eigen rekening BE12 3456 7890 1234"
+                                          << C::transfers << Src::builtInRules;
+}
+
+void TestSmartCategorizationService::builtInModelAfterPaymentWording()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, counterparty);
+    QFETCH(QString, description);
+    QFETCH(TransactionCategory, category);
+    QFETCH(CategorizationSource, source);
+
+    QTemporaryDir dir;
+    const auto container = openLedgerContainer(ModelConfiguration::onDisk(dir.filePath(u"cascade.store"_qs)));
+    SmartCategorizationService service(container->mainContext());
+    const Transaction t = categorizerTransaction(amount, counterparty.isEmpty() ? QString() : counterparty, description);
+    const CategorizationResult r = service.categorize(t, AccountType::current, std::nullopt);
+    QCOMPARE(r.category, category);
+    QCOMPARE(r.source, source);
+    if (source == CategorizationSource::mlModel)
+        QVERIFY2(r.confidence >= SmartCategorizationService::mlConfidenceThreshold, qPrintable(QString::number(r.confidence)));
 }
 
 QTEST_GUILESS_MAIN(TestSmartCategorizationService)

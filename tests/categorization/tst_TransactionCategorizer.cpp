@@ -56,7 +56,7 @@ private Q_SLOTS:
         QTest::newRow("loon before bonus") << "900" << none << "Bonus en loon" << none << "salary/netSalary@0.95";
         QTest::newRow("bonus") << "900" << none << "Bonus 2024" << none << "salary/bonus@0.95";
         QTest::newRow("nothing matched, income") << "40" << "Jan Peeters" << "Etentje" << none << "salary@0.7";
-        QTest::newRow("overschrijving only") << "40" << "Jan Peeters" << "Overschrijving" << none << "transfers@0.8";
+        QTest::newRow("overschrijving only") << "40" << "Jan Peeters" << "Overschrijving" << none << "transfers@0.6";
         QTest::newRow("pecule de vacances") << "1800" << none << "PECULE DE VACANCES 2024" << none
                                             << "salary/vacationPay@0.95";
         QTest::newRow("accented pecule") << "1800" << none << "Pécule de vacances 2024" << none << "salary@0.7";
@@ -130,6 +130,51 @@ private Q_SLOTS:
                                                     << "taxes@0.9";
     }
     void shortKeywordsStayInTheirWords() { checkCase(); }
+
+    // Words that only say how the money moved decide nothing on their own.
+    void paymentWording_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("card payment at a hairdresser") << "-25" << none
+            << "Betaling Bancontact KAPSALON LINDA GENT 12-03-2024 om 10.15 uur met KBC-debetkaart 5167 XXXX XXXX 4841"
+            << none << "other@0.3";
+        QTest::newRow("withdrawal beside bancontact") << "-50" << none << "Geldopname Bancontact Leuven" << none
+                                                      << "cash/cashWithdrawal@0.95";
+        QTest::newRow("retrait beside bancontact") << "-40" << none << "RETRAIT BANCONTACT NAMUR" << none
+                                                   << "cash/cashWithdrawal@0.95";
+        QTest::newRow("carte de debit purchase") << "-31" << none
+            << "PAIEMENT AVEC LA CARTE DE DEBIT NUMERO 4871 04XX XXXX 1234 LIBRAIRIE DU PARC NAMUR" << none << "other@0.3";
+        QTest::newRow("carte de debit beside a fee word") << "-24" << none << "Frais annuels carte de debit" << none
+                                                          << "bank_fees/cardFees@0.95";
+        QTest::newRow("kosten debetkaart") << "-15" << "KBC" << "Kosten debetkaart" << none << "bank_fees/cardFees@0.95";
+        QTest::newRow("visa aankoop is a purchase") << "-60" << none << "VISA AANKOOP STANDAARD BOEKHANDEL LEUVEN" << none
+                                                    << "other@0.3";
+        QTest::newRow("visa afrekening is a settlement") << "-420" << none << "Visa afrekening maart" << none
+                                                         << "loans/creditCard@0.95";
+        QTest::newRow("schuldeiser is not searched") << "-48" << "YUZZU"
+            << "Europese domiciliëring Schuldeiser: BE12ZZZ0123456789 Mandaat: 884422" << none << "other@0.3";
+        QTest::newRow("créancier is not searched") << "-48" << "QOVER"
+            << "DOMICILIATION EUROPEENNE identifiant créancier BE12ZZZ0123456789 référence du mandat 5521" << none
+            << "other@0.3";
+        QTest::newRow("schuld outside the boilerplate") << "-300" << none << "Afbetaling schuld" << none << "loans@0.9";
+        QTest::newRow("transfer wording alone") << "-35" << "Jan Peeters" << "Overschrijving naar BE12 3456 7890 1234"
+                                                << none << "transfers@0.6";
+        QTest::newRow("a later list beats the wording") << "-900" << "Jan Peeters" << "Overschrijving naar BE12"
+                                                        << "huur januari" << "housing@0.85";
+        QTest::newRow("own account") << "-500" << none << "Overschrijving naar eigen rekening" << none << "transfers@0.8";
+        QTest::newRow("storting van, income") << "200" << "DUPONT MARIE" << "STORTING VAN BE12 3456 7890 1234" << none
+                                              << "transfers@0.6";
+        QTest::newRow("virement, income") << "80" << "Jan" << "VIREMENT EUROPEEN DE BE12" << none << "transfers@0.6";
+        QTest::newRow("German transfer wording") << "80" << "Jan" << "Überweisung von Jan" << none << "transfers@0.6";
+        QTest::newRow("German rent") << "-750" << "Hausverwaltung Kremer" << "SEPA-Lastschrift Miete Januar" << none
+                                     << "housing@0.85";
+        QTest::newRow("German salary") << "2400" << "Kabelwerk Eupen AG" << "Gehalt Januar" << none
+                                       << "salary/netSalary@0.95";
+        QTest::newRow("German insurance") << "-40" << "Provinzial" << "Lastschrift Versicherung" << none
+                                          << "insurance@0.9";
+    }
+    void paymentWording() { checkCase(); }
 
     void listFormOverwritesInOrder()
     {
@@ -206,12 +251,13 @@ private Q_SLOTS:
         QVERIFY2(disagreement.isNull(), qPrintable(disagreement));
     }
 
-    // Guards the transcription of the fixed lists.
+    // Guards the transcription of the fixed lists; the German keywords follow each list's own.
     void keywordListCounts()
     {
         const TransactionCategorizer c;
         QCOMPARE(keywordListCount, 101);
-        int total = 0;
+        int own = 0;
+        int all = 0;
         QStringList trailingBlank;
         QStringList accented;
         QStringList repeated;
@@ -219,23 +265,30 @@ private Q_SLOTS:
         for (int i = 0; i < keywordListCount; ++i) {
             const QStringList &keywords = c.patterns(KeywordList(i));
             QCOMPARE(keywords.size(), keywordListTables[i].count);
+            QVERIFY(keywordListTables[i].ownCount <= keywordListTables[i].count);
             names.insert(QString::fromUtf16(keywordListTables[i].name));
-            total += int(keywords.size());
+            own += keywordListTables[i].ownCount;
+            all += int(keywords.size());
             QSet<QString> seen;
-            for (const QString &k : keywords) {
+            for (qsizetype j = 0; j < keywords.size(); ++j) {
+                const QString &k = keywords[j];
                 QCOMPARE(k, k.toLower());
                 QVERIFY(!k.isEmpty());
+                if (seen.contains(k))
+                    repeated.append(QString::fromUtf16(keywordListTables[i].name) + u':' + k);
+                seen.insert(k);
+                if (j >= keywordListTables[i].ownCount)
+                    continue;
                 if (k.endsWith(u' '))
                     trailingBlank.append(k);
                 if (std::any_of(k.cbegin(), k.cend(), [](QChar ch) { return ch.unicode() >= 128; }))
                     accented.append(k);
-                if (seen.contains(k))
-                    repeated.append(QString::fromUtf16(keywordListTables[i].name) + u':' + k);
-                seen.insert(k);
             }
         }
         QCOMPARE(names.size(), 101);
-        QCOMPARE(total, 772);
+        QCOMPARE(own, 772);
+        QCOMPARE(all, 772 + germanKeywordCount);
+        QVERIFY(germanKeywordCount >= 50);
         QCOMPARE(trailingBlank, (QStringList{u"ah "_qs, u"plus "_qs, u"coop "_qs, u"pizza "_qs, u"il "_qs, u"bar "_qs,
                                              u"pub "_qs, u"cm "_qs, u"lm "_qs, u"oz "_qs, u"di "_qs, u"bol "_qs,
                                              u"action "_qs, u"shop "_qs, u"store "_qs, u"don "_qs}));
@@ -243,12 +296,13 @@ private Q_SLOTS:
                                         u"crédit hypothécaire"_qs}));
         QCOMPARE(repeated, QStringList{u"groceryDeliveryPatterns:foodbag"_qs});
 
+        const auto ownOf = [](KeywordList list) { return keywordListTables[int(list)].ownCount; };
         QCOMPARE(c.supermarketPatterns().size(), 48);
         QCOMPARE(c.supermarketPatterns().first(), u"colruyt"_qs);
-        QCOMPARE(c.mortgagePatterns().last(), u"pret hypothecaire"_qs);
-        QCOMPARE(c.utilityPatterns().size(), 45);
-        QCOMPARE(c.investmentBrokerPatterns().size(), 44);
-        QCOMPARE(c.mutualiteitPatterns().size(), 43);
+        QCOMPARE(c.mortgagePatterns().at(ownOf(KeywordList::mortgagePatterns) - 1), u"pret hypothecaire"_qs);
+        QCOMPARE(ownOf(KeywordList::utilityPatterns), 45);
+        QCOMPARE(ownOf(KeywordList::investmentBrokerPatterns), 44);
+        QCOMPARE(ownOf(KeywordList::mutualiteitPatterns), 43);
         QCOMPARE(c.groceryDeliveryPatterns().count(u"foodbag"_qs), 2);
 
         QSet<QString> us;

@@ -1,0 +1,61 @@
+#include "categorization/ClassifierText.h"
+
+#include "categorization/EmbeddingService.h"
+#include "categorization/KeywordTables.h"
+
+#include <QSet>
+#include <QStringList>
+
+const QString ClassifierText::identifierSuffix = QStringLiteral("+classifier-text.v1");
+
+namespace {
+
+const QSet<QString> &stopWords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char16_t *text : classifierStopWordTexts)
+            set.insert(QString::fromUtf16(text));
+        return set;
+    }();
+    return words;
+}
+
+// "xx", "xxxx": the masked digits of a card number.
+bool isMask(QStringView word)
+{
+    if (word.size() < 2)
+        return false;
+    for (QChar c : word) {
+        if (c != u'x')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ClassifierText::of(QStringView text)
+{
+    const QString folded = EmbeddingService::foldDiacritics(text).toLower();
+    QStringList words;
+    qsizetype start = -1;
+    const auto close = [&](qsizetype end) {
+        if (start < 0)
+            return;
+        const QStringView word = QStringView(folded).sliced(start, end - start);
+        if (!isMask(word) && !stopWords().contains(word.toString()))
+            words.append(word.toString());
+        start = -1;
+    };
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        if (folded[i].isLetter()) {
+            if (start < 0)
+                start = i;
+        } else {
+            close(i);
+        }
+    }
+    close(folded.size());
+    return words.join(u' ');
+}
