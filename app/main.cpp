@@ -1,7 +1,44 @@
+#include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
+#include "localization/L10n.h"
+#include "shell/LaunchArguments.h"
+#include "shell/MacMainWindow.h"
+#include "shell/MacRootView.h"
+#include "shell/TillwiseApp.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QTextStream>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstring>
+
+namespace {
+
+// Qt's own dialogs (file chooser, message boxes) in the language of our texts.
+void installQtTranslations(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    const QString language = L10n::activeLocale().name().section(QLatin1Char('_'), 0, 0);
+    if (translator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+}
+
+// A development aid: "-ScreenshotGrab <file.png>" saves the first window once its
+// section is shown, then quits.
+void grabAndQuit(MacMainWindow *window, const QString &path)
+{
+    window->resize(1280, 800);
+    QTimer::singleShot(600, window, [window, path] {
+        const bool saved = window->grab().save(path, "PNG");
+        QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -10,22 +47,25 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
 
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            QTextStream(stdout) << "Tillwise " << TILLWISE_VERSION << Qt::endl;
+            return 0;
+        }
+    }
 
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tillwise"));
+    QApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
+    installQtTranslations(app);
     // Before any container or settings store is made: a demo run seeds its own ledger
     // and keeps its settings apart from the user's.
     ScreenshotDemo::installForLaunch();
 
-    const QStringList args = QCoreApplication::arguments();
-    QTextStream out(stdout);
-    if (args.contains(QStringLiteral("--version"))) {
-        out << "Tillwise " << TILLWISE_VERSION << Qt::endl;
-        return 0;
-    }
-    QTextStream err(stderr);
-    err << "Tillwise " << TILLWISE_VERSION
-        << ": the main window is not built yet; only 'tillwise --version' works in this version." << Qt::endl;
-    return 1;
+    const QStringList arguments = QApplication::arguments();
+    TillwiseApp tillwise(SettingsStore::standard(), arguments);
+    MacMainWindow *window = tillwise.openWindow();
+    if (const std::optional<QString> path = LaunchArguments::valueAfter(arguments, QStringLiteral("-ScreenshotGrab")))
+        grabAndQuit(window, *path);
+    return app.exec();
 }

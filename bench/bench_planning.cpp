@@ -9,6 +9,7 @@
 #include "planning/FIRECalculatorService.h"
 #include "planning/IncomeDetectionService.h"
 #include "planning/NetWorthHistoryService.h"
+#include "planning/WhatIfService.h"
 #include "planning/WhatIfSimulator.h"
 
 #include <QTemporaryDir>
@@ -83,6 +84,33 @@ void BM_DetectIncome(benchmark::State &state)
     report(state, lines.size());
 }
 
+// With recurring series (monthly subscriptions) and the recurring-payment detection.
+void BM_Scenarios(benchmark::State &state)
+{
+    QList<Transaction> lines = ledger(int(state.range(0)));
+    const QDateTime first(QDate(2024, 1, 3), QTime(9, 0), zone);
+    for (int s = 0; s < 6; ++s) {
+        for (int m = 0; m < 12; ++m)
+            lines.append(Transaction(QUuid::createUuid(), first.addMonths(m), QStringLiteral("abonnement"),
+                                     Decimal::fromParts(-(499 + 300 * s), -2), QStringLiteral("EUR"),
+                                     QStringLiteral("STREAMING %1").arg(s), std::nullopt,
+                                     TransactionCategory::subscriptions, std::nullopt, std::nullopt, false,
+                                     BankSource::kbc, first));
+    }
+    const QList<SavingsGoal> goals{SavingsGoal(QUuid::createUuid(), QStringLiteral("House"), Decimal(10000), Decimal(2500),
+                                               QStringLiteral("EUR"), std::nullopt, false, false, first, first,
+                                               std::nullopt, QStringLiteral("house"), QStringLiteral("#4078D9"),
+                                               std::nullopt, false, std::nullopt)};
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const QList<WhatIfScenario> list = WhatIfService::scenarios(lines, goals, reference, zone);
+        found = list.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetLabel(std::to_string(found) + " ideas");
+    report(state, lines.size());
+}
+
 void BM_Simulate(benchmark::State &state)
 {
     const WhatIfSimulator::FIRESettingsSnapshot settings{0.04, 0.05, 35, 65, std::nullopt, std::nullopt, 0.02};
@@ -150,6 +178,7 @@ void BM_RecordSnapshot(benchmark::State &state)
 BENCHMARK(BM_Averages)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectIncome)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scenarios)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -1,82 +1,94 @@
-// Time and peak memory of the three statement readers on large generated files:
-// CODA and MT940 with 10,000 movements, OFX with 20,000 transactions.
+// Time and peak memory of the three statement readers on generated files: CODA, MT940
+// and OFX at 10,000 and 100,000 transactions, and a file of about 45 MB of each.
+//
+// Each case runs in a fresh process (this program started again with the case and a
+// file), so that its peak resident size (getrusage) is its own: the process reads the
+// file, notes its size so far, parses three times and reports the fastest parse and the
+// peak. "above start" is what parsing added to the file's bytes already in memory.
 #include "import/CODAParser.h"
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchMemory.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
-// Resident set figures of this process in kB ("VmRSS", "VmHWM").
-static double statusKilobytes(const char *field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble();
-    }
-    return 0;
-}
+#include <cstdio>
 
-// Resets the peak so that each benchmark reports its own.
-static void resetPeak()
+static QByteArray codaRecord(char type, std::initializer_list<std::pair<int, QByteArray>> fields)
 {
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-static QString codaRecord(QChar type, std::initializer_list<std::pair<int, QString>> fields)
-{
-    QString line(128, u' ');
+    QByteArray line(128, ' ');
     line[0] = type;
     for (const auto &[pos, text] : fields)
         line.replace(pos - 1, text.size(), text);
-    return line;
+    return line + "\r\n";
 }
 
+static QByteArray digits(qint64 value, int width)
+{
+    return QByteArray::number(value).rightJustified(width, '0');
+}
+
+// Statements of at most 9,999 movements (the sequence number has four digits), each
+// with balances its movements add up to.
 static QByteArray codaFile(int movements)
 {
-    QStringList lines;
-    lines << codaRecord(u'0', {{6, "150124"}, {128, "2"}});
-    lines << codaRecord(u'1', {{2, "2"}, {6, "BE68539007547034"}, {43, "0"}, {44, "000000001000000"}, {59, "010124"},
-                               {65, "JAN PEETERS"}});
-    for (int i = 0; i < movements; ++i) {
-        const QString seq = QString::number(i % 10000).rightJustified(4, u'0');
-        const QString day = QString::number(1 + i % 28).rightJustified(2, u'0');
-        lines << codaRecord(u'2', {{2, "1"}, {3, seq}, {7, "0000"}, {32, QString::number(i % 2)},
-                                   {33, QString::number(1000 + i * 7).rightJustified(15, u'0')}, {48, day + "0124"},
-                                   {54, "0"}, {55, "0150000"}, {62, "1"}, {63, QString("10100%1").arg(i, 7, 10, QChar(u'0'))},
-                                   {116, day + "0124"}});
-        lines << codaRecord(u'2', {{2, "2"}, {3, seq}, {7, "0000"}, {11, "Factuur " + QString::number(i)}, {99, "GEBABEBB"}});
-        lines << codaRecord(u'2', {{2, "3"}, {3, seq}, {7, "0000"}, {11, "BE71096123456769"}, {48, "LEVERANCIER " + QString::number(i % 97)}});
+    QByteArray data;
+    qint64 balance = 1000000;  // thousandths
+    for (int i = 0; i < movements;) {
+        data += codaRecord('0', {{6, "150124"}, {128, "2"}});
+        data += codaRecord('1', {{2, "2"}, {6, "BE68539007547034"}, {43, "0"}, {44, digits(balance, 15)},
+                                 {59, "010124"}, {65, "JAN PEETERS"}});
+        for (int seq = 1; seq <= 9999 && i < movements; ++seq, ++i) {
+            const QByteArray day = digits(1 + i % 28, 2);
+            const qint64 amount = 1000 + (i % 5000) * 7;
+            const bool debit = i % 2 == 0;
+            balance += debit ? -amount : amount;
+            data += codaRecord('2', {{2, "1"}, {3, digits(seq, 4)}, {7, "0000"}, {32, debit ? "1" : "0"},
+                                     {33, digits(amount, 15)}, {48, day + "0124"}, {54, "0"}, {55, "0150000"},
+                                     {62, "1"}, {63, "101" + digits(100000000 + i, 12)}, {116, day + "0124"}});
+            data += codaRecord('2', {{2, "2"}, {3, digits(seq, 4)}, {7, "0000"}, {11, "Factuur " + QByteArray::number(i)},
+                                     {99, "GEBABEBB"}});
+            data += codaRecord('2', {{2, "3"}, {3, digits(seq, 4)}, {7, "0000"}, {11, "BE71096123456769"},
+                                     {48, "LEVERANCIER " + QByteArray::number(i % 97)}});
+        }
+        data += codaRecord('8', {{42, balance < 0 ? "1" : "0"}, {43, digits(qAbs(balance), 15)}, {58, "310124"}});
+        data += codaRecord('9', {});
     }
-    lines << codaRecord(u'8', {{42, "0"}, {43, "000000001000000"}, {58, "310124"}});
-    lines << codaRecord(u'9', {});
-    return (lines.join("\r\n") + "\r\n").toLatin1();
+    return data;
+}
+
+static QByteArray mt940Amount(qint64 cents)
+{
+    return QByteArray::number(qAbs(cents) / 100) + "," + digits(qAbs(cents) % 100, 2);
 }
 
 static QByteArray mt940File(int movements)
 {
     QByteArray data;
     const int perStatement = 500;
+    qint64 balance = 100000;  // cents
     for (int i = 0; i < movements; ++i) {
         if (i % perStatement == 0) {
             if (i > 0)
-                data += ":62F:C240131EUR1000,00\r\n-\r\n";
+                data += ":62F:" + QByteArray(balance < 0 ? "D" : "C") + "240131EUR" + mt940Amount(balance) + "\r\n-\r\n";
             data += ":20:STMT" + QByteArray::number(i / perStatement) + "\r\n:25:BE68539007547034\r\n:28C:1/1\r\n"
-                    ":60F:C240101EUR1000,00\r\n";
+                    ":60F:" + QByteArray(balance < 0 ? "D" : "C") + "240101EUR" + mt940Amount(balance) + "\r\n";
         }
-        const QByteArray day = QByteArray::number(1 + i % 28).rightJustified(2, '0');
-        data += ":61:2401" + day + "01" + day + (i % 2 ? "C" : "D") + QByteArray::number(10 + i % 900) + ","
-                + QByteArray::number(i % 100).rightJustified(2, '0') + "NTRFNONREF//B" + QByteArray::number(i) + "\r\n";
+        const QByteArray day = digits(1 + i % 28, 2);
+        const qint64 cents = 1000 + (i % 90000);
+        const bool credit = i % 2;
+        balance += credit ? cents : -cents;
+        data += ":61:2401" + day + "01" + day + (credit ? "C" : "D") + mt940Amount(cents) + "NTRFNONREF//B"
+                + QByteArray::number(i) + "\r\n";
         data += ":86:/CNTP/BE71096123456769/GKCCBEBB/LEVERANCIER " + QByteArray::number(i % 97)
                 + "/GENT//REMI/+++101/0001/" + QByteArray::number(10000 + i % 90000) + "+++\r\n";
     }
-    data += ":62F:C240131EUR1000,00\r\n-\r\n";
+    data += ":62F:" + QByteArray(balance < 0 ? "D" : "C") + "240131EUR" + mt940Amount(balance) + "\r\n-\r\n";
     return data;
 }
 
@@ -86,9 +98,9 @@ static QByteArray ofxFile(int transactions)
                       "<BANKTRANLIST>\r\n";
     static const char *names[] = {"DELHAIZE GENT", "COLRUYT", "SHELL", "PROXIMUS", "NETFLIX", "LOON WERKGEVER NV"};
     for (int i = 0; i < transactions; ++i) {
-        const QByteArray day = QByteArray::number(1 + i % 28).rightJustified(2, '0');
+        const QByteArray day = digits(1 + i % 28, 2);
         data += "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>202401" + day + "120000.000[+1:CET]\r\n<TRNAMT>"
-                + (i % 2 ? "" : "-") + QByteArray::number(1 + i % 500) + "." + QByteArray::number(i % 100).rightJustified(2, '0')
+                + (i % 2 ? "" : "-") + QByteArray::number(1 + i % 500) + "." + digits(i % 100, 2)
                 + "\r\n<FITID>" + QByteArray::number(i) + "\r\n<NAME>" + names[i % 6] + "\r\n<MEMO>Betaling "
                 + QByteArray::number(i) + "\r\n</STMTTRN>\r\n";
     }
@@ -96,44 +108,80 @@ static QByteArray ofxFile(int transactions)
     return data;
 }
 
-template<typename Parse>
-static void runReader(benchmark::State &state, const QByteArray &data, Parse parse)
+static QByteArray generate(const QByteArray &format, int rows)
 {
-    const double before = statusKilobytes("VmRSS:");
-    resetPeak();
-    qsizetype count = 0;
-    for (auto _ : state) {
-        const QList<Transaction> transactions = parse(data);
-        count = transactions.size();
-        benchmark::DoNotOptimize(transactions.constData());
+    if (format == "coda")
+        return codaFile(rows);
+    if (format == "mt940")
+        return mt940File(rows);
+    return ofxFile(rows);
+}
+
+static ImportResult parse(const QByteArray &format, const QByteArray &data)
+{
+    if (format == "coda")
+        return CODAParser().read(data);
+    if (format == "mt940")
+        return MT940Parser().read(data);
+    return OFXParser().read(data);
+}
+
+// The child: one format, one file.
+static int runCase(const QByteArray &format, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray data = file.readAll();
+    file.close();
+    const double start = benchmemory::peakRssMB();
+    qint64 best = std::numeric_limits<qint64>::max();
+    qsizetype rows = 0;
+    qsizetype warnings = 0;
+    double firstPeak = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const ImportResult result = parse(format, data);
+        best = std::min(best, timer.nsecsElapsed());
+        rows = result.transactions.size();
+        warnings = result.warnings.size();
+        if (run == 0)
+            firstPeak = benchmemory::peakRssMB();
     }
-    state.counters["transactions"] = double(count);
-    state.counters["file_MB"] = double(data.size()) / (1024.0 * 1024.0);
-    state.counters["peak_rss_MB"] = statusKilobytes("VmHWM:") / 1024.0;
-    state.counters["rss_at_start_MB"] = before / 1024.0;
-    state.counters["peak_above_start_MB"] = (statusKilobytes("VmHWM:") - before) / 1024.0;
+    const double fileMegabytes = double(data.size()) / (1024.0 * 1024.0);
+    std::printf("%-6s %8lld rows %7.1f MB file  %8.1f ms  peak %7.1f MB (%4.2fx file)  above start %7.1f MB  %lld warnings\n",
+                format.constData(), qlonglong(rows), fileMegabytes, double(best) / 1e6, firstPeak,
+                firstPeak / fileMegabytes, firstPeak - start, qlonglong(warnings));
+    return 0;
 }
 
-static void BM_CODA10000(benchmark::State &state)
+int main(int argc, char **argv)
 {
-    static const QByteArray data = codaFile(10000);
-    runReader(state, data, [](const QByteArray &d) { return CODAParser().parse(d); });
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == u"--case")
+        return runCase(args[2].toLatin1(), args[3]);
+
+    QTemporaryDir dir;
+    // Rows that make a file of about 45 MB, from the bytes a row takes in each format.
+    const std::pair<const char *, int> fullSize[] = {{"mt940", 45 * 1024 * 1024 / 165},
+                                                     {"ofx", 45 * 1024 * 1024 / 150},
+                                                     {"coda", 45 * 1024 * 1024 / 390}};
+    for (const auto &[format, bigRows] : fullSize) {
+        for (int rows : {10000, 100000, bigRows}) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2").arg(format).arg(rows));
+            {
+                QFile out(path);
+                if (!out.open(QIODevice::WriteOnly) || out.write(generate(format, rows)) < 0)
+                    return 1;
+            }
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(app.applicationFilePath(), {QStringLiteral("--case"), QString::fromLatin1(format), path});
+            child.waitForFinished(-1);
+            QFile::remove(path);
+        }
+    }
+    return 0;
 }
-
-static void BM_MT94010000(benchmark::State &state)
-{
-    static const QByteArray data = mt940File(10000);
-    runReader(state, data, [](const QByteArray &d) { return MT940Parser().parse(d); });
-}
-
-static void BM_OFX20000(benchmark::State &state)
-{
-    static const QByteArray data = ofxFile(20000);
-    runReader(state, data, [](const QByteArray &d) { return OFXParser().parse(d); });
-}
-
-BENCHMARK(BM_CODA10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MT94010000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OFX20000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -44,6 +44,9 @@ Q_SIGNALS:
     void eraseRequested(QWidget *window);
     void stepMonthRequested(QWidget *window, const QVariant &step);
     void sectionRequested(QWidget *window, const QVariant &section);
+    // A window's store saved or reloaded the ledger of `container`; the other windows over
+    // that ledger reload theirs.
+    void ledgerChanged(const void *container, QObject *origin);
 
 private:
     CommandCenter() = default;

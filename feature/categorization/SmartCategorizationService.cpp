@@ -1,14 +1,73 @@
 #include "categorization/SmartCategorizationService.h"
 
+#include "categorization/MLCategorizationService.h"
+#include "categorization/StatusLine.h"
 #include "model/LearnedCategoryRule.h"
 #include "persistence/ModelContext.h"
 
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+SmartCategorizationService::SmartCategorizationService(ModelContext &modelContext,
+                                                       SupabaseClientProviding *supabaseClient, QObject *parent)
+    : SmartCategorizationService(modelContext, std::make_shared<MLCategorizationService>(), supabaseClient, parent)
+{
+}
+
 SmartCategorizationService::SmartCategorizationService(ModelContext &modelContext,
                                                        std::shared_ptr<TransactionClassifying> classifier,
-                                                       QObject *parent)
+                                                       SupabaseClientProviding *supabaseClient, QObject *parent)
     : QObject(parent), m_learnedRulesService(std::make_unique<LearnedRulesService>(modelContext)),
-      m_mlService(std::move(classifier)), m_modelContext(&modelContext)
+      m_mlService(std::move(classifier)),
+      m_classifierActor(std::dynamic_pointer_cast<MLCategorizationService>(m_mlService)),
+      m_modelUpdateService(std::make_unique<ModelUpdateService>(supabaseClient, ModelUpdateService::bundleAppVersion())),
+      m_modelContext(&modelContext)
 {
+}
+
+SmartCategorizationService::~SmartCategorizationService() = default;
+
+std::optional<ModelVersion> SmartCategorizationService::mlModelVersion() const
+{
+    return m_classifierActor ? m_classifierActor->currentVersion() : std::nullopt;
+}
+
+QFuture<void> SmartCategorizationService::initializeML()
+{
+    if (!m_classifierActor)
+        return QtConcurrent::run([] {});
+    const std::optional<QString> path = m_modelUpdateService->downloadedModelPath();
+    // The actor outlives this run even when the service goes first.
+    return QtConcurrent::run([actor = m_classifierActor, path] {
+        if (const auto error = actor->loadModel(path))
+            writeStatusLine(QStringLiteral("ML model initialization failed: ") + error->description());
+    });
+}
+
+QFuture<void> SmartCategorizationService::checkForModelUpdates()
+{
+    return m_modelUpdateService->checkForUpdates();
+}
+
+QFuture<bool> SmartCategorizationService::downloadModelUpdate()
+{
+    QPointer<SmartCategorizationService> self(this);
+    return m_modelUpdateService->downloadUpdate().then(this, [self](bool installed) {
+        if (!installed || !self)
+            return installed;
+        const std::optional<QString> path = self->m_modelUpdateService->downloadedModelPath();
+        if (!path || !self->m_classifierActor)
+            return true;
+        const auto error = self->m_classifierActor->reloadWithDownloadedModel(*path);
+        const auto expected = self->m_modelUpdateService->installedModel()->modelVersion();
+        if (error || self->m_classifierActor->currentVersion() != expected) {
+            const QString cause = error ? error->description() : QStringLiteral("the installed model did not load");
+            writeStatusLine(QStringLiteral("Failed to reload with new model: ") + cause);
+            self->m_modelUpdateService->reportInstallationFailure(cause);
+            return false;
+        }
+        return true;
+    });
 }
 
 bool SmartCategorizationService::isMLReady() const

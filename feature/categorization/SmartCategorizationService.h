@@ -3,11 +3,14 @@
 #include "categorization/CategorizationResult.h"
 #include "categorization/CategorizationSource.h"
 #include "categorization/LearnedRulesService.h"
+#include "categorization/ModelUpdateService.h"
+#include "categorization/ModelVersion.h"
 #include "categorization/TransactionCategorizer.h"
 #include "categorization/TransactionClassifying.h"
 #include "model/AccountType.h"
 #include "model/Transaction.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -17,7 +20,9 @@
 #include <memory>
 #include <optional>
 
+class MLCategorizationService;
 class ModelContext;
+class SupabaseClientProviding;
 
 // Decides a transaction's category: learned rule, sure keyword answer, account type,
 // classifier, any keyword answer, then `other`. Counts the deciding sources of this
@@ -29,16 +34,37 @@ class SmartCategorizationService : public QObject
 public:
     static constexpr float mlConfidenceThreshold = 0.7f;
 
-    // Without a classifier the classifier step gives no result, as with no model loaded.
-    explicit SmartCategorizationService(ModelContext &modelContext,
-                                        std::shared_ptr<TransactionClassifying> classifier = nullptr,
+    // With its own classifier (nothing loaded yet) and model update service over
+    // `supabaseClient` (none: the process-wide client), which must outlive the service.
+    explicit SmartCategorizationService(ModelContext &modelContext, SupabaseClientProviding *supabaseClient = nullptr,
                                         QObject *parent = nullptr);
+    // With the given classifier in the classifier step; without one that step gives no
+    // result, as with no model loaded. initializeML() and downloadModelUpdate() load
+    // and reload it only when it is an MLCategorizationService.
+    SmartCategorizationService(ModelContext &modelContext, std::shared_ptr<TransactionClassifying> classifier,
+                               SupabaseClientProviding *supabaseClient = nullptr, QObject *parent = nullptr);
+    ~SmartCategorizationService() override;
 
     LearnedRulesService &learnedRulesService() { return *m_learnedRulesService; }
+    ModelUpdateService &modelUpdateService() { return *m_modelUpdateService; }
+    // The classifier actor, when the classifier is one.
+    const std::shared_ptr<MLCategorizationService> &mlService() const { return m_classifierActor; }
     const TransactionCategorizer &ruleBasedCategorizer() const { return m_ruleBasedCategorizer; }
     ModelContext &modelContext() const { return *m_modelContext; }
 
     bool isMLReady() const;
+    // The version of the loaded model, none before a load.
+    std::optional<ModelVersion> mlModelVersion() const;
+
+    // Loads the installed downloaded model when it is newer than the built-in one, else
+    // the built-in one, on a worker thread. Never fails: a failure is a line on the
+    // standard output and the classifier step loads the built-in model on first use.
+    QFuture<void> initializeML();
+    QFuture<void> checkForModelUpdates();
+    // Downloads and installs the newest release and reloads the classifier with it.
+    // False when the download or installation failed, or when the classifier cannot
+    // use the installed model (the update service's lastError says why).
+    QFuture<bool> downloadModelUpdate();
 
     CategorizationResult categorize(const Transaction &transaction, AccountType accountType,
                                     const std::optional<QUuid> &entityId);
@@ -70,6 +96,8 @@ private:
 
     std::unique_ptr<LearnedRulesService> m_learnedRulesService;
     std::shared_ptr<TransactionClassifying> m_mlService;
+    std::shared_ptr<MLCategorizationService> m_classifierActor;
+    std::unique_ptr<ModelUpdateService> m_modelUpdateService;
     TransactionCategorizer m_ruleBasedCategorizer;
     ModelContext *m_modelContext;
     qint64 m_accountTypeCount = 0;

@@ -142,15 +142,17 @@ TransactionCategorizer::Categorization TransactionCategorizer::categorize(const 
 
 QList<Transaction> TransactionCategorizer::categorize(const QList<Transaction> &transactions) const
 {
-    QList<Transaction> result;
-    result.reserve(transactions.size());
-    for (const Transaction &transaction : transactions) {
-        Transaction copy = transaction;
-        const Categorization answer = categorize(copy);
-        copy.setCategory(answer.category);
-        copy.setSubcategory(answer.subcategory);
-        copy.setConfidence(answer.confidence);
-        result.append(copy);
-    }
+    QList<Transaction> result = transactions;
+    categorizeInPlace(result);
     return result;
+}
+
+void TransactionCategorizer::categorizeInPlace(QList<Transaction> &transactions) const
+{
+    for (Transaction &transaction : transactions) {
+        const Categorization answer = categorize(transaction);
+        transaction.setCategory(answer.category);
+        transaction.setSubcategory(answer.subcategory);
+        transaction.setConfidence(answer.confidence);
+    }
 }

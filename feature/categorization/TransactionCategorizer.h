@@ -37,6 +37,8 @@ public:
     // A copy of every transaction carrying the keyword answer (category, its raw
     // value, subcategory, confidence), in input order.
     QList<Transaction> categorize(const QList<Transaction> &transactions) const;
+    // The same answer written into each transaction of the list, without a second copy.
+    void categorizeInPlace(QList<Transaction> &transactions) const;
 
     // Counterparty, description and communication, those present, joined by one blank.
     static QString combinedText(const Transaction &transaction);

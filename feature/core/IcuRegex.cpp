@@ -98,3 +98,41 @@ std::optional<std::pair<qsizetype, qsizetype>> IcuRegex::firstMatch(QStringView 
     m.reset(icu::UnicodeString());
     return result;
 }
+
+std::optional<QStringList> IcuRegex::firstMatchGroups(QStringView text) const
+{
+    if (!d->pattern)
+        return std::nullopt;
+    const icu::UnicodeString input = alias(text);
+    icu::RegexMatcher &m = d->matcher();
+    m.reset(input);
+    UErrorCode status = U_ZERO_ERROR;
+    std::optional<QStringList> result;
+    if (m.find(status) && U_SUCCESS(status)) {
+        QStringList groups;
+        for (int32_t g = 0; g <= m.groupCount(); ++g) {
+            const int32_t start = m.start(g, status);
+            const int32_t end = m.end(g, status);
+            if (U_FAILURE(status))
+                break;
+            groups.append(start < 0 ? QString() : text.sliced(start, end - start).toString());
+        }
+        if (U_SUCCESS(status))
+            result = std::move(groups);
+    }
+    m.reset(icu::UnicodeString());
+    return result;
+}
+
+bool IcuRegex::matchesAtStart(QStringView text) const
+{
+    if (!d->pattern)
+        return false;
+    const icu::UnicodeString input = alias(text);
+    icu::RegexMatcher &m = d->matcher();
+    m.reset(input);
+    UErrorCode status = U_ZERO_ERROR;
+    const bool matched = m.lookingAt(status) && U_SUCCESS(status);
+    m.reset(icu::UnicodeString());
+    return matched;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -25,6 +26,11 @@ public:
     QString removingMatches(QStringView text) const;
     // UTF-16 start and end of the first match, if any.
     std::optional<std::pair<qsizetype, qsizetype>> firstMatch(QStringView text) const;
+    // The first match and its capture groups: entry 0 is the whole match, entry n the
+    // text of group n (empty when the group took no part). None without a match.
+    std::optional<QStringList> firstMatchGroups(QStringView text) const;
+    // Whether the pattern matches at the very start of the text.
+    bool matchesAtStart(QStringView text) const;
 
 private:
     struct Impl;

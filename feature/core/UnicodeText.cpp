@@ -1,6 +1,7 @@
 #include "core/UnicodeText.h"
 
 #include <QChar>
+#include <QTextBoundaryFinder>
 
 #include <unicode/ustring.h>
 
@@ -46,4 +47,22 @@ bool isHorizontalWhitespace(char32_t c)
     if (c < 0x80)
         return false;
     return QChar::category(c) == QChar::Separator_Space;
+}
+
+qsizetype characterCount(QStringView text)
+{
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.toString());
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }

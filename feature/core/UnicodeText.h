@@ -14,3 +14,6 @@ QString uppercasedRoot(QStringView text);
 // Space separators (Zs) and tab: white space that is not a line break.
 bool isHorizontalWhitespace(char32_t c);
 
+
+// User-perceived characters (grapheme clusters); one per code unit for ASCII text.
+qsizetype characterCount(QStringView text);

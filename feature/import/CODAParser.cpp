@@ -2,31 +2,32 @@
 
 #include "core/Clock.h"
 #include "import/ReaderText.h"
+#include "import/StatementDays.h"
+#include "import/StatementLines.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 
 #include <QUuid>
 
 #include <algorithm>
-#include <map>
-#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 static constexpr qsizetype recordLength = 128;
 
 // Valid UTF-8 first: a UTF-8 file would otherwise come out as Windows-1252 mojibake.
 // ISO Latin 1 decodes anything, so the text is never missing.
-static std::optional<QString> decodeCODA(const QByteArray &data)
+static TextEncoding encodingOf(const QByteArray &data)
 {
     for (TextEncoding encoding : {TextEncoding::utf8, TextEncoding::windowsCP1252}) {
-        std::optional<QString> text = decodeText(data, encoding);
-        if (text && !text->isEmpty())
-            return text;
+        if (isValidText(data, encoding) && !decodesToEmptyText(data, encoding))
+            return encoding;
     }
-    return decodeText(data, TextEncoding::isoLatin1);
+    return TextEncoding::isoLatin1;
 }
 
 // Records are read as if cut or padded to 128 characters: a field beyond the end of a
-// shorter line is blank. The lines are not copied.
+// shorter line is blank. Fields are read at fixed positions of the line itself.
 static QChar charAt(QStringView record, qsizetype pos)
 {
     return pos - 1 < std::min(record.size(), recordLength) ? record[pos - 1] : QChar(u' ');
@@ -40,13 +41,41 @@ static QStringView field(QStringView record, qsizetype pos, qsizetype width)
     const qsizetype end = std::clamp<qsizetype>(pos - 1 + width, 0, length);
     if (start >= end)
         return {};
-    return QStringView(record).sliced(start, end - start);
+    return record.sliced(start, end - start);
 }
 
-static Decimal codaAmount(QStringView signField, QStringView amountField)
+static QStringView trimmedField(QStringView record, qsizetype pos, qsizetype width)
 {
-    const Decimal value = parsePlainDecimal(trimmedWhitespace(amountField)).value_or(Decimal());
-    const Decimal scaled = value * Decimal::fromParts(1, -3);
+    QStringView text = field(record, pos, width);
+    while (!text.isEmpty() && isReaderWhitespace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isReaderWhitespace(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// Fifteen digits with three implied decimals, negated when the sign is "1"; none when
+// the digits cannot be read.
+static std::optional<Decimal> codaAmount(QStringView signField, QStringView amountField)
+{
+    QStringView text = amountField;
+    while (!text.isEmpty() && isReaderWhitespace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isReaderWhitespace(text.back()))
+        text.chop(1);
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 digits = 0;
+    bool plain = text.size() <= 18;
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        plain = c >= u'0' && c <= u'9';
+        digits = digits * 10 + (c - u'0');
+    }
+    std::optional<Decimal> value = plain ? std::optional<Decimal>(Decimal(digits)) : parsePlainDecimal(text);
+    if (!value)
+        return std::nullopt;
+    const Decimal scaled = *value * Decimal::fromParts(1, -3);
     return signField == u"1" ? -scaled : scaled;
 }
 
@@ -55,48 +84,41 @@ static int codaInteger(QStringView text)
     return parseWholeNumber(text).value_or(0);
 }
 
-struct CODADate
+// DDMMYY. Day or month 0, or anything unreadable, means no date; a day past the end of
+// its month reads as the month's last day.
+static std::optional<QDateTime> codaDate(QStringView fieldText, StatementDays &days)
 {
-    enum class State { absent, valid, impossible } state = State::absent;
-    QDateTime value;
-    QString text;
-};
-
-// DDMMYY. Day or month 0 (or unreadable) means no date; a day the calendar does not
-// have is reported instead of being carried into the next month.
-static CODADate codaDate(QStringView fieldText)
-{
-    CODADate result;
-    const QString text = trimmedWhitespace(fieldText);
+    QStringView text = fieldText;
+    while (!text.isEmpty() && isReaderWhitespace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isReaderWhitespace(text.back()))
+        text.chop(1);
     if (text.size() != 6)
-        return result;
-    const int day = parseWholeNumber(QStringView(text).sliced(0, 2)).value_or(0);
-    const int month = parseWholeNumber(QStringView(text).sliced(2, 2)).value_or(0);
+        return std::nullopt;
+    const int day = parseWholeNumber(text.sliced(0, 2)).value_or(0);
+    const int month = parseWholeNumber(text.sliced(2, 2)).value_or(0);
     if (day < 1 || month < 1)
-        return result;
-    const std::optional<int> yy = parseWholeNumber(QStringView(text).sliced(4, 2));
+        return std::nullopt;
+    const std::optional<int> yy = parseWholeNumber(text.sliced(4, 2));
     const int year = !yy ? 2000 : (*yy > 79 ? 1900 + *yy : 2000 + *yy);
-    result.text = text;
-    if (std::optional<QDateTime> date = brusselsMidnight(year, month, day)) {
-        result.state = CODADate::State::valid;
-        result.value = *date;
-    } else {
-        result.state = CODADate::State::impossible;
-    }
-    return result;
+    return days.midnight(year, month, day);
 }
 
-static std::optional<QString> nonBlank(const QString &text)
+static std::optional<QString> nonBlank(QString text)
 {
     if (text.isEmpty())
         return std::nullopt;
     return text;
 }
 
-static QString withoutSpaces(const QString &text)
+static QString withoutSpaces(QStringView text)
 {
-    QString result = text;
-    result.remove(u' ');
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : text) {
+        if (c != u' ')
+            result += c;
+    }
     return result;
 }
 
@@ -135,121 +157,140 @@ static QString formattedStructuredCommunication(const QString &communication)
         + digits.sliced(7, 5) + QStringLiteral("+++");
 }
 
-struct MovementRecord
+namespace {
+
+// The three records of one movement, read into their fields as they come.
+struct MovementRecords
 {
-    QStringView record;
-    qsizetype lineNumber = 0;
+    int statement = 0;
+    int sequence = 0;
+    int detail = 0;
+    qint64 line = 0;  // of the 2.1 record
+    bool hasFirst = false;
+    std::optional<Decimal> amount;
+    QString amountText;
+    std::optional<QDateTime> valueDate;
+    std::optional<QDateTime> entryDate;
+    int family = 0;
+    int code = 0;
+    int category = 0;
+    bool structured = false;
+    QString communication;
+    bool hasSecond = false;
+    QString continuation;
+    QString bic;
+    bool hasThird = false;
+    QString account;
+    QString name;
 };
 
-// Statement in the file, sequence number, detail number.
-using MovementKey = std::tuple<int, int, int>;
-
-// Types 5 to 9 of the transaction code detail a global movement (types 0 to 3) that
-// already carries their total.
-static bool isDetailType(QStringView record)
+struct StatementBalances
 {
-    const QChar type = charAt(record, 54);
-    return type >= u'5' && type <= u'9';
+    std::optional<Decimal> opening;
+    std::optional<Decimal> closing;
+    qint64 closingLine = 0;
+};
+
+} // namespace
+
+static quint64 movementKey(int statement, int sequence, int detail)
+{
+    return (quint64(quint32(statement)) << 32) | (quint64(quint16(sequence)) << 16) | quint16(detail);
 }
 
-static QString dateDetail(qsizetype lineNumber, const QString &dateText)
+static CODATransaction buildMovement(const MovementRecords &m, const MovementRecords *total, const QDateTime &now)
 {
-    return L10n::format(u"error_coda_detail_invalid_date", {qint64(lineNumber), dateText});
-}
-
-static CODATransaction buildMovement(int sequenceNumber, const MovementRecord &first,
-                                     const MovementRecord *second, const MovementRecord *third)
-{
-    const QStringView r1 = first.record;
     CODATransaction movement;
-    movement.sequenceNumber = sequenceNumber;
-    movement.amount = codaAmount(field(r1, 32, 1), field(r1, 33, 15));
-
-    const CODADate valueDate = codaDate(field(r1, 48, 6));
-    const CODADate entryDate = codaDate(field(r1, 116, 6));
-    if (valueDate.state == CODADate::State::impossible)
-        throw CODAParserError::invalidFormat(dateDetail(first.lineNumber, valueDate.text));
-    if (entryDate.state == CODADate::State::impossible)
-        throw CODAParserError::invalidFormat(dateDetail(first.lineNumber, entryDate.text));
-    if (valueDate.state == CODADate::State::absent && entryDate.state == CODADate::State::absent) {
-        throw CODAParserError::invalidFormat(
-            L10n::format(u"error_coda_detail_missing_date", {qint64(first.lineNumber)}));
+    movement.sequenceNumber = m.sequence;
+    movement.amount = *m.amount;
+    // A detail without dates of its own takes its total's.
+    std::optional<QDateTime> valueDate = m.valueDate;
+    std::optional<QDateTime> entryDate = m.entryDate;
+    if (!valueDate && !entryDate && total) {
+        valueDate = total->valueDate;
+        entryDate = total->entryDate;
     }
-    movement.date = entryDate.state == CODADate::State::valid ? entryDate.value : valueDate.value;
-    movement.valueDate = valueDate.state == CODADate::State::valid ? valueDate.value : movement.date;
-
-    movement.transactionFamily = codaInteger(field(r1, 55, 2));
-    movement.transactionCode = codaInteger(field(r1, 57, 2));
-    movement.transactionCategory = codaInteger(field(r1, 59, 3));
-    movement.isStructuredCommunication = field(r1, 62, 1) == u"1";
-    movement.communication = trimmedWhitespace(field(r1, 63, 53));
-
-    if (second) {
-        const QString continuation = trimmedWhitespace(field(second->record, 11, 53));
-        if (!continuation.isEmpty())
-            movement.communication = trimmedWhitespace(movement.communication + u' ' + continuation);
-        movement.counterpartyBIC = nonBlank(trimmedWhitespace(field(second->record, 99, 11)));
+    movement.valueDate = valueDate.value_or(now);
+    movement.date = entryDate ? *entryDate : movement.valueDate;
+    movement.transactionFamily = m.family;
+    movement.transactionCode = m.code;
+    movement.transactionCategory = m.category;
+    movement.isStructuredCommunication = m.structured;
+    movement.communication = withoutControlCharacters(m.communication);
+    if (m.hasSecond) {
+        if (!m.continuation.isEmpty())
+            movement.communication =
+                trimmedWhitespace(movement.communication + u' ' + withoutControlCharacters(m.continuation));
+        movement.counterpartyBIC = nonBlank(withoutControlCharacters(m.bic));
     }
     if (movement.isStructuredCommunication)
         movement.communication = formattedStructuredCommunication(movement.communication);
-
-    if (third) {
-        const QStringView r3 = third->record;
-        const qsizetype accountWidth = charAt(r3, 23) == u' ' ? 12 : 34;
-        movement.counterpartyAccount =
-            nonBlank(withoutSpaces(trimmedWhitespace(field(r3, 11, accountWidth))));
-        movement.counterpartyName = nonBlank(trimmedWhitespace(field(r3, 48, 35)));
+    if (m.hasThird) {
+        movement.counterpartyAccount = nonBlank(withoutControlCharacters(m.account));
+        movement.counterpartyName = nonBlank(withoutControlCharacters(m.name));
     }
     return movement;
 }
 
 bool CODAParser::isCODAFile(const QByteArray &data)
 {
-    const std::optional<QString> text = decodeCODA(data);
-    if (!text)
-        return false;
-    LineCursor cursor(*text);
+    StatementLines lines(data, encodingOf(data));
     QStringView line;
-    QStringView first;
-    QStringView last;
     qsizetype count = 0;
-    while (cursor.next(line)) {
+    bool firstIsHeader = false;
+    bool lastIsTrailer = false;
+    while (lines.next(line)) {
         if (line.isEmpty())
             continue;
         if (count++ == 0)
-            first = line;
-        last = line;
+            firstIsHeader = line.startsWith(u'0') && line.size() >= 120;
+        lastIsTrailer = line.startsWith(u'9');
     }
-    return count >= 3 && first.startsWith(u'0') && first.size() >= 120 && last.startsWith(u'9');
+    return count >= 3 && firstIsHeader && lastIsTrailer;
 }
 
 CODAStatement CODAParser::parseStatement(const QByteArray &data) const
 {
-    const std::optional<QString> text = decodeCODA(data);
-    if (!text)
-        throw CODAParserError::invalidEncoding();
-    LineCursor cursor(*text);
+    QList<ImportWarning> warnings;
+    return readStatement(data, warnings);
+}
+
+CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarning> &warnings) const
+{
+    StatementLines lines(data, encodingOf(data));
     QStringView line;
-    while (cursor.next(line) && line.isEmpty()) {
+    while (lines.next(line) && line.isEmpty()) {
     }
     if (line.isEmpty())
         throw CODAParserError::invalidFormat(L10n::string(u"error_coda_detail_empty_file"));
     if (!line.startsWith(u'0'))
         throw CODAParserError::missingHeader();
 
+    const QDateTime now = Clock::now();
+    StatementDays days;
     CODAStatement statement;
-    statement.openingDate = Clock::now();
-    statement.closingDate = statement.openingDate;
+    statement.openingDate = now;
+    statement.closingDate = now;
 
-    std::map<MovementKey, MovementRecord> articles[3];
+    std::vector<MovementRecords> records;
+    std::unordered_map<quint64, size_t> byKey;
+    std::vector<StatementBalances> balances;
     int statementIndex = -1;
     bool statementHasOldBalance = false;
+    bool movementSinceNewBalance = false;
+
+    auto balancesOf = [&](int index) -> StatementBalances & {
+        const size_t at = size_t(std::max(index, 0));
+        if (balances.size() <= at)
+            balances.resize(at + 1);
+        return balances[at];
+    };
 
     do {
         if (line.isEmpty())
             continue;
         const QStringView record = line;
-        const qsizetype lineNumber = cursor.lineNumber();
+        const qint64 lineNumber = lines.lineNumber();
         switch (record[0].unicode()) {
         case u'0': {
             ++statementIndex;
@@ -265,80 +306,200 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
             statementHasOldBalance = true;
             const QChar structure = charAt(record, 2);
             const qsizetype width = structure == u'0' ? 12 : structure == u'2' ? 16 : structure == u'3' ? 34 : 37;
-            statement.accountNumber = withoutSpaces(trimmedWhitespace(field(record, 6, width)));
-            statement.openingBalance = codaAmount(field(record, 43, 1), field(record, 44, 15));
-            const CODADate date = codaDate(field(record, 59, 6));
-            if (date.state == CODADate::State::valid)
-                statement.openingDate = date.value;
-            statement.accountHolder = trimmedWhitespace(field(record, 65, 26));
+            statement.accountNumber = withoutControlCharacters(withoutSpaces(trimmedField(record, 6, width)));
+            const std::optional<Decimal> opening = codaAmount(field(record, 43, 1), field(record, 44, 15));
+            statement.openingBalance = opening.value_or(Decimal());
+            balancesOf(statementIndex).opening = opening;
+            if (const std::optional<QDateTime> date = codaDate(field(record, 59, 6), days))
+                statement.openingDate = *date;
+            statement.accountHolder = withoutControlCharacters(trimmedField(record, 65, 26).toString());
             break;
         }
         case u'2': {
             const QChar article = charAt(record, 2);
             if (article != u'1' && article != u'2' && article != u'3')
                 break;
-            const int sequence = codaInteger(trimmedWhitespace(field(record, 3, 4)));
-            const int detail = codaInteger(trimmedWhitespace(field(record, 7, 4)));
-            articles[article.unicode() - u'1'][{statementIndex, sequence, detail}] = {record, lineNumber};
+            movementSinceNewBalance = true;
+            const int sequence = codaInteger(trimmedField(record, 3, 4));
+            const int detail = codaInteger(trimmedField(record, 7, 4));
+            const quint64 key = movementKey(statementIndex, sequence, detail);
+            auto [found, inserted] = byKey.try_emplace(key, records.size());
+            if (inserted) {
+                records.emplace_back();
+                records.back().statement = statementIndex;
+                records.back().sequence = sequence;
+                records.back().detail = detail;
+            }
+            MovementRecords &m = records[found->second];
+            // A later record of the same article and key replaces the earlier one.
+            if (article == u'1') {
+                m.hasFirst = true;
+                m.line = lineNumber;
+                m.amountText = field(record, 33, 15).toString();
+                m.amount = codaAmount(field(record, 32, 1), field(record, 33, 15));
+                m.valueDate = codaDate(field(record, 48, 6), days);
+                m.entryDate = codaDate(field(record, 116, 6), days);
+                m.family = codaInteger(field(record, 55, 2));
+                m.code = codaInteger(field(record, 57, 2));
+                m.category = codaInteger(field(record, 59, 3));
+                m.structured = field(record, 62, 1) == u"1";
+                m.communication = trimmedField(record, 63, 53).toString();
+            } else if (article == u'2') {
+                m.hasSecond = true;
+                m.continuation = trimmedField(record, 11, 53).toString();
+                m.bic = trimmedField(record, 99, 11).toString();
+            } else {
+                m.hasThird = true;
+                const qsizetype accountWidth = charAt(record, 23) == u' ' ? 12 : 34;
+                m.account = withoutSpaces(trimmedField(record, 11, accountWidth));
+                m.name = trimmedField(record, 48, 35).toString();
+            }
             break;
         }
         case u'8': {
-            statement.closingBalance = codaAmount(field(record, 42, 1), field(record, 43, 15));
-            const CODADate date = codaDate(field(record, 58, 6));
-            if (date.state == CODADate::State::valid)
-                statement.closingDate = date.value;
+            movementSinceNewBalance = false;
+            const std::optional<Decimal> closing = codaAmount(field(record, 42, 1), field(record, 43, 15));
+            statement.closingBalance = closing.value_or(Decimal());
+            StatementBalances &b = balancesOf(statementIndex);
+            b.closing = closing;
+            b.closingLine = lineNumber;
+            if (const std::optional<QDateTime> date = codaDate(field(record, 58, 6), days))
+                statement.closingDate = *date;
             break;
         }
         default:
             break;
         }
-    } while (cursor.next(line));
+    } while (lines.next(line));
 
-    // Statement and sequence numbers whose global movement is present.
-    std::map<std::pair<int, int>, bool> hasGlobal;
-    for (const auto &[key, movement] : articles[0]) {
-        bool &global = hasGlobal[{std::get<0>(key), std::get<1>(key)}];
-        global = global || !isDetailType(movement.record);
-    }
+    // Movements with their records in order of statement, sequence and detail number.
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const MovementRecords &x = records[a];
+        const MovementRecords &y = records[b];
+        return std::tie(x.statement, x.sequence, x.detail) < std::tie(y.statement, y.sequence, y.detail);
+    });
 
-    statement.transactions.reserve(qsizetype(articles[0].size()));
-    for (const auto &[key, movement] : articles[0]) {
-        if (isDetailType(movement.record) && hasGlobal[{std::get<0>(key), std::get<1>(key)}])
-            continue;
-        const auto second = articles[1].find(key);
-        const auto third = articles[2].find(key);
-        statement.transactions.append(buildMovement(std::get<1>(key), movement,
-                                                    second == articles[1].end() ? nullptr : &second->second,
-                                                    third == articles[2].end() ? nullptr : &third->second));
+    std::vector<Decimal> sums(balances.size());
+    auto take = [&](const MovementRecords &m, const MovementRecords *total) {
+        statement.transactions.append(buildMovement(m, total, now));
+        if (m.statement >= 0 && size_t(m.statement) < sums.size())
+            sums[size_t(m.statement)] += *m.amount;
+    };
+    // A movement 2.1 record that cannot become a line: no date at all, or no amount.
+    auto readable = [&](const MovementRecords &m, const MovementRecords *total) {
+        if (!m.amount) {
+            warnings.append(ImportWarning{
+                m.line, L10n::format(u"import_warning_line_skipped",
+                                     {m.line, L10n::format(u"import_warning_detail_unreadable_amount",
+                                                           {elidedForMessage(trimmedWhitespace(m.amountText))})})});
+            return false;
+        }
+        const bool dated = m.valueDate || m.entryDate || (total && (total->valueDate || total->entryDate));
+        if (!dated) {
+            warnings.append(ImportWarning{
+                m.line, L10n::format(u"import_warning_line_skipped",
+                                     {m.line, L10n::string(u"import_warning_detail_no_date")})});
+            return false;
+        }
+        return true;
+    };
+
+    statement.transactions.reserve(qsizetype(records.size()));
+    for (size_t start = 0; start < order.size();) {
+        // One movement: the records under one statement and sequence number.
+        size_t end = start;
+        const MovementRecords &head = records[order[start]];
+        while (end < order.size() && records[order[end]].statement == head.statement
+               && records[order[end]].sequence == head.sequence)
+            ++end;
+        const MovementRecords *total = head.detail == 0 && head.hasFirst ? &head : nullptr;
+        std::vector<const MovementRecords *> details;
+        Decimal detailSum;
+        bool detailAmounts = false;
+        for (size_t k = start; k < end; ++k) {
+            const MovementRecords &m = records[order[k]];
+            if (m.detail == 0 || !m.hasFirst)
+                continue;
+            details.push_back(&m);
+            if (m.amount) {
+                detailSum += *m.amount;
+                detailAmounts = detailAmounts || !m.amount->isZero();
+            }
+        }
+        // A collective movement is its total followed by detail records: where those
+        // carry the amounts that make up the total, they are the lines, not the total.
+        const bool detailsAddUp = total && total->amount && detailSum == *total->amount;
+        if (!total) {
+            for (const MovementRecords *m : details) {
+                if (readable(*m, nullptr))
+                    take(*m, nullptr);
+            }
+        } else if (detailAmounts && detailsAddUp) {
+            for (const MovementRecords *m : details) {
+                if (!m->amount->isZero() && readable(*m, total))
+                    take(*m, total);
+            }
+        } else {
+            if (detailAmounts) {
+                warnings.append(ImportWarning{
+                    total->line, L10n::format(u"import_warning_collective_mismatch", {total->line})});
+            }
+            if (readable(*total, nullptr))
+                take(*total, nullptr);
+        }
+        start = end;
     }
+    records = {};
+
+    for (size_t i = 0; i < balances.size(); ++i) {
+        const StatementBalances &b = balances[i];
+        if (b.opening && b.closing && *b.closing - *b.opening != sums[i]) {
+            warnings.append(ImportWarning{
+                b.closingLine, L10n::format(u"import_warning_balance_mismatch",
+                                            {b.closingLine, sums[i].toString(), (*b.closing - *b.opening).toString()})});
+        }
+    }
+    if (movementSinceNewBalance)
+        throw CODAParserError::cutShort();
     return statement;
+}
+
+ImportResult CODAParser::read(const QByteArray &data) const
+{
+    ImportResult result;
+    result.sourceType = ImportSourceType::coda;
+    CODAStatement statement = readStatement(data, result.warnings);
+    if (statement.transactions.isEmpty() && result.warnings.isEmpty())
+        throw CODAParserError::noMovements();
+    result.sourceAccountNumber = nonBlank(trimmedWhitespace(statement.accountNumber));
+    const QDateTime now = Clock::now();
+    QList<Transaction> transactions;
+    transactions.reserve(statement.transactions.size());
+    const QString fallback = QStringLiteral("CODA Transaction");
+    for (CODATransaction &movement : statement.transactions) {
+        std::optional<QString> counterparty;
+        if (movement.counterpartyName)
+            counterparty = storableText(*movement.counterpartyName);
+        const QString description = movement.counterpartyName ? *counterparty
+            : !movement.communication.isEmpty()               ? storableText(movement.communication)
+                                                               : fallback;
+        Transaction transaction(QUuid::createUuid(), movement.date, description, movement.amount,
+                                QStringLiteral("EUR"), std::move(counterparty), nonBlank(std::move(movement.communication)),
+                                std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, now);
+        transaction.setCounterpartyAccountNumber(std::move(movement.counterpartyAccount));
+        transactions.append(std::move(transaction));
+    }
+    statement.transactions = {};
+    result.transactions = sortedNewestFirst(std::move(transactions));
+    return result;
 }
 
 QList<Transaction> CODAParser::parse(const QByteArray &data) const
 {
-    const CODAStatement statement = parseStatement(data);
-    const QDateTime now = Clock::now();
-    QList<Transaction> transactions;
-    transactions.reserve(statement.transactions.size());
-    for (const CODATransaction &movement : statement.transactions) {
-        QString description;
-        if (movement.counterpartyName)
-            description = *movement.counterpartyName;
-        else if (!movement.communication.isEmpty())
-            description = movement.communication;
-        else
-            description = QStringLiteral("CODA Transaction");
-        std::optional<QString> counterparty;
-        if (movement.counterpartyName)
-            counterparty = normalizedWhitespace(*movement.counterpartyName);
-        Transaction transaction(QUuid::createUuid(), movement.date, normalizedWhitespace(description),
-                                movement.amount, QStringLiteral("EUR"), counterparty,
-                                nonBlank(movement.communication), std::nullopt, std::nullopt, std::nullopt,
-                                false, BankSource::unknown, now);
-        transaction.setCounterpartyAccountNumber(movement.counterpartyAccount);
-        transactions.append(std::move(transaction));
-    }
-    return sortedNewestFirst(std::move(transactions));
+    return read(data).transactions;
 }
 
 std::optional<QString> CODAParser::sourceAccountNumber(const QByteArray &data) const

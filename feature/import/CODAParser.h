@@ -2,6 +2,7 @@
 
 #include "import/CODAParserError.h"
 #include "import/CODAStatement.h"
+#include "import/ImportResult.h"
 #include "model/Transaction.h"
 
 #include <QByteArray>
@@ -10,17 +11,25 @@
 
 #include <optional>
 
-// Reads a Belgian CODA statement (fixed-width 128-character records). Stateless; the
-// reads throw CODAParserError.
+// Reads a Belgian CODA statement (fixed-width 128-character records) in one pass over
+// the bytes, fields at fixed positions. Stateless; the reads throw CODAParserError. A
+// movement that cannot be read is left out with a warning; the details of a collective
+// movement are its lines where they make up its total.
 class CODAParser
 {
 public:
     // True when the bytes look like a CODA file. Never fails.
     static bool isCODAFile(const QByteArray &data);
 
-    // The movements as uncategorised transactions without account, newest first.
+    // The movements as uncategorised transactions without account, newest first, with the
+    // statement's account and the warnings. A file without movements is refused.
+    ImportResult read(const QByteArray &data) const;
+    // The transactions of read().
     QList<Transaction> parse(const QByteArray &data) const;
     // The statement's own account number, or none on any failure.
     std::optional<QString> sourceAccountNumber(const QByteArray &data) const;
     CODAStatement parseStatement(const QByteArray &data) const;
+
+private:
+    CODAStatement readStatement(const QByteArray &data, QList<ImportWarning> &warnings) const;
 };

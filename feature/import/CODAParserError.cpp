@@ -9,6 +9,8 @@ QString CODAParserError::errorDescription() const
     case Kind::truncatedLine: return L10n::format(u"error_coda_truncated_line", {m_number});
     case Kind::invalidEncoding: return L10n::string(u"error_coda_invalid_encoding");
     case Kind::missingHeader: return L10n::string(u"error_coda_missing_header");
+    case Kind::noMovements: return L10n::string(u"error_coda_no_movements");
+    case Kind::cutShort: return L10n::string(u"error_statement_cut_short");
     }
     return {};
 }
@@ -20,6 +22,8 @@ const char *CODAParserError::what() const noexcept
     case Kind::truncatedLine: return "CODAParserError.truncatedLine";
     case Kind::invalidEncoding: return "CODAParserError.invalidEncoding";
     case Kind::missingHeader: return "CODAParserError.missingHeader";
+    case Kind::noMovements: return "CODAParserError.noMovements";
+    case Kind::cutShort: return "CODAParserError.cutShort";
     }
     return "CODAParserError";
 }

@@ -12,12 +12,16 @@ public:
         truncatedLine,    // line number
         invalidEncoding,
         missingHeader,
+        noMovements,
+        cutShort,         // a statement without its new balance at the end of the file
     };
 
     static CODAParserError invalidFormat(const QString &detail) { return {Kind::invalidFormat, detail}; }
     static CODAParserError truncatedLine(qint64 line) { return {Kind::truncatedLine, {}, line}; }
     static CODAParserError invalidEncoding() { return {Kind::invalidEncoding}; }
     static CODAParserError missingHeader() { return {Kind::missingHeader}; }
+    static CODAParserError noMovements() { return {Kind::noMovements}; }
+    static CODAParserError cutShort() { return {Kind::cutShort}; }
 
     Kind kind() const { return Kind(m_kind); }
     QString detail() const { return m_text; }

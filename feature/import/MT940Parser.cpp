@@ -2,45 +2,52 @@
 
 #include "core/Clock.h"
 #include "import/ReaderText.h"
+#include "import/StatementDays.h"
+#include "import/StatementLines.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 #include "model/BankSourceFromBank.h"
 #include "model/BelgianBankDirectory.h"
 
-#include <QHash>
 #include <QUuid>
 
 #include <algorithm>
 #include <vector>
+
+namespace {
 
 // One ":61:" statement line with its ":86:" information.
 struct MT940Entry
 {
     QDateTime valueDate;
     Decimal amount;
-    QString typeCode;
-    std::optional<QString> reference;
     QString description;
     std::optional<QString> counterparty;
     std::optional<QString> counterpartyAccount;
     std::optional<QString> communication;
 };
 
-// One statement block.
-struct MT940Statement
+struct TagLine
 {
-    QString transactionReference;
-    QString accountIdentification;
-    std::optional<QString> currency;
-    std::vector<MT940Entry> entries;
+    QStringView tag;
+    QStringView content;
 };
 
-static std::optional<QString> decodeMT940(const QByteArray &data)
+struct Information
+{
+    std::optional<QString> counterparty;
+    std::optional<QString> counterpartyAccount;
+    std::optional<QString> communication;
+    std::optional<QString> description;
+};
+
+} // namespace
+
+static std::optional<TextEncoding> encodingOf(const QByteArray &data)
 {
     for (TextEncoding encoding : {TextEncoding::utf8, TextEncoding::windowsCP1252, TextEncoding::isoLatin1}) {
-        std::optional<QString> text = decodeText(data, encoding);
-        if (text && !text->isEmpty())
-            return text;
+        if (isValidText(data, encoding) && !decodesToEmptyText(data, encoding))
+            return encoding;
     }
     return std::nullopt;
 }
@@ -50,12 +57,6 @@ static bool isSeparatorLine(QStringView line)
     const QStringView trimmed = trimmedViewWhitespaceAndNewlines(line);
     return !trimmed.isEmpty() && std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c == u'-'; });
 }
-
-struct TagLine
-{
-    QStringView tag;
-    QStringView content;
-};
 
 // ":20:", ":25:", ":60F:" ...: two to four characters between the first two colons.
 static std::optional<TagLine> tagLine(QStringView line)
@@ -82,89 +83,111 @@ static bool isAsciiUpper(QChar c)
     return c >= u'A' && c <= u'Z';
 }
 
-// YYMMDD; none for a date the calendar does not have.
-static std::optional<QDateTime> valueDate(QStringView raw)
+static int twoDigits(QStringView text)
 {
-    const QString text = trimmedWhitespaceAndNewlines(raw);
-    if (text.size() != 6)
-        return std::nullopt;
-    const QStringView view(text);
-    const int yy = parseWholeNumber(view.sliced(0, 2)).value_or(0);
-    const int month = parseWholeNumber(view.sliced(2, 2)).value_or(0);
-    const std::optional<int> day = parseWholeNumber(view.sliced(4, 2));
-    if (!day || month < 1 || month > 12 || *day < 1 || *day > 31)
-        return std::nullopt;
-    const int year = yy > 79 ? 1900 + yy : 2000 + yy;
-    return brusselsMidnight(year, month, *day);
+    if (!isAsciiDigit(text[0]) || !isAsciiDigit(text[1]))
+        return -1;
+    return (text[0].unicode() - u'0') * 10 + (text[1].unicode() - u'0');
 }
 
-static std::optional<QString> structuredCommunication(const QString &text)
+// YYMMDD; none for a month outside 1-12 or a day outside 1-31.
+static std::optional<QDateTime> valueDate(QStringView text, StatementDays &days)
+{
+    if (text.size() != 6)
+        return std::nullopt;
+    const int yy = twoDigits(text.sliced(0, 2));
+    const int month = twoDigits(text.sliced(2, 2));
+    const int day = twoDigits(text.sliced(4, 2));
+    if (yy < 0 || month < 0 || day < 0)
+        return std::nullopt;
+    return days.midnight(yy > 79 ? 1900 + yy : 2000 + yy, month, day);
+}
+
+static std::optional<QString> structuredCommunication(QStringView text)
 {
     // +++ddd/dddd/ddddd+++
     static constexpr char pattern[] = "+++ddd/dddd/ddddd+++";
     constexpr qsizetype length = sizeof(pattern) - 1;
-    for (qsizetype start = 0; start + length <= text.size(); ++start) {
+    for (qsizetype start = text.indexOf(u"+++"); start >= 0 && start + length <= text.size();
+         start = text.indexOf(u"+++", start + 1)) {
         bool match = true;
-        for (qsizetype k = 0; k < length && match; ++k) {
+        for (qsizetype k = 3; k < length && match; ++k) {
             const QChar c = text[start + k];
             match = pattern[k] == 'd' ? isAsciiDigit(c) : c == QLatin1Char(pattern[k]);
         }
         if (match)
-            return text.mid(start, length);
+            return text.sliced(start, length).toString();
     }
     return std::nullopt;
 }
 
-static QString cleanedInformation(const QString &text)
+// The sub-field codes replaced by a space, then the whitespace normalised, in one pass.
+static QString cleanedInformation(QStringView text)
 {
-    QString cleaned = text;
-    for (const char16_t *code : {u"/CNTP/", u"/NAME/", u"/REMI/", u"/EREF/", u"/MARF/", u"/CSID/", u"/IREF/", u"/ADDR/"})
-        cleaned.replace(QString::fromUtf16(code), QStringLiteral(" "));
-    return normalizedWhitespace(cleaned);
+    static constexpr QStringView codes[] = {u"/CNTP/", u"/NAME/", u"/REMI/", u"/EREF/",
+                                            u"/MARF/", u"/CSID/", u"/IREF/", u"/ADDR/"};
+    QString result;
+    result.reserve(text.size());
+    bool pendingSpace = false;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'/' && i + 6 <= n) {
+            const QStringView candidate = text.sliced(i, 6);
+            if (std::any_of(std::begin(codes), std::end(codes), [&](QStringView code) { return candidate == code; })) {
+                pendingSpace = true;
+                i += 6;
+                continue;
+            }
+        }
+        if (isReaderWhitespaceOrNewline(c)) {
+            pendingSpace = true;
+        } else {
+            if (pendingSpace && !result.isEmpty())
+                result += u' ';
+            pendingSpace = false;
+            result += c;
+        }
+        ++i;
+    }
+    return result;
 }
 
-struct Information
-{
-    std::optional<QString> counterparty;
-    std::optional<QString> counterpartyAccount;
-    std::optional<QString> communication;
-    std::optional<QString> description;
-};
-
-static Information readInformation(const QString &raw)
+static Information readInformation(QStringView raw)
 {
     Information info;
-    const QString text = trimmedWhitespaceAndNewlines(raw);
+    const QStringView text = trimmedViewWhitespaceAndNewlines(raw);
     if (text.isEmpty())
         return info;
     info.communication = structuredCommunication(text);
 
     if (const qsizetype at = text.indexOf(u"/CNTP/"); at >= 0) {
         // The pieces between the slashes after the code: account, BIC, name, ...
-        const QStringView after = QStringView(text).sliced(at + 6);
+        const QStringView after = text.sliced(at + 6);
         const qsizetype firstSlash = after.indexOf(u'/');
         const qsizetype secondSlash = firstSlash < 0 ? -1 : after.indexOf(u'/', firstSlash + 1);
         if (secondSlash >= 0) {
             const qsizetype thirdSlash = after.indexOf(u'/', secondSlash + 1);
             const QStringView namePiece = thirdSlash < 0 ? after.sliced(secondSlash + 1)
                                                          : after.sliced(secondSlash + 1, thirdSlash - secondSlash - 1);
-            const QString name = trimmedWhitespaceAndNewlines(namePiece);
+            const QStringView name = trimmedViewWhitespaceAndNewlines(namePiece);
             if (!name.isEmpty()) {
-                info.counterparty = name;
-                const QString account = trimmedWhitespaceAndNewlines(after.first(firstSlash));
+                info.counterparty = name.toString();
+                const QStringView account = trimmedViewWhitespaceAndNewlines(after.first(firstSlash));
                 if (!account.isEmpty())
-                    info.counterpartyAccount = account;
+                    info.counterpartyAccount = account.toString();
                 info.description = cleanedInformation(text);
                 return info;
             }
         }
     }
     if (const qsizetype at = text.indexOf(u"/NAME/"); at >= 0) {
-        const QString after = text.mid(at + 6);
+        const QStringView after = text.sliced(at + 6);
         const qsizetype slash = after.indexOf(u'/');
-        const QString name = trimmedWhitespaceAndNewlines(slash < 0 ? after : after.left(slash));
+        const QStringView name = trimmedViewWhitespaceAndNewlines(slash < 0 ? after : after.first(slash));
         if (!name.isEmpty()) {
-            info.counterparty = name;
+            info.counterparty = name.toString();
             info.description = cleanedInformation(text);
             return info;
         }
@@ -176,7 +199,7 @@ static Information readInformation(const QString &raw)
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        const QStringView line = trimmedViewWhitespaceAndNewlines(QStringView(text).sliced(start, end - start));
+        const QStringView line = trimmedViewWhitespaceAndNewlines(text.sliced(start, end - start));
         if (!line.isEmpty()) {
             if (!info.counterparty)
                 info.counterparty = line.toString();
@@ -191,227 +214,126 @@ static Information readInformation(const QString &raw)
     return info;
 }
 
-static MT940Entry parseEntry(const QString &rawContent, const QString &information)
+// What became of one ":61:" line: an entry, or the reason it was left out.
+struct EntryOutcome
 {
-    const QString content = trimmedWhitespaceAndNewlines(rawContent);
+    std::optional<MT940Entry> entry;
+    QString skipped;  // localised detail when left out
+};
+
+static EntryOutcome parseEntry(QStringView rawContent, QStringView information, StatementDays &days,
+                               const QString &fallbackDescription)
+{
+    EntryOutcome outcome;
+    const QStringView content = trimmedViewWhitespaceAndNewlines(rawContent);
     const qsizetype length = content.size();
     if (length < 16) {
-        throw MT940ParserError::invalidFormat(
-            L10n::format(u"error_mt940_detail_line_too_short", {elidedForMessage(content)}));
+        outcome.skipped = L10n::format(u"error_mt940_detail_line_too_short", {elidedForMessage(content)});
+        return outcome;
     }
-    MT940Entry entry;
-    const std::optional<QDateTime> date = valueDate(QStringView(content).first(6));
-    if (!date)
-        throw MT940ParserError::invalidDate(content.left(6));
-    entry.valueDate = *date;
+    const std::optional<QDateTime> date = valueDate(content.first(6), days);
+    if (!date) {
+        outcome.skipped = L10n::string(u"import_warning_detail_no_date");
+        return outcome;
+    }
 
+    // The entry date (MMDD) is skipped; some banks write four spaces in its place.
     qsizetype pos = 6;
-    if (length > 10 && std::all_of(content.cbegin() + 6, content.cbegin() + 10, isAsciiDigit)
-        && (content[10] == u'C' || content[10] == u'D' || content[10] == u'R')) {
-        pos = 10;
+    if (length > 10 && (content[10] == u'C' || content[10] == u'D' || content[10] == u'R')) {
+        const QStringView entryDate = content.sliced(6, 4);
+        if (std::all_of(entryDate.begin(), entryDate.end(), isAsciiDigit)
+            || std::all_of(entryDate.begin(), entryDate.end(), [](QChar c) { return c == u' '; }))
+            pos = 10;
     }
-    if (pos >= length)
-        throw MT940ParserError::invalidFormat(L10n::string(u"error_mt940_detail_missing_direction_marker"));
     bool reversal = false;
     if (content[pos] == u'R') {
         reversal = true;
         ++pos;
-        if (pos >= length)
-            throw MT940ParserError::invalidFormat(L10n::string(u"error_mt940_detail_incomplete_direction_marker"));
     }
     const QChar mark = content[pos];
     if (mark != u'D' && mark != u'C') {
-        throw MT940ParserError::invalidFormat(
-            L10n::format(u"error_mt940_detail_invalid_direction_marker", {QString(mark)}));
+        outcome.skipped = L10n::format(u"error_mt940_detail_invalid_direction_marker", {QString(mark)});
+        return outcome;
     }
     const bool debit = mark == u'D';
     ++pos;
     // Optional funds code: the third letter of the currency code.
     if (pos < length && isAsciiUpper(content[pos]))
         ++pos;
-    if (pos >= length)
-        throw MT940ParserError::invalidFormat(L10n::string(u"error_mt940_detail_missing_amount"));
 
     const qsizetype amountStart = pos;
     while (pos < length && (content[pos].isNumber() || content[pos] == u',' || content[pos] == u'.'))
         ++pos;
-    const QString run = content.mid(amountStart, pos - amountStart);
-    if (run.isEmpty())
-        throw MT940ParserError::invalidAmount(L10n::string(u"error_mt940_detail_no_amount_found"));
-    QString number = run;
-    if (number.contains(u',')) {
+    const QStringView run = content.sliced(amountStart, pos - amountStart);
+    if (run.isEmpty()) {
+        outcome.skipped = L10n::format(u"import_warning_detail_unreadable_amount", {QString()});
+        return outcome;
+    }
+    // Some banks (Knab) leave out the decimal comma of whole amounts; a line cut inside
+    // its amount is caught by the statement's missing closing balance instead.
+    const bool hasComma = run.contains(u',');
+    QString number = run.toString();
+    if (hasComma) {
         number.remove(u'.');
         number.replace(u',', u'.');
     } else if (number.count(u'.') > 1) {
         number.remove(u'.');
     }
     const std::optional<Decimal> amount = parsePlainDecimal(number);
-    if (!amount)
-        throw MT940ParserError::invalidAmount(elidedForMessage(run));
-    entry.amount = reversal != debit ? -*amount : *amount;
-
-    if (pos < length && content[pos] == u'N') {
-        entry.typeCode = content.mid(pos + 1, 3);
-        pos += 1 + entry.typeCode.size();
+    if (!amount) {
+        outcome.skipped = L10n::format(u"import_warning_detail_unreadable_amount", {elidedForMessage(run)});
+        return outcome;
     }
-    const QStringView rest = QStringView(content).sliced(pos);
-    if (const qsizetype slashes = rest.indexOf(u"//"); slashes >= 0)
-        entry.reference = trimmedWhitespaceAndNewlines(rest.sliced(slashes + 2));
 
+    MT940Entry entry;
+    entry.valueDate = *date;
+    entry.amount = reversal != debit ? -*amount : *amount;
     Information info = readInformation(information);
     entry.counterparty = std::move(info.counterparty);
     entry.counterpartyAccount = std::move(info.counterpartyAccount);
     entry.communication = std::move(info.communication);
     if (info.description) {
-        entry.description = *info.description;
+        entry.description = std::move(*info.description);
     } else {
         entry.description = trimmedWhitespaceAndNewlines(information);
         if (entry.description.isEmpty())
-            entry.description = L10n::string(u"import_mt940_fallback_description");
+            entry.description = fallbackDescription;
     }
-    return entry;
+    outcome.entry = std::move(entry);
+    return outcome;
 }
 
-static std::optional<QString> balanceCurrency(const QString &content)
+// Three upper-case letters after the mark and the date of a balance.
+static std::optional<QString> balanceCurrency(QStringView content)
 {
-    const QString trimmed = trimmedWhitespaceAndNewlines(content);
+    const QStringView trimmed = trimmedViewWhitespaceAndNewlines(content);
     if (trimmed.size() < 10)
         return std::nullopt;
-    const QString currency = trimmed.mid(7, 3);
+    const QStringView currency = trimmed.sliced(7, 3);
     if (!std::all_of(currency.cbegin(), currency.cend(), isAsciiUpper))
         return std::nullopt;
-    return currency;
+    return currency.toString();
 }
 
-// Lines that continue a tag up to the next tag, joined with "\n" after the tag's own content.
-struct TagContent
+// The signed amount of a balance ("C240101EUR1000,00"); none when unreadable.
+static std::optional<Decimal> balanceAmount(QStringView content)
 {
-    QStringView first;
-    QStringView more;  // the continuation lines as they stand in the block
-    bool hasMore = false;
-
-    QString joined() const
-    {
-        QString text = first.toString();
-        if (!hasMore)
-            return text;
-        LineCursor cursor(more);
-        QStringView line;
-        while (cursor.next(line)) {
-            text += u'\n';
-            text += line;
-        }
-        return text;
-    }
-};
-
-static MT940Statement parseBlock(QStringView block)
-{
-    // Only these tags are read; for each the last occurrence counts.
-    static constexpr QStringView wanted[] = {u":20:", u":25:", u":60F:", u":60M:"};
-    std::optional<TagContent> tags[4];
-    std::optional<TagContent> *current = nullptr;
-    bool inTag = false;
-    {
-        LineCursor cursor(block);
-        QStringView line;
-        while (cursor.next(line)) {
-            if (const std::optional<TagLine> tag = tagLine(line)) {
-                inTag = true;
-                current = nullptr;
-                for (int k = 0; k < 4; ++k) {
-                    if (tag->tag == wanted[k]) {
-                        current = &tags[k];
-                        *current = TagContent{tag->content, {}, false};
-                    }
-                }
-            } else if (inTag && current) {
-                TagContent &content = **current;
-                const QChar *end = line.data() + line.size();
-                if (!content.hasMore)
-                    content.more = QStringView(line.data(), end);
-                else
-                    content.more = QStringView(content.more.data(), end);
-                content.hasMore = true;
-            }
-        }
-    }
-
-    if (!tags[0])
-        throw MT940ParserError::missingRequiredTag(QStringLiteral(":20:"));
-    const std::optional<TagContent> &opening = tags[2] ? tags[2] : tags[3];
-    if (!opening)
-        throw MT940ParserError::missingRequiredTag(QStringLiteral(":60F: or :60M:"));
-
-    MT940Statement statement;
-    statement.transactionReference = trimmedWhitespaceAndNewlines(tags[0]->joined());
-    if (tags[1])
-        statement.accountIdentification = trimmedWhitespaceAndNewlines(tags[1]->joined());
-    statement.currency = balanceCurrency(opening->joined());
-
-    // Statement lines come from the block's own lines: ":61:" with the lines up to the
-    // next one that begins with ":", then ":86:" when that line is one.
-    LineCursor cursor(block);
-    QStringView line;
-    bool pending = cursor.next(line);
-    while (pending) {
-        if (!line.startsWith(u":61:")) {
-            pending = cursor.next(line);
-            continue;
-        }
-        QString content = line.sliced(4).toString();
-        while ((pending = cursor.next(line)) && !line.startsWith(u':'))
-            content += line;
-        QString information;
-        if (pending && line.startsWith(u":86:")) {
-            information = line.sliced(4).toString();
-            while ((pending = cursor.next(line)) && !line.startsWith(u':')) {
-                information += u'\n';
-                information += line;
-            }
-        }
-        statement.entries.push_back(parseEntry(content, information));
-    }
-    return statement;
-}
-
-// Blocks are the runs of lines between separator lines; each is parsed as soon as it
-// is complete, so no copy of the text is kept per line.
-static QList<MT940Statement> parseStatements(const QString &text)
-{
-    QList<MT940Statement> statements;
-    bool anyBlock = false;
-    auto handle = [&](QStringView block) {
-        // Blank blocks (blank lines between two separators) hold no statement.
-        if (trimmedViewWhitespaceAndNewlines(block).isEmpty())
-            return;
-        anyBlock = true;
-        statements.append(parseBlock(block));
-    };
-
-    const QStringView all(text);
-    LineCursor cursor(all);
-    QStringView line;
-    qsizetype blockStart = -1;
-    qsizetype blockEnd = -1;
-    while (cursor.next(line)) {
-        const qsizetype lineStart = line.data() - all.data();
-        if (isSeparatorLine(line)) {
-            if (blockStart >= 0)
-                handle(all.sliced(blockStart, blockEnd - blockStart));
-            blockStart = -1;
-            continue;
-        }
-        if (blockStart < 0)
-            blockStart = lineStart;
-        blockEnd = lineStart + line.size();
-    }
-    if (blockStart >= 0)
-        handle(trimmedViewWhitespaceAndNewlines(all.sliced(blockStart, blockEnd - blockStart)));
-
-    if (!anyBlock)
-        throw MT940ParserError::invalidFormat(L10n::string(u"error_mt940_detail_no_statement_blocks"));
-    return statements;
+    const QStringView trimmed = trimmedViewWhitespaceAndNewlines(content);
+    if (trimmed.size() < 8 || (trimmed[0] != u'C' && trimmed[0] != u'D'))
+        return std::nullopt;
+    // Some banks leave out the currency.
+    qsizetype start = 7;
+    if (trimmed.size() > 10 && std::all_of(trimmed.begin() + 7, trimmed.begin() + 10, isAsciiUpper))
+        start = 10;
+    QString number = trimmed.sliced(start).toString();
+    if (!number.contains(u','))
+        return std::nullopt;
+    number.remove(u'.');
+    number.replace(u',', u'.');
+    const std::optional<Decimal> amount = parsePlainDecimal(number);
+    if (!amount)
+        return std::nullopt;
+    return trimmed[0] == u'D' ? -*amount : *amount;
 }
 
 static BankSource statementBank(const QString &accountIdentification)
@@ -435,56 +357,293 @@ static BankSource statementBank(const QString &accountIdentification)
     return BankSource::unknown;
 }
 
+namespace {
+
+// The reading of one file: blocks are the runs of lines between separator lines, read
+// line by line as they come; a block's lines become transactions when it ends.
+class MT940Reading
+{
+public:
+    explicit MT940Reading(ImportResult &result) : m_result(result)
+    {
+        m_fallbackDescription = L10n::string(u"import_mt940_fallback_description");
+        m_now = Clock::now();
+    }
+
+    void line(QStringView line, qint64 number);
+    void finish();
+
+private:
+    enum class EntryPart { none, content, information };
+    // Only these tags are read; for each the last occurrence of a block counts.
+    enum Tag { reference, account, openingFinal, openingInterim, tagCount };
+
+    void endEntry();
+    void endBlock();
+    void tagStarted(QStringView tag, QStringView content, qint64 number);
+    void warn(qint64 line, QString text) { m_blockWarnings.append(ImportWarning{line, std::move(text)}); }
+
+    ImportResult &m_result;
+    StatementDays m_days;
+    QString m_fallbackDescription;
+    QDateTime m_now;
+    std::vector<Transaction> m_transactions;
+    qsizetype m_statements = 0;
+    bool m_anyBlock = false;
+
+    // The block being read.
+    bool m_inBlock = false;
+    bool m_blockBlank = true;
+    qint64 m_blockFirst = 0;
+    qint64 m_blockLast = 0;
+    std::optional<QString> m_tags[tagCount];
+    int m_currentTag = -1;  // the wanted tag whose continuation lines follow, or -1
+    bool m_inTag = false;
+    std::vector<MT940Entry> m_entries;
+    QList<ImportWarning> m_blockWarnings;
+    bool m_sawClosing = false;            // a closing balance in the block
+    bool m_closedAfterLastEntry = true;   // no statement line after the last closing balance
+    // The balance check of the statement being read inside the block.
+    std::optional<Decimal> m_opening;
+    Decimal m_sum;
+
+    // The statement line being gathered.
+    EntryPart m_part = EntryPart::none;
+    QString m_content;
+    QString m_information;
+    qint64 m_entryLine = 0;
+
+    // A block that cannot be read: it fails the file unless it is its last.
+    std::optional<MT940ParserError> m_failed;
+    qint64 m_failedFirst = 0;
+    qint64 m_failedLast = 0;
+    // The last complete block, when it had no closing balance after its last line.
+    bool m_lastBlockOpen = false;
+};
+
+} // namespace
+
+void MT940Reading::line(QStringView line, qint64 number)
+{
+    if (isSeparatorLine(line)) {
+        endBlock();
+        return;
+    }
+    if (!m_inBlock) {
+        m_inBlock = true;
+        m_blockFirst = number;
+    }
+    if (!trimmedViewWhitespaceAndNewlines(line).isEmpty()) {
+        m_blockLast = number;
+        if (m_blockBlank) {
+            m_blockBlank = false;
+            // A block after one that failed: the failure was not the file's end.
+            if (m_failed)
+                throw *m_failed;
+            m_lastBlockOpen = false;
+        }
+    }
+
+    // Statement lines: ":61:" with the lines up to the next one that begins with ":",
+    // then ":86:" when that line is one.
+    if (m_part != EntryPart::none) {
+        if (!line.startsWith(u':')) {
+            if (m_part == EntryPart::content) {
+                m_content += line;
+            } else {
+                m_information += u'\n';
+                m_information += line;
+            }
+        } else if (m_part == EntryPart::content && line.startsWith(u":86:")) {
+            m_part = EntryPart::information;
+            m_information = line.sliced(4).toString();
+        } else {
+            endEntry();
+        }
+    }
+    if (m_part == EntryPart::none && line.startsWith(u":61:")) {
+        m_part = EntryPart::content;
+        m_content = line.sliced(4).toString();
+        m_information.resize(0);
+        m_entryLine = number;
+        m_closedAfterLastEntry = false;
+    }
+
+    if (const std::optional<TagLine> tag = tagLine(line)) {
+        m_inTag = true;
+        tagStarted(tag->tag, tag->content, number);
+    } else if (m_inTag && m_currentTag >= 0) {
+        QString &content = *m_tags[m_currentTag];
+        content += u'\n';
+        content += line;
+    }
+}
+
+void MT940Reading::tagStarted(QStringView tag, QStringView content, qint64 number)
+{
+    static constexpr QStringView wanted[tagCount] = {u":20:", u":25:", u":60F:", u":60M:"};
+    m_currentTag = -1;
+    for (int k = 0; k < tagCount; ++k) {
+        if (tag == wanted[k]) {
+            m_currentTag = k;
+            m_tags[k] = content.toString();
+        }
+    }
+    if (m_currentTag == openingFinal || m_currentTag == openingInterim) {
+        m_opening = balanceAmount(content);
+        m_sum = Decimal();
+    } else if (tag == u":62F:" || tag == u":62M:") {
+        m_sawClosing = true;
+        m_closedAfterLastEntry = true;
+        const std::optional<Decimal> closing = balanceAmount(content);
+        if (m_opening && closing && *closing - *m_opening != m_sum) {
+            warn(number, L10n::format(u"import_warning_balance_mismatch",
+                                      {number, m_sum.toString(), (*closing - *m_opening).toString()}));
+        }
+        m_opening.reset();
+        m_sum = Decimal();
+    }
+}
+
+void MT940Reading::endEntry()
+{
+    if (m_part == EntryPart::none)
+        return;
+    const QStringView information = m_part == EntryPart::information ? QStringView(m_information) : QStringView();
+    m_part = EntryPart::none;
+    EntryOutcome outcome = parseEntry(m_content, information, m_days, m_fallbackDescription);
+    if (outcome.entry) {
+        m_sum += outcome.entry->amount;
+        m_entries.push_back(std::move(*outcome.entry));
+    } else {
+        warn(m_entryLine, L10n::format(u"import_warning_line_skipped", {m_entryLine, outcome.skipped}));
+    }
+}
+
+void MT940Reading::endBlock()
+{
+    endEntry();
+    const bool blank = m_blockBlank;
+    const qint64 first = m_blockFirst;
+    const qint64 last = m_blockLast;
+    m_inBlock = false;
+    m_blockBlank = true;
+    m_currentTag = -1;
+    m_inTag = false;
+    m_opening.reset();
+    m_sum = Decimal();
+    std::optional<QString> tags[tagCount];
+    for (int k = 0; k < tagCount; ++k)
+        tags[k] = std::exchange(m_tags[k], std::nullopt);
+    std::vector<MT940Entry> entries = std::exchange(m_entries, {});
+    QList<ImportWarning> warnings = std::exchange(m_blockWarnings, {});
+    // A statement ends with its closing balance.
+    const bool closed = m_sawClosing && m_closedAfterLastEntry;
+    m_sawClosing = false;
+    m_closedAfterLastEntry = true;
+    // Blank blocks (blank lines between two separators) hold no statement.
+    if (blank)
+        return;
+    m_anyBlock = true;
+
+    if (!tags[reference] || (!tags[openingFinal] && !tags[openingInterim])) {
+        m_failed = !tags[reference] ? MT940ParserError::missingRequiredTag(QStringLiteral(":20:"))
+                                    : MT940ParserError::missingRequiredTag(QStringLiteral(":60F: or :60M:"));
+        m_failedFirst = first;
+        m_failedLast = last;
+        return;
+    }
+    // An unclosed statement is the file's end cut off, unless another block follows.
+    m_lastBlockOpen = !closed;
+
+    const QString accountIdentification = tags[account] ? trimmedWhitespaceAndNewlines(*tags[account]) : QString();
+    if (m_statements == 0 && !accountIdentification.isEmpty())
+        m_result.sourceAccountNumber = accountIdentification;
+    ++m_statements;
+    const BankSource bank = statementBank(accountIdentification);
+    const QString currency =
+        balanceCurrency(tags[openingFinal] ? *tags[openingFinal] : *tags[openingInterim]).value_or(QStringLiteral("EUR"));
+    for (MT940Entry &entry : entries) {
+        std::optional<QString> counterparty;
+        if (entry.counterparty)
+            counterparty = storableText(*entry.counterparty);
+        std::optional<QString> communication;
+        if (entry.communication)
+            communication = withoutControlCharacters(std::move(*entry.communication));
+        std::optional<QString> counterpartyAccount;
+        if (entry.counterpartyAccount)
+            counterpartyAccount = withoutControlCharacters(std::move(*entry.counterpartyAccount));
+        Transaction transaction(QUuid::createUuid(), entry.valueDate, storableText(entry.description), entry.amount,
+                                currency, std::move(counterparty), std::move(communication), std::nullopt,
+                                std::nullopt, std::nullopt, false, bank, m_now);
+        transaction.setCounterpartyAccountNumber(std::move(counterpartyAccount));
+        m_transactions.push_back(std::move(transaction));
+    }
+    m_result.warnings.append(std::move(warnings));
+}
+
+void MT940Reading::finish()
+{
+    endBlock();
+    if (!m_anyBlock)
+        throw MT940ParserError::invalidFormat(L10n::string(u"error_mt940_detail_no_statement_blocks"));
+    if (m_failed) {
+        // A trailing fragment does not cost the complete statements before it.
+        if (m_statements == 0)
+            throw *m_failed;
+        m_result.warnings.append(ImportWarning{
+            m_failedFirst, L10n::format(u"import_warning_fragment", {m_failedFirst, m_failedLast})});
+    } else if (m_lastBlockOpen) {
+        throw MT940ParserError::cutShort();
+    }
+    QList<Transaction> transactions;
+    transactions.reserve(qsizetype(m_transactions.size()));
+    for (Transaction &transaction : m_transactions)
+        transactions.append(std::move(transaction));
+    m_transactions = {};
+    m_result.transactions = sortedNewestFirst(std::move(transactions));
+}
+
 bool MT940Parser::isMT940File(const QByteArray &data)
 {
-    const std::optional<QString> text = decodeMT940(data);
-    return text && text->contains(u":20:") && (text->contains(u":60F:") || text->contains(u":60M:"));
+    // The tags are ASCII, which reads the same in every encoding tried.
+    return data.contains(":20:") && (data.contains(":60F:") || data.contains(":60M:"));
+}
+
+ImportResult MT940Parser::read(const QByteArray &data) const
+{
+    // Nothing but a byte order mark and blank space is an empty file, not a format fault.
+    const QByteArrayView content = QByteArrayView(data).startsWith("\xEF\xBB\xBF") ? QByteArrayView(data).sliced(3)
+                                                                                   : QByteArrayView(data);
+    if (std::all_of(content.begin(), content.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }))
+        throw MT940ParserError::emptyFile();
+    const std::optional<TextEncoding> encoding = encodingOf(data);
+    if (!encoding)
+        throw MT940ParserError::emptyFile();
+    ImportResult result;
+    result.sourceType = ImportSourceType::mt940;
+    {
+        MT940Reading reading(result);
+        StatementLines lines(data, *encoding);
+        QStringView line;
+        while (lines.next(line))
+            reading.line(line, lines.lineNumber());
+        reading.finish();
+    }
+    if (!result.transactions.isEmpty())
+        result.detectedBank = result.transactions.first().bankSource();
+    return result;
 }
 
 QList<Transaction> MT940Parser::parse(const QByteArray &data) const
 {
-    const std::optional<QString> text = decodeMT940(data);
-    if (!text)
-        throw MT940ParserError::invalidEncoding();
-    QList<MT940Statement> statements = parseStatements(*text);
-    const QDateTime now = Clock::now();
-
-    qsizetype total = 0;
-    for (const MT940Statement &statement : statements)
-        total += qsizetype(statement.entries.size());
-    QList<Transaction> transactions;
-    transactions.reserve(total);
-    for (MT940Statement &statement : statements) {
-        const BankSource bank = statementBank(statement.accountIdentification);
-        const QString currency = statement.currency.value_or(QStringLiteral("EUR"));
-        for (MT940Entry &entry : statement.entries) {
-            std::optional<QString> counterparty;
-            if (entry.counterparty)
-                counterparty = normalizedWhitespace(*entry.counterparty);
-            Transaction transaction(QUuid::createUuid(), entry.valueDate, normalizedWhitespace(entry.description),
-                                    entry.amount, currency, counterparty, std::move(entry.communication), std::nullopt,
-                                    std::nullopt, std::nullopt, false, bank, now);
-            transaction.setCounterpartyAccountNumber(std::move(entry.counterpartyAccount));
-            transactions.append(std::move(transaction));
-        }
-        statement.entries = {};
-    }
-    return sortedNewestFirst(std::move(transactions));
+    return read(data).transactions;
 }
 
 std::optional<QString> MT940Parser::sourceAccountNumber(const QByteArray &data) const
 {
-    std::optional<QString> text = decodeText(data, TextEncoding::utf8);
-    if (!text)
-        text = decodeText(data, TextEncoding::isoLatin1);
     try {
-        const QList<MT940Statement> statements = parseStatements(*text);
-        if (statements.isEmpty())
-            return std::nullopt;
-        const QString account = trimmedWhitespaceAndNewlines(statements.first().accountIdentification);
-        if (account.isEmpty())
-            return std::nullopt;
-        return account;
+        return read(data).sourceAccountNumber;
     } catch (const MT940ParserError &) {
         return std::nullopt;
     }

@@ -13,6 +13,8 @@ public:
         invalidDate,          // the date as found
         invalidAmount,        // a detail or the amount as found
         invalidEncoding,
+        emptyFile,
+        cutShort,             // the file ends before its last statement does
     };
 
     static MT940ParserError invalidFormat(const QString &detail) { return {Kind::invalidFormat, detail}; }
@@ -20,6 +22,8 @@ public:
     static MT940ParserError invalidDate(const QString &date) { return {Kind::invalidDate, date}; }
     static MT940ParserError invalidAmount(const QString &amount) { return {Kind::invalidAmount, amount}; }
     static MT940ParserError invalidEncoding() { return {Kind::invalidEncoding}; }
+    static MT940ParserError emptyFile() { return {Kind::emptyFile}; }
+    static MT940ParserError cutShort() { return {Kind::cutShort}; }
 
     Kind kind() const { return Kind(m_kind); }
     QString text() const { return m_text; }

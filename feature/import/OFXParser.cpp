@@ -2,119 +2,188 @@
 
 #include "core/Clock.h"
 #include "import/ReaderText.h"
+#include "import/StatementAmount.h"
 #include "import/TextEncoding.h"
+#include "localization/L10n.h"
 
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 // OFX 1.x files are usually written in Windows-1252 ("CHARSET:1252"): read as Latin 1,
 // its euro sign and quotes would turn into control characters.
-static std::optional<QString> decodeOFX(const QByteArray &data)
+static TextEncoding encodingOf(const QByteArray &data)
 {
     for (TextEncoding encoding : {TextEncoding::utf8, TextEncoding::windowsCP1252}) {
-        if (std::optional<QString> text = decodeText(data, encoding))
-            return text;
+        if (isValidText(data, encoding))
+            return encoding;
     }
-    return decodeText(data, TextEncoding::isoLatin1);
+    return TextEncoding::isoLatin1;
+}
+
+static char asciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// `needle` (upper-case ASCII) at `at`, in any letter case.
+static bool matchesAt(QByteArrayView bytes, qsizetype at, QByteArrayView needle)
+{
+    if (at + needle.size() > bytes.size())
+        return false;
+    for (qsizetype k = 0; k < needle.size(); ++k) {
+        if (asciiUpper(bytes[at + k]) != needle[k])
+            return false;
+    }
+    return true;
+}
+
+// The tags looked for are ASCII, which reads the same in every encoding tried, so the
+// bytes are searched without decoding them.
+static qsizetype indexOfNoCase(QByteArrayView bytes, QByteArrayView needle, qsizetype from = 0)
+{
+    const char first = needle[0];
+    const bool letter = first >= 'A' && first <= 'Z';
+    for (qsizetype at = from; at + needle.size() <= bytes.size(); ++at) {
+        const char c = bytes[at];
+        if ((c == first || (letter && c == char(first - 'A' + 'a'))) && matchesAt(bytes, at, needle))
+            return at;
+    }
+    return -1;
 }
 
 bool OFXParser::isOFXFile(const QByteArray &data)
 {
-    const std::optional<QString> text = decodeOFX(data);
-    return text
-        && (text->contains(u"<OFX>", Qt::CaseInsensitive) || text->contains(u"OFXHEADER:", Qt::CaseInsensitive));
+    return indexOfNoCase(data, "<OFX>") >= 0 || indexOfNoCase(data, "OFXHEADER:") >= 0;
 }
 
 QList<Transaction> OFXParser::parse(const QByteArray &data) const
 {
-    const std::optional<QString> text = decodeOFX(data);
-    if (!text)
-        throw OFXParserError::invalidEncoding();
-    QList<Transaction> transactions = parseTransactions(*text);
-    if (transactions.isEmpty())
-        throw OFXParserError::noTransactionsFound();
-    transactions = categorizer.categorize(transactions);
-    return sortedNewestFirst(std::move(transactions));
+    return read(data).transactions;
 }
 
-// Each "<STMTTRN>" up to the nearest "</STMTTRN>" after it, in text order. Found by
-// plain search: a lazy pattern would rescan the rest of the text from every unclosed
-// opening tag.
-QList<Transaction> OFXParser::parseTransactions(const QString &text) const
+// Each "<STMTTRN>" up to the nearest "</STMTTRN>" after it, in text order, found by
+// walking the tags of the bytes once; only the blocks are decoded. A block or a
+// transaction list left open means the file was cut short.
+ImportResult OFXParser::read(const QByteArray &data) const
 {
-    static constexpr QStringView open = u"<STMTTRN>";
-    static constexpr QStringView close = u"</STMTTRN>";
+    static constexpr QByteArrayView open = "<STMTTRN>";
+    static constexpr QByteArrayView close = "</STMTTRN>";
+    static constexpr QByteArrayView listOpen = "<BANKTRANLIST>";
+    static constexpr QByteArrayView listClose = "</BANKTRANLIST>";
+    const TextEncoding encoding = encodingOf(data);
+    const QByteArrayView bytes(data);
+    const QDateTime importedAt = Clock::now();
+    ImportResult result;
+    result.sourceType = ImportSourceType::ofx;
     // Grown as a vector: its growth moves the transactions instead of copying them.
     std::vector<Transaction> found;
-    const QDateTime importedAt = Clock::now();
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype start = text.indexOf(open, from, Qt::CaseInsensitive);
-        if (start < 0)
-            break;
-        const qsizetype contentStart = start + open.size();
-        const qsizetype end = text.indexOf(close, contentStart, Qt::CaseInsensitive);
-        if (end < 0)
-            break;
-        if (std::optional<Transaction> transaction =
-                parseTransaction(QStringView(text).sliced(contentStart, end - contentStart), importedAt)) {
-            found.push_back(std::move(*transaction));
+    qsizetype openLists = 0;
+    qsizetype blockStart = -1;
+    qint64 blockLine = 0;
+    qint64 line = 1;
+    qsizetype counted = 0;  // bytes whose line feeds are in `line`
+    QString block;
+    for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
+        if (blockStart < 0 && matchesAt(bytes, at, open)) {
+            line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
+            counted = at;
+            blockStart = at + open.size();
+            blockLine = line;
+        } else if (blockStart >= 0 && matchesAt(bytes, at, close)) {
+            block.resize(0);
+            appendDecodedText(block, bytes.sliced(blockStart, at - blockStart), encoding);
+            QString skipped;
+            if (std::optional<Transaction> transaction = parseTransaction(block, importedAt, skipped)) {
+                const Categorization answer = categorizer.categorize(*transaction);
+                transaction->setCategory(answer.category);
+                transaction->setSubcategory(answer.subcategory);
+                transaction->setConfidence(answer.confidence);
+                found.push_back(std::move(*transaction));
+            } else {
+                result.warnings.append(
+                    ImportWarning{blockLine, L10n::format(u"import_warning_line_skipped", {blockLine, skipped})});
+            }
+            blockStart = -1;
+            at += close.size() - 1;
+        } else if (matchesAt(bytes, at, listOpen)) {
+            ++openLists;
+        } else if (matchesAt(bytes, at, listClose)) {
+            openLists = std::max<qsizetype>(0, openLists - 1);
         }
-        from = end + close.size();
     }
+    if (blockStart >= 0 || openLists > 0)
+        throw OFXParserError::cutShort();
+    if (found.empty())
+        throw OFXParserError::noTransactionsFound();
     QList<Transaction> transactions;
     transactions.reserve(qsizetype(found.size()));
     for (Transaction &transaction : found)
         transactions.append(std::move(transaction));
-    return transactions;
+    found = {};
+    result.transactions = sortedNewestFirst(std::move(transactions));
+    return result;
 }
 
-std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt)
+namespace {
+
+// The elements read from a transaction block, in the order of their slots.
+enum Element { posted, amount, name, memo, payee, checkNumber, type, elementCount };
+
+} // namespace
+
+static std::array<std::optional<QString>, elementCount> elementValues(QStringView block);
+
+std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt,
+                                                       QString &skipped)
 {
-    const std::optional<QString> posted = tagValue(u"DTPOSTED", block);
-    const std::optional<QDateTime> date = posted ? parseDate(*posted) : std::nullopt;
-    if (!date)
+    std::array<std::optional<QString>, elementCount> values = elementValues(block);
+    const std::optional<QDateTime> date = values[posted] ? parseDate(*values[posted]) : std::nullopt;
+    if (!date) {
+        skipped = L10n::string(u"import_warning_detail_no_date");
         return std::nullopt;
-    const std::optional<QString> amountText = tagValue(u"TRNAMT", block);
-    const std::optional<Decimal> amount = amountText ? parseAmount(*amountText) : std::nullopt;
-    if (!amount)
+    }
+    const std::optional<Decimal> value = values[amount] ? parseAmount(*values[amount]) : std::nullopt;
+    if (!value) {
+        skipped = L10n::format(u"import_warning_detail_unreadable_amount",
+                               {elidedForMessage(values[amount].value_or(QString()))});
         return std::nullopt;
+    }
 
-    const std::optional<QString> name = tagValue(u"NAME", block);
-    const std::optional<QString> memo = tagValue(u"MEMO", block);
-    const std::optional<QString> payee = tagValue(u"PAYEE", block);
-    const std::optional<QString> checkNumber = tagValue(u"CHECKNUM", block);
-    const std::optional<QString> type = tagValue(u"TRNTYPE", block);
-
+    const std::optional<QString> &nameValue = values[name];
+    const std::optional<QString> &memoValue = values[memo];
     QString description;
-    if (name)
-        description = *name;
-    else if (payee)
-        description = *payee;
-    else if (memo)
-        description = *memo;
-    else if (type)
-        description = typeLabel(*type);
+    if (nameValue)
+        description = *nameValue;
+    else if (values[payee])
+        description = *values[payee];
+    else if (memoValue)
+        description = *memoValue;
+    else if (values[type])
+        description = typeLabel(*values[type]);
     else
         description = QStringLiteral("Transaction");
 
-    QStringList parts;
-    if (memo && *memo != description)
-        parts.append(*memo);
-    if (checkNumber)
-        parts.append(QStringLiteral("Check #") + *checkNumber);
+    QString communicationText;
+    if (memoValue && *memoValue != description)
+        communicationText = *memoValue;
+    if (values[checkNumber]) {
+        if (!communicationText.isEmpty())
+            communicationText += QStringLiteral(" - ");
+        communicationText += QStringLiteral("Check #") + *values[checkNumber];
+    }
     std::optional<QString> communication;
-    if (!parts.isEmpty())
-        communication = parts.join(QStringLiteral(" - "));
+    if (!communicationText.isEmpty())
+        communication = withoutControlCharacters(std::move(communicationText));
     std::optional<QString> counterparty;
-    if (name)
-        counterparty = cleanText(*name);
+    if (nameValue)
+        counterparty = cleanText(*nameValue);
 
-    return Transaction(QUuid::createUuid(), *date, cleanText(description), *amount, QStringLiteral("EUR"),
-                       counterparty, communication, std::nullopt, std::nullopt, std::nullopt, false,
-                       BankSource::unknown, importedAt);
+    return Transaction(QUuid::createUuid(), *date, cleanText(description), *value, QStringLiteral("EUR"),
+                       std::move(counterparty), std::move(communication), std::nullopt, std::nullopt, std::nullopt,
+                       false, BankSource::unknown, importedAt);
 }
 
 // "&amp;", "&lt;", "&#233;" ... stand for one character in SGML and XML values alike.
@@ -161,59 +230,93 @@ static QString decodedCharacterReferences(QStringView text)
     return result;
 }
 
-// "<NAME>value" up to the next "<" or line feed, else "<NAME>value</NAME>"; the first
-// occurrence with such a value wins. A value written as a CDATA section is its content.
-// Trimmed; empty counts as absent.
-std::optional<QString> OFXParser::tagValue(QStringView name, QStringView block)
+static bool equalsNoCase(QStringView text, QLatin1StringView upper)
 {
+    if (text.size() != upper.size())
+        return false;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        const char16_t u = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+        if (u != char16_t(upper[k].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// The value of each element: "<NAME>value" up to the next "<" or line feed, else
+// "<NAME>value</NAME>"; the first occurrence with such a value wins, names in any letter
+// case. A value written as a CDATA section is its content. Trimmed; empty counts as
+// absent. Found in one walk over the block's tags instead of one search per element.
+static std::array<std::optional<QString>, elementCount> elementValues(QStringView block)
+{
+    static constexpr QLatin1StringView names[elementCount] = {
+        QLatin1StringView("DTPOSTED"), QLatin1StringView("TRNAMT"), QLatin1StringView("NAME"),
+        QLatin1StringView("MEMO"), QLatin1StringView("PAYEE"), QLatin1StringView("CHECKNUM"),
+        QLatin1StringView("TRNTYPE")};
     static constexpr QStringView cdataOpen = u"<![CDATA[";
     static constexpr QStringView cdataClose = u"]]>";
-    const QString openTag = u'<' + name.toString() + u'>';
-    const QString closeTag = QStringLiteral("</") + name.toString() + u'>';
-
-    std::optional<QStringView> raw;
-    bool literal = false;
-    for (qsizetype at = block.indexOf(openTag, 0, Qt::CaseInsensitive); at >= 0;
-         at = block.indexOf(openTag, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype start = at + openTag.size();
-        if (block.sliced(start).startsWith(cdataOpen)) {
-            const qsizetype contentStart = start + cdataOpen.size();
-            const qsizetype contentEnd = block.indexOf(cdataClose, contentStart);
-            if (contentEnd > contentStart) {
-                raw = block.sliced(contentStart, contentEnd - contentStart);
-                literal = true;
-                break;
-            }
-            continue;
-        }
-        qsizetype end = start;
-        while (end < block.size() && block[end] != u'<' && block[end] != u'\n')
-            ++end;
-        if (end > start) {
-            raw = block.sliced(start, end - start);
+    struct Found
+    {
+        std::optional<QStringView> raw;       // the value up to "<" or a line feed, or CDATA
+        bool literal = false;
+        std::optional<QStringView> enclosed;  // the value of "<NAME>value</NAME>"
+        bool enclosedDone = false;
+    };
+    std::array<Found, elementCount> found;
+    for (qsizetype at = block.indexOf(u'<'); at >= 0; at = block.indexOf(u'<', at + 1)) {
+        const qsizetype nameEnd = block.indexOf(u'>', at + 1);
+        if (nameEnd < 0)
             break;
+        if (nameEnd - at - 1 > 8 || nameEnd - at - 1 < 4)
+            continue;
+        const QStringView tag = block.sliced(at + 1, nameEnd - at - 1);
+        int element = -1;
+        for (int k = 0; k < elementCount && element < 0; ++k) {
+            if (equalsNoCase(tag, names[k]))
+                element = k;
         }
-    }
-    if (!raw) {
-        for (qsizetype at = block.indexOf(openTag, 0, Qt::CaseInsensitive); at >= 0;
-             at = block.indexOf(openTag, at + 1, Qt::CaseInsensitive)) {
-            const qsizetype start = at + openTag.size();
+        if (element < 0)
+            continue;
+        Found &f = found[size_t(element)];
+        const qsizetype start = nameEnd + 1;
+        if (!f.raw) {
+            if (block.sliced(start).startsWith(cdataOpen)) {
+                const qsizetype contentStart = start + cdataOpen.size();
+                const qsizetype contentEnd = block.indexOf(cdataClose, contentStart);
+                if (contentEnd > contentStart) {
+                    f.raw = block.sliced(contentStart, contentEnd - contentStart);
+                    f.literal = true;
+                }
+            } else {
+                qsizetype end = start;
+                while (end < block.size() && block[end] != u'<' && block[end] != u'\n')
+                    ++end;
+                if (end > start)
+                    f.raw = block.sliced(start, end - start);
+            }
+        }
+        if (!f.enclosed && !f.enclosedDone) {
             const qsizetype end = block.indexOf(u'<', start);
-            if (end < 0)
-                break;
-            if (block.sliced(end).startsWith(closeTag, Qt::CaseInsensitive)) {
-                raw = block.sliced(start, end - start);
-                break;
+            if (end < 0) {
+                f.enclosedDone = true;
+            } else if (end + 2 + tag.size() < block.size() && block[end + 1] == u'/'
+                       && equalsNoCase(block.sliced(end + 2, tag.size()), names[element])
+                       && block[end + 2 + tag.size()] == u'>') {
+                f.enclosed = block.sliced(start, end - start);
             }
         }
     }
-    if (!raw)
-        return std::nullopt;
-    const QString text = literal ? raw->toString() : decodedCharacterReferences(*raw);
-    QString value = trimmedWhitespaceAndNewlines(text);
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
+    std::array<std::optional<QString>, elementCount> values;
+    for (int k = 0; k < elementCount; ++k) {
+        const Found &f = found[size_t(k)];
+        const std::optional<QStringView> raw = f.raw ? f.raw : f.enclosed;
+        if (!raw)
+            continue;
+        QString value = trimmedWhitespaceAndNewlines(f.raw && f.literal ? raw->toString() : decodedCharacterReferences(*raw));
+        if (!value.isEmpty())
+            values[size_t(k)] = std::move(value);
+    }
+    return values;
 }
 
 static bool allDigits(QStringView text)
@@ -234,9 +337,14 @@ static std::optional<QDateTime> fixedPatternDate(QStringView text, qsizetype pat
 {
     if (text.size() != patternLength || !allDigits(text.first(8)))
         return std::nullopt;
-    const QDate date(digitsValue(text.sliced(0, 4)), digitsValue(text.sliced(4, 2)), digitsValue(text.sliced(6, 2)));
-    if (!date.isValid())
+    // A day past the end of its month (30 February) reads as the month's last day.
+    const int year = digitsValue(text.sliced(0, 4));
+    const int month = digitsValue(text.sliced(4, 2));
+    const int day = digitsValue(text.sliced(6, 2));
+    const QDate first(year, month, 1);
+    if (!first.isValid() || day < 1 || day > 31)
         return std::nullopt;
+    const QDate date(year, month, std::min(day, first.daysInMonth()));
     QTime time(0, 0);
     if (patternLength >= 14) {
         if (!allDigits(text.sliced(8, 6)))
@@ -290,23 +398,7 @@ std::optional<Decimal> OFXParser::parseAmount(QStringView value)
     text.remove(QChar(0x00A3));
     text = trimmedWhitespace(text);
 
-    const qsizetype comma = text.lastIndexOf(u',');
-    const qsizetype point = text.lastIndexOf(u'.');
-    if (comma >= 0 && point >= 0) {
-        // The rightmost mark followed by one or two digits is the decimal mark;
-        // otherwise both are read the European way.
-        const qsizetype last = std::max(comma, point);
-        const QStringView tail = QStringView(text).sliced(last + 1);
-        if (point > comma && (tail.size() == 1 || tail.size() == 2) && allDigits(tail)) {
-            text.remove(u',');
-        } else {
-            text.remove(u'.');
-            text.replace(u',', u'.');
-        }
-    } else if (comma >= 0) {
-        text.replace(u',', u'.');
-    }
-    return parsePlainDecimal(text);
+    return parseStatementAmount(text);
 }
 
 QString OFXParser::typeLabel(const QString &type)
@@ -340,7 +432,7 @@ QString OFXParser::typeLabel(const QString &type)
 
 QString OFXParser::cleanText(QStringView text)
 {
-    const QString trimmed = trimmedWhitespaceAndNewlines(text);
+    const QString trimmed = trimmedWhitespaceAndNewlines(withoutControlCharacters(text.toString()));
     QString result;
     result.reserve(trimmed.size());
     qsizetype i = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "categorization/TransactionCategorizer.h"
+#include "import/ImportResult.h"
 #include "import/OFXParserError.h"
 #include "model/Transaction.h"
 
@@ -14,7 +15,8 @@
 
 // Reads the statement transactions (STMTTRN blocks) of an OFX or QFX file, SGML (1.x)
 // or XML (2.x), by scanning for a few elements; the keyword categoriser runs over the
-// result. The read throws OFXParserError.
+// result. The reads throw OFXParserError. A block without a readable date or amount is
+// left out with a warning; a block or transaction list left open refuses the file.
 class OFXParser
 {
 public:
@@ -23,13 +25,17 @@ public:
     // True when the text contains "<OFX>" or "OFXHEADER:" in any letter case. Never fails.
     static bool isOFXFile(const QByteArray &data);
 
-    // The transactions of every readable block, categorised, newest first.
+    // The transactions of every readable block, categorised, newest first, with the
+    // warnings for the blocks left out.
+    ImportResult read(const QByteArray &data) const;
+    // The transactions of read().
     QList<Transaction> parse(const QByteArray &data) const;
 
 private:
-    QList<Transaction> parseTransactions(const QString &text) const;
-    static std::optional<Transaction> parseTransaction(QStringView block, const QDateTime &importedAt);
-    static std::optional<QString> tagValue(QStringView name, QStringView block);
+    using Categorization = TransactionCategorizer::Categorization;
+    // The transaction of one block, or none with the localised reason in `skipped`.
+    static std::optional<Transaction> parseTransaction(QStringView block, const QDateTime &importedAt,
+                                                       QString &skipped);
     static std::optional<QDateTime> parseDate(QStringView value);
     static std::optional<Decimal> parseAmount(QStringView value);
     static QString typeLabel(const QString &type);

@@ -8,6 +8,7 @@ QString OFXParserError::errorDescription() const
     case Kind::invalidFormat: return L10n::format(u"error_ofx_invalid_format", {m_text});
     case Kind::invalidEncoding: return L10n::string(u"error_ofx_invalid_encoding");
     case Kind::noTransactionsFound: return L10n::string(u"error_ofx_no_transactions_found");
+    case Kind::cutShort: return L10n::string(u"error_statement_cut_short");
     }
     return {};
 }
@@ -18,6 +19,7 @@ const char *OFXParserError::what() const noexcept
     case Kind::invalidFormat: return "OFXParserError.invalidFormat";
     case Kind::invalidEncoding: return "OFXParserError.invalidEncoding";
     case Kind::noTransactionsFound: return "OFXParserError.noTransactionsFound";
+    case Kind::cutShort: return "OFXParserError.cutShort";
     }
     return "OFXParserError";
 }

@@ -11,11 +11,13 @@ public:
         invalidFormat,   // detail text
         invalidEncoding,
         noTransactionsFound,
+        cutShort,        // a transaction or its list is not closed
     };
 
     static OFXParserError invalidFormat(const QString &detail) { return {Kind::invalidFormat, detail}; }
     static OFXParserError invalidEncoding() { return {Kind::invalidEncoding}; }
     static OFXParserError noTransactionsFound() { return {Kind::noTransactionsFound}; }
+    static OFXParserError cutShort() { return {Kind::cutShort}; }
 
     Kind kind() const { return Kind(m_kind); }
     QString detail() const { return m_text; }

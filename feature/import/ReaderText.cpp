@@ -198,3 +198,36 @@ QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions)
     }
     return sorted;
 }
+
+static bool isControlCharacter(char16_t u)
+{
+    return u < 0x20 && u != u'\t';
+}
+
+QString withoutControlCharacters(QString text)
+{
+    const QChar *begin = text.constData();
+    const QChar *end = begin + text.size();
+    const QChar *first = std::find_if(begin, end, [](QChar c) { return isControlCharacter(c.unicode()); });
+    if (first == end)
+        return text;
+    QString cleaned;
+    cleaned.reserve(text.size());
+    cleaned.append(begin, first - begin);
+    for (const QChar *p = first; p != end; ++p) {
+        const char16_t u = p->unicode();
+        if (!isControlCharacter(u))
+            cleaned += *p;
+        else if (u >= 0x0A && u <= 0x0D)
+            cleaned += u' ';
+    }
+    return cleaned;
+}
+
+QString storableText(QStringView text)
+{
+    const bool clean = std::none_of(text.begin(), text.end(), [](QChar c) { return isControlCharacter(c.unicode()); });
+    if (clean)
+        return normalizedWhitespace(text);
+    return normalizedWhitespace(withoutControlCharacters(text.toString()));
+}

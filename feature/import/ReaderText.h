@@ -57,5 +57,12 @@ std::optional<QDateTime> brusselsMidnight(int year, int month, int day);
 // transactions themselves, so no second copy of a large list is made.
 QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions);
 
+// The text without C0 control characters but tab: line breaks among them become
+// spaces, NUL and the others are dropped. None of them reaches a stored field.
+QString withoutControlCharacters(QString text);
+// withoutControlCharacters, then normalizedWhitespace: the form of stored names and
+// descriptions.
+QString storableText(QStringView text);
+
 // Outside text echoed in an error message is kept short.
 QString elidedForMessage(QStringView text);

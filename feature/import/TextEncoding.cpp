@@ -11,7 +11,7 @@ static constexpr char16_t cp1252High[32] = {
 
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF,
 // no truncated sequence.
-static bool isWellFormedUtf8(const QByteArray &bytes)
+static bool isWellFormedUtf8(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
@@ -86,4 +86,62 @@ std::optional<QString> decodeText(const QByteArray &bytes, TextEncoding encoding
     }
     }
     return std::nullopt;
+}
+
+bool isValidText(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::utf8:
+        return isWellFormedUtf8(bytes);
+    case TextEncoding::isoLatin1:
+        return true;
+    case TextEncoding::windowsCP1252:
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80 && byte <= 0x9F && cp1252High[byte - 0x80] == 0)
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void appendDecodedText(QString &out, QByteArrayView bytes, TextEncoding encoding)
+{
+    const qsizetype start = out.size();
+    out.resize(start + bytes.size());
+    QChar *p = out.data() + start;
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    // Statement text is mostly ASCII, which every encoding here widens unchanged.
+    while (i < n && in[i] < 0x80)
+        *p++ = QChar(char16_t(in[i++]));
+    if (i == n)
+        return;
+    switch (encoding) {
+    case TextEncoding::utf8: {
+        out.resize(start + i);
+        out += QString::fromUtf8(bytes.sliced(i));
+        return;
+    }
+    case TextEncoding::isoLatin1:
+        for (; i < n; ++i)
+            *p++ = QChar(char16_t(in[i]));
+        return;
+    case TextEncoding::windowsCP1252:
+        for (; i < n; ++i) {
+            const unsigned char byte = in[i];
+            const char16_t mapped = byte >= 0x80 && byte <= 0x9F ? cp1252High[byte - 0x80] : char16_t(byte);
+            *p++ = QChar(mapped ? mapped : char16_t(0xFFFD));
+        }
+        return;
+    }
+}
+
+bool decodesToEmptyText(QByteArrayView bytes, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.size() == 3;
+    return bytes.isEmpty();
 }

@@ -1,5 +1,6 @@
 #include "planning/IncomeAllocationService.h"
 
+#include "analysis/SpendingAlertSettings.h"
 #include "localization/L10n.h"
 #include "planning/MonthWindow.h"
 
@@ -92,10 +93,19 @@ IncomeAllocationService::Savings IncomeAllocationService::savingsThisMonth(const
     return savings;
 }
 
-std::optional<IncomeAllocationResult> IncomeAllocationService::allocation(
-    const QList<Transaction> &transactions, const QHash<TransactionCategory, Decimal> &limits,
-    const QList<SavingsGoal> &goals, const QDateTime &month, const QTimeZone &calendar)
+std::optional<IncomeAllocationResult> IncomeAllocationService::allocation(const QList<Transaction> &transactions,
+                                                                          const SpendingAlertSettings &alertSettings,
+                                                                          const QList<SavingsGoal> &goals,
+                                                                          const QDateTime &month)
 {
+    return allocation(transactions, alertSettings.snapshot(), goals, month);
+}
+
+std::optional<IncomeAllocationResult> IncomeAllocationService::allocation(
+    const QList<Transaction> &transactions, const AlertSettingsSnapshot &settings, const QList<SavingsGoal> &goals,
+    const QDateTime &month, const QTimeZone &calendar)
+{
+    const QHash<TransactionCategory, Decimal> &limits = settings.limits;
     const std::optional<IncomeMonth> incomeMonth = withIncome(transactions, month, calendar);
     if (!incomeMonth)
         return std::nullopt;

@@ -118,3 +118,26 @@ Decimal IncomeDetectionService::detectIncome(const QList<Transaction> &transacti
     setDetectedMonthlyIncome(estimate);
     return estimate;
 }
+
+Decimal IncomeDetectionService::detectIncome(const QList<RecurringTransaction> &recurring)
+{
+    assertThread();
+    // The week and fortnight factors are the doubles 52/12 and 26/12 (not rounded texts).
+    static const Decimal weekly = Decimal::fromDouble(52.0 / 12.0).value();
+    static const Decimal biWeekly = Decimal::fromDouble(26.0 / 12.0).value();
+    Decimal total;
+    for (const RecurringTransaction &series : recurring) {
+        if (!series.isActive() || !(series.averageAmount() > Decimal(0)))
+            continue;
+        const Decimal &amount = series.averageAmount();
+        switch (series.frequency()) {
+        case RecurrenceFrequency::weekly: total += amount * weekly; break;
+        case RecurrenceFrequency::biWeekly: total += amount * biWeekly; break;
+        case RecurrenceFrequency::monthly: total += amount; break;
+        case RecurrenceFrequency::quarterly: total += amount / Decimal(3); break;
+        case RecurrenceFrequency::yearly: total += amount / Decimal(12); break;
+        }
+    }
+    setDetectedMonthlyIncome(total);
+    return total;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/RecurringTransaction.h"
 #include "core/Decimal.h"
 #include "model/Transaction.h"
 
@@ -46,6 +47,10 @@ public:
     // Sets and returns the detected income.
     Decimal detectIncome(const QList<Transaction> &transactions, const QDateTime &referenceDate,
                          const QTimeZone &calendar);
+
+    // The monthly equivalents of the active incoming series (weekly x 52/12, every two weeks
+    // x 26/12, quarterly / 3, yearly / 12), summed. Sets and returns the detected income.
+    Decimal detectIncome(const QList<RecurringTransaction> &recurring);
 
 Q_SIGNALS:
     void customMonthlyIncomeChanged();

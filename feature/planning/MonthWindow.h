@@ -16,7 +16,7 @@ public:
     // month the calendar cannot form.
     static std::optional<MonthWindow> containing(const QDateTime &instant, const QTimeZone &calendar);
     // The month `months` calendar months before the one that holds `instant`; none when the
-    // calendar cannot step there.
+    // calendar cannot form it.
     static std::optional<MonthWindow> monthsBefore(const QDateTime &instant, int months, const QTimeZone &calendar);
 
     // The first day of the month.
@@ -40,7 +40,6 @@ private:
         : m_first(first), m_calendar(std::move(calendar)), m_startMs(startMs), m_endMs(endMs)
     {
     }
-    static std::optional<MonthWindow> of(QDate first, const QTimeZone &calendar);
 
     QDate m_first;
     QTimeZone m_calendar;

@@ -1,6 +1,7 @@
 #include "planning/NetWorthHistoryService.h"
 
 #include "persistence/ModelContext.h"
+#include "core/CalendarDates.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/NetWorthTotals.h"
@@ -46,12 +47,12 @@ StoreResult<void> NetWorthHistoryService::recordSnapshot(ModelContext &context,
     if (!items)
         return items.error();
 
-    const QDate day = date.toTimeZone(calendar).date();
+    const QDate day = CalendarDates::localDate(date, calendar);
     const QDate nextDay = day.addDays(1);
     if (!day.isValid() || !nextDay.isValid())
         return {};
-    const QDateTime start = day.startOfDay(calendar);
-    const QDateTime end = nextDay.startOfDay(calendar);
+    const QDateTime start = CalendarDates::startOfDay(day, calendar);
+    const QDateTime end = CalendarDates::startOfDay(nextDay, calendar);
     if (!start.isValid() || !end.isValid())
         return {};
 

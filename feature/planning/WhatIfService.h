@@ -16,9 +16,29 @@
 class WhatIfService
 {
 public:
+    static constexpr int maxScenarios = 3;
+
+    // The ideas, largest yearly saving first (ties keep the order they were built in); none
+    // when fewer than three of the six months before the reference month hold spending.
+    static QList<WhatIfScenario> scenarios(const QList<Transaction> &transactions, const QList<SavingsGoal> &goals,
+                                           const QDateTime &referenceDate,
+                                           const QTimeZone &calendar = QTimeZone::systemTimeZone());
+
     // How many of the six months before the reference month hold counted spending.
     static int monthsOfData(const QList<Transaction> &transactions, const QDateTime &referenceDate,
                             const QTimeZone &calendar);
+    // A quarter (subscriptions: half) off the two discretionary categories with the largest
+    // three-month average of at least 50; equal savings in declaration order.
+    static QList<WhatIfScenario> categoryReductionScenarios(const QList<Transaction> &transactions,
+                                                            const QDateTime &referenceDate, const QTimeZone &calendar);
+    // Cancel the two cheapest of at least two active subscriptions costing 20 a month together.
+    static std::optional<WhatIfScenario> subscriptionAuditScenario(const QList<Transaction> &transactions,
+                                                                   const QDateTime &referenceDate,
+                                                                   const QTimeZone &calendar = QTimeZone::systemTimeZone());
+    // Buy small items (below 10) at most three times a week at the shop of the last four
+    // weeks where that saves most (at least 100 a year); equal savings: the first merchant key.
+    static std::optional<WhatIfScenario> latteFactorScenario(const QList<Transaction> &transactions,
+                                                             const QDateTime &referenceDate, const QTimeZone &calendar);
     // The best scenario's monthly saving put into the active goal nearest completion.
     static std::optional<WhatIfScenario> goalAcceleratorScenario(const QList<WhatIfScenario> &scenarios,
                                                                  const QList<SavingsGoal> &goals);

@@ -1,5 +1,6 @@
 #include "stores/BankAccountStore.h"
 
+#include "core/CalendarDates.h"
 #include "core/SettingsStore.h"
 #include "core/UuidText.h"
 #include "model/BankAccountEntity.h"
@@ -245,17 +246,8 @@ QDateTime BankAccountStore::balanceAnchorInstant(const QDateTime &startingBalanc
 {
     // The next calendar day, not 86,400 seconds on: a daylight-saving day is 23 or 25
     // hours long.
-    const QDate day = startingBalanceDate.toLocalTime().date().addDays(1);
-    const QDateTime start = day.startOfDay();
-    // Where the clocks go back at midnight, 00:00 comes twice and startOfDay() gives the
-    // second; the day began at the first.
-    const qint64 shift = qint64(start.addSecs(-1).offsetFromUtc()) - start.offsetFromUtc();
-    if (shift > 0) {
-        const QDateTime earlier = start.addSecs(-shift);
-        if (earlier.date() == day && earlier.time() == QTime(0, 0))
-            return earlier;
-    }
-    return start;
+    const QTimeZone zone = CalendarDates::current();
+    return CalendarDates::startOfDay(CalendarDates::localDate(startingBalanceDate, zone).addDays(1), zone);
 }
 
 Decimal BankAccountStore::currentBalance(const BankAccount &account, const QList<Transaction> &transactions)

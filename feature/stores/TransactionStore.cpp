@@ -1,6 +1,7 @@
 #include "stores/TransactionStore.h"
 
 #include "categorization/SmartCategorizationService.h"
+#include "core/CalendarDates.h"
 #include "categorization/TransactionClassifying.h"
 #include "import/ColumnMappingStore.h"
 #include "model/BankAccount.h"
@@ -21,16 +22,8 @@
 
 QDateTime startOfMonth(const QDateTime &date)
 {
-    const QDateTime local = date.toLocalTime();
-    const QDate first(local.date().year(), local.date().month(), 1);
-    // Where the month begins in a daylight-saving gap, 00:00 does not exist: take the
-    // first valid minute of that day.
-    for (int minutes = 0; minutes < 24 * 60; minutes += 1) {
-        const QDateTime candidate(first, QTime(0, 0).addSecs(minutes * 60));
-        if (candidate.isValid() && candidate.date() == first && candidate.time() == QTime(0, 0).addSecs(minutes * 60))
-            return candidate;
-    }
-    return date;
+    // One month cut for the whole program, in the process's calendar.
+    return CalendarDates::startOfMonth(date, CalendarDates::current());
 }
 
 TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &settings, Services services,
@@ -50,6 +43,7 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     m_financialEntityStore = std::make_unique<FinancialEntityStore>(m_context, m_settings);
     m_widgetFeed = services.widgetFeed ? std::move(services.widgetFeed) : std::make_shared<NoWidgetFeed>();
     m_reviewGate = services.reviewGate ? std::move(services.reviewGate) : std::make_shared<NoReviewGate>();
+    m_backupService = services.backup ? std::move(services.backup) : std::make_shared<NoBackupService>();
 
     m_widgetTimer.setSingleShot(true);
     m_widgetTimer.setTimerType(Qt::PreciseTimer);
@@ -187,11 +181,8 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
     return list;
 }
 
-std::optional<QUuid> TransactionStore::entityId(const std::optional<QUuid> &accountId)
+const QHash<QUuid, QUuid> &TransactionStore::accountEntities()
 {
-    assertThread();
-    if (!accountId)
-        return m_financialEntityStore->defaultEntityId();
     if (!m_cachedAccountEntities) {
         QHash<QUuid, QUuid> map;
         // With two stored accounts of one id, the first keeps its entity.
@@ -201,9 +192,29 @@ std::optional<QUuid> TransactionStore::entityId(const std::optional<QUuid> &acco
         }
         m_cachedAccountEntities = std::move(map);
     }
-    if (auto found = m_cachedAccountEntities->constFind(*accountId); found != m_cachedAccountEntities->constEnd())
+    return *m_cachedAccountEntities;
+}
+
+std::optional<QUuid> TransactionStore::entityId(const std::optional<QUuid> &accountId)
+{
+    assertThread();
+    if (!accountId)
+        return m_financialEntityStore->defaultEntityId();
+    const QHash<QUuid, QUuid> &map = accountEntities();
+    if (auto found = map.constFind(*accountId); found != map.constEnd())
         return *found;
     return m_financialEntityStore->defaultEntityId();
+}
+
+std::optional<QUuid> TransactionStore::owningEntityId(const std::optional<QUuid> &accountId)
+{
+    assertThread();
+    if (!accountId)
+        return m_financialEntityStore->defaultEntityId();
+    const QHash<QUuid, QUuid> &map = accountEntities();
+    if (auto found = map.constFind(*accountId); found != map.constEnd())
+        return *found;
+    return std::nullopt;
 }
 
 // --- Active entity -------------------------------------------------------------------
@@ -302,6 +313,6 @@ void TransactionStore::sendWidgetUpdate()
 void TransactionStore::initializeML()
 {
     assertThread();
-    // The bundled classifier is not loaded through the service yet; the cascade runs
-    // without its step until then.
+    // Runs on a worker thread; the cascade loads the model itself when asked first.
+    (void)m_categorizationService->initializeML();
 }

@@ -1,12 +1,25 @@
 #pragma once
 
-#include "persistence/StoreResult.h"
+#include "core/Decimal.h"
+#include "model/AccountType.h"
+#include "model/AnyCategory.h"
+#include "model/ErasableDataKind.h"
+#include "model/SavingsGoal.h"
 #include "model/Transaction.h"
+#include "model/TransactionCategory.h"
+#include "model/TransactionSubcategory.h"
+#include "persistence/StoreResult.h"
+#include "stores/BackupServicing.h"
+#include "stores/DuplicateDetectionService.h"
 #include "stores/StoreFailure.h"
+#include "import/ImportResult.h"
+#include "model/BankAccount.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,6 +34,8 @@ class ColumnMappingStore;
 class ContributionSubmitting;
 class CustomCategoryStore;
 class FinancialEntityStore;
+class InterEntityTransfer;
+class SavingsGoalEntity;
 class ModelContext;
 class ReviewGate;
 class SettingsStore;
@@ -50,7 +65,9 @@ QDateTime startOfMonth(const QDateTime &date);
 //
 // The operations live in several files: TransactionStore.cpp (this core),
 // TransactionStoreStartup.cpp (the start-up passes), TransactionStoreImport.cpp (the
-// import road), TransactionStoreOperations.cpp and TransactionStoreGoals.cpp.
+// import road), TransactionStoreCorrections.cpp, TransactionStoreErase.cpp,
+// TransactionStoreRecategorize.cpp, TransactionStoreTotals.cpp and
+// TransactionStoreGoals.cpp.
 class TransactionStore : public QObject
 {
     Q_OBJECT
@@ -64,6 +81,7 @@ public:
         std::shared_ptr<WidgetFeed> widgetFeed;
         std::shared_ptr<ContributionSubmitting> contributions;
         std::shared_ptr<ReviewGate> reviewGate;
+        std::shared_ptr<BackupServicing> backup;
     };
 
     // How long after the last invalidation the widget feed gets the ledger.
@@ -84,6 +102,7 @@ public:
     FinancialEntityStore &financialEntityStore() const { return *m_financialEntityStore; }
     WidgetFeed &widgetFeed() const { return *m_widgetFeed; }
     ReviewGate &reviewGate() const { return *m_reviewGate; }
+    BackupServicing &backupService() const { return *m_backupService; }
 
     // --- State -------------------------------------------------------------------
     bool isImporting() const { return m_isImporting; }
@@ -124,6 +143,10 @@ public:
     // entity (not under the unassigned selection), then refreshes when any moved.
     void adoptNewAccountsIntoActiveEntity(const QSet<QUuid> &previousIds);
 
+    // The entity that owns the account's rows: the account's entity (none for an account
+    // without entity or an unknown one); rows without account are the default entity's.
+    std::optional<QUuid> owningEntityId(const std::optional<QUuid> &accountId);
+
     // --- Refresh -----------------------------------------------------------------
     // Empties every cache, replaces refreshTrigger, refreshes the entity store and
     // restarts the widget update. Fetches and saves nothing.
@@ -143,10 +166,142 @@ public:
     qint64 removeDuplicateTransactions();
 
     // --- Import road (TransactionStoreImport.cpp) --------------------------------
+    // What a commit did: the rows it inserted, the rows it skipped as already stored,
+    // and whether it was refused (another import running) or failed (see lastError()).
+    struct CommitOutcome
+    {
+        qint64 inserted = 0;
+        qint64 skipped = 0;
+        bool refused = false;
+        bool failed = false;
+    };
+    // Stores the result's rows into the account (none: the default account). Rows already
+    // stored are matched as a multiset by signature: the k-th incoming row with a signature
+    // skips when at least k stored rows of the account carry it, and fills in its own
+    // stored row's missing counterparty account number. One save; on failure nothing is
+    // stored and 0 are reported inserted.
+    CommitOutcome commitImport(const ImportResult &result, const std::optional<QUuid> &accountId,
+                               bool allowsReviewPrompt);
+    // Stored rows of the account (the default account also takes rows without account)
+    // by signature, each list in fetch order.
+    StoreResult<QHash<QString, QList<std::shared_ptr<TransactionEntity>>>>
+    storedSignatures(const std::optional<QUuid> &accountId);
+    // The accounts of the list that own at least one stored transaction.
+    QSet<QUuid> accountIdsWithTransactions(const QList<BankAccount> &accounts);
+    // The preview's duplicate count: compares with the rows the commit would compare with.
+    DuplicateCheckResult checkImportForDuplicates(const ImportResult &result, const std::optional<QUuid> &accountId);
+    QList<DuplicateMatch> checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,
+                                                       const QDateTime &date);
+    // One hand-entered row. A category the user picked marks the row corrected, so
+    // re-categorisation keeps it; without one the cascade decides. False on failure.
+    bool addTransaction(const Decimal &amount, const QString &description, const QDateTime &date,
+                        const std::optional<TransactionCategory> &category,
+                        const std::optional<TransactionSubcategory> &subcategory,
+                        const std::optional<QUuid> &accountId, const std::optional<QString> &note);
+    // Removes every stored transaction. False on failure.
+    bool clearAll();
 
-    // --- Corrections, erase, transfers, totals (TransactionStoreOperations.cpp) ---
+    // --- Category corrections (TransactionStoreCorrections.cpp) -------------------
+    // Each writes the category, marks the row corrected and saves. Only after the save:
+    // a built-in category teaches a merchant rule for the row's entity, and a
+    // contribution goes out when someone is signed in and the category changed. A row
+    // that is not stored is no error.
+    StoreResult<void> updateCategory(const QUuid &id, const AnyCategory &category,
+                                     std::optional<TransactionSubcategory> subcategory);
+    StoreResult<void> updateCategory(const QSet<QUuid> &ids, const AnyCategory &category,
+                                     std::optional<TransactionSubcategory> subcategory);
+    StoreResult<void> updateCategory(const QUuid &id, TransactionCategory category,
+                                     std::optional<TransactionSubcategory> subcategory);
+    StoreResult<void> updateCategory(const QSet<QUuid> &ids, TransactionCategory category,
+                                     std::optional<TransactionSubcategory> subcategory);
+    // Rows of the merchant, never corrected by hand, other than `excludingId`, not
+    // already in the category and subcategory given. Fetch order; empty on failure.
+    QList<std::shared_ptr<TransactionEntity>> findSimilarUncorrected(const QString &merchantKey, const QUuid &excludingId,
+                                                                     const QString &expectedCategory,
+                                                                     const std::optional<QString> &expectedSubcategory);
+    // The rows findSimilarUncorrected() offers after correcting `transaction`.
+    QList<std::shared_ptr<TransactionEntity>> similarTransactions(const Transaction &transaction);
+    // Stores the transfer and gives each listed row its built-in category, in one save.
+    StoreResult<void> recordInterEntityTransfer(const std::shared_ptr<InterEntityTransfer> &transfer,
+                                                const QList<QPair<QUuid, TransactionCategory>> &categories);
 
-    // --- Savings goals (TransactionStoreGoals.cpp) -------------------------------
+    // --- Erase, counts, deletion, backup (TransactionStoreErase.cpp) --------------
+    // Deletes every record of the kinds in one save; all seven also take the entities,
+    // the transfers and the stored entity choices. Any failure leaves everything.
+    StoreResult<void> eraseUserData(const QSet<ErasableDataKind> &kinds);
+    StoreResult<void> eraseAllUserData();
+    StoreResult<void> erase(const QSet<ErasableDataKind> &kinds) { return eraseUserData(kinds); }
+    // A failed count counts 0.
+    QHash<ErasableDataKind, qint64> counts(const QList<ErasableDataKind> &kinds);
+    QHash<ErasableDataKind, qint64> recordCounts(const QList<ErasableDataKind> &kinds) { return counts(kinds); }
+    StoreResult<qint64> recordCount(ErasableDataKind kind);
+    // Deletes the stored rows with these ids (every copy); links to them stay.
+    StoreResult<void> delete_(const QSet<QUuid> &ids);
+    StoreResult<void> deleteTransactions(const QSet<QUuid> &ids) { return delete_(ids); }
+    BackupResult<QByteArray> exportBackup();
+    BackupResult<QByteArray> makeBackup() { return exportBackup(); }
+    // On success the custom categories are reloaded and the caches invalidated.
+    BackupResult<BackupImportSummary> importBackup(const QByteArray &data);
+    BackupResult<BackupImportSummary> restoreBackup(const QByteArray &data) { return importBackup(data); }
+
+    // --- Re-categorisation passes (TransactionStoreRecategorize.cpp) --------------
+    // Rows of the account (none: rows without account) whose category the account
+    // type would change; empty at once for a type that implies no category.
+    QList<std::shared_ptr<TransactionEntity>> transactionsAffectedByAccountType(const std::optional<QUuid> &accountId,
+                                                                                AccountType type);
+    // Rewrites the chosen rows the type decides; the number rewritten, 0 when not saved.
+    qint64 applyAccountType(AccountType type, const QSet<QUuid> &ids);
+    // Runs the cascade again over every row not fixed by the user (confidence 1.0 is
+    // fixed too); the number rewritten, 0 when not saved.
+    qint64 recategorizeAll(bool uncategorizedOnly);
+
+    // --- Totals and period reads (TransactionStoreTotals.cpp) ---------------------
+    Decimal totalIncome();
+    Decimal totalExpenses();
+    // The active entity's rows (narrowed by the account filter) in the local month of `date`.
+    Decimal income(const QDateTime &month);
+    Decimal expenses(const QDateTime &month);
+    // The ledger by startOfMonth() of each row's date.
+    QMap<QDateTime, QList<Transaction>> transactionsByMonth();
+    // Stored rows dated from `from` to `to`, both included, newest first; always fetches.
+    QList<Transaction> transactions(const QDateTime &from, const QDateTime &to);
+    QList<Transaction> activeEntityTransactions();
+
+    // --- Savings goals (TransactionStoreGoals.cpp) --------------------------------
+    // Not archived, newest createdAt first. A goal without entity is the default
+    // entity's; none asks for every goal.
+    QList<SavingsGoal> savingsGoals(const std::optional<QUuid> &entityId);
+    // savingsGoals() of the active entity.
+    QList<SavingsGoal> savingsGoals();
+    // Not completed, emergency funds first, then newest first.
+    QList<SavingsGoal> activeSavingsGoals(const std::optional<QUuid> &entityId);
+    QList<SavingsGoal> activeSavingsGoals();
+    QList<SavingsGoal> completedSavingsGoals();
+    // Among savingsGoals() of the active entity.
+    std::optional<SavingsGoal> savingsGoal(const QUuid &id);
+    // A new goal in "EUR" with nothing saved yet.
+    StoreResult<void> createSavingsGoal(const QString &name, const Decimal &targetAmount,
+                                        const std::optional<QDateTime> &deadline, const QString &iconName,
+                                        const QString &colorHex, const std::optional<QUuid> &entityId);
+    // Stores the value as it is.
+    StoreResult<void> createSavingsGoal(const SavingsGoal &goal, const std::optional<QUuid> &entityId);
+    // A goal that is not stored makes these no-ops, not errors. Archived goals count.
+    StoreResult<void> updateSavingsGoal(const SavingsGoal &goal);
+    StoreResult<void> updateSavingsGoalProgress(const QUuid &goalId, const Decimal &addAmount);
+    StoreResult<void> archiveSavingsGoal(const QUuid &goalId);
+    StoreResult<void> completeSavingsGoal(const QUuid &goalId);
+    // Also frees its transactions, so they count in income and spending again.
+    StoreResult<void> deleteSavingsGoal(const QUuid &goalId);
+    // Counts the row's amount (sign dropped) towards the goal, once: a row linked to
+    // another goal leaves that one first; linking it to its own goal changes nothing.
+    StoreResult<void> linkTransaction(const QUuid &transactionId, const QUuid &goalId);
+    // Takes the amount off its goal (never below 0) and removes the link.
+    StoreResult<void> unlinkTransaction(const QUuid &transactionId);
+    StoreResult<void> unlinkTransaction(const Transaction &transaction) { return unlinkTransaction(transaction.id()); }
+    QList<Transaction> transactionsLinkedTo(const QUuid &goalId);
+    // Active goals with a name word of 3 letters or more in the row's counterparty (or,
+    // without one, its description), in any letter case.
+    QList<SavingsGoal> suggestGoalsFor(const Transaction &transaction);
 
 Q_SIGNALS:
     void isImportingChanged();
@@ -159,6 +314,40 @@ private:
     // failure in lastError() otherwise.
     StoreResult<void> saveAndInvalidate();
     static const FetchDescriptor<TransactionEntity> &newestFirst();
+    // The account-to-entity map, built once per invalidation.
+    const QHash<QUuid, QUuid> &accountEntities();
+
+    // One category correction to apply.
+    struct Correction
+    {
+        QString rawValue;
+        std::optional<TransactionCategory> builtIn;
+        std::optional<TransactionSubcategory> subcategory;
+        bool builtInForm = false;  // the forms that take a built-in category
+
+        static Correction of(const AnyCategory &category, std::optional<TransactionSubcategory> subcategory);
+        static Correction builtInOf(TransactionCategory category, std::optional<TransactionSubcategory> subcategory);
+    };
+    // What a correction learns and shares once it is saved.
+    struct CorrectionFollowUp
+    {
+        QString merchantKey;
+        std::optional<QUuid> entityId;
+        std::optional<TransactionCategory> ruleCategory;
+        std::optional<TransactionSubcategory> subcategory;
+        std::optional<std::pair<QString, QString>> contribution;  // previous, new
+    };
+    CorrectionFollowUp correct(TransactionEntity &row, const Correction &correction);
+    void finishCorrections(const QList<CorrectionFollowUp> &followUps);
+    // One row by id (none stored: no error), or every stored row whose id is in `ids`.
+    StoreResult<void> correctRows(const std::optional<QUuid> &single, const QSet<QUuid> &ids,
+                                  const Correction &correction);
+    // Goals of the entity, archived ones included when asked.
+    QList<std::shared_ptr<SavingsGoalEntity>> goalRecords(const std::optional<QUuid> &entityId,
+                                                                 bool includeArchived);
+    // Fetches the goal and applies `change` to it, then saves; no goal is no error.
+    template<typename Change>
+    StoreResult<void> changeGoal(const QUuid &goalId, Change &&change);
     // Fills the ledger cache from records in newest-first order.
     QList<Transaction> cacheLedger(QList<std::shared_ptr<TransactionEntity>> records);
     void scheduleWidgetUpdate();
@@ -189,6 +378,7 @@ private:
     std::unique_ptr<FinancialEntityStore> m_financialEntityStore;
     std::shared_ptr<WidgetFeed> m_widgetFeed;
     std::shared_ptr<ReviewGate> m_reviewGate;
+    std::shared_ptr<BackupServicing> m_backupService;
 
     // The pending widget update; a member, so nothing fires once the store is gone.
     QTimer m_widgetTimer;

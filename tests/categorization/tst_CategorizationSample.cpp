@@ -1,9 +1,15 @@
+#include "categorization/MLCategorizationService.h"
+#include "categorization/SmartCategorizationService.h"
 #include "categorization/TransactionCategorizer.h"
+#include "persistence/ModelContainer.h"
+#include "model/ModelContainerFactory.h"
+#include "persistence/ModelContext.h"
 
 #include "CategorizerTesting.h"
 
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Labelled Belgian statement lines: how often the keyword categoriser agrees with
@@ -21,6 +27,36 @@ class TestCategorizationSample : public QObject
 
     // The share reached with the current keyword matching; raise it when a change improves it.
     static constexpr int minimumHits = 87;
+    // The whole cascade on a current account, without and with the built-in model.
+    static constexpr int minimumCascadeHitsWithoutModel = 87;
+    static constexpr int minimumCascadeHitsWithModel = 88;
+
+    struct CascadeCounts
+    {
+        int hits = 0;
+        int sureMisses = 0;  // wrong at confidence 0.8 or more
+        int byModel = 0;
+    };
+
+    CascadeCounts cascade(std::shared_ptr<TransactionClassifying> classifier) const
+    {
+        QTemporaryDir dir;
+        auto container = ModelContainer::create(ModelContainerFactory::schema(),
+                                                ModelConfiguration::onDisk(dir.filePath(u"sample.store"_qs)))
+                             .value();
+        SmartCategorizationService service(container->mainContext(), std::move(classifier));
+        CascadeCounts counts;
+        for (const Line &line : m_lines) {
+            const CategorizationResult r = service.categorize(line.transaction, AccountType::current, std::nullopt);
+            const bool undecided = r.source == CategorizationSource::fallback;
+            if (!undecided && line.accepted.contains(rawValue(r.category)))
+                ++counts.hits;
+            else if (r.confidence >= 0.8f)
+                ++counts.sureMisses;
+        }
+        counts.byModel = int(service.mlModelCount());
+        return counts;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -66,6 +102,20 @@ private Q_SLOTS:
         qInfo("keyword categoriser: %d of %d sample lines right (%.1f%%)", hits, int(m_lines.size()),
               100.0 * hits / double(m_lines.size()));
         QVERIFY2(hits >= minimumHits, qPrintable(u"fewer than %1 lines right"_qs.arg(minimumHits)));
+    }
+
+    void cascadeShare()
+    {
+        const CascadeCounts without = cascade(nullptr);
+        const CascadeCounts with = cascade(std::make_shared<MLCategorizationService>());
+        const double total = double(m_lines.size());
+        qInfo("cascade without model: %d of %d right (%.1f%%), %d wrong at 0.8 or more", without.hits,
+              int(m_lines.size()), 100.0 * without.hits / total, without.sureMisses);
+        qInfo("cascade with model: %d of %d right (%.1f%%), %d wrong at 0.8 or more, %d decided by the model",
+              with.hits, int(m_lines.size()), 100.0 * with.hits / total, with.sureMisses, with.byModel);
+        QVERIFY2(without.hits >= minimumCascadeHitsWithoutModel, qPrintable(QString::number(without.hits)));
+        QVERIFY2(with.hits >= minimumCascadeHitsWithModel, qPrintable(QString::number(with.hits)));
+        QVERIFY(with.hits > without.hits);
     }
 
     // The one-pass index of the categoriser finds exactly what the matching rule finds.

@@ -10,3 +10,11 @@ foreach(name tst_CODAParser tst_MT940Parser tst_OFXParser tst_StatementCorpus)
     endforeach()
   endif()
 endforeach()
+# The CSV readers' dates are Brussels days whatever the machine's zone.
+foreach(name tst_AdaptiveCSVParser tst_CSVParser)
+  if(TARGET ${name})
+    add_test(NAME ${name}_New_York COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name}_New_York PROPERTIES
+      ENVIRONMENT "TILLWISE_TEST_TZ=America/New_York" TIMEOUT 600 SKIP_RETURN_CODE 77)
+  endif()
+endforeach()

@@ -120,21 +120,27 @@ private Q_SLOTS:
     void amounts();
     void dates_data();
     void dates();
-    void impossibleOrMissingDatesAreReported_data();
-    void impossibleOrMissingDatesAreReported();
+    void unreadableMovementsAreLeftOut_data();
+    void unreadableMovementsAreLeftOut();
     void structuredCommunication_data();
     void structuredCommunication();
     void structuredReferencesOfRealFiles_data();
     void structuredReferencesOfRealFiles();
     void counterpartyRecord();
     void descriptionFallbacks();
-    void collectiveMovementCountsOnce();
+    void collectiveMovements_data();
+    void collectiveMovements();
     void detailsWithoutTheirGlobalAreKept();
     void sameKeyReplacesEarlierRecord();
     void severalStatementsInOneFile();
     void newestFirstKeepingSequenceOrder();
     void statementFields();
     void sourceAccountNumber();
+    void cutShortFileIsRefused_data();
+    void cutShortFileIsRefused();
+    void headerWithoutMovements();
+    void noControlCharactersAreStored();
+    void readGivesTheImportResult();
     void errorDescriptions();
 };
 
@@ -270,8 +276,6 @@ void TestCODAParser::amounts_data()
     QTest::newRow("150 debit") << "1" << "000000000000150" << "-0.15";
     QTest::newRow("blank sign is credit") << " " << "000000000000150" << "0.15";
     QTest::newRow("large") << "1" << "999999999999999" << "-999999999999.999";
-    QTest::newRow("unreadable is zero") << "1" << "0000000000001X0" << "0";
-    QTest::newRow("blank is zero") << "0" << "               " << "0";
 }
 
 void TestCODAParser::amounts()
@@ -299,6 +303,12 @@ void TestCODAParser::dates_data()
     QTest::newRow("year 79 is 2079") << "010179" << "" << QDate(2079, 1, 1);
     QTest::newRow("29 February in a leap year") << "290224" << "" << QDate(2024, 2, 29);
     QTest::newRow("summer time") << "300624" << "" << QDate(2024, 6, 30);
+    // Banks write 30 February as the end-of-February date of interest lines.
+    QTest::newRow("31 February 2024 entry date") << "150124" << "310224" << QDate(2024, 2, 29);
+    QTest::newRow("30 February 2023 value date") << "300223" << "      " << QDate(2023, 2, 28);
+    QTest::newRow("31 April") << "310424" << "" << QDate(2024, 4, 30);
+    QTest::newRow("month 13 is no date") << "011324" << "150124" << QDate(2024, 1, 15);
+    QTest::newRow("day 32 is no date") << "150124" << "320124" << QDate(2024, 1, 15);
 }
 
 void TestCODAParser::dates()
@@ -315,34 +325,38 @@ void TestCODAParser::dates()
     QCOMPARE(date.time(), QTime(0, 0));
 }
 
-void TestCODAParser::impossibleOrMissingDatesAreReported_data()
+void TestCODAParser::unreadableMovementsAreLeftOut_data()
 {
+    QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("valueDate");
     QTest::addColumn<QString>("entryDate");
     QTest::addColumn<QString>("detail");
-    // The movement is the third line of the file.
-    QTest::newRow("31 February entry date") << "150124" << "310224"
-                                            << L10n::format(u"error_coda_detail_invalid_date", {qint64(3), QStringLiteral("310224")});
-    QTest::newRow("29 February in 2023") << "290223" << "      "
-                                         << L10n::format(u"error_coda_detail_invalid_date", {qint64(3), QStringLiteral("290223")});
-    QTest::newRow("month 13") << "011324" << "150124"
-                              << L10n::format(u"error_coda_detail_invalid_date", {qint64(3), QStringLiteral("011324")});
-    QTest::newRow("both blank") << "      " << "      "
-                                << L10n::format(u"error_coda_detail_missing_date", {qint64(3)});
-    QTest::newRow("both day 00") << "000124" << "000124"
-                                 << L10n::format(u"error_coda_detail_missing_date", {qint64(3)});
+    QTest::newRow("letters in the amount") << "0000000000001X0" << "150124" << "150124"
+                                           << L10n::format(u"import_warning_detail_unreadable_amount", {QStringLiteral("0000000000001X0")});
+    QTest::newRow("blank amount") << "               " << "150124" << "150124"
+                                  << L10n::format(u"import_warning_detail_unreadable_amount", {QString()});
+    QTest::newRow("both dates blank") << "000000000001000" << "      " << "      "
+                                      << L10n::string(u"import_warning_detail_no_date");
+    QTest::newRow("both dates day 00") << "000000000001000" << "000124" << "000124"
+                                       << L10n::string(u"import_warning_detail_no_date");
 }
 
-void TestCODAParser::impossibleOrMissingDatesAreReported()
+void TestCODAParser::unreadableMovementsAreLeftOut()
 {
+    // The movement is the fourth line of the file; the others import.
+    QFETCH(QString, amount);
     QFETCH(QString, valueDate);
     QFETCH(QString, entryDate);
     QFETCH(QString, detail);
-    Movement m;
-    m.valueDate = valueDate;
-    m.entryDate = entryDate;
-    const CODAParserError error = parseError(simpleFile({article1(m)}));
-    QCOMPARE(error, CODAParserError::invalidFormat(detail));
+    Movement good;
+    Movement bad{2};
+    bad.amount = amount;
+    bad.valueDate = valueDate;
+    bad.entryDate = entryDate;
+    const ImportResult result = CODAParser().read(simpleFile({article1(good), article1(bad)}));
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.warnings,
+             (QList<ImportWarning>{{4, L10n::format(u"import_warning_line_skipped", {qint64(4), detail})}}));
 }
 
 void TestCODAParser::structuredCommunication_data()
@@ -445,31 +459,88 @@ void TestCODAParser::descriptionFallbacks()
     QVERIFY(!transactions[2].counterparty() && !transactions[2].counterpartyAccountNumber());
 }
 
-void TestCODAParser::collectiveMovementCountsOnce()
+static Movement collective(int detail, const QString &type, const QString &sign, qint64 thousandths)
 {
-    // A global movement (type 3) detailed by two records (type 8) under one sequence
-    // number: the balance moves by the global amount only.
-    Movement global;
-    global.type = "3";
-    global.amount = "000000000009680";
-    Movement detail1 = global;
-    detail1.detail = 1;
-    detail1.type = "8";
-    detail1.amount = "000000000008000";
-    Movement detail2 = detail1;
-    detail2.detail = 2;
-    detail2.amount = "000000000001680";
-    Movement next;
-    next.sequence = 2;
+    Movement m;
+    m.detail = detail;
+    m.type = type;
+    m.sign = sign;
+    m.amount = QString::number(thousandths).rightJustified(15, u'0');
+    m.communication = detail == 0 ? "TOTAAL" : "DETAIL " + QString::number(detail);
+    return m;
+}
+
+// The lines of a statement add up to its new balance minus its old one.
+static void checkBalances(const QByteArray &data)
+{
+    const CODAStatement statement = CODAParser().parseStatement(data);
+    Decimal sum;
+    for (const CODATransaction &movement : statement.transactions)
+        sum += movement.amount;
+    QCOMPARE((statement.closingBalance - statement.openingBalance).toString(), sum.toString());
+}
+
+void TestCODAParser::collectiveMovements_data()
+{
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("closing");  // the new balance: 1000 and the movement
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<QStringList>("counterparties");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("type 3 total, type 8 details")
+        << QStringList{article1(collective(0, "3", "1", 9680)), article2(1, "bijlage"),
+                       article1(collective(1, "8", "1", 8000)), article1(collective(2, "8", "1", 1680))}
+        << "000000000990320" << QStringList{"-8", "-1.68"} << QStringList{"", ""} << false;
+    QTest::newRow("details coded type 0")
+        << QStringList{article1(collective(0, "1", "1", 60000)), article1(collective(1, "0", "1", 10000)),
+                       article1(collective(2, "0", "1", 20000)), article1(collective(3, "0", "1", 30000))}
+        << "000000000940000" << QStringList{"-10", "-20", "-30"} << QStringList{"", "", ""} << false;
+    QTest::newRow("details type 5 with their counterparties")
+        << QStringList{article1(collective(0, "1", "0", 900000)), article1(collective(1, "5", "0", 300000)),
+                       article3(1, "BE71096123456769", "JANSSENS", 1), article1(collective(2, "5", "0", 600000)),
+                       article3(1, "BE68539007547034", "PEETERS", 2)}
+        << "000000001900000" << QStringList{"300", "600"} << QStringList{"JANSSENS", "PEETERS"} << false;
+    QTest::newRow("total without details")
+        << QStringList{article1(collective(0, "1", "1", 60000))} << "000000000940000" << QStringList{"-60"}
+        << QStringList{""} << false;
+    QTest::newRow("details without amounts")
+        << QStringList{article1(collective(0, "1", "1", 60000)), article1(collective(1, "6", "1", 0))}
+        << "000000000940000" << QStringList{"-60"} << QStringList{""} << false;
+    QTest::newRow("details that do not make up the total")
+        << QStringList{article1(collective(0, "1", "1", 60000)), article1(collective(1, "5", "1", 10000))}
+        << "000000000940000" << QStringList{"-60"} << QStringList{""} << true;
+}
+
+void TestCODAParser::collectiveMovements()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QString, closing);
+    QFETCH(QStringList, amounts);
+    QFETCH(QStringList, counterparties);
+    QFETCH(bool, warned);
+    // Never both the total and its details, nor the total without the details' names.
+    Movement next{2};
     next.sign = "0";
     next.amount = "000000000001000";
-    const QList<Transaction> transactions = CODAParser().parse(
-        simpleFile({article1(global), article2(1, "bijlage"), article1(detail1), article1(detail2),
-                    article2(1, "detail", {}, 2), article1(next)}));
-    QCOMPARE(transactions.size(), 2);
-    QCOMPARE(transactions[0].amount().toString(), QStringLiteral("-9.68"));
-    QCOMPARE(transactions[0].communication(), QStringLiteral("Factuur 42 bijlage"));
-    QCOMPARE(transactions[1].amount().toString(), QStringLiteral("1"));
+    records << article1(next);
+    const QByteArray data = file(QStringList{header(), oldBalance()} + records
+                                 + QStringList{newBalance("0", QString::number(closing.toLongLong() + 1000).rightJustified(15, u'0')), trailer()});
+    checkBalances(data);
+    const CODAStatement statement = CODAParser().parseStatement(data);
+    QStringList found;
+    QStringList names;
+    for (const CODATransaction &movement : statement.transactions) {
+        if (movement.sequenceNumber == 1) {
+            found << movement.amount.toString();
+            names << movement.counterpartyName.value_or(QString());
+        }
+    }
+    QCOMPARE(found, amounts);
+    QCOMPARE(names, counterparties);
+    const ImportResult result = CODAParser().read(data);
+    QCOMPARE(result.transactions.size(), amounts.size() + 1);
+    const QString mismatch = L10n::format(u"import_warning_collective_mismatch", {qint64(3)});
+    QCOMPARE(result.warnings.contains(ImportWarning{3, mismatch}), warned);
 }
 
 void TestCODAParser::detailsWithoutTheirGlobalAreKept()
@@ -559,6 +630,59 @@ void TestCODAParser::sourceAccountNumber()
     QCOMPARE(CODAParser().sourceAccountNumber(simpleFile({article1(Movement())})), QStringLiteral("BE68539007547034"));
     QCOMPARE(CODAParser().sourceAccountNumber(file({header(), trailer()})), std::nullopt);
     QCOMPARE(CODAParser().sourceAccountNumber(QByteArray("garbage")), std::nullopt);
+}
+
+void TestCODAParser::cutShortFileIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("no new balance after the movements") << file({header(), oldBalance(), article1(Movement())});
+    QTest::newRow("cut inside a movement record")
+        << file({header(), oldBalance(), article1(Movement()), newBalance(), article1(Movement{2}).left(40)});
+}
+
+void TestCODAParser::cutShortFileIsRefused()
+{
+    QFETCH(QByteArray, data);
+    QCOMPARE(parseError(data), CODAParserError::cutShort());
+    QCOMPARE(CODAParserError::cutShort().errorDescription(), L10n::string(u"error_statement_cut_short"));
+}
+
+void TestCODAParser::headerWithoutMovements()
+{
+    const QByteArray data = file({header(), oldBalance(), newBalance("0", "000000001000000"), trailer()});
+    QCOMPARE(parseError(data), CODAParserError::noMovements());
+    QCOMPARE(CODAParserError::noMovements().errorDescription(), L10n::string(u"error_coda_no_movements"));
+    // The statement itself still reads, and names its account.
+    QCOMPARE(CODAParser().sourceAccountNumber(data), QStringLiteral("BE68539007547034"));
+}
+
+void TestCODAParser::noControlCharactersAreStored()
+{
+    Movement m;
+    m.communication = QStringLiteral("Factuur") + QChar(0) + QStringLiteral("42\x01\x1f");
+    const QList<Transaction> transactions = CODAParser().parse(
+        simpleFile({article1(m), article3(1, "BE71" + QString(QChar(7)) + "096123456769", QStringLiteral("ACME") + QChar(0) + "\tNV")}));
+    const Transaction &t = transactions.first();
+    QCOMPARE(t.communication(), QStringLiteral("Factuur42"));
+    QCOMPARE(t.counterparty(), QStringLiteral("ACME NV"));
+    QCOMPARE(t.description(), QStringLiteral("ACME NV"));
+    QCOMPARE(t.counterpartyAccountNumber(), QStringLiteral("BE71096123456769"));
+}
+
+void TestCODAParser::readGivesTheImportResult()
+{
+    const ImportResult result = CODAParser().read(simpleFile({article1(Movement())}));
+    QCOMPARE(result.sourceType, ImportSourceType::coda);
+    QCOMPARE(result.sourceAccountNumber, QStringLiteral("BE68539007547034"));
+    QCOMPARE(result.detectedBank, BankSource::unknown);
+    QVERIFY(result.warnings.isEmpty());
+    QCOMPARE(result.transactions.size(), 1);
+    // Lines that do not add up to the balances are reported, not refused.
+    const ImportResult off = CODAParser().read(simpleFile({article1(Movement()), article1(Movement{2})}));
+    QCOMPARE(off.transactions.size(), 2);
+    QCOMPARE(off.warnings,
+             (QList<ImportWarning>{{5, L10n::format(u"import_warning_balance_mismatch",
+                                                    {qint64(5), QStringLiteral("-25"), QStringLiteral("-12.5")})}}));
 }
 
 void TestCODAParser::errorDescriptions()

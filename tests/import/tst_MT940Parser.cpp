@@ -6,11 +6,12 @@
 #include <QtTest>
 
 static QByteArray statement(const QStringList &lines, const QString &account = "BE68539007547034",
-                            const QString &opening = ":60F:C240101EUR1000,00")
+                            const QString &opening = ":60F:C240101EUR1000,00",
+                            const QString &closing = ":62F:C240131EUR1000,00")
 {
     QStringList all = {":20:STMT-1", ":25:" + account, ":28C:1/1", opening};
     all += lines;
-    all << ":62F:C240131EUR1000,00";
+    all << closing;
     return all.join("\r\n").toUtf8() + "\r\n";
 }
 
@@ -26,6 +27,12 @@ static QByteArray line61(const QString &content, const QString &information = {}
 static QDateTime brussels(int y, int m, int d)
 {
     return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone("Europe/Brussels"));
+}
+
+// The statement lines of a statement whose balances they make up: an opening of 1000.
+static QByteArray balanced(const QStringList &lines, const QString &closing)
+{
+    return statement(lines, "BE68539007547034", ":60F:C240101EUR1000,00", ":62F:C240131EUR" + closing);
 }
 
 static MT940ParserError parseError(const QByteArray &data)
@@ -55,11 +62,19 @@ private Q_SLOTS:
     void signsAndMarks();
     void amounts_data();
     void amounts();
-    void lineErrors_data();
-    void lineErrors();
+    void unreadableLinesAreLeftOut_data();
+    void unreadableLinesAreLeftOut();
+    void daysPastTheMonthsEnd_data();
+    void daysPastTheMonthsEnd();
+    void cutShortFilesAreRefused_data();
+    void cutShortFilesAreRefused();
+    void trailingFragmentIsAWarning();
+    void balancesThatDoNotAddUpAreReported();
+    void noControlCharactersAreStored();
+    void readGivesTheImportResult();
     void missingTags_data();
     void missingTags();
-    void emptyFileIsAnEncodingError();
+    void emptyFileSaysItIsEmpty();
     void informationMustFollowItsLine();
     void informationFields_data();
     void informationFields();
@@ -118,6 +133,9 @@ void TestMT940Parser::entryDateIsSkipped_data()
     QTest::newRow("with entry date") << "2403310401C100,00NTRFNONREF";
     QTest::newRow("without entry date") << "240331C100,00NTRFNONREF";
     QTest::newRow("entry date before reversal") << "2403310401RD100,00NTRFNONREF";
+    // ASN Bank and Citi write four spaces where the entry date would be.
+    QTest::newRow("four spaces for the entry date") << "240331    C100,00NMSCNONREF";
+    QTest::newRow("four spaces, then a funds code") << "240331    CD100,00NMSCNONREF//";
 }
 
 void TestMT940Parser::entryDateIsSkipped()
@@ -159,6 +177,8 @@ void TestMT940Parser::amounts_data()
     QTest::newRow("lone point is the decimal mark") << "12.5" << "12.5";
     QTest::newRow("several points are grouping") << "1.234.567" << "1234567";
     QTest::newRow("trailing comma") << "9," << "9";
+    // Knab writes whole amounts without their comma, inside complete statements.
+    QTest::newRow("no decimal mark") << "500" << "500";
     QTest::newRow("leading zeros") << "000000000001,62" << "1.62";
 }
 
@@ -170,37 +190,123 @@ void TestMT940Parser::amounts()
     QCOMPARE(t.amount().toString(), amount);
 }
 
-void TestMT940Parser::lineErrors_data()
+void TestMT940Parser::unreadableLinesAreLeftOut_data()
 {
     QTest::addColumn<QString>("content");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("text");
-    const int format = int(MT940ParserError::Kind::invalidFormat);
-    const int date = int(MT940ParserError::Kind::invalidDate);
-    const int amount = int(MT940ParserError::Kind::invalidAmount);
-    QTest::newRow("too short") << "  240115C1,00  " << format
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("too short") << "  240115C1,00  "
                                << L10n::format(u"error_mt940_detail_line_too_short", {QStringLiteral("240115C1,00")});
-    QTest::newRow("31 February") << "240231C100,00NTRF" << date << "240231";
-    QTest::newRow("30 February 2016") << "1602300301DR6,00N024NONREF" << date << "160230";
-    QTest::newRow("month 13") << "241301C100,00NTRF" << date << "241301";
-    QTest::newRow("letters") << "24AB01C100,00NTRF" << date << "24AB01";
-    QTest::newRow("invalid mark") << "240115X100,00NTRF" << format
+    QTest::newRow("month 13") << "241301C100,00NTRF" << L10n::string(u"import_warning_detail_no_date");
+    QTest::newRow("day 32") << "240132C100,00NTRF" << L10n::string(u"import_warning_detail_no_date");
+    QTest::newRow("letters") << "24AB01C100,00NTRF" << L10n::string(u"import_warning_detail_no_date");
+    QTest::newRow("invalid mark") << "240115X100,00NTRF"
                                   << L10n::format(u"error_mt940_detail_invalid_direction_marker", {QStringLiteral("X")});
-    QTest::newRow("space for the mark") << "240115 C100,00NTRF" << format
+    QTest::newRow("space for the mark") << "240115 C100,00NTRF"
                                         << L10n::format(u"error_mt940_detail_invalid_direction_marker", {QStringLiteral(" ")});
-    QTest::newRow("no amount after the mark") << "240115DRNTRFNONREF" << amount
-                                              << L10n::string(u"error_mt940_detail_no_amount_found");
-    QTest::newRow("unreadable amount") << "240115D1,2,3NTRFNONREF" << amount << "1,2,3";
+    QTest::newRow("no amount after the mark") << "240115DRNTRFNONREF"
+                                              << L10n::format(u"import_warning_detail_unreadable_amount", {QString()});
+    QTest::newRow("unreadable amount") << "240115D1,2,3NTRFNONREF"
+                                       << L10n::format(u"import_warning_detail_unreadable_amount", {QStringLiteral("1,2,3")});
 }
 
-void TestMT940Parser::lineErrors()
+void TestMT940Parser::unreadableLinesAreLeftOut()
+{
+    // The bad line is the sixth of the file; the line after it imports.
+    QFETCH(QString, content);
+    QFETCH(QString, detail);
+    const ImportResult result =
+        MT940Parser().read(balanced({":61:240115C5,00NTRFNONREF", ":61:" + content, ":86:weg", ":61:240116D2,00NTRFNONREF"}, "1003,00"));
+    QCOMPARE(result.transactions.size(), 2);
+    QCOMPARE(result.warnings,
+             (QList<ImportWarning>{{6, L10n::format(u"import_warning_line_skipped", {qint64(6), detail})}}));
+}
+
+void TestMT940Parser::daysPastTheMonthsEnd_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QDate>("expected");
+    // Banks date end-of-month interest "30 February": the file is read, not refused.
+    QTest::newRow("31 February 2024") << "240231C100,00NTRF" << QDate(2024, 2, 29);
+    QTest::newRow("30 February 2016 with entry date") << "1602300301DR6,00N024NONREF" << QDate(2016, 2, 29);
+    QTest::newRow("30 February 2023") << "230230C100,00NTRF" << QDate(2023, 2, 28);
+    QTest::newRow("31 April") << "240431C100,00NTRF" << QDate(2024, 4, 30);
+}
+
+void TestMT940Parser::daysPastTheMonthsEnd()
 {
     QFETCH(QString, content);
+    QFETCH(QDate, expected);
+    const ImportResult result = MT940Parser().read(line61(content));
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().date(), brussels(expected.year(), expected.month(), expected.day()));
+}
+
+void TestMT940Parser::cutShortFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("kind");
+    const QByteArray head = ":20:STMT-1\r\n:25:BE68539007547034\r\n:60F:C240101EUR1000,00\r\n";
+    const QByteArray complete = statement({":61:240115C5,00NTRFNONREF"}) + "-\r\n";
+    const int cutShort = int(MT940ParserError::Kind::cutShort);
+    QTest::newRow("inside the last amount") << head + ":61:2401150115C1234567" << cutShort;
+    QTest::newRow("after a whole statement line") << head + ":61:2401150115C1234567,89NTRFNONREF\r\n" << cutShort;
+    QTest::newRow("inside the information") << head + ":61:240115C1,00NTRFNONREF\r\n:86:/CNTP/BE71" << cutShort;
+    QTest::newRow("no closing balance after the last line")
+        << head + ":62F:C240131EUR1000,00\r\n:61:240115C1,00NTRFNONREF\r\n" << cutShort;
+    QTest::newRow("after a complete statement") << complete + head + ":61:240115C12" << cutShort;
+}
+
+void TestMT940Parser::cutShortFilesAreRefused()
+{
+    QFETCH(QByteArray, data);
     QFETCH(int, kind);
-    QFETCH(QString, text);
-    const MT940ParserError error = parseError(line61(content));
-    QCOMPARE(int(error.kind()), kind);
-    QCOMPARE(error.text(), text);
+    QCOMPARE(int(parseError(data).kind()), kind);
+    QCOMPARE(MT940Parser().sourceAccountNumber(data), std::nullopt);
+    QCOMPARE(MT940ParserError::cutShort().errorDescription(), L10n::string(u"error_statement_cut_short"));
+}
+
+void TestMT940Parser::trailingFragmentIsAWarning()
+{
+    // A last block without ":20:" does not cost the complete statements before it.
+    const QByteArray one = balanced({":61:240115C5,00NTRFNONREF"}, "1005,00");
+    const QByteArray data = one + "-\r\n:61:240116D2,00NTRFNONREF\r\n:86:Winkel\r\n";
+    const ImportResult result = MT940Parser().read(data);
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().amount().toString(), QStringLiteral("5"));
+    QCOMPARE(result.warnings,
+             (QList<ImportWarning>{{8, L10n::format(u"import_warning_fragment", {qint64(8), qint64(9)})}}));
+    // Alone, the fragment is no statement.
+    QCOMPARE(parseError(":61:240116D2,00NTRFNONREF\r\n"), MT940ParserError::missingRequiredTag(":20:"));
+}
+
+void TestMT940Parser::balancesThatDoNotAddUpAreReported()
+{
+    QVERIFY(MT940Parser().read(balanced({":61:240115C5,00NTRFNONREF", ":61:240115D2,50NTRFNONREF"}, "1002,50")).warnings.isEmpty());
+    const ImportResult off = MT940Parser().read(balanced({":61:240115C5,00NTRFNONREF"}, "1001,00"));
+    QCOMPARE(off.transactions.size(), 1);
+    QCOMPARE(off.warnings, (QList<ImportWarning>{{6, L10n::format(u"import_warning_balance_mismatch",
+                                                                   {qint64(6), QStringLiteral("5"), QStringLiteral("1")})}}));
+}
+
+void TestMT940Parser::noControlCharactersAreStored()
+{
+    QByteArray data = line61("240115D5,00NTRFNONREF", "/CNTP/BE71096123456769/GKCCBEBB/ACME@NV/GENT/");
+    data.replace('@', QByteArray("\x00\x01 ", 3));
+    const Transaction t = MT940Parser().parse(data).first();
+    QCOMPARE(t.counterparty(), QStringLiteral("ACME NV"));
+    QVERIFY(!t.description().contains(QChar(0)) && !t.description().contains(QChar(1)));
+    QVERIFY(t.description().contains(QStringLiteral("ACME NV")));
+}
+
+void TestMT940Parser::readGivesTheImportResult()
+{
+    const ImportResult result = MT940Parser().read(line61("240115D5,00NTRFNONREF"));
+    QCOMPARE(result.sourceType, ImportSourceType::mt940);
+    QCOMPARE(result.sourceAccountNumber, QStringLiteral("BE68539007547034"));
+    QCOMPARE(result.detectedBank, result.transactions.first().bankSource());
+    QCOMPARE(MT940Parser().read(statement({":61:240115D5,00NTRFNONREF"}, "BE68068999999934")).detectedBank,
+             BankSource::belfius);
+    QCOMPARE(result.transactions.size(), 1);
 }
 
 void TestMT940Parser::missingTags_data()
@@ -220,9 +326,12 @@ void TestMT940Parser::missingTags()
     QCOMPARE(parseError(data), MT940ParserError::missingRequiredTag(tag));
 }
 
-void TestMT940Parser::emptyFileIsAnEncodingError()
+void TestMT940Parser::emptyFileSaysItIsEmpty()
 {
-    QCOMPARE(parseError(QByteArray()), MT940ParserError::invalidEncoding());
+    QCOMPARE(parseError(QByteArray()), MT940ParserError::emptyFile());
+    QCOMPARE(parseError(QByteArray(" \r\n\t\n")), MT940ParserError::emptyFile());
+    QCOMPARE(parseError(QByteArray("\xEF\xBB\xBF")), MT940ParserError::emptyFile());
+    QCOMPARE(MT940ParserError::emptyFile().errorDescription(), L10n::string(u"error_mt940_empty_file"));
     QCOMPARE(parseError(QByteArray("-\n--\n")),
              MT940ParserError::invalidFormat(L10n::string(u"error_mt940_detail_no_statement_blocks")));
 }
@@ -311,9 +420,9 @@ void TestMT940Parser::blocksAndSeparators()
     QCOMPARE(transactions[0].amount().toString(), QStringLiteral("-6"));
     QCOMPARE(transactions[1].amount().toString(), QStringLiteral("-5"));
 
-    // A failing block fails the whole file.
-    const QByteArray broken = one + "-\n" + line61("240115X1,00NTRFNONREF");
-    QCOMPARE(parseError(broken).kind(), MT940ParserError::Kind::invalidFormat);
+    // A failing block that is not the file's last fails the whole file.
+    const QByteArray broken = QByteArray(":25:X\n:60F:C240101EUR0,00\n") + "-\n" + one;
+    QCOMPARE(parseError(broken), MT940ParserError::missingRequiredTag(":20:"));
 }
 
 void TestMT940Parser::currencyPerStatement()
@@ -353,7 +462,9 @@ void TestMT940Parser::sourceAccountNumber()
         + "-\n" + statement({}, "BE71096123456769");
     QCOMPARE(MT940Parser().sourceAccountNumber(data), QStringLiteral("BE68539007547034"));
     QCOMPARE(MT940Parser().sourceAccountNumber(statement({}, "")), std::nullopt);
-    QCOMPARE(MT940Parser().sourceAccountNumber(line61("240115X1,00NTRF")), std::nullopt);
+    // A line left out does not cost the account; a file that fails does.
+    QCOMPARE(MT940Parser().sourceAccountNumber(line61("240115X1,00NTRF")), QStringLiteral("BE68539007547034"));
+    QCOMPARE(MT940Parser().sourceAccountNumber(":25:BE68539007547034\n:60F:C240101EUR0,00\n"), std::nullopt);
     QCOMPARE(MT940Parser().sourceAccountNumber(QByteArray()), std::nullopt);
 }
 

@@ -48,10 +48,13 @@ private Q_SLOTS:
     void dates();
     void amounts_data();
     void amounts();
-    void unreadableBlocksAreSkipped();
+    void unreadableBlocksAreLeftOutWithAWarning();
+    void daysPastTheMonthsEnd();
     void noTransactionsFound_data();
     void noTransactionsFound();
-    void unclosedBlocks();
+    void unclosedBlocksAreCutShort_data();
+    void unclosedBlocksAreCutShort();
+    void noControlCharactersAreStored();
     void newestFirstAndCategorised();
     void latin1Fallback();
     void windows1252();
@@ -213,18 +216,38 @@ void TestOFXParser::amounts()
     QCOMPARE(only(sgml({block("<NAME>X", "20240115", text)})).amount().toString(), amount);
 }
 
-void TestOFXParser::unreadableBlocksAreSkipped()
+void TestOFXParser::unreadableBlocksAreLeftOutWithAWarning()
 {
-    const QList<Transaction> transactions = OFXParser().parse(sgml({
+    // Blocks open on lines 10, 17, 24 ... of the file.
+    const ImportResult result = OFXParser().read(sgml({
         block("<NAME>good"),
         block("<NAME>no amount", "20240115", ""),
         block("<NAME>dashed date", "2024-01-15"),
-        block("<NAME>31 February", "20240231"),
         block("<NAME>bad amount", "20240115", "12abc"),
         block("<NAME>exponent", "20240115", "1e5"),
     }));
-    QCOMPARE(transactions.size(), 1);
-    QCOMPARE(transactions.first().description(), QStringLiteral("good"));
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().description(), QStringLiteral("good"));
+    QCOMPARE(result.sourceType, ImportSourceType::ofx);
+    auto skipped = [](qint64 line, const QString &detail) {
+        return ImportWarning{line, L10n::format(u"import_warning_line_skipped", {line, detail})};
+    };
+    const QString amount = QStringLiteral("import_warning_detail_unreadable_amount");
+    QCOMPARE(result.warnings, (QList<ImportWarning>{
+                                  skipped(17, L10n::format(amount, {QString()})),
+                                  skipped(24, L10n::string(u"import_warning_detail_no_date")),
+                                  skipped(31, L10n::format(amount, {QStringLiteral("12abc")})),
+                                  skipped(38, L10n::format(amount, {QStringLiteral("1e5")})),
+                              }));
+}
+
+void TestOFXParser::daysPastTheMonthsEnd()
+{
+    const QList<Transaction> transactions = OFXParser().parse(
+        sgml({block("<NAME>a", "20240230"), block("<NAME>b", "20230231120000"), block("<NAME>c", "20240132")}));
+    QCOMPARE(transactions.size(), 2);
+    QCOMPARE(transactions[0].date(), QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC));
+    QCOMPARE(transactions[1].date(), QDateTime(QDate(2023, 2, 28), QTime(12, 0), Qt::UTC));
 }
 
 void TestOFXParser::noTransactionsFound_data()
@@ -246,21 +269,39 @@ void TestOFXParser::noTransactionsFound()
     }
 }
 
-void TestOFXParser::unclosedBlocks()
+void TestOFXParser::unclosedBlocksAreCutShort_data()
 {
-    // An opening tag without a closing one after it ends the scan.
-    QByteArray data = sgml({block("<NAME>first")});
-    data += "<STMTTRN><DTPOSTED>20240201<TRNAMT>1<NAME>unclosed";
-    QCOMPARE(only(data).description(), QStringLiteral("first"));
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray whole = sgml({block("<NAME>first")});
+    QTest::newRow("transaction left open") << whole + "<STMTTRN><DTPOSTED>20240201<TRNAMT>1<NAME>unclosed";
+    QTest::newRow("list left open") << whole.left(whole.indexOf("</BANKTRANLIST>"));
+    QTest::newRow("cut inside a transaction") << whole.left(whole.indexOf("<NAME>first") + 8);
     QByteArray many;
     for (int i = 0; i < 20000; ++i)
         many += "<STMTTRN><DTPOSTED>20240201";
+    QTest::newRow("many left open") << many;
+}
+
+void TestOFXParser::unclosedBlocksAreCutShort()
+{
+    QFETCH(QByteArray, data);
     try {
-        OFXParser().parse(many);
+        OFXParser().parse(data);
         QFAIL("transactions were read");
     } catch (const OFXParserError &error) {
-        QCOMPARE(error.kind(), OFXParserError::Kind::noTransactionsFound);
+        QCOMPARE(error, OFXParserError::cutShort());
+        QCOMPARE(error.errorDescription(), L10n::string(u"error_statement_cut_short"));
     }
+}
+
+void TestOFXParser::noControlCharactersAreStored()
+{
+    QByteArray data = sgml({block("<NAME>ACME@NV\n<MEMO>Factuur@42")});
+    data.replace('@', QByteArray("\x00\x01 ", 3));
+    const Transaction t = only(data);
+    QCOMPARE(t.description(), QStringLiteral("ACME NV"));
+    QCOMPARE(t.counterparty(), QStringLiteral("ACME NV"));
+    QCOMPARE(t.communication(), QStringLiteral("Factuur 42"));
 }
 
 void TestOFXParser::newestFirstAndCategorised()

@@ -3,6 +3,8 @@
 #include "import/OFXParser.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFile>
 #include <QtTest>
 
@@ -27,18 +29,16 @@ static QByteArray readAll(const QString &path)
 struct Outcome
 {
     QList<Transaction> transactions;
+    QList<ImportWarning> warnings;
     QString error;  // empty when read
     QString kind;   // the error case, e.g. "MT940ParserError.invalidDate"
 };
 
 // The samples the readers refuse, and why: snippets without a statement header, interim
-// (MT942) reports without an opening balance, entry dates written as spaces, a value
-// date of 30 February, and OFX files without bank transactions.
+// (MT942) reports without an opening balance, and OFX files without bank transactions.
 static const QHash<QString, QString> &expectedRefusals()
 {
     static const QHash<QString, QString> refusals = {
-        {"ASNB__mt940_with_spaces_for_entry_date.txt", "MT940ParserError.invalidFormat"},
-        {"citi__mt940.txt", "MT940ParserError.invalidFormat"},
         {"betterplace__currency_in_25.sta", "MT940ParserError.missingRequiredTag"},
         {"betterplace__empty_86.sta", "MT940ParserError.missingRequiredTag"},
         {"betterplace__empty_line.sta", "MT940ParserError.missingRequiredTag"},
@@ -52,14 +52,10 @@ static const QHash<QString, QString> &expectedRefusals()
         {"mBank__mt942.sta", "MT940ParserError.missingRequiredTag"},
         {"self-provided__account_identification.sta", "MT940ParserError.missingRequiredTag"},
         {"self-provided__empty_non_swift.sta", "MT940ParserError.missingRequiredTag"},
-        {"self-provided__february_30.sta", "MT940ParserError.invalidDate"},
         {"self-provided__invalid_statement.sta", "MT940ParserError.missingRequiredTag"},
         {"self-provided__mt942.sta", "MT940ParserError.missingRequiredTag"},
-        {"self-provided__multiline.sta", "MT940ParserError.missingRequiredTag"},
-        {"self-provided__transaction_details_wrapped.sta", "MT940ParserError.invalidDate"},
         {"account_listing_aggregation.ofx", "OFXParserError.noTransactionsFound"},
         {"bank_small.ofx", "OFXParserError.noTransactionsFound"},
-        {"fail_nice__date_missing.ofx", "OFXParserError.noTransactionsFound"},
         {"fail_nice__decimal_error.ofx", "OFXParserError.noTransactionsFound"},
         {"multiple_accounts.ofx", "OFXParserError.noTransactionsFound"},
         {"signon_fail.ofx", "OFXParserError.noTransactionsFound"},
@@ -75,7 +71,9 @@ static Outcome run(Read read)
 {
     Outcome outcome;
     try {
-        outcome.transactions = read();
+        ImportResult result = read();
+        outcome.transactions = std::move(result.transactions);
+        outcome.warnings = std::move(result.warnings);
     } catch (const LocalizedError &error) {
         // The case and its payload, then the localised description.
         QString payload;
@@ -125,6 +123,103 @@ static QList<ExpectedLine> readExpected(const QString &path)
         }
     }
     return expected;
+}
+
+// The sum, over a file's statements, of closing minus opening balance, read from the
+// file's own balance records without the reader; none when a statement lacks either.
+static std::optional<Decimal> balanceDifference(const QList<std::pair<char, QString>> &balances)
+{
+    Decimal total;
+    std::optional<Decimal> opening;
+    bool any = false;
+    for (const auto &[kind, amount] : balances) {
+        const std::optional<Decimal> value = Decimal::parse(amount);
+        if (!value)
+            return std::nullopt;
+        if (kind == 'o') {
+            if (opening)
+                return std::nullopt;
+            opening = value;
+        } else {
+            if (!opening)
+                return std::nullopt;
+            total += *value - *opening;
+            opening.reset();
+            any = true;
+        }
+    }
+    if (opening || !any)
+        return std::nullopt;
+    return total;
+}
+
+// CODA: old balances (record 1: sign at 43, amount at 44-58) and new balances (record 8:
+// sign at 42, amount at 43-57), three implied decimals.
+static std::optional<Decimal> codaBalanceDifference(const QByteArray &data)
+{
+    QList<std::pair<char, QString>> balances;
+    for (const QByteArray &raw : data.split('\n')) {
+        const QString line = QString::fromLatin1(raw).leftJustified(128);
+        if (line[0] != u'1' && line[0] != u'8')
+            continue;
+        const bool opening = line[0] == u'1';
+        const QString digits = line.mid(opening ? 43 : 42, 15);
+        const QString sign = line.mid(opening ? 42 : 41, 1) == u"1" ? "-" : "";
+        balances.append({opening ? 'o' : 'c', sign + digits.left(12) + "." + digits.right(3)});
+    }
+    return balanceDifference(balances);
+}
+
+// MT940: ":60F:"/":60M:" opening and ":62F:"/":62M:" closing balances, "C" or "D", the
+// date, the currency, the amount with a decimal comma.
+static std::optional<Decimal> mt940BalanceDifference(const QByteArray &data)
+{
+    static const QRegularExpression balance(QStringLiteral("^\\s*:6([02])[FM]:([CD])\\d{6}(?:[A-Z]{3})?([0-9.,]+)"),
+                                            QRegularExpression::MultilineOption);
+    QList<std::pair<char, QString>> balances;
+    auto it = balance.globalMatch(QString::fromLatin1(data));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString amount = m.captured(3);
+        amount.remove(u'.').replace(u',', u'.');
+        if (amount.endsWith(u'.'))
+            amount.chop(1);
+        balances.append({m.captured(1) == u"0" ? 'o' : 'c', (m.captured(2) == u"D" ? "-" : "") + amount});
+    }
+    return balanceDifference(balances);
+}
+
+// Samples whose own figures do not add up whatever reads them: their balances were
+// edited when the samples were made anonymous. The reader must say so.
+static const QSet<QString> &inconsistentSamples()
+{
+    static const QSet<QString> names = {
+        // Anonymised CODA samples: balances of 99999.99 or of another account, trailer
+        // totals that match neither; only sample1 is whole.
+        "sample2.cod", "sample3.cod", "sample4.cod", "sample5.cod", "sample6.cod",
+        // MT940 samples whose lines agree with the recorded parse beside them while their
+        // balances do not: cut-down or edited test statements.
+        "betterplace__sepa_snippet.sta", "betterplace__sepa_snippet_broken.sta", "jejik__abnamro.sta",
+        "jejik__knab.sta", "jejik__postfinance.sta", "jejik__rabobank.sta", "self-provided__raiffeisen-cmi.sta",
+        "self-provided__whitespace.sta",
+    };
+    return names;
+}
+
+static void checkBalances(const QString &path, const Outcome &outcome, std::optional<Decimal> difference)
+{
+    if (!outcome.error.isEmpty() || !difference)
+        return;
+    Decimal sum;
+    for (const Transaction &t : outcome.transactions)
+        sum += t.amount();
+    const QString name = QFileInfo(path).fileName();
+    if (inconsistentSamples().contains(name)) {
+        QVERIFY2(sum != *difference, qPrintable(name + " adds up now"));
+        QVERIFY2(!outcome.warnings.isEmpty(), qPrintable(name + ": no warning"));
+        return;
+    }
+    QVERIFY2(sum == *difference, qPrintable(name + ": lines " + sum.toString() + ", balances " + difference->toString()));
 }
 
 class TestStatementCorpus : public QObject
@@ -192,12 +287,13 @@ void TestStatementCorpus::coda()
 {
     QFETCH(QString, path);
     const QByteArray data = readAll(path);
-    const Outcome outcome = run([&] { return CODAParser().parse(data); });
+    const Outcome outcome = run([&] { return CODAParser().read(data); });
     report(path, outcome);
     checkTransactions(path, outcome);
     QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
     QVERIFY(!outcome.transactions.isEmpty());
     QVERIFY(CODAParser::isCODAFile(data));
+    checkBalances(path, outcome, codaBalanceDifference(data));
     QVERIFY(CODAParser().sourceAccountNumber(data));
 }
 
@@ -211,10 +307,15 @@ void TestStatementCorpus::codaBalancesReconcile()
     QCOMPARE(statement.transactions.size(), 4);
     QCOMPARE((statement.openingBalance + sum).toString(), statement.closingBalance.toString());
 
-    // sample2 holds one collective movement of 9.68 detailed as 8.00 and 1.68.
-    const QList<Transaction> collective = CODAParser().parse(readAll(corpusDir() + "/coda/sample2.cod"));
-    QCOMPARE(collective.size(), 1);
-    QCOMPARE(collective.first().amount().toString(), QStringLiteral("-9.68"));
+    // sample2 and sample3 hold one collective movement each, of 9.68 detailed as 8.00
+    // and 1.68, and of 812.69 detailed as 805.73 and 6.96: the details are the lines.
+    for (const auto &[name, amounts] : {std::pair{"sample2.cod", QStringList{"-8", "-1.68"}},
+                                        std::pair{"sample3.cod", QStringList{"-805.73", "-6.96"}}}) {
+        QStringList found;
+        for (const Transaction &t : CODAParser().parse(readAll(corpusDir() + "/coda/" + name)))
+            found << t.amount().toString();
+        QCOMPARE(found, amounts);
+    }
 }
 
 void TestStatementCorpus::mt940_data()
@@ -226,16 +327,23 @@ void TestStatementCorpus::mt940()
 {
     QFETCH(QString, path);
     const QByteArray data = readAll(path);
-    const Outcome outcome = run([&] { return MT940Parser().parse(data); });
+    const Outcome outcome = run([&] { return MT940Parser().read(data); });
     report(path, outcome);
     checkTransactions(path, outcome);
     MT940Parser().sourceAccountNumber(data);
     MT940Parser::isMT940File(data);
+    checkBalances(path, outcome, mt940BalanceDifference(data));
 
     const QString expectedPath = path.left(path.lastIndexOf(u'.')) + ".expected.yml";
     if (!outcome.error.isEmpty() || !QFile::exists(expectedPath))
         return;
     QList<ExpectedLine> expected = readExpected(expectedPath);
+    // A statement line after the last statement (no ":20:" of its own) is left out with
+    // a warning, where the recorded parse counts it to the statement before.
+    static const QHash<QString, qsizetype> trailingFragments = {{"self-provided__multiline.sta", 1}};
+    const qsizetype leftOut = trailingFragments.value(QFileInfo(path).fileName());
+    QCOMPARE(outcome.warnings.size() > 0, leftOut > 0 || inconsistentSamples().contains(QFileInfo(path).fileName()));
+    expected.resize(expected.size() - leftOut);
     // The reader answers newest first, keeping file order within a day.
     std::stable_sort(expected.begin(), expected.end(),
                      [](const ExpectedLine &a, const ExpectedLine &b) { return a.date > b.date; });
@@ -257,7 +365,7 @@ void TestStatementCorpus::ofx()
 {
     QFETCH(QString, path);
     const QByteArray data = readAll(path);
-    const Outcome outcome = run([&] { return OFXParser().parse(data); });
+    const Outcome outcome = run([&] { return OFXParser().read(data); });
     report(path, outcome);
     checkTransactions(path, outcome);
     QVERIFY(OFXParser::isOFXFile(data) || !outcome.error.isEmpty());

@@ -34,9 +34,9 @@ void TestMerchantNormalization::tableMatchesItsDataFile()
         if (!row.isEmpty() && !row.startsWith(u'#'))
             patterns.append(row.section(u'\t', 0, 0));
     }
-    QCOMPARE(patterns.size(), 93);
+    QCOMPARE(patterns.size(), 94);
     const auto &table = MerchantNormalizationService::knownMerchants();
-    QCOMPARE(table.size(), 93);
+    QCOMPARE(table.size(), 94);
     QSet<QString> inTable;
     for (const auto &row : table) {
         inTable.insert(row.pattern);
@@ -102,6 +102,9 @@ void TestMerchantNormalization::computeNormalized_data()
     QTest::newRow("pattern inside punctuation") << "www.bol.com/order" << "Bol.com";
     QTest::newRow("terminal digits glued on") << "LIDL1234 GENT" << "Lidl";
     QTest::newRow("shop name from a sample") << "SPAR MERKSEM" << "Spar";
+    // The usual spelling on Belgian statements, plural and apart.
+    QTest::newRow("MC DONALDS as banks write it") << "MC DONALDS BRUSSEL 1000" << "McDonald's";
+    QTest::newRow("MCDONALDS glued") << "MCDONALDS GENT" << "McDonald's";
     QTest::newRow("energy supplier") << "MEGA SA" << "Mega";
     QTest::newRow("shop word later in text") << "transaction ACTION GENT" << "Action";
     QTest::newRow("non-breaking space trimmed") << QString::fromUtf8("\u00A0Dreamland\u2028")

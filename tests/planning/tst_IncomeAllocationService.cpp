@@ -1,3 +1,4 @@
+#include "analysis/SpendingAlertSettings.h"
 #include "localization/L10n.h"
 #include "planning/IncomeAllocationService.h"
 
@@ -21,6 +22,13 @@ SavingsGoal goal(const QString &name, std::optional<double> percent = std::nullo
     return SavingsGoal(QUuid::createUuid(), name, dec(target), dec(current), QStringLiteral("EUR"), std::nullopt,
                        completed, archived, at(2025, 1, 1), at(2025, 1, 1), std::nullopt, QStringLiteral("star.fill"),
                        QStringLiteral("#4078D9"), percent, false, std::nullopt);
+}
+
+AlertSettingsSnapshot withLimits(const QHash<TransactionCategory, Decimal> &limits)
+{
+    AlertSettingsSnapshot snapshot;
+    snapshot.limits = limits;
+    return snapshot;
 }
 
 QStringList lines(const QList<AllocationBreakdownItem> &items)
@@ -66,7 +74,7 @@ private Q_SLOTS:
                                         line(at(2025, 5, 31), "5000", Cat::salary),
                                         line(at(2025, 7, 1), "-100", std::nullopt, a.id())};
         const QHash<Cat, Decimal> limits{{Cat::restaurants, dec("150")}, {Cat::groceries, dec("400")}};
-        const std::optional<IncomeAllocationResult> r = Service::allocation(ledger, limits, {a}, month, zone);
+        const std::optional<IncomeAllocationResult> r = Service::allocation(ledger, withLimits(limits), {a}, month, zone);
         QVERIFY(r);
         QCOMPARE(r->totalIncome, dec("3000"));
         QCOMPARE(r->savingsSegment.amount, dec("500"));
@@ -85,6 +93,24 @@ private Q_SLOTS:
         QCOMPARE(types(r->segments()), (QList<AllocationSegmentType>{AllocationSegmentType::savings,
                                                                       AllocationSegmentType::budgeted,
                                                                       AllocationSegmentType::unallocated}));
+    }
+
+    void theLiveSettingsAreReadThroughOneSnapshot()
+    {
+        planning_testing::SettingsFixture fixture;
+        fixture.init();
+        SpendingAlertSettings settings(fixture.settings(), QStringLiteral("entity.X."));
+        settings.setBudgetLimit(dec("400"), Cat::groceries);
+        settings.setBudgetLimit(dec("250"), Cat::pets);
+        const QList<Transaction> ledger{line(at(2025, 6, 1), "2000", Cat::salary)};
+        const std::optional<IncomeAllocationResult> live = Service::allocation(ledger, settings, {}, month);
+        QVERIFY(live);
+        QCOMPARE(live->budgetedSegment.amount, dec("650"));
+        QCOMPARE(lines(live->budgetedSegment.breakdown),
+                 (QStringList{displayName(Cat::groceries) + "=400", displayName(Cat::pets) + "=250"}));
+        QCOMPARE(live->unallocatedSegment.amount, dec("1350"));
+        QVERIFY(!Service::allocation({}, settings, {}, month));
+        fixture.cleanup();
     }
 
     void overCommittedAndEmptyMonths_data()
@@ -124,7 +150,7 @@ private Q_SLOTS:
         QHash<Cat, Decimal> limits;
         if (!limit.isEmpty())
             limits.insert(Cat::shopping, dec(qPrintable(limit)));
-        const std::optional<IncomeAllocationResult> r = Service::allocation(ledger, limits, {a}, month, zone);
+        const std::optional<IncomeAllocationResult> r = Service::allocation(ledger, withLimits(limits), {a}, month, zone);
         QVERIFY(r);
         QCOMPARE(r->unallocatedSegment.amount, dec(qPrintable(unallocated)));
         QCOMPARE(r->wasOverCommitted, overCommitted);
@@ -144,7 +170,7 @@ private Q_SLOTS:
                                         line(at(2025, 6, 4), "500", std::nullopt, a.id()),
                                         line(at(2025, 6, 5), "-40", Cat::groceries)};
         QCOMPARE(Service::monthlyIncome(ledger, month, zone), Decimal(0));
-        QVERIFY(!Service::allocation(ledger, {{Cat::groceries, dec("100")}}, {a}, month, zone));
+        QVERIFY(!Service::allocation(ledger, withLimits({{Cat::groceries, dec("100")}}), {a}, month, zone));
         QVERIFY(!Service::goalAllocationSummary(ledger, {a}, month, zone));
     }
 

@@ -16,7 +16,15 @@ namespace {
 
 const QString key = QString::fromLatin1(IncomeDetectionService::customMonthlyIncomeKey);
 
+RecurringTransaction series(RecurrenceFrequency frequency, const char *amount, bool active = true)
+{
+    return RecurringTransaction(QUuid::createUuid(), QStringLiteral("employer"), frequency, dec(amount), std::nullopt,
+                                at(2025, 5, 25), at(2025, 6, 25), 6, 0.9, active, std::nullopt);
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(RecurringTransaction)
 
 class TestIncomeDetectionService : public QObject
 {
@@ -81,6 +89,31 @@ private Q_SLOTS:
         IncomeDetectionService service(*m_settings);
         QCOMPARE(service.detectIncome({line(earlyDecember, "600")}, ref, brussels), dec("100"));
         QCOMPARE(service.detectIncome({line(earlyDecember, "600")}, ref, QTimeZone("Europe/London")), Decimal(0));
+    }
+
+    void recurringIncome_data()
+    {
+        QTest::addColumn<QList<RecurringTransaction>>("series");
+        QTest::addColumn<QString>("detected");
+        using F = RecurrenceFrequency;
+        QTest::newRow("weekly 100 and yearly 1,200")
+            << QList<RecurringTransaction>{series(F::weekly, "100"), series(F::yearly, "1200")} << "533.3333333333333";
+        QTest::newRow("every two weeks, monthly, quarterly")
+            << QList<RecurringTransaction>{series(F::biWeekly, "1200"), series(F::monthly, "50"), series(F::quarterly, "300")}
+            << "2749.9999999999998";  // 1200 x 2.1666666666666665, not 2,600
+        QTest::newRow("inactive, outgoing and zero series add nothing")
+            << QList<RecurringTransaction>{series(F::monthly, "2000", false), series(F::monthly, "-40"),
+                                           series(F::monthly, "0"), series(F::monthly, "10")}
+            << "10";
+        QTest::newRow("none") << QList<RecurringTransaction>{} << "0";
+    }
+    void recurringIncome()
+    {
+        QFETCH(QList<RecurringTransaction>, series);
+        QFETCH(QString, detected);
+        IncomeDetectionService service(*m_settings);
+        QCOMPARE(service.detectIncome(series), dec(qPrintable(detected)));
+        QCOMPARE(service.detectedMonthlyIncome(), dec(qPrintable(detected)));
     }
 
     void storedCustomIncome_data()

@@ -1,3 +1,4 @@
+#include "core/CalendarDates.h"
 #include "planning/WhatIfService.h"
 
 #include "DecimalTesting.h"
@@ -19,6 +20,36 @@ SavingsGoal goal(const QString &name, const char *target, const char *current, b
     return SavingsGoal(QUuid::createUuid(), name, dec(target), dec(current), QStringLiteral("EUR"), std::nullopt,
                        completed, archived, at(2025, 1, 1), at(2025, 1, 1), std::nullopt, QStringLiteral("star.fill"),
                        QStringLiteral("#4078D9"), std::nullopt, false, std::nullopt);
+}
+
+// `count` charges of one shop, one a month (or another step) back from the reference month.
+QList<Transaction> charges(const QString &shop, const char *amount, std::optional<TransactionCategory> category,
+                           int count, CalendarDates::Component unit = CalendarDates::Component::month, int step = 1)
+{
+    QList<Transaction> list;
+    const QDateTime last = at(2025, 7, 3);
+    for (int i = count - 1; i >= 0; --i)
+        list.append(line(*CalendarDates::adding(last, unit, -i * step, zone), amount, category, std::nullopt, shop));
+    return list;
+}
+
+// Three months of something, so that the data gate opens.
+QList<Transaction> someSpending()
+{
+    return {line(at(2025, 4, 9), "-1", Cat::housing), line(at(2025, 5, 9), "-1", Cat::housing),
+            line(at(2025, 6, 9), "-1", Cat::housing)};
+}
+
+QStringList describe(const QList<WhatIfScenario> &list)
+{
+    QStringList out;
+    for (const WhatIfScenario &s : list) {
+        QString text = QString::number(int(s.type)) + QLatin1Char(':');
+        if (s.category)
+            text += rawValue(*s.category) + QLatin1Char(':');
+        out.append(text + s.yearlySavings.toString());
+    }
+    return out;
 }
 
 WhatIfScenario idea(ScenarioType type, const char *monthly)
@@ -69,6 +100,185 @@ private Q_SLOTS:
         QFETCH(QList<Transaction>, lines);
         QFETCH(int, months);
         QCOMPARE(WhatIfService::monthsOfData(lines, reference, zone), months);
+    }
+
+    void categoryReductions_data()
+    {
+        QTest::addColumn<QList<Transaction>>("lines");
+        QTest::addColumn<QStringList>("ideas");  // category:monthly:yearly:suggested
+        QTest::newRow("restaurants 450 over three months")
+            << QList<Transaction>{line(at(2025, 4, 2), "-150", Cat::restaurants), line(at(2025, 5, 2), "-150", Cat::restaurants),
+                                  line(at(2025, 6, 2), "-150", Cat::restaurants)}
+            << QStringList{"restaurants:37.5:450:112.5"};
+        QTest::newRow("subscriptions cut by half")
+            << QList<Transaction>{line(at(2025, 6, 2), "-300", Cat::subscriptions)} << QStringList{"subscriptions:50:600:50"};
+        QTest::newRow("one month of spending is still divided by three")
+            << QList<Transaction>{line(at(2025, 6, 2), "-240", Cat::shopping)} << QStringList{"shopping:20:240:60"};
+        QTest::newRow("below 50 a month, or not discretionary")
+            << QList<Transaction>{line(at(2025, 6, 2), "-149.97", Cat::restaurants), line(at(2025, 6, 3), "-3000", Cat::housing)}
+            << QStringList{};
+        QTest::newRow("the two largest of three; the reference month aside")
+            << QList<Transaction>{line(at(2025, 6, 2), "-600", Cat::groceries), line(at(2025, 6, 3), "-300", Cat::entertainment),
+                                  line(at(2025, 6, 4), "-900", Cat::shopping), line(at(2025, 7, 4), "-9000", Cat::entertainment)}
+            << QStringList{"shopping:75:900:225", "groceries:50:600:150"};
+        QTest::newRow("equal savings in declaration order")
+            << QList<Transaction>{line(at(2025, 6, 2), "-600", Cat::shopping), line(at(2025, 6, 3), "-600", Cat::restaurants),
+                                  line(at(2025, 6, 4), "-600", Cat::groceries)}
+            << QStringList{"groceries:50:600:150", "restaurants:50:600:150"};
+    }
+    void categoryReductions()
+    {
+        QFETCH(QList<Transaction>, lines);
+        QFETCH(QStringList, ideas);
+        QStringList actual;
+        for (const WhatIfScenario &s : WhatIfService::categoryReductionScenarios(lines, reference, zone)) {
+            QCOMPARE(s.type, ScenarioType::categoryReduction);
+            QCOMPARE(s.iconName, iconName(*s.category));
+            actual.append(QStringList{rawValue(*s.category), s.monthlySavings.toString(), s.yearlySavings.toString(),
+                                      s.suggestedMonthlyAmount.toString()}
+                              .join(QLatin1Char(':')));
+        }
+        QCOMPARE(actual, ideas);
+    }
+
+    void subscriptionAudit_data()
+    {
+        QTest::addColumn<QList<Transaction>>("lines");
+        QTest::addColumn<QString>("current");  // empty: no idea
+        QTest::addColumn<QString>("savings");
+        const auto series = [](std::initializer_list<QList<Transaction>> parts) {
+            QList<Transaction> all;
+            for (const QList<Transaction> &p : parts)
+                all += p;
+            return all;
+        };
+        const auto monthly = [](const char *shop, const char *amount) {
+            return charges(QString::fromLatin1(shop), amount, Cat::subscriptions, 4);
+        };
+        QTest::newRow("three: the two cheapest go")
+            << series({monthly("NETFLIX", "-12.99"), monthly("SPOTIFY", "-9.99"), monthly("ICLOUD", "-4.99")}) << "27.97"
+            << "14.98";
+        QTest::newRow("two: both go") << series({monthly("NETFLIX", "-15"), monthly("SPOTIFY", "-9.99")}) << "24.99"
+                                      << "24.99";
+        QTest::newRow("two below 20 together") << series({monthly("NETFLIX", "-15"), monthly("SPOTIFY", "-4")}) << ""
+                                               << "";
+        QTest::newRow("only one") << series({monthly("NETFLIX", "-45")}) << "" << "";
+        QTest::newRow("other categories are not subscriptions")
+            << series({monthly("NETFLIX", "-15"), charges(QStringLiteral("GYM"), "-30", Cat::sports, 4)}) << "" << "";
+        QTest::newRow("weekly at 4.33")
+            << series({monthly("NETFLIX", "-15"),
+                       charges(QStringLiteral("PAPER"), "-5", Cat::subscriptions, 10, CalendarDates::Component::day, 7)})
+            << "36.65" << "36.65";
+        QTest::newRow("every two weeks at 2.17")
+            << series({monthly("NETFLIX", "-15"),
+                       charges(QStringLiteral("BOX"), "-10", Cat::subscriptions, 8, CalendarDates::Component::day, 14)})
+            << "36.7" << "36.7";
+        QTest::newRow("quarterly and yearly")
+            << series({charges(QStringLiteral("MAGAZINE"), "-30", Cat::subscriptions, 4, CalendarDates::Component::month, 3),
+                       charges(QStringLiteral("CLOUD"), "-120", Cat::subscriptions, 3, CalendarDates::Component::year, 1)})
+            << "20" << "20";
+    }
+    void subscriptionAudit()
+    {
+        QFETCH(QList<Transaction>, lines);
+        QFETCH(QString, current);
+        QFETCH(QString, savings);
+        const std::optional<WhatIfScenario> s = WhatIfService::subscriptionAuditScenario(lines, reference, zone);
+        if (current.isEmpty()) {
+            QVERIFY(!s);
+            return;
+        }
+        QVERIFY(s);
+        QCOMPARE(s->currentMonthlyAmount, dec(qPrintable(current)));
+        QCOMPARE(s->monthlySavings, dec(qPrintable(savings)));
+        QCOMPARE(s->suggestedMonthlyAmount, s->currentMonthlyAmount - s->monthlySavings);
+        QCOMPARE(s->yearlySavings, s->monthlySavings * 12);
+        QCOMPARE(s->category, std::optional<TransactionCategory>(Cat::subscriptions));
+        QCOMPARE(s->iconName, QStringLiteral("repeat"));
+    }
+
+    void smallFrequentPurchases_data()
+    {
+        QTest::addColumn<QList<Transaction>>("lines");
+        QTest::addColumn<QString>("yearly");  // empty: no idea
+        QTest::addColumn<QString>("merchant");
+        const auto coffees = [](int count, const char *price, const char *shop, int firstDay = 0) {
+            QList<Transaction> list;
+            for (int i = 0; i < count; ++i)
+                list.append(line(reference.addDays(-firstDay - i), price, Cat::restaurants, std::nullopt,
+                                 QString::fromLatin1(shop)));
+            return list;
+        };
+        QTest::newRow("sixteen coffees of 3.50") << coffees(16, "-3.50", "CAFE CENTRAL") << "182" << "CAFE CENTRAL";
+        QTest::newRow("twelve: three a week") << coffees(12, "-3.50", "CAFE CENTRAL") << "" << "";
+        QTest::newRow("10 is not small") << coffees(16, "-10", "CAFE CENTRAL") << "" << "";
+        QTest::newRow("older than four weeks") << coffees(16, "-3.50", "CAFE CENTRAL", 20) << "" << "";
+        QTest::newRow("below 100 a year") << coffees(13, "-1.20", "CAFE CENTRAL") << "" << "";
+        QTest::newRow("the shop that saves most")
+            << coffees(16, "-3.50", "CAFE CENTRAL") + coffees(20, "-2", "BAKKERIJ") << "208" << "BAKKERIJ";
+        QTest::newRow("equal savings: the first key")
+            << coffees(16, "-3.50", "ZUIDERTERRAS") + coffees(16, "-3.50", "AAP CAFE") << "182" << "AAP CAFE";
+        QList<Transaction> nameless = coffees(16, "-3.50", "");
+        for (Transaction &t : nameless)
+            t = line(t.date(), "-3.50", Cat::restaurants, std::nullopt, std::nullopt, QStringLiteral("KIOSK\tstation 4"));
+        QTest::newRow("no counterparty: the description's first word") << nameless << "182" << "KIOSK";
+    }
+    void smallFrequentPurchases()
+    {
+        QFETCH(QList<Transaction>, lines);
+        QFETCH(QString, yearly);
+        QFETCH(QString, merchant);
+        const std::optional<WhatIfScenario> s = WhatIfService::latteFactorScenario(lines, reference, zone);
+        if (yearly.isEmpty()) {
+            QVERIFY(!s);
+            return;
+        }
+        QVERIFY(s);
+        QCOMPARE(s->yearlySavings, dec(qPrintable(yearly)));
+        QCOMPARE(s->merchantName, std::optional<QString>(merchant));
+        QCOMPARE(s->monthlySavings, s->yearlySavings / Decimal(12));
+        QCOMPARE(s->suggestedMonthlyAmount, s->currentMonthlyAmount - s->monthlySavings);
+        QVERIFY(!s->category);
+        QCOMPARE(s->iconName, QStringLiteral("cup.and.saucer.fill"));
+    }
+
+    void sixteenCoffeesFigures()
+    {
+        QList<Transaction> list;
+        for (int i = 0; i < 16; ++i)
+            list.append(line(reference.addDays(-i), "-3.50", Cat::restaurants, std::nullopt, QStringLiteral("CAFE")));
+        const std::optional<WhatIfScenario> s = WhatIfService::latteFactorScenario(list, reference, zone);
+        QVERIFY(s);
+        QCOMPARE(s->currentMonthlyAmount.rounded(2), dec("60.67"));
+        QCOMPARE(s->monthlySavings.rounded(2), dec("15.17"));
+        QCOMPARE(s->suggestedMonthlyAmount, dec("45.5"));
+    }
+
+    void scenariosKeepTheThreeLargest()
+    {
+        // Restaurants (37.50 a month), subscriptions audit (14.98), coffees (15.17), and a goal
+        // idea built on the restaurants idea that ties with it.
+        QList<Transaction> lines = someSpending();
+        for (int m = 4; m <= 6; ++m)
+            lines.append(line(at(2025, m, 20), "-150", Cat::restaurants));
+        for (const char *shop : {"NETFLIX", "SPOTIFY", "ICLOUD"})
+            lines += charges(QString::fromLatin1(shop), shop[0] == 'N' ? "-12.99" : shop[0] == 'S' ? "-9.99" : "-4.99",
+                             Cat::subscriptions, 4);
+        for (int i = 0; i < 16; ++i)
+            lines.append(line(reference.addDays(-i), "-3.50", std::nullopt, std::nullopt, QStringLiteral("CAFE")));
+        const QList<SavingsGoal> goals{goal(QStringLiteral("House"), "1300", "300")};  // 10 months, then 8
+        const QList<WhatIfScenario> list = WhatIfService::scenarios(lines, goals, reference, zone);
+        QCOMPARE(describe(list), (QStringList{"0:restaurants:450", "3:450", "2:182"}));
+        QCOMPARE(list[1].goalName, std::optional<QString>(QStringLiteral("House")));
+        QVERIFY(list[0].id != list[1].id);
+    }
+
+    void scenariosNeedThreeMonthsOfData()
+    {
+        QList<Transaction> lines{line(at(2025, 5, 9), "-1"), line(at(2025, 6, 9), "-1")};
+        for (int i = 0; i < 20; ++i)
+            lines.append(line(at(2025, 7, 14), "-900", Cat::restaurants));
+        QVERIFY(WhatIfService::scenarios(lines, {}, reference, zone).isEmpty());
     }
 
     void goalAccelerator_data()

@@ -19,3 +19,23 @@ if(TARGET tst_TransactionStore)
   set_tests_properties(tst_TransactionStore_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
 endif()
+
+# Local days of the duplicate check under a second zone.
+if(TARGET tst_DuplicateDetectionService)
+  add_test(NAME tst_DuplicateDetectionService_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_DuplicateDetectionService>)
+  set_tests_properties(tst_DuplicateDetectionService_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+endif()
+
+if(TARGET tst_TransactionStoreImport)
+  add_test(NAME tst_TransactionStoreImport_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_TransactionStoreImport>)
+  set_tests_properties(tst_TransactionStoreImport_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+endif()
+
+# Month totals and transfer day counts under a second zone.
+if(TARGET tst_TransactionStoreOperations)
+  add_test(NAME tst_TransactionStoreOperations_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_TransactionStoreOperations>)
+  set_tests_properties(tst_TransactionStoreOperations_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+endif()

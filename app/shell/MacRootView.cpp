@@ -1,0 +1,501 @@
+#include "shell/MacRootView.h"
+
+#include "core/Clock.h"
+#include "core/SettingsStore.h"
+#include "localization/L10n.h"
+#include "model/EntityKind.h"
+#include "model/FinancialEntity.h"
+#include "persistence/ModelContainer.h"
+#include "shell/CommandCenter.h"
+#include "shell/MacSidebar.h"
+#include "shell/RootLaunchOptions.h"
+#include "sheets/ComingSoonSheet.h"
+#include "stores/BankAccountStore.h"
+#include "stores/EntityMigrationService.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
+#include "shell/MacAccountScopePicker.h"
+#include "shell/MacEntityPicker.h"
+#include "widgets/MacInspectorPlaceholder.h"
+#include "shell/MacPeriodPicker.h"
+#include "widgets/StoreErrorAlert.h"
+#include "widgets/SymbolIcons.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+MacRootView::MacRootView(std::shared_ptr<ModelContainer> container, SettingsStore &settings,
+                         const QStringList &arguments, QWidget *parent)
+    : QWidget(parent)
+    , m_container(std::move(container))
+    , m_settings(settings)
+    , m_scope(new MacScope(RootLaunchOptions::startMonth(arguments, Clock::now()), settings, arguments, this))
+    , m_selection(new WindowSelection(this))
+    , m_section(RootLaunchOptions::section(arguments))
+    , m_sidebar(new MacSidebar(this))
+    , m_splitter(new QSplitter(Qt::Horizontal, this))
+    , m_detail(new QStackedWidget(this))
+    , m_inspector(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("rootView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    m_sidebar->setMinimumWidth(200);
+    m_sidebar->setMaximumWidth(280);
+    m_inspector->setObjectName(QStringLiteral("inspector"));
+    m_inspector->setMinimumWidth(280);
+    m_inspector->setMaximumWidth(460);
+    m_detail->setObjectName(QStringLiteral("detail"));
+
+    // Until the store exists the detail column only shows that it is on its way.
+    m_busy = new QWidget(m_detail);
+    auto *busyLayout = new QVBoxLayout(m_busy);
+    auto *bar = new QProgressBar(m_busy);
+    bar->setObjectName(QStringLiteral("busyIndicator"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    busyLayout->addStretch(1);
+    busyLayout->addWidget(bar, 0, Qt::AlignCenter);
+    busyLayout->addStretch(1);
+    m_detail->addWidget(m_busy);
+
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_detail);
+    m_splitter->addWidget(m_inspector);
+    m_splitter->setCollapsible(0, false);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({220, 800, 340});
+
+    m_inspectorView = new MacInspectorPlaceholder(m_inspector);
+    m_inspector->addWidget(m_inspectorView);
+
+    m_sidebar->setCurrentSection(m_section);
+    connect(m_sidebar, &MacSidebar::sectionChosen, this, &MacRootView::setSection);
+    connect(m_sidebar, &MacSidebar::onboardingRequested, this,
+            [this] { presentSheet(WindowSheet::entityOnboarding, L10n::entity_onboarding_cta()); });
+
+    CommandCenter &center = CommandCenter::instance();
+    connect(&center, &CommandCenter::quickEntryRequested, this, [this](QWidget *window) {
+        if (isForMe(window))
+            presentSheet(WindowSheet::quickEntry, L10n::mac_new_transaction());
+    });
+    connect(&center, &CommandCenter::importRequested, this, [this](QWidget *window) {
+        if (isForMe(window))
+            presentSheet(WindowSheet::import, L10n::mac_import_statement());
+    });
+    connect(&center, &CommandCenter::eraseRequested, this, [this](QWidget *window) {
+        if (isForMe(window))
+            presentSheet(WindowSheet::erase, L10n::erase_all_data());
+    });
+    connect(&center, &CommandCenter::exportRequested, this, [this](QWidget *window, const QVariant &object) {
+        if (isForMe(window))
+            handleExport(object);
+    });
+    connect(&center, &CommandCenter::stepMonthRequested, this, [this](QWidget *window, const QVariant &step) {
+        if (!isForMe(window))
+            return;
+        const int type = step.metaType().id();
+        if (type != QMetaType::Int && type != QMetaType::LongLong)
+            return;
+        m_scope->stepMonth(int(step.toLongLong()));
+    });
+    connect(&center, &CommandCenter::sectionRequested, this, [this](QWidget *window, const QVariant &object) {
+        if (!isForMe(window) || object.metaType().id() != QMetaType::QString)
+            return;
+        if (const std::optional<MacSection> section = fromRawValue<MacSection>(object.toString()))
+            setSection(*section);
+    });
+
+    connect(m_selection, &WindowSelection::changed, this, [this] {
+        setInspectorWanted(m_selection->single().has_value());
+    });
+    connect(m_scope, &MacScope::entityIdChanged, this, &MacRootView::applyEntityChange);
+    connect(m_scope, &MacScope::uncategorizedOnlyChanged, this, [this] {
+        if (m_uncategorizedAction)
+            m_uncategorizedAction->setChecked(m_scope->uncategorizedOnly());
+    });
+
+    refreshChrome();
+    QTimer::singleShot(0, this, &MacRootView::startUp);
+}
+
+MacRootView::~MacRootView()
+{
+    // Section views hold the store by reference: they go first.
+    delete m_sectionView;
+    m_sectionView = nullptr;
+    delete m_inspectorView;
+    m_inspectorView = nullptr;
+    delete m_entityPicker;
+    m_entityPicker = nullptr;
+    if (m_accountPicker)
+        m_accountPicker->setStore(nullptr);
+}
+
+bool MacRootView::isForMe(QWidget *window) const
+{
+    return window && window == this->window();
+}
+
+SectionContext &MacRootView::context()
+{
+    Q_ASSERT(m_store);
+    if (!m_context) {
+        m_context = std::make_unique<SectionContext>(SectionContext{*m_store, *m_scope, nullptr, {}});
+        m_context->setToolbarWidget = [this](QWidget *widget) {
+            if (!m_sectionSlotLayout)
+                return;
+            while (QLayoutItem *item = m_sectionSlotLayout->takeAt(0)) {
+                if (item->widget())
+                    item->widget()->hide();
+                delete item;
+            }
+            if (widget) {
+                m_sectionSlotLayout->addWidget(widget);
+                widget->show();
+            }
+        };
+    }
+    m_context->selection = MacSectionInfo::listsTransactions(m_section) ? m_selection : nullptr;
+    return *m_context;
+}
+
+void MacRootView::installToolBar(QToolBar *toolBar)
+{
+    Q_ASSERT(!m_toolBar);
+    m_toolBar = toolBar;
+    toolBar->setObjectName(QStringLiteral("mainToolBar"));
+    toolBar->setMovable(false);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+    auto *pickers = new QWidget(toolBar);
+    m_pickerRow = new QHBoxLayout(pickers);
+    m_pickerRow->setContentsMargins(0, 0, 0, 0);
+    m_pickerRow->setSpacing(8);
+    m_accountPicker = new MacAccountScopePicker(m_store ? &m_store->bankAccountStore() : nullptr, *m_scope, pickers);
+    m_periodPicker = new MacPeriodPicker(*m_scope, pickers);
+    m_pickerRow->addWidget(m_accountPicker);
+    m_pickerRow->addWidget(m_periodPicker);
+    toolBar->addWidget(pickers);
+
+    auto *spacer = new QWidget(toolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar->addWidget(spacer);
+    m_sectionSlot = new QWidget(toolBar);
+    m_sectionSlot->setObjectName(QStringLiteral("sectionToolbarSlot"));
+    m_sectionSlotLayout = new QHBoxLayout(m_sectionSlot);
+    m_sectionSlotLayout->setContentsMargins(0, 0, 0, 0);
+    toolBar->addWidget(m_sectionSlot);
+
+    m_uncategorizedAction = toolBar->addAction(SymbolIcons::icon(u"questionmark.folder"), L10n::mac_uncategorized_only());
+    m_uncategorizedAction->setObjectName(QStringLiteral("action.uncategorizedOnly"));
+    m_uncategorizedAction->setCheckable(true);
+    m_uncategorizedAction->setToolTip(L10n::mac_uncategorized_only_help());
+    connect(m_uncategorizedAction, &QAction::toggled, this, [this](bool on) { m_scope->setUncategorizedOnly(on); });
+
+    m_importAction = toolBar->addAction(SymbolIcons::icon(u"square.and.arrow.down"), L10n::mac_import_statement());
+    m_importAction->setObjectName(QStringLiteral("action.toolbarImport"));
+    m_importAction->setToolTip(L10n::mac_import_statement());
+    connect(m_importAction, &QAction::triggered, this,
+            [this] { presentSheet(WindowSheet::import, L10n::mac_import_statement()); });
+
+    m_newTransactionAction = toolBar->addAction(SymbolIcons::icon(u"plus"), L10n::mac_new_transaction());
+    m_newTransactionAction->setObjectName(QStringLiteral("action.toolbarNewTransaction"));
+    m_newTransactionAction->setToolTip(L10n::mac_new_transaction());
+    connect(m_newTransactionAction, &QAction::triggered, this,
+            [this] { presentSheet(WindowSheet::quickEntry, L10n::mac_new_transaction()); });
+
+    m_inspectorAction = toolBar->addAction(SymbolIcons::icon(u"sidebar.trailing"), L10n::mac_inspector());
+    m_inspectorAction->setObjectName(QStringLiteral("action.toggleInspector"));
+    m_inspectorAction->setToolTip(L10n::mac_inspector_help());
+    connect(m_inspectorAction, &QAction::triggered, this, [this] { setInspectorWanted(!m_inspectorWanted); });
+
+    if (m_store)
+        ledgerChanged();
+    refreshChrome();
+}
+
+void MacRootView::startUp()
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "MacRootView", "used off the GUI thread");
+    if (m_startedUp)
+        return;
+    m_startedUp = true;
+
+    auto store = std::make_unique<TransactionStore>(m_container->mainContext(), m_settings);
+    store->migrateOldCategories();
+    store->removeDuplicateTransactions();
+    m_store = std::move(store);
+
+    // Nothing below may run before the store is whole.
+    m_scope->reconcile(m_store->financialEntityStore(),
+                       [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); });
+    m_scope->snapToLatestMonth(m_store->transactions(m_scope->entityId()));
+    // The day's net-worth snapshot is recorded here once net worth is kept.
+
+    connect(m_store.get(), &TransactionStore::refreshTriggerChanged, this, [this] {
+        ledgerChanged();
+        // Other windows over the same ledger keep caches of their own: tell them, once.
+        static bool relaying = false;
+        if (relaying)
+            return;
+        relaying = true;
+        Q_EMIT CommandCenter::instance().ledgerChanged(m_container.get(), this);
+        relaying = false;
+    });
+    connect(&CommandCenter::instance(), &CommandCenter::ledgerChanged, this,
+            [this](const void *container, QObject *origin) {
+                if (origin != this && container == m_container.get() && m_store)
+                    m_store->refreshAfterEntityChange();
+            });
+    connect(&m_store->financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this,
+            &MacRootView::refreshChrome);
+    if (m_accountPicker)
+        m_accountPicker->setStore(&m_store->bankAccountStore());
+
+    m_detail->setCurrentWidget(m_busy);
+    ledgerChanged();
+    buildSectionView();
+    refreshInspector();
+    Q_EMIT storeReady();
+
+    if (EntityMigrationService::needsOnboarding(*m_store))
+        presentSheet(WindowSheet::entityOnboarding, L10n::entity_onboarding_cta());
+    m_store->initializeML();
+}
+
+void MacRootView::ledgerChanged()
+{
+    if (!m_store)
+        return;
+    // A first import moves the month back to the data.
+    const qint64 count = m_store->transactionCount();
+    if (m_transactionCount == 0 && count >= 1)
+        m_scope->snapToLatestMonth(m_store->transactions());
+    m_transactionCount = count;
+
+    if (m_toolBar && !m_entityPicker) {
+        m_entityPicker = new MacEntityPicker(
+            m_store->financialEntityStore(), [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); },
+            *m_scope, m_pickerRow->parentWidget());
+        m_pickerRow->insertWidget(0, m_entityPicker);
+    } else if (m_entityPicker) {
+        m_entityPicker->refresh();
+    }
+    if (m_accountPicker)
+        m_accountPicker->refresh();
+    refreshChrome();
+}
+
+std::shared_ptr<FinancialEntity> MacRootView::currentEntity() const
+{
+    if (!m_store)
+        return nullptr;
+    return m_store->financialEntityStore().entity(m_scope->entityId());
+}
+
+QString MacRootView::sectionTitle(MacSection section) const
+{
+    if (section == MacSection::emergencyFund) {
+        if (const auto entity = currentEntity()) {
+            switch (entity->kind()) {
+            case EntityKind::nonprofit:
+            case EntityKind::foundation:
+            case EntityKind::clubOrAssociation:
+                return L10n::operating_reserve();
+            case EntityKind::soleProprietorship:
+            case EntityKind::company:
+            case EntityKind::other:
+                return L10n::cash_reserve();
+            case EntityKind::personal:
+            case EntityKind::household:
+                break;
+            }
+        }
+    }
+    return MacSectionInfo::title(section);
+}
+
+QString MacRootView::subtitle() const
+{
+    if (!m_store)
+        return {};
+    FinancialEntityStore &entities = m_store->financialEntityStore();
+    if (entities.isLegacyMode())
+        return {};
+    if (MacSectionInfo::spansAllEntities(m_section))
+        return L10n::section_scope_global();
+    if (m_scope->entityId() == FinancialEntityStore::unassignedID())
+        return L10n::entity_unassigned();
+    if (const auto entity = currentEntity()) {
+        const QString kind = displayName(entity->kind());
+        if (entity->displayName().compare(kind, Qt::CaseInsensitive) == 0)
+            return entity->displayName();
+        return entity->displayName() + QStringLiteral(" · ") + kind;
+    }
+    return {};
+}
+
+QString MacRootView::windowTitleText() const
+{
+    const QString sub = subtitle();
+    const QString title = sectionTitle(m_section);
+    return sub.isEmpty() ? title : title + QStringLiteral(" — ") + sub;
+}
+
+void MacRootView::setSection(MacSection section)
+{
+    if (section == m_section)
+        return;
+    m_section = section;
+    if (!MacSectionInfo::listsTransactions(section))
+        m_scope->setUncategorizedOnly(false);
+    m_sidebar->setCurrentSection(section);
+    buildSectionView();
+    refreshInspector();
+    refreshChrome();
+    Q_EMIT sectionChanged();
+}
+
+void MacRootView::buildSectionView()
+{
+    if (!m_store)
+        return;
+    if (m_context)
+        m_context->setToolbarWidget(nullptr);
+    if (m_sectionView) {
+        m_detail->removeWidget(m_sectionView);
+        delete m_sectionView;
+        m_sectionView = nullptr;
+    }
+    m_sectionView = WindowParts::buildSection(m_section, sectionTitle(m_section), context(), m_detail);
+    m_sectionView->setObjectName(QStringLiteral("section.") + rawValue(m_section));
+    m_detail->addWidget(m_sectionView);
+    m_detail->setCurrentWidget(m_sectionView);
+}
+
+bool MacRootView::isInspectorShown() const
+{
+    return m_inspectorWanted && MacSectionInfo::listsTransactions(m_section);
+}
+
+QWidget *MacRootView::inspectorPane() const
+{
+    return m_inspector;
+}
+
+void MacRootView::setInspectorWanted(bool wanted)
+{
+    m_inspectorWanted = wanted;
+    m_inspector->setVisible(isInspectorShown());
+}
+
+void MacRootView::refreshInspector()
+{
+    const bool real = m_store && MacSectionInfo::listsTransactions(m_section);
+    if (m_inspectorView) {
+        m_inspector->removeWidget(m_inspectorView);
+        delete m_inspectorView;
+    }
+    m_inspectorView = real ? WindowParts::buildInspector(context(), m_inspector) : new MacInspectorPlaceholder(m_inspector);
+    m_inspector->addWidget(m_inspectorView);
+    m_inspector->setCurrentWidget(m_inspectorView);
+    m_inspector->setVisible(isInspectorShown());
+}
+
+void MacRootView::refreshChrome()
+{
+    const bool lists = MacSectionInfo::listsTransactions(m_section);
+    if (m_uncategorizedAction) {
+        m_uncategorizedAction->setVisible(lists);
+        const QSignalBlocker blocker(m_uncategorizedAction);
+        m_uncategorizedAction->setChecked(m_scope->uncategorizedOnly());
+    }
+    if (m_inspectorAction)
+        m_inspectorAction->setVisible(lists);
+    if (m_store) {
+        m_sidebar->setRows(currentEntity(), [this](MacSection section) { return sectionTitle(section); });
+        m_sidebar->setOnboardingVisible(EntityMigrationService::needsOnboarding(*m_store)
+                                        || EntityMigrationService::hasUnassignedAccounts(*m_store));
+    } else {
+        m_sidebar->setRows(nullptr, [this](MacSection section) { return sectionTitle(section); });
+    }
+    m_sidebar->setCurrentSection(m_section);
+    if (m_entityPicker)
+        m_entityPicker->refresh();
+    Q_EMIT titleChanged();
+}
+
+void MacRootView::applyEntityChange()
+{
+    if (m_store)
+        m_scope->reconcile(m_store->financialEntityStore(),
+                           [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); });
+    if (MacSectionInfo::isHidden(m_section, currentEntity()))
+        setSection(MacSection::journal);
+    refreshChrome();
+}
+
+void MacRootView::presentSheet(WindowSheet sheet, const QString &title)
+{
+    // Sheets show their content only once the store exists.
+    if (!m_store)
+        return;
+    QDialog *dialog = WindowParts::buildSheet(sheet, title, context(), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_openSheet = dialog;
+    dialog->open();
+}
+
+void MacRootView::handleExport(const QVariant &object)
+{
+    const std::optional<MacExport::Request> request = MacExport::parseRequest(object);
+    if (!request || !m_store)
+        return;
+    const QString title = request->kind == MacExportKind::csv
+        ? (request->wholeMonth ? L10n::mac_export_csv_month() : L10n::mac_export_csv_all())
+        : (request->wholeMonth ? L10n::mac_export_pdf_month() : L10n::mac_export_pdf_all());
+    ExportRendering *renderer = MacExport::renderer();
+    if (!renderer) {
+        // The file formats come with the export services; until then nothing is written.
+        auto *dialog = new ComingSoonSheet(title, QStringLiteral("square.and.arrow.up"), window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_openSheet = dialog;
+        dialog->open();
+        return;
+    }
+    const QList<Transaction> rows = MacExport::rows(m_store->transactions(m_scope->entityId()), *m_scope,
+                                                    request->wholeMonth);
+    QByteArray data;
+    if (request->kind == MacExportKind::csv) {
+        QHash<QUuid, QString> names;
+        for (const BankAccount &account : m_store->bankAccountStore().allAccounts())
+            names.insert(account.id(), account.name());
+        data = renderer->csv(rows, names);
+    } else {
+        data = renderer->pdf(rows, Clock::now());
+    }
+    const auto entity = currentEntity();
+    const QString label = MacExport::label(entity ? std::optional<QString>(entity->displayName()) : std::nullopt,
+                                           request->wholeMonth ? std::optional<QString>(m_scope->monthLabel())
+                                                               : std::nullopt);
+    const QString chosen = MacExport::chooser()(window(), MacExport::defaultFilename(label, Clock::now()), request->kind);
+    if (chosen.isEmpty())
+        return;
+    if (const std::optional<QString> reason = MacExport::write(MacExport::withSuffix(chosen, request->kind), data))
+        StoreErrorAlert::showAlert(this, L10n::mac_export_failed(*reason), QString());
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "shell/MacExport.h"
+#include "shell/MacScope.h"
+#include "shell/MacSection.h"
+#include "shell/WindowParts.h"
+#include "shell/WindowSelection.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class FinancialEntity;
+class MacAccountScopePicker;
+class MacEntityPicker;
+class MacPeriodPicker;
+class MacSidebar;
+class ModelContainer;
+class QAction;
+class QDialog;
+class QHBoxLayout;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class SettingsStore;
+class TransactionStore;
+
+// The content of a main window: the sidebar, the selected section, the inspector, the
+// toolbar's pickers and actions, and the sheets. Owns the window's store (made by the
+// start-up pass), its scope and its selection, and acts on the commands posted for its
+// window. GUI thread.
+class MacRootView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The container must outlive the view; `arguments` are the launch arguments.
+    MacRootView(std::shared_ptr<ModelContainer> container, SettingsStore &settings, const QStringList &arguments,
+                QWidget *parent = nullptr);
+    ~MacRootView() override;
+
+    // Fills the window's toolbar (once).
+    void installToolBar(QToolBar *toolBar);
+    // Makes the store and brings ledger, scope and entities in line; runs once, later
+    // calls do nothing. Scheduled by the constructor.
+    void startUp();
+
+    TransactionStore *store() const { return m_store.get(); }
+    MacScope &scope() const { return *m_scope; }
+    WindowSelection &selection() const { return *m_selection; }
+    MacSection section() const { return m_section; }
+    void setSection(MacSection section);
+
+    std::shared_ptr<FinancialEntity> currentEntity() const;
+    QString sectionTitle(MacSection section) const;
+    QString subtitle() const;
+    // Section title and subtitle, as the window shows them.
+    QString windowTitleText() const;
+    bool isInspectorShown() const;
+    void setInspectorWanted(bool wanted);
+
+    MacSidebar *sidebar() const { return m_sidebar; }
+    QWidget *sectionView() const { return m_sectionView; }
+    QWidget *inspectorPane() const;
+    // The sheet opened last while it is open.
+    QDialog *openSheet() const { return m_openSheet.data(); }
+    QAction *uncategorizedAction() const { return m_uncategorizedAction; }
+    QAction *inspectorAction() const { return m_inspectorAction; }
+    MacEntityPicker *entityPicker() const { return m_entityPicker; }
+    MacAccountScopePicker *accountPicker() const { return m_accountPicker; }
+    MacPeriodPicker *periodPicker() const { return m_periodPicker; }
+
+Q_SIGNALS:
+    void titleChanged();
+    void sectionChanged();
+    void storeReady();
+
+private:
+    bool isForMe(QWidget *window) const;
+    void buildSectionView();
+    void refreshInspector();
+    void refreshChrome();
+    void applyEntityChange();
+    void ledgerChanged();
+    void presentSheet(WindowSheet sheet, const QString &title);
+    void handleExport(const QVariant &object);
+    SectionContext &context();
+
+    std::shared_ptr<ModelContainer> m_container;
+    SettingsStore &m_settings;
+    std::unique_ptr<TransactionStore> m_store;
+    MacScope *m_scope;
+    WindowSelection *m_selection;
+    MacSection m_section;
+    bool m_inspectorWanted = false;
+    bool m_startedUp = false;
+    qint64 m_transactionCount = 0;
+    std::unique_ptr<SectionContext> m_context;
+
+    MacSidebar *m_sidebar;
+    QSplitter *m_splitter;
+    QStackedWidget *m_detail;
+    QWidget *m_busy;
+    QWidget *m_sectionView = nullptr;
+    QStackedWidget *m_inspector;
+    QWidget *m_inspectorView = nullptr;
+
+    QToolBar *m_toolBar = nullptr;
+    QHBoxLayout *m_pickerRow = nullptr;
+    MacEntityPicker *m_entityPicker = nullptr;
+    MacAccountScopePicker *m_accountPicker = nullptr;
+    MacPeriodPicker *m_periodPicker = nullptr;
+    QWidget *m_sectionSlot = nullptr;
+    QHBoxLayout *m_sectionSlotLayout = nullptr;
+    QAction *m_uncategorizedAction = nullptr;
+    QAction *m_importAction = nullptr;
+    QAction *m_newTransactionAction = nullptr;
+    QAction *m_inspectorAction = nullptr;
+    QPointer<QDialog> m_openSheet;
+};

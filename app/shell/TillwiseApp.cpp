@@ -1,0 +1,68 @@
+#include "shell/TillwiseApp.h"
+
+#include "persistence/ModelContainer.h"
+#include "model/ModelContainerFactory.h"
+#include "shell/MacSettingsDialog.h"
+#include "shell/LaunchArguments.h"
+#include "shell/MacMainWindow.h"
+
+#include <QApplication>
+#include <QThread>
+
+TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, ShellServices services, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_arguments(arguments)
+    , m_services(std::move(services))
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "TillwiseApp", "used off the GUI thread");
+    m_services.completeWith(settings);
+    // Strictly in this order.
+    m_services.crashReporting->observeConsentChanges();
+    m_services.crashReporting->start();
+    m_services.analytics->configure();
+    if (!LaunchArguments::isScreenshotDemo(arguments))
+        m_services.createBackendClient();
+
+    auto demo = ModelContainerFactory::makeDemoContainerIfRequested(arguments);
+    if (!demo) {
+        m_containerError = demo.error().localizedDescription();
+    } else if (demo.value()) {
+        m_container = *demo.value();
+    } else {
+        auto shared = ModelContainerFactory::makeSharedContainer();
+        if (shared)
+            m_container = shared.value();
+        else
+            m_containerError = shared.error().localizedDescription();
+    }
+    if (!m_container)
+        m_services.crashReporting->capture(m_containerError, {{QStringLiteral("phase"), QStringLiteral("model_container_init")}});
+}
+
+TillwiseApp::~TillwiseApp()
+{
+    delete m_settingsDialog.data();
+}
+
+MacMainWindow *TillwiseApp::openWindow()
+{
+    auto *window = new MacMainWindow(*this);
+    window->show();
+    return window;
+}
+
+void TillwiseApp::showSettings()
+{
+    if (!m_settingsDialog)
+        m_settingsDialog = new MacSettingsDialog(m_settings, m_services);
+    m_settingsDialog->show();
+    m_settingsDialog->raise();
+    m_settingsDialog->activateWindow();
+}
+
+void TillwiseApp::quit()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}

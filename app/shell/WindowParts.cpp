@@ -1,0 +1,79 @@
+#include "shell/WindowParts.h"
+
+#include "sheets/ComingSoonSheet.h"
+#include "widgets/ComingSoonView.h"
+#include "widgets/MacInspectorPlaceholder.h"
+
+#include <QDialog>
+#include <QHash>
+
+namespace {
+
+struct Registry
+{
+    QHash<int, WindowParts::SectionFactory> sections;
+    WindowParts::SectionFactory inspector;
+    QHash<int, WindowParts::SheetFactory> sheets;
+};
+
+Registry &registry()
+{
+    static Registry parts;
+    return parts;
+}
+
+QString sheetSymbol(WindowSheet sheet)
+{
+    switch (sheet) {
+    case WindowSheet::import: return QStringLiteral("square.and.arrow.down");
+    case WindowSheet::quickEntry: return QStringLiteral("plus");
+    case WindowSheet::erase: return QStringLiteral("exclamationmark.triangle.fill");
+    case WindowSheet::entityOnboarding: return QStringLiteral("square.stack.3d.up.badge.automatic");
+    }
+    return {};
+}
+
+} // namespace
+
+void WindowParts::registerSection(MacSection section, SectionFactory factory)
+{
+    registry().sections.insert(int(section), std::move(factory));
+}
+
+void WindowParts::registerInspector(SectionFactory factory)
+{
+    registry().inspector = std::move(factory);
+}
+
+void WindowParts::registerSheet(WindowSheet sheet, SheetFactory factory)
+{
+    registry().sheets.insert(int(sheet), std::move(factory));
+}
+
+bool WindowParts::hasSection(MacSection section)
+{
+    return registry().sections.contains(int(section));
+}
+
+QWidget *WindowParts::buildSection(MacSection section, const QString &title, SectionContext &context, QWidget *parent)
+{
+    const auto factory = registry().sections.value(int(section));
+    if (factory)
+        return factory(context, parent);
+    return new ComingSoonView(title, MacSectionInfo::iconName(section), parent);
+}
+
+QWidget *WindowParts::buildInspector(SectionContext &context, QWidget *parent)
+{
+    if (registry().inspector)
+        return registry().inspector(context, parent);
+    return new MacInspectorPlaceholder(parent);
+}
+
+QDialog *WindowParts::buildSheet(WindowSheet sheet, const QString &title, SectionContext &context, QWidget *parent)
+{
+    const auto factory = registry().sheets.value(int(sheet));
+    if (factory)
+        return factory(context, parent);
+    return new ComingSoonSheet(title, sheetSymbol(sheet), parent);
+}

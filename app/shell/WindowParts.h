@@ -1,0 +1,51 @@
+#pragma once
+
+#include "shell/MacSection.h"
+
+#include <QString>
+
+#include <functional>
+
+class MacScope;
+class QDialog;
+class QWidget;
+class TransactionStore;
+class WindowSelection;
+
+// What a section, the inspector or a sheet gets from its window.
+struct SectionContext
+{
+    TransactionStore &store;
+    MacScope &scope;
+    // The shared selection: the journal, the transactions list and the inspector only.
+    WindowSelection *selection = nullptr;
+    // The section's one widget in the window's toolbar (null removes it).
+    std::function<void(QWidget *)> setToolbarWidget;
+};
+
+// The sheets a window opens.
+enum class WindowSheet { import, quickEntry, erase, entityOnboarding };
+
+// Where the window finds the views of each section, its inspector and its sheets. A part
+// that registers nothing is shown as "coming soon". Register at start-up, before any
+// window opens. GUI thread.
+class WindowParts
+{
+public:
+    using SectionFactory = std::function<QWidget *(SectionContext &context, QWidget *parent)>;
+    using SheetFactory = std::function<QDialog *(SectionContext &context, QWidget *parent)>;
+
+    static void registerSection(MacSection section, SectionFactory factory);
+    static void registerInspector(SectionFactory factory);
+    static void registerSheet(WindowSheet sheet, SheetFactory factory);
+
+    static bool hasSection(MacSection section);
+    // The section's view, or its coming-soon view.
+    static QWidget *buildSection(MacSection section, const QString &title, SectionContext &context, QWidget *parent);
+    // The inspector for the two transaction lists, or the empty inspector.
+    static QWidget *buildInspector(SectionContext &context, QWidget *parent);
+    // The sheet, or a coming-soon sheet with `title`. Not yet opened.
+    static QDialog *buildSheet(WindowSheet sheet, const QString &title, SectionContext &context, QWidget *parent);
+
+    WindowParts() = delete;
+};

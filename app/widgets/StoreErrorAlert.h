@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class StoreFailure;
+class TransactionStore;
+
+// The one way the window tells the user that a change was not saved: a window-modal
+// alert with the failure's localised text. GUI thread.
+class StoreErrorAlert
+{
+public:
+    // Any alert of the window: a title and, when not empty, a detail line.
+    static void showAlert(QWidget *anchor, const QString &title, const QString &detail);
+    static void show(QWidget *anchor, const QString &localizedText);
+    static void show(QWidget *anchor, const StoreFailure &failure);
+    // Shows the store's last failure when there is one; true when it did.
+    static bool showLastError(QWidget *anchor, const TransactionStore &store);
+
+    StoreErrorAlert() = delete;
+};

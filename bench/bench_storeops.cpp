@@ -1,0 +1,104 @@
+#include "categorization/LearnedRulesService.h"
+#include "model/LearnedCategoryRule.h"
+#include "stores/InterEntityTransferService.h"
+
+#include "BenchLedger.h"
+#include "QtBenchmarkMain.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace benchledger;
+
+// A store over a fresh copy of the shared ledger, for operations that write.
+struct CopiedStore
+{
+    QTemporaryDir dir;
+    std::unique_ptr<OpenStore> open;
+    explicit CopiedStore(LedgerFile &file)
+    {
+        const QString store = dir.filePath(QStringLiteral("copy.store"));
+        const QString settings = dir.filePath(QStringLiteral("settings.json"));
+        QFile::copy(file.storePath, store);
+        QFile::copy(file.settingsPath, settings);
+        open = std::make_unique<OpenStore>(store, settings);
+    }
+};
+
+void BM_BulkCorrection1000WithRules(benchmark::State &state)
+{
+    LedgerFile &file = ledger(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        CopiedStore copy(file);
+        const QList<Transaction> all = copy.open->store->transactions();
+        QSet<QUuid> ids;
+        for (qsizetype i = 0; i < 1000 && i < all.size(); ++i)
+            ids.insert(all[i * (all.size() / 1000)].id());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            copy.open->store->updateCategory(ids, TransactionCategory::restaurants, std::nullopt).ok());
+        state.PauseTiming();
+        copy.open.reset();
+        state.ResumeTiming();
+    }
+    report(state);
+}
+BENCHMARK(BM_BulkCorrection1000WithRules)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FindSimilarUncorrected(benchmark::State &state)
+{
+    LedgerFile &file = ledger(int(state.range(0)));
+    OpenStore open(file.storePath, file.settingsPath);
+    const Transaction first = open.store->transactions().first();
+    const QString key = LearnedCategoryRule::merchantKey(first.counterparty(), first.description());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            open.store->findSimilarUncorrected(key, first.id(), QStringLiteral("restaurants"), std::nullopt).size());
+    report(state);
+}
+BENCHMARK(BM_FindSimilarUncorrected)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SuggestCounterpart(benchmark::State &state)
+{
+    LedgerFile &file = ledger(int(state.range(0)));
+    OpenStore open(file.storePath, file.settingsPath);
+    const Transaction first = open.store->transactions().first();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InterEntityTransferService::suggestCounterpart(first, *open.store).has_value());
+    report(state);
+}
+BENCHMARK(BM_SuggestCounterpart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EraseAllKinds(benchmark::State &state)
+{
+    LedgerFile &file = ledger(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        CopiedStore copy(file);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(copy.open->store->eraseAllUserData().ok());
+        state.PauseTiming();
+        copy.open.reset();
+        state.ResumeTiming();
+    }
+    report(state);
+}
+BENCHMARK(BM_EraseAllKinds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_IncomeForMonth(benchmark::State &state)
+{
+    LedgerFile &file = ledger(int(state.range(0)));
+    OpenStore open(file.storePath, file.settingsPath);
+    const QDateTime month = open.store->transactions().first().date();
+    (void)open.store->income(month);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(open.store->income(month));
+    report(state);
+}
+BENCHMARK(BM_IncomeForMonth)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+TILLWISE_QT_BENCHMARK_MAIN()

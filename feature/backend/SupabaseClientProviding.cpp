@@ -1,0 +1,3 @@
+#include "backend/SupabaseClientProviding.h"
+
+SupabaseClientProviding::~SupabaseClientProviding() = default;

@@ -1,0 +1,117 @@
+#include "categorization/EmbeddingService.h"
+
+#include "model/MerchantNormalizationService.h"
+#include "core/UnicodeText.h"
+#include "core/Trim.h"
+#include "platform/HashedSentenceEmbedding.h"
+
+#include <QStringList>
+
+namespace {
+
+QString joined(const std::optional<QString> &counterparty, const QString &description,
+               const std::optional<QString> &communication)
+{
+    QStringList parts;
+    if (counterparty && !counterparty->isEmpty())
+        parts.append(*counterparty);
+    const QString trimmedDescription = trimmedPlatform(description);
+    if (!trimmedDescription.isEmpty())
+        parts.append(trimmedDescription);
+    if (communication) {
+        const QString trimmed = trimmedPlatform(*communication);
+        if (!trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+EmbeddingService::EmbeddingService() : m_embedding(std::make_shared<HashedSentenceEmbedding>()) {}
+
+EmbeddingService::EmbeddingService(std::shared_ptr<const SentenceEmbedding> embedding)
+    : m_embedding(std::move(embedding))
+{
+}
+
+QString EmbeddingService::embeddingIdentifier() const
+{
+    return m_embedding ? m_embedding->identifier() : QString();
+}
+
+std::optional<std::vector<float>> EmbeddingService::embed(const QString &text) const
+{
+    if (!m_embedding)
+        return std::nullopt;
+    const auto values = m_embedding->vector(text);
+    if (!values)
+        return std::nullopt;
+    std::vector<float> result;
+    result.reserve(values->size());
+    for (double v : *values)
+        result.push_back(float(v));
+    return result;
+}
+
+std::optional<std::vector<float>> EmbeddingService::embed(const Transaction &transaction) const
+{
+    return embed(transactionText(transaction));
+}
+
+std::optional<std::vector<float>> EmbeddingService::embedForModel(const Transaction &transaction) const
+{
+    return embed(normalizedTransactionText(transaction));
+}
+
+std::optional<std::vector<float>> EmbeddingService::embedForModel(const QString &text) const
+{
+    return embed(normalizeText(text));
+}
+
+QString EmbeddingService::transactionText(const Transaction &transaction)
+{
+    std::optional<QString> counterparty;
+    if (transaction.counterparty())
+        counterparty = trimmedPlatform(*transaction.counterparty());
+    return joined(counterparty, transaction.description(), transaction.communication());
+}
+
+QString EmbeddingService::normalizedTransactionText(const Transaction &transaction)
+{
+    std::optional<QString> counterparty;
+    if (transaction.counterparty())
+        counterparty = normalizeText(*transaction.counterparty());
+    return joined(counterparty, transaction.description(), transaction.communication());
+}
+
+QString EmbeddingService::normalizeText(const QString &text)
+{
+    const QString trimmed = trimmedPlatform(foldDiacritics(text));
+    if (trimmed.isEmpty())
+        return trimmed;
+    const QString name = uppercasedRoot(foldDiacritics(MerchantNormalizationService::normalize(trimmed)));
+    return name.isEmpty() ? trimmed : name;
+}
+
+QString EmbeddingService::foldDiacritics(QStringView text)
+{
+    // Plain ASCII has nothing to fold: skip the decomposition.
+    bool ascii = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.toString();
+    const QString decomposed = text.toString().normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded.append(c);
+    }
+    return folded.normalized(QString::NormalizationForm_C);
+}

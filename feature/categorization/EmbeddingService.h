@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/Transaction.h"
+#include "platform/SentenceEmbedding.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Turns a transaction's text into the classifier's input vector. Immutable after
+// creation and safe from any thread; the merchant-name cache behind normalizeText()
+// is process-wide and guards itself.
+class EmbeddingService
+{
+public:
+    static constexpr int embeddingDimension = 512;
+    static constexpr int modelInputDimension = 512;
+
+    // Our own sentence embedding unless another is given; a null one makes the service
+    // unavailable (every embed gives none).
+    EmbeddingService();
+    explicit EmbeddingService(std::shared_ptr<const SentenceEmbedding> embedding);
+
+    bool isAvailable() const { return m_embedding != nullptr; }
+    // The identifier of the embedding, empty when unavailable.
+    QString embeddingIdentifier() const;
+
+    std::optional<std::vector<float>> embed(const QString &text) const;
+    std::optional<std::vector<float>> embed(const Transaction &transaction) const;
+    std::optional<std::vector<float>> embedForModel(const Transaction &transaction) const;
+    std::optional<std::vector<float>> embedForModel(const QString &text) const;
+
+    // Counterparty, description, communication: trimmed, the empty ones left out,
+    // joined by " | ".
+    static QString transactionText(const Transaction &transaction);
+    // The same with the counterparty replaced by normalizeText() of it.
+    static QString normalizedTransactionText(const Transaction &transaction);
+    // Diacritics folded, trimmed, the merchant name of it (diacritics folded again,
+    // upper case), or the trimmed text when that name is empty.
+    static QString normalizeText(const QString &text);
+    // Diacritics removed, case and everything else kept; no locale.
+    static QString foldDiacritics(QStringView text);
+
+private:
+    std::shared_ptr<const SentenceEmbedding> m_embedding;
+};

@@ -1,0 +1,205 @@
+#include "categorization/MLCategorizationService.h"
+
+#include "categorization/NorraClassifier.h"
+#include "categorization/StatusLine.h"
+#include "platform/ModelCompiler.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+const QList<TransactionCategory> &MLCategorizationService::outputCategories()
+{
+    static const QList<TransactionCategory> categories = [] {
+        QList<TransactionCategory> list;
+        for (TransactionCategory c : allCases<TransactionCategory>()) {
+            if (c != TransactionCategory::business && c != TransactionCategory::revenue)
+                list.append(c);
+        }
+        return list;
+    }();
+    return categories;
+}
+
+MLCategorizationService::MLCategorizationService(QString bundleDirectory,
+                                                 std::shared_ptr<const EmbeddingService> embeddingService)
+    : m_bundleDirectory(std::move(bundleDirectory)),
+      m_embeddingService(embeddingService ? std::move(embeddingService) : std::make_shared<EmbeddingService>())
+{
+}
+
+QString MLCategorizationService::defaultBundleDirectory()
+{
+    return NorraClassifier::bundleDirectory();
+}
+
+CompiledModel::Expectation MLCategorizationService::expectation() const
+{
+    CompiledModel::Expectation expected = NorraClassifier::expectation();
+    expected.embedding = m_embeddingService->embeddingIdentifier();
+    return expected;
+}
+
+std::shared_ptr<const CompiledModel> MLCategorizationService::loadedModel() const
+{
+    const std::lock_guard lock(m_stateMutex);
+    return m_model;
+}
+
+std::optional<ModelVersion> MLCategorizationService::currentVersion() const
+{
+    const std::lock_guard lock(m_stateMutex);
+    return m_loadedModelVersion;
+}
+
+bool MLCategorizationService::isReady() const
+{
+    return loadedModel() != nullptr;
+}
+
+void MLCategorizationService::install(std::shared_ptr<const CompiledModel> model, std::optional<ModelVersion> version,
+                                      bool keepVersion)
+{
+    const std::lock_guard lock(m_stateMutex);
+    m_model = std::move(model);
+    if (!keepVersion)
+        m_loadedModelVersion = version;
+}
+
+std::optional<MLCategorizationError> MLCategorizationService::loadModel(const std::optional<QString> &downloadedModelPath)
+{
+    const std::lock_guard lock(m_loadMutex);
+    return loadLocked(downloadedModelPath);
+}
+
+std::optional<MLCategorizationError> MLCategorizationService::reloadWithDownloadedModel(const QString &path)
+{
+    const std::lock_guard lock(m_loadMutex);
+    install(nullptr, std::nullopt, false);
+    return loadLocked(path);
+}
+
+std::optional<MLCategorizationError> MLCategorizationService::loadLocked(const std::optional<QString> &downloadedModelPath)
+{
+    if (downloadedModelPath && QFileInfo::exists(*downloadedModelPath)) {
+        auto opened = CompiledModel::open(*downloadedModelPath, expectation());
+        if (opened) {
+            static const QRegularExpression versionInName(QStringLiteral("v(\\d+\\.\\d+\\.\\d+)"));
+            const QRegularExpressionMatch match = versionInName.match(QFileInfo(*downloadedModelPath).completeBaseName());
+            const std::optional<ModelVersion> version =
+                match.hasMatch() ? ModelVersion::fromString(match.captured(1)) : std::nullopt;
+            install(std::move(opened).value(), version, !match.hasMatch());
+            const auto shown = currentVersion();
+            writeStatusLine(QStringLiteral("NorraClassifier loaded from downloaded model (v%1)")
+                                .arg(shown ? shown->string() : QStringLiteral("?")));
+            return std::nullopt;
+        }
+        writeStatusLine(QStringLiteral("Failed to load downloaded model, falling back to bundled: ")
+                        + opened.error().description);
+    }
+    if (loadedModel())
+        return std::nullopt;
+    return loadBundled();
+}
+
+std::optional<MLCategorizationError> MLCategorizationService::loadBundled()
+{
+    const QDir bundle(m_bundleDirectory);
+    const QString compiled = bundle.filePath(NorraClassifier::resourceName() + QStringLiteral(".mlmodelc"));
+    if (QFileInfo::exists(compiled)) {
+        auto opened = CompiledModel::open(compiled, expectation());
+        if (!opened)
+            return MLCategorizationError::modelUnusable(opened.error().description);
+        install(std::move(opened).value(), ModelVersion::bundled, false);
+        writeStatusLine(QStringLiteral("NorraClassifier loaded successfully (bundled v%1)").arg(ModelVersion::bundled.string()));
+        return std::nullopt;
+    }
+    const QString package = bundle.filePath(NorraClassifier::resourceName() + QStringLiteral(".mlpackage"));
+    if (QFileInfo::exists(package)) {
+        // The weights are read into memory, so the compiled copy need not outlive the load.
+        QTemporaryDir temporary;
+        if (!temporary.isValid())
+            return MLCategorizationError::modelUnusable(QStringLiteral("no temporary folder to compile into"));
+        const auto folder = ModelCompiler::compile(package, temporary.path(), NorraClassifier::resourceName());
+        if (!folder)
+            return MLCategorizationError::modelUnusable(folder.error().description);
+        auto opened = CompiledModel::open(folder.value(), expectation());
+        if (!opened)
+            return MLCategorizationError::modelUnusable(opened.error().description);
+        install(std::move(opened).value(), ModelVersion::bundled, false);
+        writeStatusLine(QStringLiteral("NorraClassifier loaded and compiled successfully (bundled v%1)")
+                            .arg(ModelVersion::bundled.string()));
+        return std::nullopt;
+    }
+    return MLCategorizationError::modelNotFound();
+}
+
+CategorizationResult MLCategorizationService::resultFromProbabilities(const std::vector<float> &probabilities)
+{
+    const QList<TransactionCategory> &categories = outputCategories();
+    QMap<TransactionCategory, float> all;
+    TransactionCategory winner = TransactionCategory::other;
+    float best = 0;
+    for (qsizetype i = 0; i < categories.size() && size_t(i) < probabilities.size(); ++i) {
+        const float p = probabilities[size_t(i)];
+        all.insert(categories[i], p);
+        if (p > best) {
+            best = p;
+            winner = categories[i];
+        }
+    }
+    return CategorizationResult(winner, std::nullopt, std::clamp(best, 0.0f, 1.0f), CategorizationSource::mlModel,
+                                all);
+}
+
+std::optional<CategorizationResult> MLCategorizationService::predict(const std::vector<float> &embedding) const
+{
+    const std::shared_ptr<const CompiledModel> model = loadedModel();
+    if (!model)
+        return std::nullopt;
+    const auto output = NorraClassifier(model).prediction(embedding);
+    if (!output) {
+        writeStatusLine(QStringLiteral("ML prediction failed: ") + output.error().description);
+        return std::nullopt;
+    }
+    if (output.value().probabilities().size() < size_t(outputCategories().size())) {
+        writeStatusLine(QStringLiteral("No probabilities in model output"));
+        return std::nullopt;
+    }
+    return resultFromProbabilities(output.value().probabilities());
+}
+
+std::optional<CategorizationResult> MLCategorizationService::categorize(const Transaction &transaction)
+{
+    if (!isReady()) {
+        if (const auto error = loadModel(std::nullopt)) {
+            writeStatusLine(QStringLiteral("Failed to load ML model: ") + error->description());
+            return std::nullopt;
+        }
+    }
+    const auto vector = m_embeddingService->embedForModel(transaction);
+    if (!vector) {
+        writeStatusLine(QStringLiteral("Failed to generate embedding for transaction"));
+        return std::nullopt;
+    }
+    return predict(*vector);
+}
+
+std::optional<CategorizationResult> MLCategorizationService::categorize(const QString &text)
+{
+    if (!isReady()) {
+        if (const auto error = loadModel(std::nullopt)) {
+            writeStatusLine(QStringLiteral("Failed to load ML model: ") + error->description());
+            return std::nullopt;
+        }
+    }
+    const auto vector = m_embeddingService->embedForModel(text);
+    if (!vector) {
+        writeStatusLine(QStringLiteral("Failed to generate embedding for text"));
+        return std::nullopt;
+    }
+    return predict(*vector);
+}

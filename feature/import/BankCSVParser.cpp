@@ -1,0 +1,3 @@
+#include "import/BankCSVParser.h"
+
+BankCSVParser::~BankCSVParser() = default;

@@ -1,0 +1,145 @@
+#include "import/CrelanParser.h"
+
+#include "core/Clock.h"
+#include "import/AdaptiveCSVParser.h"
+#include "import/CSVParserError.h"
+#include "import/DatePatternReader.h"
+#include "import/DelimiterDetector.h"
+#include "import/ReaderText.h"
+#include "import/TextEncoding.h"
+#include "localization/L10n.h"
+
+#include <QHash>
+#include <QUuid>
+
+namespace {
+
+std::optional<QString> usable(const QStringList &cells, const QHash<QString, int> &columns, QStringView name)
+{
+    const auto it = columns.constFind(name.toString());
+    if (it == columns.constEnd() || *it >= cells.size())
+        return std::nullopt;
+    return cells[*it];
+}
+
+QString withoutDiacritics(const QString &text)
+{
+    bool plain = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text;
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            kept += c;
+    }
+    return kept.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+QStringList CrelanParser::parseCSVLine(QStringView line)
+{
+    return DelimiterDetector::parseCSVLine(line, u';');
+}
+
+std::optional<QString> CrelanParser::cleanText(QStringView text)
+{
+    return AdaptiveCSVParser::cleanText(withoutDiacritics(trimmedWhitespace(text)));
+}
+
+BankCSVParser::Rows CrelanParser::parseRows(const QByteArray &data) const
+{
+    std::optional<QString> text;
+    for (TextEncoding encoding : {TextEncoding::utf8, TextEncoding::windowsCP1252, TextEncoding::isoLatin1}) {
+        text = decodeText(data, encoding);
+        if (text && text->contains(u';'))
+            break;
+        text.reset();
+    }
+    if (!text)
+        throw CSVParserError::invalidEncoding();
+
+    const QList<QStringView> lines = DelimiterDetector::records(*text);
+    if (lines.size() < 2)
+        throw CSVParserError::invalidFormat(L10n::string(u"error_csv_detail_file_empty"));
+
+    QHash<QString, int> columns;
+    const QStringList header = parseCSVLine(lines.first());
+    for (int i = 0; i < int(header.size()); ++i)
+        columns.insert(trimmedWhitespace(header[i]), i);  // a repeated header: the later column wins
+    if (!columns.contains(QStringLiteral("Datum")) || !columns.contains(QStringLiteral("Bedrag")))
+        throw CSVParserError::invalidFormat(L10n::string(u"error_csv_detail_missing_columns"));
+
+    const QString euro = QStringLiteral("EUR");
+    const QDateTime importedAt = Clock::now();
+    QHash<QString, std::optional<QDateTime>> dates;
+    Rows rows;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList cells = parseCSVLine(trimmedWhitespace(lines[i]));
+        const std::optional<QString> dateCell = usable(cells, columns, u"Datum");
+        const std::optional<QString> amountCell = usable(cells, columns, u"Bedrag");
+        if (!dateCell || !amountCell) {
+            ++rows.skippedLineCount;
+            continue;
+        }
+        const QString dateText = trimmedWhitespace(*dateCell);
+        auto known = dates.constFind(dateText);
+        if (known == dates.constEnd()) {
+            std::optional<QDateTime> date;
+            if (const std::optional<QDate> day = DatePatternReader::read(dateText, u"dd/MM/yy"))
+                date = brusselsMidnight(day->year(), day->month(), day->day());
+            known = dates.insert(dateText, date);
+        }
+        const std::optional<Decimal> amount = parseCSVAmount(*amountCell);
+        if (!*known || !amount) {
+            ++rows.skippedLineCount;
+            continue;
+        }
+        const auto cleaned = [&](QStringView name) -> std::optional<QString> {
+            const std::optional<QString> value = usable(cells, columns, name);
+            return value ? cleanText(*value) : std::nullopt;
+        };
+        const std::optional<QString> counterparty = cleaned(u"Tegenpartij");
+        const std::optional<QString> communication = cleaned(u"Mededeling");
+        const std::optional<QString> type = cleaned(u"Type verrichting");
+
+        QString description;
+        if (counterparty && *counterparty != u"nan")
+            description = *counterparty;
+        else if (communication && *communication != u"nan")
+            description = leadingUserCharacters(*communication, AdaptiveCSVParser::longestDescription);
+        else if (type)
+            description = *type;
+        else {
+            ++rows.skippedLineCount;
+            continue;
+        }
+
+        // Crelan writes the currency when it has the column, even an empty one.
+        const std::optional<QString> currencyCell = usable(cells, columns, u"Munt");
+        const QString currency = currencyCell ? trimmedWhitespace(*currencyCell) : euro;
+        std::optional<QString> counterpartyAccount;
+        if (const std::optional<QString> accountCell = usable(cells, columns, u"Rekening tegenpartij")) {
+            const QString trimmed = trimmedWhitespace(*accountCell);
+            if (!trimmed.isEmpty())
+                counterpartyAccount = trimmed;
+        }
+        Transaction transaction(QUuid::createUuid(), **known, description, *amount, currency, counterparty,
+                                communication, std::nullopt, std::nullopt, std::nullopt, false, m_bankSource,
+                                importedAt);
+        transaction.setCounterpartyAccountNumber(counterpartyAccount);
+        rows.transactions.append(std::move(transaction));
+    }
+    if (rows.transactions.isEmpty())
+        throw CSVParserError::noTransactionsFound();
+    sortNewestFirst(rows.transactions);
+    return rows;
+}

@@ -1,0 +1,21 @@
+#include "import/StatementDays.h"
+
+#include "import/ReaderText.h"
+
+std::optional<QDateTime> StatementDays::midnight(int year, int month, int day)
+{
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    const QDate first(year, month, 1);
+    if (!first.isValid())
+        return std::nullopt;
+    const QDate date(year, month, std::min(day, first.daysInMonth()));
+    const qint64 key = date.toJulianDay();
+    const auto found = m_days.constFind(key);
+    if (found != m_days.constEnd())
+        return *found;
+    std::optional<QDateTime> value = brusselsMidnight(date.year(), date.month(), date.day());
+    if (value)
+        m_days.insert(key, *value);
+    return value;
+}

@@ -1,0 +1,3 @@
+#include "platform/SentenceEmbedding.h"
+
+SentenceEmbedding::~SentenceEmbedding() = default;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/Transaction.h"
+
+#include <QList>
+#include <QUuid>
+
+// How an incoming row matched a stored one.
+enum class DuplicateMatchType {
+    exact,
+    nearDuplicate,
+};
+
+struct DuplicateMatch
+{
+    QUuid id;  // the incoming transaction's id
+    Transaction incomingTransaction;
+    Transaction existingTransaction;
+    DuplicateMatchType matchType = DuplicateMatchType::exact;
+};
+
+// Every incoming row is in exactly one list, in incoming order.
+struct DuplicateCheckResult
+{
+    QList<DuplicateMatch> exactDuplicates;
+    QList<DuplicateMatch> nearDuplicates;
+    QList<Transaction> uniqueTransactions;
+
+    // The rows an import commit skips as already stored: the exact matches. Near
+    // duplicates are listed for the user but are inserted, so they are not counted.
+    qsizetype totalDuplicateCount() const { return exactDuplicates.size(); }
+    bool hasAnyDuplicates() const { return totalDuplicateCount() > 0; }
+};
+
+// Compares incoming transactions with stored ones. Exact: equal signature (the instant to
+// the second in UTC, the amount, the description). Near: same local day and equal amount.
+// Stateless and pure; any thread.
+class DuplicateDetectionService
+{
+public:
+    // Matches as a multiset: the k-th incoming row with a signature matches the k-th
+    // existing row with it, so genuine repeats within a statement beyond the stored ones
+    // are not duplicates. A row that finds no exact partner may still be near.
+    DuplicateCheckResult checkForDuplicates(const QList<Transaction> &incoming,
+                                            const QList<Transaction> &existing) const;
+    // Every existing row that matches one transaction, exact before near for each row.
+    QList<DuplicateMatch> findPotentialDuplicates(const Transaction &transaction,
+                                                  const QList<Transaction> &existing) const;
+
+    // "yyyy-MM-dd" of the local day, "|", the amount's canonical text.
+    static QString nearKey(const Transaction &transaction);
+};

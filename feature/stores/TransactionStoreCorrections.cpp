@@ -1,0 +1,212 @@
+#include "stores/TransactionStore.h"
+
+#include "categorization/LearnedRulesService.h"
+#include "categorization/SmartCategorizationService.h"
+#include "core/Clock.h"
+#include "model/InterEntityTransfer.h"
+#include "model/LearnedCategoryRule.h"
+#include "persistence/ModelContext.h"
+#include "persistence/StoredEnum.h"
+#include "model/TransactionEntity.h"
+#include "stores/BundledModelVersion.h"
+#include "backend/ContributionSubmitting.h"
+
+#include <QPointer>
+
+namespace {
+
+QString merchantKeyOf(const TransactionEntity &row)
+{
+    return LearnedCategoryRule::merchantKey(row.counterparty(), row.transactionDescription());
+}
+
+QString appVersion()
+{
+    const QString version = QStringLiteral(TILLWISE_VERSION);
+    return version.isEmpty() ? QStringLiteral("unknown") : version;
+}
+
+}  // namespace
+
+TransactionStore::CorrectionFollowUp TransactionStore::correct(TransactionEntity &row, const Correction &correction)
+{
+    CorrectionFollowUp followUp;
+    followUp.merchantKey = merchantKeyOf(row);
+    followUp.entityId = entityId(row.accountId());
+    followUp.ruleCategory = correction.builtIn;
+    followUp.subcategory = correction.subcategory;
+    const std::optional<QString> previous = row.categoryRawValue();
+    if (correction.builtInForm) {
+        // Only a change between two built-in categories is worth sharing here.
+        const std::optional<TransactionCategory> before = storedEnum<TransactionCategory>(previous);
+        if (before && before != correction.builtIn)
+            followUp.contribution = std::make_pair(::rawValue(*before), correction.rawValue);
+    } else {
+        const QString before = previous.value_or(QStringLiteral("unknown"));
+        if (before != correction.rawValue)
+            followUp.contribution = std::make_pair(before, correction.rawValue);
+    }
+
+    row.setCategoryRawValue(correction.rawValue);
+    row.setSubcategoryRawValue(storedRawValue(correction.subcategory));
+    row.setUserCorrected(true);
+    row.setModifiedAt(Clock::now());
+    return followUp;
+}
+
+void TransactionStore::finishCorrections(const QList<CorrectionFollowUp> &followUps)
+{
+    // Rules are written only now: the rule service saves the shared context, which
+    // would have committed a half-done correction. One call per merchant and entity
+    // leaves the same rule as one call per row.
+    LearnedRulesService &rules = m_categorizationService->learnedRulesService();
+    QSet<QString> learned;
+    for (auto it = followUps.crbegin(); it != followUps.crend(); ++it) {
+        if (!it->ruleCategory)
+            continue;
+        const QString key = LearnedRulesService::cacheKey(it->merchantKey, it->entityId);
+        if (learned.contains(key))
+            continue;
+        learned.insert(key);
+        rules.recordCorrection(it->merchantKey, *it->ruleCategory, it->subcategory, it->entityId);
+    }
+
+    for (const CorrectionFollowUp &followUp : followUps) {
+        if (!followUp.contribution)
+            continue;
+        Contribution contribution;
+        contribution.merchantKey = followUp.merchantKey;
+        contribution.originalCategory = followUp.contribution->first;
+        contribution.suggestedCategory = followUp.contribution->second;
+        contribution.contributionType = Contribution::Type::correction;
+        contribution.modelVersion = bundledModelVersionText();
+        contribution.appVersion = appVersion();
+        // The answer may come after the store is gone; the service is shared.
+        std::weak_ptr<ContributionSubmitting> service = m_contributionService;
+        m_contributionService->currentUserId([service, contribution](std::optional<QUuid> user) mutable {
+            auto submitter = service.lock();
+            if (!user || !submitter)
+                return;
+            contribution.userId = *user;
+            submitter->submit(contribution);
+        });
+    }
+}
+
+StoreResult<void> TransactionStore::correctRows(const std::optional<QUuid> &single, const QSet<QUuid> &ids,
+                                                const Correction &correction)
+{
+    assertThread();
+    FetchDescriptor<TransactionEntity> descriptor;
+    if (single) {
+        descriptor = FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id == *single);
+        descriptor.fetchLimit = 1;
+    }
+    auto rows = m_context.fetch(descriptor);
+    if (!rows) {
+        setLastError(rows.error());
+        return rows.error();
+    }
+    if (single && rows.value().isEmpty())
+        return {};
+
+    QList<CorrectionFollowUp> followUps;
+    for (const auto &row : std::as_const(rows.value())) {
+        if (single || ids.contains(row->id()))
+            followUps.append(correct(*row, correction));
+    }
+    if (auto saved = saveAndInvalidate(); !saved)
+        return saved;
+    finishCorrections(followUps);
+    return {};
+}
+
+TransactionStore::Correction TransactionStore::Correction::of(const AnyCategory &category,
+                                                              std::optional<TransactionSubcategory> subcategory)
+{
+    return Correction{category.rawValue(), category.builtInCategory(), subcategory, false};
+}
+
+TransactionStore::Correction TransactionStore::Correction::builtInOf(TransactionCategory category,
+                                                                     std::optional<TransactionSubcategory> subcategory)
+{
+    return Correction{::rawValue(category), category, subcategory, true};
+}
+
+StoreResult<void> TransactionStore::updateCategory(const QUuid &id, const AnyCategory &category,
+                                                   std::optional<TransactionSubcategory> subcategory)
+{
+    return correctRows(id, {}, Correction::of(category, subcategory));
+}
+
+StoreResult<void> TransactionStore::updateCategory(const QSet<QUuid> &ids, const AnyCategory &category,
+                                                   std::optional<TransactionSubcategory> subcategory)
+{
+    return correctRows(std::nullopt, ids, Correction::of(category, subcategory));
+}
+
+StoreResult<void> TransactionStore::updateCategory(const QUuid &id, TransactionCategory category,
+                                                   std::optional<TransactionSubcategory> subcategory)
+{
+    return correctRows(id, {}, Correction::builtInOf(category, subcategory));
+}
+
+StoreResult<void> TransactionStore::updateCategory(const QSet<QUuid> &ids, TransactionCategory category,
+                                                   std::optional<TransactionSubcategory> subcategory)
+{
+    return correctRows(std::nullopt, ids, Correction::builtInOf(category, subcategory));
+}
+
+QList<std::shared_ptr<TransactionEntity>>
+TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid &excludingId,
+                                         const QString &expectedCategory,
+                                         const std::optional<QString> &expectedSubcategory)
+{
+    assertThread();
+    auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>());
+    if (!rows)
+        return {};
+    QList<std::shared_ptr<TransactionEntity>> similar;
+    for (const auto &row : std::as_const(rows.value())) {
+        if (row->id() == excludingId || row->userCorrected())
+            continue;
+        const bool inTarget =
+            row->categoryRawValue() == expectedCategory && row->subcategoryRawValue() == expectedSubcategory;
+        if (inTarget)
+            continue;
+        // The key last: it is the costly test.
+        if (merchantKeyOf(*row) == merchantKey)
+            similar.append(row);
+    }
+    return similar;
+}
+
+QList<std::shared_ptr<TransactionEntity>> TransactionStore::similarTransactions(const Transaction &transaction)
+{
+    return findSimilarUncorrected(LearnedCategoryRule::merchantKey(transaction.counterparty(), transaction.description()),
+                                  transaction.id(), transaction.categoryRawValue().value_or(QString()), std::nullopt);
+}
+
+StoreResult<void> TransactionStore::recordInterEntityTransfer(const std::shared_ptr<InterEntityTransfer> &transfer,
+                                                              const QList<QPair<QUuid, TransactionCategory>> &categories)
+{
+    assertThread();
+    m_context.insert(transfer);
+    QList<CorrectionFollowUp> followUps;
+    for (const auto &[id, category] : categories) {
+        FetchDescriptor<TransactionEntity> descriptor(TransactionEntity::Field::id == id);
+        descriptor.fetchLimit = 1;
+        auto rows = m_context.fetch(descriptor);
+        if (!rows) {
+            m_context.rollback();
+            setLastError(rows.error());
+            return rows.error();
+        }
+        if (!rows.value().isEmpty())
+            followUps.append(correct(*rows.value().first(), Correction::builtInOf(category, std::nullopt)));
+    }
+    if (auto saved = saveAndInvalidate(); !saved)
+        return saved;
+    finishCorrections(followUps);
+    return {};
+}

@@ -1,0 +1,282 @@
+#include "stores/TransactionStore.h"
+
+#include "core/Clock.h"
+#include "model/SavingsGoalEntity.h"
+#include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
+#include "stores/FinancialEntityStore.h"
+
+#include <algorithm>
+
+namespace {
+
+template<typename R>
+StoreResult<std::shared_ptr<R>> fetchById(ModelContext &context, const QUuid &id)
+{
+    FetchDescriptor<R> descriptor(R::Field::id == id);
+    descriptor.fetchLimit = 1;
+    auto rows = context.fetch(descriptor);
+    if (!rows)
+        return rows.error();
+    return rows.value().isEmpty() ? std::shared_ptr<R>() : rows.value().first();
+}
+
+QList<SavingsGoal> values(const QList<std::shared_ptr<SavingsGoalEntity>> &records)
+{
+    QList<SavingsGoal> goals;
+    goals.reserve(records.size());
+    for (const auto &record : records)
+        goals.append(record->toSavingsGoal());
+    return goals;
+}
+
+}  // namespace
+
+QList<std::shared_ptr<SavingsGoalEntity>> TransactionStore::goalRecords(const std::optional<QUuid> &entityId,
+                                                                         bool includeArchived)
+{
+    assertThread();
+    auto rows = m_context.fetch(FetchDescriptor<SavingsGoalEntity>());
+    if (!rows)
+        return {};
+    const std::optional<QUuid> defaultEntity = entityId ? m_financialEntityStore->defaultEntityId() : std::nullopt;
+    QList<std::shared_ptr<SavingsGoalEntity>> kept;
+    for (const auto &goal : std::as_const(rows.value())) {
+        if (goal->isArchived() && !includeArchived)
+            continue;
+        // A goal without entity is the default entity's.
+        if (entityId && (goal->entityId() ? goal->entityId() != entityId : defaultEntity != entityId))
+            continue;
+        kept.append(goal);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto &a, const auto &b) { return a->createdAt() > b->createdAt(); });
+    return kept;
+}
+
+QList<SavingsGoal> TransactionStore::savingsGoals(const std::optional<QUuid> &entityId)
+{
+    return values(goalRecords(entityId, false));
+}
+
+QList<SavingsGoal> TransactionStore::savingsGoals()
+{
+    return savingsGoals(activeEntityId());
+}
+
+QList<SavingsGoal> TransactionStore::activeSavingsGoals(const std::optional<QUuid> &entityId)
+{
+    QList<SavingsGoal> goals = savingsGoals(entityId);
+    goals.removeIf([](const SavingsGoal &goal) { return goal.isCompleted; });
+    std::stable_sort(goals.begin(), goals.end(), [](const SavingsGoal &a, const SavingsGoal &b) {
+        if (a.isEmergencyFund != b.isEmergencyFund)
+            return a.isEmergencyFund;
+        return a.createdAt() > b.createdAt();
+    });
+    return goals;
+}
+
+QList<SavingsGoal> TransactionStore::activeSavingsGoals()
+{
+    return activeSavingsGoals(activeEntityId());
+}
+
+QList<SavingsGoal> TransactionStore::completedSavingsGoals()
+{
+    QList<SavingsGoal> goals = savingsGoals(activeEntityId());
+    goals.removeIf([](const SavingsGoal &goal) { return !goal.isCompleted; });
+    return goals;
+}
+
+std::optional<SavingsGoal> TransactionStore::savingsGoal(const QUuid &id)
+{
+    for (const SavingsGoal &goal : savingsGoals(activeEntityId())) {
+        if (goal.id() == id)
+            return goal;
+    }
+    return std::nullopt;
+}
+
+StoreResult<void> TransactionStore::createSavingsGoal(const QString &name, const Decimal &targetAmount,
+                                                      const std::optional<QDateTime> &deadline,
+                                                      const QString &iconName, const QString &colorHex,
+                                                      const std::optional<QUuid> &entityId)
+{
+    assertThread();
+    const QDateTime created = Clock::now();
+    auto goal = std::make_shared<SavingsGoalEntity>(QUuid::createUuid(), name, targetAmount, Decimal(0),
+                                                    QStringLiteral("EUR"), deadline, false, false, created,
+                                                    Clock::now(), std::nullopt, iconName, colorHex, std::nullopt,
+                                                    false, std::nullopt);
+    goal->setEntityId(FinancialEntityStore::storableEntityId(entityId));
+    m_context.insert(goal);
+    return saveAndInvalidate();
+}
+
+StoreResult<void> TransactionStore::createSavingsGoal(const SavingsGoal &value, const std::optional<QUuid> &entityId)
+{
+    assertThread();
+    auto goal = std::make_shared<SavingsGoalEntity>(value);
+    goal->setEntityId(FinancialEntityStore::storableEntityId(entityId));
+    m_context.insert(goal);
+    return saveAndInvalidate();
+}
+
+template<typename Change>
+StoreResult<void> TransactionStore::changeGoal(const QUuid &goalId, Change &&change)
+{
+    assertThread();
+    auto goal = fetchById<SavingsGoalEntity>(m_context, goalId);
+    if (!goal) {
+        setLastError(goal.error());
+        return goal.error();
+    }
+    if (!goal.value())
+        return {};
+    change(*goal.value());
+    return saveAndInvalidate();
+}
+
+StoreResult<void> TransactionStore::updateSavingsGoal(const SavingsGoal &value)
+{
+    return changeGoal(value.id(), [&](SavingsGoalEntity &goal) { goal.update(value); });
+}
+
+StoreResult<void> TransactionStore::updateSavingsGoalProgress(const QUuid &goalId, const Decimal &addAmount)
+{
+    return changeGoal(goalId, [&](SavingsGoalEntity &goal) { goal.addContribution(addAmount); });
+}
+
+StoreResult<void> TransactionStore::archiveSavingsGoal(const QUuid &goalId)
+{
+    return changeGoal(goalId, [](SavingsGoalEntity &goal) {
+        goal.setIsArchived(true);
+        goal.setModifiedAt(Clock::now());
+    });
+}
+
+StoreResult<void> TransactionStore::completeSavingsGoal(const QUuid &goalId)
+{
+    return changeGoal(goalId, [](SavingsGoalEntity &goal) {
+        const QDateTime now = Clock::now();
+        goal.setIsCompleted(true);
+        goal.setCompletedAt(now);
+        goal.setModifiedAt(now);
+    });
+}
+
+StoreResult<void> TransactionStore::deleteSavingsGoal(const QUuid &goalId)
+{
+    assertThread();
+    auto goal = fetchById<SavingsGoalEntity>(m_context, goalId);
+    if (!goal) {
+        setLastError(goal.error());
+        return goal.error();
+    }
+    if (!goal.value())
+        return {};
+    // Its transactions would otherwise stay out of income and spending for good.
+    auto linked = m_context.fetch(FetchDescriptor<TransactionEntity>(
+        TransactionEntity::Field::linkedGoalId == std::optional<QUuid>(goalId)));
+    if (!linked) {
+        setLastError(linked.error());
+        return linked.error();
+    }
+    const QDateTime now = Clock::now();
+    for (const auto &row : std::as_const(linked.value())) {
+        row->setLinkedGoalId(std::nullopt);
+        row->setModifiedAt(now);
+    }
+    m_context.delete_(goal.value());
+    return saveAndInvalidate();
+}
+
+StoreResult<void> TransactionStore::linkTransaction(const QUuid &transactionId, const QUuid &goalId)
+{
+    assertThread();
+    auto row = fetchById<TransactionEntity>(m_context, transactionId);
+    if (!row) {
+        setLastError(row.error());
+        return row.error();
+    }
+    if (!row.value())
+        return {};
+    // Counted once: linking to its own goal again adds nothing.
+    if (row.value()->linkedGoalId() == goalId)
+        return {};
+    auto goal = fetchById<SavingsGoalEntity>(m_context, goalId);
+    if (!goal) {
+        setLastError(goal.error());
+        return goal.error();
+    }
+    if (!goal.value())
+        return {};
+    const Decimal magnitude = row.value()->amount().abs();
+    // A row counts towards one goal: the old one gives the amount back first.
+    if (const std::optional<QUuid> previous = row.value()->linkedGoalId()) {
+        auto old = fetchById<SavingsGoalEntity>(m_context, *previous);
+        if (!old) {
+            setLastError(old.error());
+            return old.error();
+        }
+        if (old.value())
+            old.value()->removeContribution(magnitude);
+    }
+    row.value()->setLinkedGoalId(goalId);
+    row.value()->setModifiedAt(Clock::now());
+    goal.value()->addContribution(magnitude);
+    return saveAndInvalidate();
+}
+
+StoreResult<void> TransactionStore::unlinkTransaction(const QUuid &transactionId)
+{
+    assertThread();
+    auto row = fetchById<TransactionEntity>(m_context, transactionId);
+    if (!row) {
+        setLastError(row.error());
+        return row.error();
+    }
+    if (!row.value() || !row.value()->linkedGoalId())
+        return {};
+    auto goal = fetchById<SavingsGoalEntity>(m_context, *row.value()->linkedGoalId());
+    if (!goal) {
+        setLastError(goal.error());
+        return goal.error();
+    }
+    if (goal.value())
+        goal.value()->removeContribution(row.value()->amount().abs());
+    row.value()->setLinkedGoalId(std::nullopt);
+    row.value()->setModifiedAt(Clock::now());
+    return saveAndInvalidate();
+}
+
+QList<Transaction> TransactionStore::transactionsLinkedTo(const QUuid &goalId)
+{
+    assertThread();
+    const FetchDescriptor<TransactionEntity> descriptor(
+        TransactionEntity::Field::linkedGoalId == std::optional<QUuid>(goalId),
+        {{TransactionEntity::Field::date, SortOrder::reverse}});
+    auto rows = m_context.fetch(descriptor);
+    if (!rows)
+        return {};
+    QList<Transaction> list;
+    for (const auto &row : std::as_const(rows.value()))
+        list.append(row->toTransaction());
+    return list;
+}
+
+QList<SavingsGoal> TransactionStore::suggestGoalsFor(const Transaction &transaction)
+{
+    const QString text = transaction.counterparty().value_or(transaction.description()).toLower();
+    QList<SavingsGoal> suggested;
+    for (const SavingsGoal &goal : activeSavingsGoals()) {
+        const QStringList pieces = goal.name.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Short words ("de", "la", "my") would match almost any text.
+        const bool matches = std::any_of(pieces.cbegin(), pieces.cend(), [&](const QString &piece) {
+            return piece.size() >= 3 && text.contains(piece);
+        });
+        if (matches)
+            suggested.append(goal);
+    }
+    return suggested;
+}

@@ -1,0 +1,578 @@
+#include "core/Clock.h"
+#include "core/SettingsStore.h"
+#include "localization/L10n.h"
+#include "model/BankAccount.h"
+#include "model/FinancialEntity.h"
+#include "persistence/ModelContainer.h"
+#include "model/ModelContainerFactory.h"
+#include "model/TransactionEntity.h"
+#include "shell/CommandCenter.h"
+#include "shell/ContainerFailureView.h"
+#include "shell/MacExport.h"
+#include "shell/MacMainWindow.h"
+#include "shell/MacRootView.h"
+#include "shell/MacSidebar.h"
+#include "shell/RootLaunchOptions.h"
+#include "shell/TillwiseApp.h"
+#include "stores/BankAccountStore.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
+#include "shell/MacAccountScopePicker.h"
+#include "shell/MacEntityPicker.h"
+#include "shell/MacPeriodPicker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Counts what the shell hands to crash reporting and analytics; sends nothing.
+class FakeCrashReporting : public CrashReporting
+{
+public:
+    bool isEnabled() const override { return false; }
+    void setEnabled(bool) override {}
+    void observeConsentChanges() override { ++observed; }
+    void start() override { ++started; }
+    void capture(const QString &error, const QHash<QString, QString> &tags) override { captures.append({error, tags}); }
+
+    int observed = 0;
+    int started = 0;
+    QList<std::pair<QString, QHash<QString, QString>>> captures;
+};
+
+class FakeAnalytics : public UsageAnalytics
+{
+public:
+    bool isEnabled() const override { return false; }
+    void setEnabled(bool) override {}
+    void configure() override { ++configured; }
+    void trackAppOpen() override { ++opens; }
+    int totalActiveDays() const override { return 0; }
+    int activeStreak() const override { return 0; }
+
+    int configured = 0;
+    int opens = 0;
+};
+
+class FakeRenderer : public ExportRendering
+{
+public:
+    QByteArray csv(const QList<Transaction> &transactions, const QHash<QUuid, QString> &) override
+    {
+        rows = transactions.size();
+        return "csv";
+    }
+    QByteArray pdf(const QList<Transaction> &transactions, const QDateTime &) override
+    {
+        rows = transactions.size();
+        return "%PDF";
+    }
+    qsizetype rows = -1;
+};
+
+std::shared_ptr<FinancialEntity> makeEntity(const QString &name, EntityKind kind)
+{
+    return std::make_shared<FinancialEntity>(QUuid::createUuid(), name, kind, QStringLiteral("BE"),
+                                             QStringLiteral("EUR"), std::nullopt, QStringLiteral("blue"), 0);
+}
+
+MacRootView *rootOf(MacMainWindow *window)
+{
+    return window->rootView();
+}
+
+} // namespace
+
+class TestMacMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<TillwiseApp> m_app;
+    std::shared_ptr<FakeCrashReporting> m_crash;
+    std::shared_ptr<FakeAnalytics> m_analytics;
+    QList<QPointer<MacMainWindow>> m_windows;
+
+    void makeApp(const QStringList &arguments = {QStringLiteral("tillwise")})
+    {
+        ShellServices services;
+        m_crash = std::make_shared<FakeCrashReporting>();
+        m_analytics = std::make_shared<FakeAnalytics>();
+        services.crashReporting = m_crash;
+        services.analytics = m_analytics;
+        m_app = std::make_unique<TillwiseApp>(*m_settings, arguments, services);
+    }
+
+    MacMainWindow *open()
+    {
+        MacMainWindow *window = m_app->openWindow();
+        m_windows.append(window);
+        if (MacRootView *root = window->rootView())
+            root->startUp();
+        return window;
+    }
+
+    // Entities and accounts written through the first window's stores.
+    void seed(TransactionStore &store, const QList<std::shared_ptr<FinancialEntity>> &entities)
+    {
+        for (const auto &entity : entities)
+            QVERIFY(store.financialEntityStore().create(entity).ok());
+        store.invalidateCaches();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        // Each case gets its own data folder: the store file lives there.
+        QDir(ModelContainerFactory::dataFolder()).removeRecursively();
+        QDir().mkpath(ModelContainerFactory::dataFolder());
+        m_settings = std::make_unique<SettingsStore>(QDir(ModelContainerFactory::dataFolder()).filePath(QStringLiteral("settings.json")));
+        SettingsStore::setStandard(m_settings.get());
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    }
+    void cleanup()
+    {
+        for (const QPointer<MacMainWindow> &window : m_windows)
+            delete window.data();
+        m_windows.clear();
+        m_app.reset();
+        MacExport::setRenderer(nullptr);
+        MacExport::setChooser({});
+        SettingsStore::setStandard(nullptr);
+        m_settings.reset();
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        Clock::reset();
+    }
+
+    void launchArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<int>("monthsBack");
+        const QString s = QStringLiteral("-ScreenshotSection");
+        const QString m = QStringLiteral("-ScreenshotMonthsBack");
+        QTest::newRow("net worth") << QStringList{"app", s, "netWorth"} << "netWorth" << 0;
+        QTest::newRow("a bad word") << QStringList{"app", s, "networth"} << "journal" << 0;
+        QTest::newRow("the flag last") << QStringList{"app", s} << "journal" << 0;
+        QTest::newRow("first occurrence counts") << QStringList{"app", s, "fire", s, "data"} << "fire" << 0;
+        QTest::newRow("three back") << QStringList{"app", m, "3"} << "journal" << 3;
+        QTest::newRow("plus three") << QStringList{"app", m, "+3"} << "journal" << 3;
+        QTest::newRow("minus two: forward") << QStringList{"app", m, "-2"} << "journal" << -2;
+        QTest::newRow("not a number") << QStringList{"app", m, "x"} << "journal" << 0;
+        QTest::newRow("spaces") << QStringList{"app", m, " 3"} << "journal" << 0;
+        QTest::newRow("overflow") << QStringList{"app", m, "99999999999"} << "journal" << 0;
+        QTest::newRow("sign only") << QStringList{"app", m, "-"} << "journal" << 0;
+    }
+    void launchArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, section);
+        QFETCH(int, monthsBack);
+        QCOMPARE(rawValue(RootLaunchOptions::section(arguments)), section);
+        const QDateTime now(QDate(2025, 5, 31), QTime(12, 0));
+        QCOMPARE(RootLaunchOptions::startMonth(arguments, now).date(), now.date().addMonths(-monthsBack));
+    }
+
+    void emptyStoreOpensOnTheJournal()
+    {
+        makeApp();
+        MacMainWindow *window = m_app->openWindow();
+        m_windows.append(window);
+        MacRootView *root = rootOf(window);
+        QVERIFY(root);
+        // Before the start-up pass: no store, the busy indicator.
+        QVERIFY(!root->store());
+        QVERIFY(root->findChild<QWidget *>(QStringLiteral("busyIndicator"))->isVisibleTo(root));
+        root->startUp();
+        QVERIFY(root->store());
+        QCOMPARE(root->section(), MacSection::journal);
+        QCOMPARE(root->sidebar()->sections().size(), 19);
+        QCOMPARE(window->windowTitle(), L10n::tab_journal());
+        QVERIFY(window->minimumSize().width() >= 1100 && window->minimumSize().height() >= 700);
+        QVERIFY(!root->entityPicker()->isVisibleTo(window));
+        QCOMPARE(root->accountPicker()->rows().size(), 1);
+        QVERIFY(!root->sidebar()->onboardingButton()->isVisibleTo(root));
+        QVERIFY(!m_crash->captures.size());
+        QCOMPARE(m_crash->observed, 1);
+        QCOMPARE(m_crash->started, 1);
+        QCOMPARE(m_analytics->configured, 1);
+        QTRY_COMPARE(m_analytics->opens, 1);
+        // The placeholder section says what it is.
+        QCOMPARE(root->sectionView()->findChild<QLabel *>(QStringLiteral("comingSoonTitle"))->text(), L10n::tab_journal());
+    }
+
+    void sidebarClicks()
+    {
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MacRootView *root = rootOf(window);
+        QTreeWidget *list = root->sidebar()->list();
+        for (MacSection section : allCases<MacSection>()) {
+            QTreeWidgetItem *item = nullptr;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->data(0, Qt::AccessibleTextRole).toString() == rawValue(section))
+                    item = list->topLevelItem(i);
+            QVERIFY(item);
+            list->scrollToItem(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+            QCOMPARE(root->section(), section);
+            QCOMPARE(root->sectionView()->objectName(), QStringLiteral("section.") + rawValue(section));
+            QVERIFY(window->windowTitle().startsWith(MacSectionInfo::title(section)));
+            // The uncategorised switch and the inspector belong to the two lists.
+            QCOMPARE(root->uncategorizedAction()->isVisible(), MacSectionInfo::listsTransactions(section));
+            QCOMPARE(root->inspectorAction()->isVisible(), MacSectionInfo::listsTransactions(section));
+        }
+    }
+
+    void leavingTheListsSwitchesUncategorisedOff()
+    {
+        makeApp();
+        MacRootView *root = rootOf(open());
+        root->setSection(MacSection::transactions);
+        root->scope().setUncategorizedOnly(true);
+        root->setSection(MacSection::journal);
+        QVERIFY(root->scope().uncategorizedOnly());
+        root->setSection(MacSection::insights);
+        QVERIFY(!root->scope().uncategorizedOnly());
+        QVERIFY(!root->uncategorizedAction()->isChecked());
+    }
+
+    void businessEntityHidesThreeSections()
+    {
+        makeApp();
+        MacRootView *root = rootOf(open());
+        auto home = makeEntity(QStringLiteral("Home"), EntityKind::household);
+        auto shop = makeEntity(QStringLiteral("Shop"), EntityKind::company);
+        auto foundation = makeEntity(QStringLiteral("Fonds"), EntityKind::foundation);
+        seed(*root->store(), {home, shop, foundation});
+        root->scope().setEntityId(home->id());
+        root->setSection(MacSection::fire);
+        QCOMPARE(root->sidebar()->sections().size(), 19);
+        QCOMPARE(root->sectionTitle(MacSection::emergencyFund), L10n::mac_nav_emergency_fund());
+
+        root->scope().setEntityId(shop->id());
+        QCOMPARE(root->section(), MacSection::journal);
+        QCOMPARE(root->sidebar()->sections().size(), 16);
+        QVERIFY(!root->sidebar()->sections().contains(MacSection::financialHealth));
+        QCOMPARE(root->sectionTitle(MacSection::emergencyFund), L10n::cash_reserve());
+        QCOMPARE(root->subtitle(), QStringLiteral("Shop · ") + displayName(EntityKind::company));
+
+        root->scope().setEntityId(foundation->id());
+        QCOMPARE(root->sectionTitle(MacSection::emergencyFund), L10n::operating_reserve());
+    }
+
+    void subtitles_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("entity and kind") << "Home" << "journal" << "Home · " + displayName(EntityKind::household);
+        QTest::newRow("named like its kind") << "household" << "journal" << "household";
+        QTest::newRow("accounts span every entity") << "Home" << "accounts" << L10n::section_scope_global();
+        QTest::newRow("portfolio spans every entity") << "Home" << "portfolio" << L10n::section_scope_global();
+        QTest::newRow("unassigned") << "unassigned" << "journal" << L10n::entity_unassigned();
+    }
+    void subtitles()
+    {
+        QFETCH(QString, entity);
+        QFETCH(QString, section);
+        QFETCH(QString, subtitle);
+        makeApp();
+        MacRootView *root = rootOf(open());
+        QCOMPARE(root->subtitle(), QString());  // no entity yet
+        auto stored = makeEntity(entity == QLatin1String("unassigned") ? QStringLiteral("Home") : entity,
+                                 EntityKind::household);
+        seed(*root->store(), {stored});
+        root->scope().setEntityId(entity == QLatin1String("unassigned") ? FinancialEntityStore::unassignedID()
+                                                                         : stored->id());
+        root->setSection(*fromRawValue<MacSection>(section));
+        QCOMPARE(root->subtitle(), subtitle);
+        QCOMPARE(root->window()->windowTitle(), root->sectionTitle(root->section()) + QStringLiteral(" — ") + subtitle);
+    }
+
+    void pickers()
+    {
+        makeApp();
+        MacRootView *root = rootOf(open());
+        TransactionStore &store = *root->store();
+        auto home = makeEntity(QStringLiteral("Home"), EntityKind::household);
+        auto shop = makeEntity(QStringLiteral("Shop"), EntityKind::company);
+        seed(store, {home, shop});
+        const BankAccount homeAccount(QStringLiteral("Home account"), BankSource::kbc, std::nullopt, std::nullopt,
+                                      AccountType::current, QStringLiteral("building.columns"),
+                                      QStringLiteral("#3F77D8"), false, Decimal(0), std::nullopt, home->id());
+        const BankAccount loose(QStringLiteral("Loose account"), BankSource::kbc, std::nullopt, std::nullopt,
+                                AccountType::current, QStringLiteral("building.columns"), QStringLiteral("#3F77D8"),
+                                false, Decimal(0), std::nullopt, std::nullopt);
+        QVERIFY(store.bankAccountStore().upsert(homeAccount).ok());
+        QVERIFY(store.bankAccountStore().upsert(loose).ok());
+        store.refreshAfterEntityChange();
+
+        MacEntityPicker *entities = root->entityPicker();
+        QVERIFY(entities->isVisibleTo(root->window()));
+        QCOMPARE(entities->rows().size(), 3);
+        QCOMPARE(entities->rows().last().second, FinancialEntityStore::unassignedID());
+        entities->choose(home->id());
+        QCOMPARE(root->scope().entityId(), std::optional<QUuid>(home->id()));
+        QCOMPARE(entities->labelText(), QStringLiteral("Home"));
+        QCOMPARE(entities->accessibleName(), L10n::a11y_entity_selected(QStringLiteral("Home"), 1));
+
+        MacAccountScopePicker *accounts = root->accountPicker();
+        QCOMPARE(accounts->rows().size(), 2);
+        accounts->choose(homeAccount.id());
+        QCOMPARE(root->scope().accountId(), std::optional<QUuid>(homeAccount.id()));
+        // Only the entity is written; the root view's reconciliation drops the account.
+        entities->choose(FinancialEntityStore::unassignedID());
+        QVERIFY(!root->scope().accountId());
+        QCOMPARE(entities->labelText(), L10n::entity_unassigned());
+        QCOMPARE(entities->labelSymbol(), QStringLiteral("tray.full"));
+        QCOMPARE(accounts->rows().size(), 2);
+        QCOMPARE(accounts->rows().last().first, QStringLiteral("Loose account"));
+
+        // The period picker: forward is off on the current month.
+        MacPeriodPicker *period = root->periodPicker();
+        root->scope().setMonth(MacScope::startOfMonth(Clock::now()));
+        QVERIFY(!period->nextButton()->isEnabled());
+        period->previousButton()->click();
+        QVERIFY(period->nextButton()->isEnabled());
+        QCOMPARE(period->label()->text(), root->scope().monthLabel());
+    }
+
+    void shortcuts_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QVariant>("payload");
+        QTest::newRow("new transaction") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N) << "quickEntry" << QVariant();
+        QTest::newRow("import") << QKeySequence(Qt::CTRL | Qt::Key_I) << "import" << QVariant();
+        QTest::newRow("csv month") << QKeySequence(Qt::CTRL | Qt::Key_E) << "export" << QVariant(QStringLiteral("csv-month"));
+        QTest::newRow("csv all") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E) << "export"
+                                 << QVariant(QStringLiteral("csv-all"));
+        QTest::newRow("pdf month") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P) << "export"
+                                   << QVariant(QStringLiteral("pdf-month"));
+        QTest::newRow("previous month") << QKeySequence(Qt::CTRL | Qt::Key_BracketLeft) << "step" << QVariant(-1);
+        QTest::newRow("previous month, page up") << QKeySequence(Qt::CTRL | Qt::Key_PageUp) << "step" << QVariant(-1);
+        QTest::newRow("next month") << QKeySequence(Qt::CTRL | Qt::Key_BracketRight) << "step" << QVariant(1);
+        QTest::newRow("next month, page down") << QKeySequence(Qt::CTRL | Qt::Key_PageDown) << "step" << QVariant(1);
+    }
+    void shortcuts()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, command);
+        QFETCH(QVariant, payload);
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        CommandCenter &center = CommandCenter::instance();
+        QSignalSpy quick(&center, &CommandCenter::quickEntryRequested);
+        QSignalSpy import(&center, &CommandCenter::importRequested);
+        QSignalSpy exports(&center, &CommandCenter::exportRequested);
+        QSignalSpy steps(&center, &CommandCenter::stepMonthRequested);
+        QTest::keySequence(window, keys);
+        QSignalSpy *spy = command == QLatin1String("quickEntry") ? &quick
+            : command == QLatin1String("import")                 ? &import
+            : command == QLatin1String("export")                 ? &exports
+                                                                 : &steps;
+        QCOMPARE(quick.count() + import.count() + exports.count() + steps.count(), 1);
+        QCOMPARE(spy->count(), 1);
+        QCOMPARE(spy->first().at(0).value<QWidget *>(), window);
+        if (payload.isValid())
+            QCOMPARE(spy->first().at(1), payload);
+    }
+
+    void menusHaveNoUndo()
+    {
+        makeApp();
+        MacMainWindow *window = open();
+        QStringList texts;
+        for (QAction *action : window->findChildren<QAction *>())
+            texts.append(action->objectName());
+        QVERIFY(texts.contains(QStringLiteral("action.exportPdfAll")));
+        QVERIFY(window->findChild<QAction *>(QStringLiteral("action.exportPdfAll"))->shortcuts().isEmpty());
+        QVERIFY(window->findChild<QAction *>(QStringLiteral("action.erase"))->shortcuts().isEmpty());
+        QCOMPARE(window->findChild<QAction *>(QStringLiteral("action.newWindow"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_N));
+        QCOMPARE(window->findChild<QAction *>(QStringLiteral("action.settings"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        for (QAction *action : window->findChildren<QAction *>())
+            QVERIFY2(action->shortcut() != QKeySequence::Undo && action->shortcut() != QKeySequence::Redo,
+                     qPrintable(action->objectName()));
+    }
+
+    void onlyTheAddressedWindowActs()
+    {
+        makeApp();
+        MacRootView *first = rootOf(open());
+        MacRootView *second = rootOf(open());
+        const QDateTime firstMonth = first->scope().month();
+        const QDateTime secondMonth = second->scope().month();
+        CommandCenter &center = CommandCenter::instance();
+
+        center.stepMonth(first->window(), -1);
+        QCOMPARE(first->scope().month(), MacScope::startOfMonth(firstMonth.addMonths(-1)));
+        QCOMPARE(second->scope().month(), secondMonth);
+
+        // No window named: the one that was active last.
+        center.setLastActiveWindow(second->window());
+        center.requestSection(nullptr, QStringLiteral("netWorth"));
+        QCOMPARE(second->section(), MacSection::netWorth);
+        QCOMPARE(first->section(), MacSection::journal);
+        center.stepMonth(nullptr, 1);
+        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(1)));
+        QCOMPARE(first->scope().month(), MacScope::startOfMonth(firstMonth.addMonths(-1)));
+
+        // Objects of the wrong type are ignored.
+        center.stepMonth(second->window(), QStringLiteral("1"));
+        center.requestSection(second->window(), QVariant::fromValue(int(MacSection::fire)));
+        center.requestSection(second->window(), QStringLiteral("NetWorth"));
+        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(1)));
+        QCOMPARE(second->section(), MacSection::netWorth);
+    }
+
+    void aSaveInOneWindowShowsInTheOther()
+    {
+        makeApp();
+        MacRootView *first = rootOf(open());
+        MacRootView *second = rootOf(open());
+        QVERIFY(second->store()->financialEntityStore().isLegacyMode());
+        auto home = makeEntity(QStringLiteral("Home"), EntityKind::household);
+        QVERIFY(first->store()->financialEntityStore().create(home).ok());
+        first->store()->invalidateCaches();
+        QVERIFY(!second->store()->financialEntityStore().isLegacyMode());
+        QVERIFY(second->entityPicker()->isVisibleTo(second->window()));
+    }
+
+    void sheetsOpenAsComingSoon()
+    {
+        makeApp();
+        MacRootView *root = rootOf(open());
+        CommandCenter::instance().requestImport(root->window());
+        QVERIFY(root->openSheet());
+        QCOMPARE(root->openSheet()->windowTitle(), L10n::mac_import_statement());
+        QCOMPARE(root->openSheet()->windowModality(), Qt::WindowModal);
+        root->openSheet()->accept();
+        CommandCenter::instance().requestErase(root->window());
+        QCOMPARE(root->openSheet()->windowTitle(), L10n::erase_all_data());
+    }
+
+    void exportWithoutRenderersWritesNothing()
+    {
+        makeApp();
+        MacRootView *root = rootOf(open());
+        bool asked = false;
+        MacExport::setChooser([&](QWidget *, const QString &, MacExportKind) {
+            asked = true;
+            return QString();
+        });
+        CommandCenter::instance().requestExport(root->window(), QStringLiteral("csv-month"));
+        QVERIFY(!asked);
+        QVERIFY(root->openSheet());
+        QCOMPARE(root->openSheet()->windowTitle(), L10n::mac_export_csv_month());
+    }
+
+    void exportWritesTheChosenFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("csv month") << "csv-month" << false;
+        QTest::newRow("pdf all") << "pdf-all" << false;
+        QTest::newRow("parent is a file") << "csv-all" << true;
+    }
+    void exportWritesTheChosenFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, blocked);
+        makeApp();
+        MacRootView *root = rootOf(open());
+        auto renderer = std::make_shared<FakeRenderer>();
+        MacExport::setRenderer(renderer);
+        QTemporaryDir dir;
+        QString proposed;
+        QString target = dir.filePath(QStringLiteral("out"));
+        if (blocked) {
+            QFile blocker(dir.filePath(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            target = blocker.fileName() + QStringLiteral("/out");
+        }
+        MacExport::setChooser([&](QWidget *, const QString &name, MacExportKind) {
+            proposed = name;
+            return target;
+        });
+        CommandCenter::instance().requestExport(root->window(), kind);
+        QVERIFY(proposed.startsWith(QStringLiteral("Tillwise-")));
+        QCOMPARE(proposed.contains(root->scope().monthLabel().section(QLatin1Char(' '), 0, 0)), kind.endsWith("-month"));
+        const QString written = target + (kind.startsWith(QLatin1String("csv")) ? QStringLiteral(".csv") : QStringLiteral(".pdf"));
+        QCOMPARE(QFile::exists(written), !blocked);
+        QCOMPARE(renderer->rows, 0);
+        auto *alert = root->window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"));
+        QCOMPARE(alert != nullptr, blocked);
+        if (blocked)
+            QVERIFY(alert->text().startsWith(L10n::mac_export_failed(QString()).left(10)));
+    }
+
+    void containerFailure()
+    {
+        // A folder where the store file belongs: the ledger cannot be opened.
+        QVERIFY(QDir().mkpath(ModelContainerFactory::storeFilePath()));
+        makeApp();
+        MacMainWindow *window = m_app->openWindow();
+        m_windows.append(window);
+        QVERIFY(!window->rootView());
+        auto *failure = qobject_cast<ContainerFailureView *>(window->centralWidget());
+        QVERIFY(failure);
+        QVERIFY(failure->minimumWidth() >= 520 && failure->minimumHeight() >= 320);
+        QCOMPARE(failure->findChild<QLabel *>(QStringLiteral("failureTitle"))->text(), L10n::mac_container_failure_title());
+        QCOMPARE(failure->findChild<QLabel *>(QStringLiteral("failureMessage"))->text(),
+                 L10n::mac_container_failure_message());
+        QVERIFY(!failure->findChild<QLabel *>(QStringLiteral("failureError"))->text().isEmpty());
+        QVERIFY(failure->findChildren<QAbstractButton *>().isEmpty());
+        QCOMPARE(m_crash->captures.size(), 1);
+        QCOMPARE(m_crash->captures.first().second,
+                 (QHash<QString, QString>{{QStringLiteral("phase"), QStringLiteral("model_container_init")}}));
+        QTest::qWait(20);
+        QCOMPARE(m_analytics->opens, 0);
+        // The menu still posts; nothing acts.
+        CommandCenter::instance().requestImport(window);
+    }
+
+    void dutchWindow()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("nl_BE")));
+        makeApp();
+        MacMainWindow *window = open();
+        QStringList menus;
+        for (QAction *action : window->menuBar()->actions())
+            menus.append(action->text());
+        QCOMPARE(menus, (QStringList{QStringLiteral("Bestand"), QStringLiteral("Bewerken"), QStringLiteral("Periode"),
+                                     QStringLiteral("Help")}));
+        MacRootView *root = window->rootView();
+        QCOMPARE(root->sidebar()->list()->topLevelItem(0)->text(0), L10n::mac_group_overview());
+        QVERIFY(L10n::mac_group_overview() != QStringLiteral("Overview"));
+        QCOMPARE(root->sectionView()->findChild<QLabel *>(QStringLiteral("comingSoonDetail"))->text(),
+                 L10n::mac_coming_soon_detail());
+        QVERIFY(L10n::mac_coming_soon_detail() != QStringLiteral("This feature is coming soon."));
+        QCOMPARE(root->periodPicker()->label()->text(), root->scope().monthLabel());
+    }
+};
+
+QTEST_MAIN(TestMacMainWindow)
+#include "tst_MacMainWindow.moc"

@@ -1,0 +1,348 @@
+#include "core/SettingsStore.h"
+#include "localization/L10n.h"
+#include "model/ModelContainerFactory.h"
+#include "shell/MacSettingsDialog.h"
+#include "shell/SpendingAlertSettingsSource.h"
+#include "shell/OfflineServices.h"
+#include "shell/ShellServices.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Alert settings in memory, with the default rules of the spending analysis.
+class FakeAlertSettings : public SpendingAlertSettingsSource
+{
+public:
+    bool alertsEnabled() const override { return m_enabled; }
+    void setAlertsEnabled(bool enabled) override { m_enabled = enabled; }
+    Comparison comparisonPeriod() const override { return m_period; }
+    void setComparisonPeriod(Comparison period) override { m_period = period; }
+    int maxAlerts() const override { return m_max; }
+    void setMaxAlerts(int count) override { m_max = count; }
+    Threshold threshold(TransactionCategory category) const override
+    {
+        return m_thresholds.value(int(category), Threshold{30, true});
+    }
+    void setThreshold(double percentage, TransactionCategory category) override
+    {
+        Threshold t = threshold(category);
+        t.threshold = percentage;
+        m_thresholds.insert(int(category), t);
+    }
+    void setEnabled(bool enabled, TransactionCategory category) override
+    {
+        Threshold t = threshold(category);
+        t.enabled = enabled;
+        m_thresholds.insert(int(category), t);
+    }
+    bool isCustomised(TransactionCategory category) const override
+    {
+        const Threshold t = threshold(category);
+        return t.enabled && t.threshold != 30;
+    }
+    int customisedCategoryCount() const override
+    {
+        int count = 0;
+        for (TransactionCategory category : displayCategories())
+            count += isCustomised(category) ? 1 : 0;
+        return count;
+    }
+    void resetToDefaults() override
+    {
+        m_thresholds.clear();
+        m_max = 3;
+        m_enabled = true;
+        m_period = Comparison::lastMonth;
+    }
+
+private:
+    bool m_enabled = true;
+    Comparison m_period = Comparison::lastMonth;
+    int m_max = 3;
+    QHash<int, Threshold> m_thresholds;
+};
+
+class SignedIn : public AccountSession
+{
+public:
+    bool isAuthenticated() const override { return m_in; }
+    void restoreSession() override { ++restores; }
+    void signOut() override
+    {
+        m_in = false;
+        Q_EMIT stateChanged();
+    }
+    int restores = 0;
+
+private:
+    bool m_in = true;
+};
+
+} // namespace
+
+class TestMacSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsStore> m_settings;
+    ShellServices m_services;
+    std::shared_ptr<FakeAlertSettings> m_alerts;
+
+    std::unique_ptr<MacSettingsDialog> makeDialog(bool withAlerts = true)
+    {
+        m_services = ShellServices();
+        if (withAlerts) {
+            m_alerts = std::make_shared<FakeAlertSettings>();
+            m_services.alertSettings = m_alerts;
+        }
+        m_services.completeWith(*m_settings);
+        return std::make_unique<MacSettingsDialog>(*m_settings, m_services);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_settings = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("settings.json")));
+        SettingsStore::setStandard(m_settings.get());
+    }
+    void cleanup()
+    {
+        SettingsStore::setStandard(nullptr);
+        m_services = ShellServices();
+        m_settings.reset();
+        m_dir.reset();
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    }
+
+    void fixedSizeAndNothingWrittenOnOpening()
+    {
+        auto dialog = makeDialog();
+        QCOMPARE(dialog->size(), QSize(620, 460));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->tabs()->count(), 5);
+        // Both privacy switches start off: nothing is sent without consent.
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("analyticsSwitch"))->isChecked());
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("crashReportingSwitch"))->isChecked());
+        QVERIFY(m_settings->storedKeys().isEmpty());
+    }
+
+    void syncStates_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("off") << false << false << QString() << "off";
+        QTest::newRow("on") << true << true << QString() << "on";
+        QTest::newRow("failed with a reason") << true << false << "No account" << "failed";
+        QTest::newRow("failed, switched on since launch") << true << false << QString() << "failed";
+    }
+    void syncStates()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, active);
+        QFETCH(QString, error);
+        QFETCH(QString, state);
+        ModelContainerFactory::setCloudSyncEnabled(enabled);
+        ModelContainerFactory::setCloudSyncActive(active);
+        ModelContainerFactory::setLastCloudSyncError(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+        auto dialog = makeDialog();
+        QCOMPARE(dialog->syncState(), state);
+        auto *detail = dialog->findChild<QLabel *>(QStringLiteral("syncDetail"));
+        QCOMPARE(detail->isVisibleTo(dialog.get()), !error.isEmpty());
+        if (!error.isEmpty())
+            QCOMPARE(detail->text(), error);
+
+        // The switch writes only when it changes.
+        auto *sync = dialog->findChild<QCheckBox *>(QStringLiteral("dataSyncSwitch"));
+        QCOMPARE(sync->isChecked(), enabled);
+        sync->setChecked(!enabled);
+        QCOMPARE(ModelContainerFactory::isCloudSyncEnabled(), !enabled);
+        ModelContainerFactory::setCloudSyncActive(false);
+        ModelContainerFactory::setLastCloudSyncError(std::nullopt);
+    }
+
+    void settingsSyncWritesItsKey()
+    {
+        auto dialog = makeDialog();
+        dialog->findChild<QCheckBox *>(QStringLiteral("settingsSyncSwitch"))->setChecked(true);
+        QVERIFY(m_settings->boolValue(QLatin1String(MacSettingsDialog::settingsSyncKey)));
+    }
+
+    void thresholdSearch_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("enableText");
+        const int all = int(SpendingAlertSettingsSource::displayCategories().size());
+        QTest::newRow("empty: every alertable category") << QString() << all << L10n::settings_enable_all();
+        QTest::newRow("capitals match") << displayName(TransactionCategory::groceries).toUpper() << 1
+                                        << L10n::settings_enable_shown(1);
+        QTest::newRow("nothing") << QStringLiteral("zzzz") << 0 << L10n::settings_enable_shown(0);
+        QTest::newRow("a leading blank is kept") << QStringLiteral(" ") + displayName(TransactionCategory::groceries)
+                                                 << 0 << L10n::settings_enable_shown(0);
+    }
+    void thresholdSearch()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, shown);
+        QFETCH(QString, enableText);
+        auto dialog = makeDialog();
+        QCOMPARE(SpendingAlertSettingsSource::displayCategories().size(), 29);
+        dialog->findChild<QLineEdit *>(QStringLiteral("thresholdSearch"))->setText(search);
+        QCOMPARE(dialog->filteredCategories().size(), shown);
+        auto *enable = dialog->findChild<QPushButton *>(QStringLiteral("enableShown"));
+        QCOMPARE(enable->text(), enableText);
+        QCOMPARE(enable->isEnabled(), shown > 0);
+        if (shown > 0) {
+            dialog->findChild<QPushButton *>(QStringLiteral("disableShown"))->click();
+            for (TransactionCategory category : dialog->filteredCategories())
+                QVERIFY(!m_alerts->threshold(category).enabled);
+        }
+    }
+
+    void thresholdInTheUsersLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("nl_BE comma") << "nl_BE" << "12,5" << 12.5;
+        QTest::newRow("en point") << "en_GB" << "12.5" << 12.5;
+        QTest::newRow("not a number") << "nl_BE" << "abc" << 30.0;
+    }
+    void thresholdInTheUsersLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QLocale::setDefault(QLocale(locale));
+        auto dialog = makeDialog();
+        auto *row = dialog->findChild<QWidget *>(QStringLiteral("threshold.groceries"));
+        auto *field = row->findChild<QLineEdit *>(QStringLiteral("threshold"));
+        field->setText(typed);
+        Q_EMIT field->editingFinished();
+        QCOMPARE(m_alerts->threshold(TransactionCategory::groceries).threshold, stored);
+        QCoreApplication::processEvents();
+        if (stored != 30.0) {
+            // Shown again in the locale, with the customised marker and the header count.
+            row = dialog->findChild<QWidget *>(QStringLiteral("threshold.groceries"));
+            QCOMPARE(row->findChild<QLineEdit *>(QStringLiteral("threshold"))->text(), typed);
+            QVERIFY(row->findChild<QLabel *>(QStringLiteral("customised")));
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("customisedCount"))->text(),
+                     L10n::custom_thresholds_count(1));
+            QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("resetAll"))->isEnabled());
+        }
+    }
+
+    void alertsSwitchDisablesTheRest()
+    {
+        auto dialog = makeDialog();
+        auto *master = dialog->findChild<QCheckBox *>(QStringLiteral("alertsSwitch"));
+        auto *maxAlerts = dialog->findChild<QSpinBox *>(QStringLiteral("maxAlerts"));
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("resetAll"))->isEnabled());
+        QCOMPARE(maxAlerts->minimum(), 1);
+        QCOMPARE(maxAlerts->maximum(), 5);
+        master->setChecked(false);
+        QVERIFY(!m_alerts->alertsEnabled());
+        QVERIFY(!maxAlerts->isEnabled());
+        QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("thresholdSearch"))->isEnabled());
+        QVERIFY(master->isEnabled());
+        master->setChecked(true);
+        QVERIFY(maxAlerts->isEnabled());
+        // A category switched off keeps its switch but not its number.
+        auto *row = dialog->findChild<QWidget *>(QStringLiteral("threshold.restaurants"));
+        row->findChild<QCheckBox *>(QStringLiteral("enabled"))->setChecked(false);
+        QCoreApplication::processEvents();
+        row = dialog->findChild<QWidget *>(QStringLiteral("threshold.restaurants"));
+        QVERIFY(!row->findChild<QLineEdit *>(QStringLiteral("threshold"))->isEnabled());
+        QVERIFY(row->findChild<QCheckBox *>(QStringLiteral("enabled"))->isEnabled());
+    }
+
+    void alertsWaitForTheirSettings()
+    {
+        auto dialog = makeDialog(false);
+        QVERIFY(dialog->tabs()->widget(1)->findChild<QLabel *>(QStringLiteral("comingSoonTitle")));
+    }
+
+    void accountWithoutSignInWithApple()
+    {
+        auto dialog = makeDialog();
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("accountStatus"))->text(), L10n::mac_account_not_signed_in());
+        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("signInUnavailable"))->isHidden());
+        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("signOut"))->isHidden());
+        QVERIFY(!AccountSession::hasSignInWithAppleEntitlement);
+    }
+
+    void signOutAsksFirst()
+    {
+        m_services = ShellServices();
+        auto session = std::make_shared<SignedIn>();
+        m_services.account = session;
+        m_services.completeWith(*m_settings);
+        MacSettingsDialog dialog(*m_settings, m_services);
+        dialog.tabs()->setCurrentIndex(2);
+        QCOMPARE(session->restores, 1);
+        auto *signOut = dialog.findChild<QPushButton *>(QStringLiteral("signOut"));
+        QVERIFY(signOut->isVisibleTo(&dialog));
+        signOut->click();
+        auto *confirm = dialog.findChild<QMessageBox *>(QStringLiteral("signOutConfirmation"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->informativeText(), L10n::mac_sign_out_message_direct());
+        QVERIFY(session->isAuthenticated());
+        for (QAbstractButton *button : confirm->buttons())
+            if (confirm->buttonRole(button) == QMessageBox::DestructiveRole)
+                button->click();
+        QVERIFY(!session->isAuthenticated());
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("accountStatus"))->text(), L10n::mac_account_not_signed_in());
+    }
+
+    void aboutShowsTheModelVersion_data()
+    {
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none: built-in") << QString() << "4.6.1";
+        QTest::newRow("installed") << "5.0.2" << "5.0.2";
+        QTest::newRow("unreadable: built-in") << "5.x" << "4.6.1";
+    }
+    void aboutShowsTheModelVersion()
+    {
+        QFETCH(QString, installed);
+        QFETCH(QString, shown);
+        m_services = ShellServices();
+        m_services.installedModelVersion = [installed] {
+            return installed.isEmpty() ? std::nullopt : std::optional<QString>(installed);
+        };
+        m_services.completeWith(*m_settings);
+        MacSettingsDialog dialog(*m_settings, m_services);
+        QCOMPARE(dialog.modelVersionText(), shown);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("modelVersion"))->text(),
+                 L10n::model_version() + QStringLiteral(" v") + shown);
+    }
+
+    void privacySwitchesWriteOnChange()
+    {
+        auto dialog = makeDialog();
+        dialog->findChild<QCheckBox *>(QStringLiteral("crashReportingSwitch"))->setChecked(true);
+        QVERIFY(m_settings->boolValue(QLatin1String(CrashReporting::enabledKey)));
+        dialog->findChild<QCheckBox *>(QStringLiteral("analyticsSwitch"))->setChecked(true);
+        QVERIFY(m_settings->boolValue(QLatin1String(UsageAnalytics::enabledKey)));
+        // An absent crash-reporting setting is off.
+        m_settings->remove(QLatin1String(CrashReporting::enabledKey));
+        QVERIFY(!OfflineCrashReporting(*m_settings).isEnabled());
+    }
+};
+
+QTEST_MAIN(TestMacSettingsDialog)
+#include "tst_MacSettingsDialog.moc"

@@ -1,0 +1,281 @@
+#include "categorization/MLCategorizationService.h"
+
+#include "categorization/NorraClassifier.h"
+#include "categorization/TransactionCategorizer.h"
+#include "platform/ModelCompiler.h"
+
+#include "../support/CategorizerTesting.h"
+#include "../support/ModelTesting.h"
+#include "../support/StdoutCapture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+
+Q_DECLARE_METATYPE(TransactionCategory)
+Q_DECLARE_METATYPE(std::vector<float>)
+
+namespace {
+
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<float> probabilities(std::initializer_list<std::pair<int, float>> set)
+{
+    std::vector<float> p(34, 0.0f);
+    for (const auto &[position, value] : set)
+        p[size_t(position)] = value;
+    return p;
+}
+
+} // namespace
+
+// The classifier actor: the text it embeds, how it reads the model's output, which
+// model it loads when, and what the built-in model adds to the keyword step.
+class TestMLCategorizationService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void transactionText_data()
+    {
+        QTest::addColumn<QString>("counterparty");  // null: absent
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("communication");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("normalized");
+        QTest::newRow("blank counterparty") << "   " << "Payment" << QString() << "Payment" << "Payment";
+        QTest::newRow("no counterparty") << QString() << "Payment" << " ref 12 " << "Payment | ref 12" << "Payment | ref 12";
+        QTest::newRow("all three") << " Jan " << " Huur " << "maart" << "Jan | Huur | maart" << "JAN | Huur | maart";
+        QTest::newRow("nothing") << QString() << "  " << "\n" << "" << "";
+        QTest::newRow("description kept as it is") << "Café Zoë" << "Crème" << QString() << "Café Zoë | Crème"
+                                                   << "CAFE ZOE | Crème";
+    }
+    void transactionText()
+    {
+        QFETCH(QString, counterparty);
+        QFETCH(QString, description);
+        QFETCH(QString, communication);
+        QFETCH(QString, text);
+        QFETCH(QString, normalized);
+        const Transaction t = categorizerTransaction(u"-10", counterparty, description, communication);
+        QCOMPARE(EmbeddingService::transactionText(t), text);
+        QCOMPARE(EmbeddingService::normalizedTransactionText(t), normalized);
+    }
+
+    void normalizeText()
+    {
+        QCOMPARE(EmbeddingService::normalizeText(u""_qs), QString());
+        QCOMPARE(EmbeddingService::normalizeText(u" \t "_qs), QString());
+        const QString name = EmbeddingService::normalizeText(u"  Délices de Liège  "_qs);
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(name, name.toUpper());
+        QCOMPARE(EmbeddingService::foldDiacritics(name), name);
+        QCOMPARE(EmbeddingService::foldDiacritics(u"Ève ŞÅ ß"), u"Eve SA ß"_qs);
+    }
+
+    void outputPositions()
+    {
+        const QList<TransactionCategory> &c = MLCategorizationService::outputCategories();
+        QCOMPARE(c.size(), 34);
+        QCOMPARE(c[0], TransactionCategory::groceries);
+        QCOMPARE(c[24], TransactionCategory::bankFees);
+        QCOMPARE(c[25], TransactionCategory::salary);
+        QCOMPARE(c[33], TransactionCategory::other);
+        QVERIFY(!c.contains(TransactionCategory::business));
+        QVERIFY(!c.contains(TransactionCategory::revenue));
+    }
+
+    void outputWalk_data()
+    {
+        QTest::addColumn<std::vector<float>>("output");
+        QTest::addColumn<TransactionCategory>("winner");
+        QTest::addColumn<float>("confidence");
+        QTest::newRow("all zeros") << probabilities({}) << TransactionCategory::other << 0.0f;
+        QTest::newRow("tie keeps the lower position")
+            << probabilities({{3, 0.4f}, {7, 0.4f}}) << TransactionCategory::utilities << 0.4f;
+        QTest::newRow("NaN never wins") << probabilities({{0, notANumber}, {1, 0.2f}}) << TransactionCategory::restaurants << 0.2f;
+        QTest::newRow("only NaN") << probabilities({{4, notANumber}}) << TransactionCategory::other << 0.0f;
+        QTest::newRow("negative only") << probabilities({{2, -1.0f}}) << TransactionCategory::other << 0.0f;
+        QTest::newRow("above one is limited") << probabilities({{25, 1.5f}}) << TransactionCategory::salary << 1.0f;
+        QTest::newRow("last position") << probabilities({{33, 0.9f}}) << TransactionCategory::other << 0.9f;
+    }
+    void outputWalk()
+    {
+        QFETCH(std::vector<float>, output);
+        QFETCH(TransactionCategory, winner);
+        QFETCH(float, confidence);
+        const CategorizationResult r = MLCategorizationService::resultFromProbabilities(output);
+        QCOMPARE(r.category, winner);
+        QCOMPARE(r.confidence, confidence);
+        QCOMPARE(r.source, CategorizationSource::mlModel);
+        QVERIFY(!r.subcategory);
+        QCOMPARE(r.allProbabilities->size(), 34);
+    }
+
+    void loadStates()
+    {
+        QTemporaryDir bundle;
+        QTemporaryDir downloads;
+        QVERIFY(writeFixedModel(bundle.filePath(u"NorraClassifier.mlmodelc"_qs), 0));
+        const QString v520 = downloads.filePath(u"NorraClassifier_v5.2.0.mlmodelc"_qs);
+        const QString unversioned = downloads.filePath(u"Classifier_latest.mlmodelc"_qs);
+        const QString broken = downloads.filePath(u"NorraClassifier_v6.0.0.mlmodelc"_qs);
+        QVERIFY(writeFixedModel(v520, 5));
+        QVERIFY(writeFixedModel(unversioned, 7));
+        QVERIFY(writeFile(broken + u"/model.json"_qs, "{}"));
+
+        MLCategorizationService service(bundle.path());
+        QVERIFY(!service.isReady());
+        QVERIFY(!service.currentVersion());
+
+        StdoutCapture out;
+        // A location with nothing there falls through to the built-in model, silently.
+        QVERIFY(!service.loadModel(downloads.filePath(u"NorraClassifier_v9.9.9.mlmodelc"_qs)));
+        QVERIFY(service.isReady());
+        QCOMPARE(service.currentVersion(), std::optional(ModelVersion::bundled));
+        QCOMPARE(out.lines(), QStringList{u"NorraClassifier loaded successfully (bundled v4.6.1)"_qs});
+
+        // No location with a model loaded changes nothing.
+        QVERIFY(!service.loadModel(std::nullopt));
+        QCOMPARE(out.lines().size(), 1);
+
+        QVERIFY(!service.loadModel(v520));
+        QCOMPARE(service.currentVersion(), std::optional(ModelVersion(5, 2, 0)));
+        QCOMPARE(out.lines().last(), u"NorraClassifier loaded from downloaded model (v5.2.0)"_qs);
+        QCOMPARE(service.categorize(u"x"_qs)->category, MLCategorizationService::outputCategories()[5]);
+
+        // A name without a version keeps the version known before...
+        QVERIFY(!service.loadModel(unversioned));
+        QCOMPARE(service.currentVersion(), std::optional(ModelVersion(5, 2, 0)));
+        // ...and has none after a reload.
+        QVERIFY(!service.reloadWithDownloadedModel(unversioned));
+        QVERIFY(!service.currentVersion());
+        QCOMPARE(out.lines().last(), u"NorraClassifier loaded from downloaded model (v?)"_qs);
+        QCOMPARE(service.categorize(u"x"_qs)->category, MLCategorizationService::outputCategories()[7]);
+
+        // A downloaded model that does not open gives way to the built-in one.
+        QVERIFY(!service.reloadWithDownloadedModel(broken));
+        QCOMPARE(service.currentVersion(), std::optional(ModelVersion::bundled));
+        const QStringList lines = out.lines();
+        QVERIFY(lines[lines.size() - 2].startsWith(u"Failed to load downloaded model, falling back to bundled: "_qs));
+        QCOMPARE(lines.last(), u"NorraClassifier loaded successfully (bundled v4.6.1)"_qs);
+    }
+
+    void bundleForms()
+    {
+        QTemporaryDir packaged;
+        QTemporaryDir source;
+        QVERIFY(writeFixedModel(source.filePath(u"m.mlmodelc"_qs), 9));
+        QVERIFY(ModelCompiler::pack(source.filePath(u"m.mlmodelc"_qs), packaged.filePath(u"NorraClassifier.mlpackage"_qs)).ok());
+        StdoutCapture out;
+        {
+            MLCategorizationService service(packaged.path());
+            QVERIFY(!service.loadModel(std::nullopt));
+            QCOMPARE(service.currentVersion(), std::optional(ModelVersion::bundled));
+            QCOMPARE(out.lines().last(), u"NorraClassifier loaded and compiled successfully (bundled v4.6.1)"_qs);
+            QCOMPARE(service.categorize(u"x"_qs)->category, MLCategorizationService::outputCategories()[9]);
+        }
+        // A compiled form that does not open fails the load; the package is not tried.
+        QVERIFY(writeFile(packaged.filePath(u"NorraClassifier.mlmodelc/model.json"_qs), "[]"));
+        {
+            MLCategorizationService service(packaged.path());
+            const auto error = service.loadModel(std::nullopt);
+            QVERIFY(error);
+            QCOMPARE(error->kind(), MLCategorizationError::Kind::modelUnusable);
+            QVERIFY(!service.isReady());
+        }
+        // No bundle at all.
+        QTemporaryDir empty;
+        MLCategorizationService service(empty.path());
+        const auto error = service.loadModel(std::nullopt);
+        QVERIFY(error);
+        QCOMPARE(*error, MLCategorizationError::modelNotFound());
+        QVERIFY(!service.categorize(categorizerTransaction(u"-5", u"Delhaize"_qs, u"Betaling"_qs)));
+        QCOMPARE(out.lines().last(), u"Failed to load ML model: NorraClassifier model not found in bundle"_qs);
+    }
+
+    void firstPredictionLoadsTheBuiltInModel()
+    {
+        MLCategorizationService service;
+        QVERIFY(!service.isReady());
+        StdoutCapture out;
+        const auto r = service.categorize(categorizerTransaction(u"-5", u"Delhaize"_qs, u"Betaling"_qs));
+        QVERIFY(r);
+        QCOMPARE(service.currentVersion(), std::optional(ModelVersion::bundled));
+        QCOMPARE(out.lines().first(), u"NorraClassifier loaded successfully (bundled v4.6.1)"_qs);
+        QCOMPARE(r->allProbabilities->size(), 34);
+        QVERIFY(!r->subcategory);
+        QVERIFY(r->category != TransactionCategory::business && r->category != TransactionCategory::revenue);
+        // Nothing to embed gives no result.
+        QVERIFY(!service.categorize(categorizerTransaction(u"-5", QString(), u" "_qs)));
+        QCOMPARE(out.lines().last(), u"Failed to generate embedding for transaction"_qs);
+        QVERIFY(!service.predict(std::vector<float>(3, 0.5f)));
+        QVERIFY(out.lines().last().startsWith(u"ML prediction failed: "_qs));
+    }
+
+    void wrappers()
+    {
+        const auto classifier = NorraClassifier::open();
+        QVERIFY2(classifier, qPrintable(classifier ? QString() : classifier.error().description));
+        const NorraClassifierInput input(std::vector<float>(512, 0.0f));
+        QCOMPARE(input.featureNames(), QSet<QString>{u"embeddings"_qs});
+        QVERIFY(input.featureValue(u"embeddings"_qs));
+        QVERIFY(!input.featureValue(u"probabilities"_qs));
+        QVERIFY(!input.featureValue(QString()));
+
+        const EmbeddingService embeddings;
+        QList<NorraClassifierInput> inputs;
+        for (const QString &text : {u"COLRUYT"_qs, u"Kinepolis"_qs, u"Proximus"_qs})
+            inputs.append(NorraClassifierInput(*embeddings.embedForModel(text)));
+        const auto batch = classifier.value().predictions(inputs);
+        QVERIFY(batch);
+        QCOMPARE(batch.value().size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(batch.value()[i].probabilities(), classifier.value().prediction(inputs[i]).value().probabilities());
+            QCOMPARE(batch.value()[i].featureNames(), QSet<QString>{u"probabilities"_qs});
+            QVERIFY(!batch.value()[i].featureValue(u"embeddings"_qs));
+        }
+        auto loaded = NorraClassifier::load();
+        loaded.waitForFinished();
+        QVERIFY(loaded.result().ok());
+    }
+
+    // Lines the keyword step leaves open (other, or below 0.8) that the built-in
+    // model decides rightly and surely enough for the cascade.
+    void builtInModelDecidesWhatKeywordsLeaveOpen_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("counterparty");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<TransactionCategory>("category");
+        QTest::newRow("DELHAISE GENT") << "-20" << "DELHAISE GENT" << "DELHAISE GENT" << TransactionCategory::groceries;
+        QTest::newRow("Carefour Market Ixelles") << "-20" << "Carefour Market Ixelles" << "Carefour Market Ixelles" << TransactionCategory::groceries;
+        QTest::newRow("Lunchgarden Wavre") << "-20" << "Lunchgarden Wavre" << "Lunchgarden Wavre" << TransactionCategory::restaurants;
+        QTest::newRow("Plopsa land") << "-20" << "Plopsa land" << "Plopsa land" << TransactionCategory::entertainment;
+        QTest::newRow("Bobbejaan land") << "-20" << "Bobbejaan land" << "Bobbejaan land" << TransactionCategory::entertainment;
+        QTest::newRow("Delhaiz") << "-20" << "Delhaiz" << "Delhaiz" << TransactionCategory::groceries;
+        QTest::newRow("Spotifi") << "-20" << "Spotifi" << "Spotifi" << TransactionCategory::subscriptions;
+        QTest::newRow("Netflik") << "-20" << "Netflik" << "Netflik" << TransactionCategory::subscriptions;
+    }
+    void builtInModelDecidesWhatKeywordsLeaveOpen()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, counterparty);
+        QFETCH(QString, description);
+        QFETCH(TransactionCategory, category);
+        const Transaction t = categorizerTransaction(amount, counterparty, description);
+        const auto keyword = TransactionCategorizer().categorize(t);
+        QVERIFY2(keyword.category == TransactionCategory::other || keyword.confidence < 0.8f,
+                 qPrintable(rawValue(keyword.category)));
+        static MLCategorizationService service;
+        const auto predicted = service.categorize(t);
+        QVERIFY(predicted);
+        QCOMPARE(predicted->category, category);
+        QVERIFY2(predicted->confidence >= MLCategorizationService::confidenceThreshold,
+                 qPrintable(QString::number(predicted->confidence)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMLCategorizationService)
+#include "tst_MLCategorizationService.moc"

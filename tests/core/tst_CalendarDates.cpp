@@ -1,0 +1,99 @@
+#include "core/CalendarDates.h"
+
+#include <QTest>
+
+using C = CalendarDates::Component;
+
+// Every row runs in the process zone (Brussels, or the second zone of the run).
+class TestCalendarDates : public QObject
+{
+    Q_OBJECT
+
+    QTimeZone zone() const { return QTimeZone::systemTimeZone(); }
+    QDateTime local(int y, int m, int d, int h = 0, int min = 0) const
+    {
+        return QDateTime(QDate(y, m, d), QTime(h, min), zone());
+    }
+
+private Q_SLOTS:
+    void stepsKeepWallClock_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QDateTime>("expected");
+        // Across the spring change in Europe and the autumn change in the south.
+        QTest::newRow("month over DST") << local(2025, 3, 3, 10) << int(C::month) << 1 << local(2025, 4, 3, 10);
+        QTest::newRow("month back over DST") << local(2025, 4, 3, 10) << int(C::month) << -1 << local(2025, 3, 3, 10);
+        QTest::newRow("week over DST") << local(2025, 3, 27, 8, 30) << int(C::weekOfYear) << 1
+                                       << local(2025, 4, 3, 8, 30);
+        QTest::newRow("two weeks over autumn") << local(2025, 10, 20, 23) << int(C::weekOfYear) << 2
+                                               << local(2025, 11, 3, 23);
+        QTest::newRow("31 January") << local(2025, 1, 31, 9) << int(C::month) << 1 << local(2025, 2, 28, 9);
+        QTest::newRow("leap day plus a year") << local(2024, 2, 29, 9) << int(C::year) << 1 << local(2025, 2, 28, 9);
+        QTest::newRow("quarter") << local(2024, 11, 30, 9) << int(C::month) << 3 << local(2025, 2, 28, 9);
+        QTest::newRow("day over DST") << local(2025, 3, 29, 12) << int(C::day) << 1 << local(2025, 3, 30, 12);
+    }
+    void stepsKeepWallClock()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(int, unit);
+        QFETCH(int, count);
+        QFETCH(QDateTime, expected);
+        const std::optional<QDateTime> result = CalendarDates::adding(from, C(unit), count, zone());
+        QVERIFY(result);
+        QCOMPARE(result->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+    }
+
+    void startsOfPeriods()
+    {
+        const QDateTime t = local(2025, 3, 30, 15);  // a Sunday, the day the clocks go forward in Brussels
+        QCOMPARE(CalendarDates::startOfDay(t, zone()), local(2025, 3, 30));
+        QCOMPARE(CalendarDates::startOfWeek(t, zone()), local(2025, 3, 24));
+        QCOMPARE(CalendarDates::startOfMonth(t, zone()), local(2025, 3, 1));
+        QCOMPARE(CalendarDates::startOfNextMonth(t, zone()), local(2025, 4, 1));
+        QCOMPARE(CalendarDates::startOfNextMonth(local(2025, 12, 31, 23), zone()), local(2026, 1, 1));
+        // An instant seen from another zone is cut in the given one.
+        const QDateTime utc = QDateTime(QDate(2025, 2, 28), QTime(23, 30), QTimeZone::utc());
+        const QTimeZone tokyo("Asia/Tokyo");
+        QCOMPARE(CalendarDates::startOfMonth(utc, tokyo), QDateTime(QDate(2025, 3, 1), QTime(0, 0), tokyo));
+        QVERIFY(CalendarDates::isSameMonth(utc, QDateTime(QDate(2025, 3, 20), QTime(0, 0), tokyo), tokyo));
+        QVERIFY(!CalendarDates::isSameMonth(local(2025, 3, 3), local(2024, 3, 3), zone()));
+    }
+
+    void midnightThatComesTwice()
+    {
+        // Havana went back from 01:00 to 00:00 on 6 November 2011: the day began at the first 00:00.
+        const QTimeZone havana("America/Havana");
+        if (!havana.isValid())
+            QSKIP("no Havana zone data");
+        const QDateTime start = CalendarDates::startOfDay(QDate(2011, 11, 6), havana);
+        QCOMPARE(start.time(), QTime(0, 0));
+        QCOMPARE(start.addSecs(-1).date(), QDate(2011, 11, 5));
+    }
+
+    void dayCounts_data()
+    {
+        QTest::addColumn<QDateTime>("a");
+        QTest::addColumn<QDateTime>("b");
+        QTest::addColumn<qint64>("dayStarts");
+        QTest::addColumn<qint64>("elapsed");
+        QTest::newRow("over DST, same time") << local(2025, 3, 29, 10) << local(2025, 3, 31, 10) << qint64(2) << qint64(2);
+        QTest::newRow("one minute short") << local(2025, 3, 3, 10) << local(2025, 3, 10, 9, 59) << qint64(7) << qint64(6);
+        QTest::newRow("late to early") << local(2025, 3, 3, 23, 59) << local(2025, 3, 4, 0, 1) << qint64(1) << qint64(0);
+        QTest::newRow("backwards") << local(2025, 3, 10, 9) << local(2025, 3, 3, 10) << qint64(-7) << qint64(-6);
+        QTest::newRow("a month over DST") << local(2025, 3, 3, 10) << local(2025, 4, 3, 10) << qint64(31) << qint64(31);
+    }
+    void dayCounts()
+    {
+        QFETCH(QDateTime, a);
+        QFETCH(QDateTime, b);
+        QFETCH(qint64, dayStarts);
+        QFETCH(qint64, elapsed);
+        QCOMPARE(CalendarDates::daysBetweenDayStarts(a, b, zone()), dayStarts);
+        QCOMPARE(CalendarDates::elapsedDays(a, b, zone()), elapsed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalendarDates)
+#include "tst_CalendarDates.moc"
