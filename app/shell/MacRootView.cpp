@@ -1,5 +1,6 @@
 #include "shell/MacRootView.h"
 
+#include "categorization/MLCategorizationService.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
@@ -235,7 +236,11 @@ void MacRootView::startUp()
         return;
     m_startedUp = true;
 
-    auto store = std::make_unique<TransactionStore>(m_container->mainContext(), m_settings);
+    // The window's cascade asks the on-device classifier; without one its classifier
+    // step would never answer.
+    TransactionStore::Services services;
+    services.classifier = std::make_shared<MLCategorizationService>();
+    auto store = std::make_unique<TransactionStore>(m_container->mainContext(), m_settings, std::move(services));
     store->migrateOldCategories();
     store->removeDuplicateTransactions();
     m_store = std::move(store);

@@ -306,7 +306,7 @@ void ModelUpdateService::requestDownloadAddress(std::shared_ptr<Run> run)
                 return;
             }
             if (!LiveSupabaseClient::isAllowedAddress(url)) {
-                self->fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The download address is not a secure address")));
+                self->fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_insecure_address()));
                 return;
             }
             self->downloadArchive(run, url);
@@ -360,7 +360,7 @@ void ModelUpdateService::downloadArchive(std::shared_ptr<Run> run, const QUrl &u
         if (!self)
             return;
         if (run->tooLarge) {
-            self->fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The download is larger than allowed")));
+            self->fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_too_large()));
             return;
         }
         if (run->writeFailed) {
@@ -369,7 +369,7 @@ void ModelUpdateService::downloadArchive(std::shared_ptr<Run> run, const QUrl &u
         }
         if (reply->error() == QNetworkReply::InsecureRedirectError
             || reply->error() == QNetworkReply::TooManyRedirectsError) {
-            self->fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The download address is not a secure address")));
+            self->fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_insecure_address()));
             return;
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -385,7 +385,7 @@ void ModelUpdateService::downloadArchive(std::shared_ptr<Run> run, const QUrl &u
         const QByteArray rest = reply->readAll();
         run->received += rest.size();
         if (run->received > maximumDownloadBytes) {
-            self->fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The download is larger than allowed")));
+            self->fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_too_large()));
             return;
         }
         run->hash.addData(rest);
@@ -436,7 +436,7 @@ void ModelUpdateService::finishDownload(std::shared_ptr<Run> run)
             QDir().rename(previous, destination);
         removeItem(dir.filePath(extractionFolder));
         QFile::remove(downloaded);
-        fail(run, ModelUpdateError::downloadFailed(QStringLiteral("The record of the installed model could not be written")));
+        fail(run, ModelUpdateError::downloadFailed(L10n::error_model_update_record_not_written()));
         return;
     }
     removeItem(previous);

@@ -2,6 +2,7 @@
 
 #include "categorization/MLCategorizationService.h"
 #include "categorization/StatusLine.h"
+#include "localization/L10n.h"
 #include "model/LearnedCategoryRule.h"
 #include "persistence/ModelContext.h"
 
@@ -61,7 +62,7 @@ QFuture<bool> SmartCategorizationService::downloadModelUpdate()
         const auto error = self->m_classifierActor->reloadWithDownloadedModel(*path);
         const auto expected = self->m_modelUpdateService->installedModel()->modelVersion();
         if (error || self->m_classifierActor->currentVersion() != expected) {
-            const QString cause = error ? error->description() : QStringLiteral("the installed model did not load");
+            const QString cause = error ? error->description() : L10n::error_model_update_model_not_loaded();
             writeStatusLine(QStringLiteral("Failed to reload with new model: ") + cause);
             self->m_modelUpdateService->reportInstallationFailure(cause);
             return false;

@@ -372,11 +372,11 @@ private Q_SLOTS:
         QTest::newRow("version with slash") << "5.0.0/../../x" << good << "" << 200 << ""
                                             << L10n::error_model_update_server();
         QTest::newRow("file address") << "5.0.0" << good << "" << 200 << "file:///etc/passwd"
-                                      << QStringLiteral("The download address is not a secure address");
+                                      << L10n::error_model_update_insecure_address();
         QTest::newRow("plain http elsewhere") << "5.0.0" << good << "" << 200 << "http://example.org/m.zip"
-                                              << QStringLiteral("The download address is not a secure address");
+                                              << L10n::error_model_update_insecure_address();
         QTest::newRow("record not writable") << "5.0.0" << good << "" << 200 << ""
-                                             << QStringLiteral("The record of the installed model could not be written");
+                                             << L10n::error_model_update_record_not_written();
     }
     void failureKeepsTheOldModel()
     {
