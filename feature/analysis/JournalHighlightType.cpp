@@ -4,18 +4,21 @@
 
 using Case = JournalHighlightType::Case;
 
-JournalHighlightType JournalHighlightType::categorySpendingReduced(TransactionCategory category)
+JournalHighlightType JournalHighlightType::withCategory(Case kind, TransactionCategory category)
 {
-    JournalHighlightType type(Case::categorySpendingReduced);
+    JournalHighlightType type(kind);
     type.m_category = category;
     return type;
 }
 
+JournalHighlightType JournalHighlightType::categorySpendingReduced(TransactionCategory category)
+{
+    return withCategory(Case::categorySpendingReduced, category);
+}
+
 JournalHighlightType JournalHighlightType::categorySpendingIncreased(TransactionCategory category)
 {
-    JournalHighlightType type(Case::categorySpendingIncreased);
-    type.m_category = category;
-    return type;
+    return withCategory(Case::categorySpendingIncreased, category);
 }
 
 JournalHighlightType JournalHighlightType::goalProgress(QString goalName)
@@ -27,16 +30,12 @@ JournalHighlightType JournalHighlightType::goalProgress(QString goalName)
 
 JournalHighlightType JournalHighlightType::highestSpendingCategory(TransactionCategory category)
 {
-    JournalHighlightType type(Case::highestSpendingCategory);
-    type.m_category = category;
-    return type;
+    return withCategory(Case::highestSpendingCategory, category);
 }
 
 JournalHighlightType JournalHighlightType::lowestSpendingCategory(TransactionCategory category)
 {
-    JournalHighlightType type(Case::lowestSpendingCategory);
-    type.m_category = category;
-    return type;
+    return withCategory(Case::lowestSpendingCategory, category);
 }
 
 JournalHighlightType JournalHighlightType::noExpenseDay(int days)

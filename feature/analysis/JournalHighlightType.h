@@ -52,6 +52,7 @@ public:
 
 private:
     explicit JournalHighlightType(Case kind) : m_kind(kind) {}
+    static JournalHighlightType withCategory(Case kind, TransactionCategory category);
 
     Case m_kind;
     std::optional<TransactionCategory> m_category;
