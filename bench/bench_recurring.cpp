@@ -31,10 +31,11 @@ const QList<Transaction> &ledger(int count)
         if (i % 7 != 0)
             lines[i].setCategory(categories[i % categories.size()]);
     }
-    // 40 monthly subscriptions and bills, a salary and a savings transfer, every month.
+    // 40 monthly subscriptions and bills, a salary and a savings transfer, every month up to
+    // November 2028: the December instalments are still to come.
     const QDateTime first(QDate(2024, 1, 3), QTime(9, 0), zone);
     const auto series = [&](const QString &name, Decimal amount, TransactionCategory category, int day) {
-        for (int m = 0; m < 60; ++m)
+        for (int m = 0; m < 59; ++m)
             lines.append(Transaction(QUuid::createUuid(), first.addDays(day).addMonths(m), QStringLiteral("Domiciliëring"),
                                      amount, QStringLiteral("EUR"), name, std::nullopt, category, std::nullopt,
                                      std::nullopt, false, BankSource::kbc, first));
