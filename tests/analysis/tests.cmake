@@ -1,6 +1,7 @@
 # The calendar-bound analysis tests once more under a zone whose clocks change on
 # other dates than Brussels'.
 foreach(name tst_RecurringTransaction tst_RecurringTransactionDetector tst_SpendingAlertsService
+    tst_IncomeSpendingSeries tst_MonthlyJournalEntry
     tst_SubscriptionsService tst_SpendingForecastService tst_UpcomingBillsService tst_SpendingStreakService
     tst_SpendingAwarenessService)
   if(TARGET ${name})
