@@ -163,12 +163,16 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args[1] == u"--case")
         return runCase(args[2].toLatin1(), args[3]);
 
+    // "--only mt940" (or ofx, coda) measures one format, for profiling.
+    const QString only = args.size() == 3 && args[1] == u"--only" ? args[2] : QString();
     QTemporaryDir dir;
     // Rows that make a file of about 45 MB, from the bytes a row takes in each format.
     const std::pair<const char *, int> fullSize[] = {{"mt940", 45 * 1024 * 1024 / 165},
                                                      {"ofx", 45 * 1024 * 1024 / 150},
                                                      {"coda", 45 * 1024 * 1024 / 390}};
     for (const auto &[format, bigRows] : fullSize) {
+        if (!only.isEmpty() && only != QLatin1String(format))
+            continue;
         for (int rows : {10000, 100000, bigRows}) {
             const QString path = dir.filePath(QStringLiteral("%1-%2").arg(format).arg(rows));
             {
