@@ -20,6 +20,7 @@
 #include "widgets/MacInspectorPlaceholder.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,13 +37,6 @@
 
 namespace {
 
-QFont scaled(QFont font, double factor, QFont::Weight weight)
-{
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel *selectable(const QString &text, QWidget *parent)
 {
@@ -176,7 +170,7 @@ QWidget *MacInspectorView::labelled(const QString &title, QWidget *content)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
     auto *heading = new QLabel(title, section);
-    heading->setFont(scaled(font(), 0.85, QFont::Normal));
+    heading->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
     heading->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(heading);
     content->setParent(section);
@@ -218,10 +212,10 @@ void MacInspectorView::rebuild()
     headerLayout->setSpacing(6);
     QLabel *merchant = selectable(transaction.merchantKey(), header);
     merchant->setObjectName(QStringLiteral("inspectorMerchant"));
-    merchant->setFont(scaled(font(), 1.35, QFont::Bold));
+    merchant->setFont(ViewText::scaled(font(), 1.35, QFont::Bold));
     auto *amount = new QLabel(IcuFormat::currency(transaction.amount(), u"EUR", QLocale(QStringLiteral("nl_BE"))), header);
     amount->setObjectName(QStringLiteral("inspectorAmount"));
-    amount->setFont(scaled(font(), 1.6, QFont::DemiBold));
+    amount->setFont(ViewText::scaled(font(), 1.6, QFont::DemiBold));
     amount->setStyleSheet(colored(transaction.amount().isNegative() ? AppTheme::expense() : AppTheme::income()));
     auto *date = new QLabel(macShortDate(transaction.date()), header);
     date->setObjectName(QStringLiteral("inspectorDate"));
@@ -272,7 +266,7 @@ void MacInspectorView::rebuild()
         auto *name = new QLabel(entity->displayName(), entityRow);
         name->setObjectName(QStringLiteral("inspectorEntity"));
         name->setTextFormat(Qt::PlainText);
-        name->setFont(scaled(font(), 0.85, QFont::Normal));
+        name->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
         name->setStyleSheet(colored(EntityPalette::color(entity->colorIdentifier())));
         entityLayout->addWidget(icon);
         entityLayout->addWidget(name);
@@ -357,7 +351,7 @@ void MacInspectorView::rebuild()
         icon->setPixmap(SymbolIcons::icon(u"square.stack.3d.up").pixmap(16, 16));
         auto *count = new QLabel(QString::number(m_derived->similarCount), m_sameMerchant);
         count->setObjectName(QStringLiteral("sameMerchantCount"));
-        count->setFont(scaled(font(), 1.0, QFont::Bold));
+        count->setFont(ViewText::scaled(font(), 1.0, QFont::Bold));
         auto *name = new QLabel(transaction.merchantKey(), m_sameMerchant);
         name->setTextFormat(Qt::PlainText);
         name->setForegroundRole(QPalette::PlaceholderText);
@@ -383,7 +377,7 @@ void MacInspectorView::rebuild()
     m_footerId = selectable(uuidText(transaction.id()).left(8).toLower(), footer);
     m_footerId->setObjectName(QStringLiteral("inspectorId"));
     for (QLabel *label : {source, m_footerId}) {
-        label->setFont(scaled(font(), 0.85, QFont::Normal));
+        label->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
         label->setForegroundRole(QPalette::PlaceholderText);
         footerLayout->addWidget(label);
     }

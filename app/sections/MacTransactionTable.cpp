@@ -9,6 +9,7 @@
 #include "stores/TransactionStore.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -26,28 +27,6 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *linkButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; }"
-                                         "QPushButton:hover { text-decoration: underline; }"));
-    return button;
-}
-
-QFont scaled(QFont font, double factor, QFont::Weight weight)
-{
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
 
 MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelection &selection,
                                          TransactionFilterIndex &index, QWidget *parent)
@@ -69,10 +48,10 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 12, 16, 12);
     auto *title = new QLabel(L10n::mac_nav_transactions(), header);
-    title->setFont(scaled(font(), 1.0, QFont::DemiBold));
+    title->setFont(ViewText::scaled(font(), 1.0, QFont::DemiBold));
     m_count = new QLabel(header);
     m_count->setObjectName(QStringLiteral("transactionCount"));
-    m_count->setFont(scaled(font(), 0.85, QFont::Normal));
+    m_count->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
     m_count->setForegroundRole(QPalette::PlaceholderText);
     headerRow->addWidget(title);
     headerRow->addStretch(1);
@@ -98,7 +77,7 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     bulkRow->setSpacing(12);
     m_bulkCount = new QLabel(m_bulkBar);
     m_bulkCount->setObjectName(QStringLiteral("bulkCount"));
-    m_bulkCount->setFont(scaled(font(), 0.95, QFont::Medium));
+    m_bulkCount->setFont(ViewText::scaled(font(), 0.95, QFont::Medium));
     m_bulkMenuButton = new QToolButton(m_bulkBar);
     m_bulkMenuButton->setObjectName(QStringLiteral("bulkSetCategory"));
     m_bulkMenuButton->setText(L10n::mac_bulk_set_category());
@@ -111,7 +90,7 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
         m_bulkMenu->clear();
         fillCategoryMenu(m_bulkMenu, [this] { return m_selection.ids(); });
     });
-    auto *deselect = linkButton(L10n::mac_bulk_deselect(), m_bulkBar);
+    auto *deselect = ViewText::linkButton(L10n::mac_bulk_deselect(), m_bulkBar);
     deselect->setObjectName(QStringLiteral("bulkDeselect"));
     connect(deselect, &QPushButton::clicked, this, [this] { m_selection.setIds({}); });
     bulkRow->addWidget(m_bulkCount);
@@ -313,7 +292,7 @@ void MacTransactionTable::refreshEmptyState()
     heading->setTextFormat(Qt::PlainText);
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
-    heading->setFont(scaled(font(), 1.0, QFont::Medium));
+    heading->setFont(ViewText::scaled(font(), 1.0, QFont::Medium));
     if (m_emptyContext == EmptyContext::filteredUncategorizedOnly)
         heading->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(52, 199, 89).name()));
     layout->addWidget(icon);
@@ -323,11 +302,11 @@ void MacTransactionTable::refreshEmptyState()
         hint->setObjectName(QStringLiteral("emptyHint"));
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);
-        hint->setFont(scaled(font(), 0.85, QFont::Normal));
+        hint->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
         hint->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(hint);
     } else if (m_onClearFilters) {
-        auto *clear = linkButton(L10n::mac_clear_filters(), m_emptyPage);
+        auto *clear = ViewText::linkButton(L10n::mac_clear_filters(), m_emptyPage);
         clear->setObjectName(QStringLiteral("clearFilters"));
         connect(clear, &QPushButton::clicked, this, [this] {
             if (m_onClearFilters)

@@ -6,6 +6,7 @@
 #include "scope/MacScope.h"
 #include "widgets/MacFilterBarLayout.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -19,27 +20,7 @@
 namespace {
 
 // Spaces and tabs only: a line break typed into the field is kept.
-QStringView trimSpacesAndTabs(QStringView text)
-{
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.sliced(start, end - start);
-}
 
-QPushButton *linkButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0 2px; }"
-                                         "QPushButton:hover { text-decoration: underline; }"));
-    return button;
-}
 
 QToolButton *crossButton(const QString &accessible, QWidget *parent)
 {
@@ -139,7 +120,7 @@ MacFilterBar::MacFilterBar(MacScope &scope, QWidget *trailing, QWidget *parent)
     connect(m_searchRemove, &QToolButton::clicked, this, [this] { m_scope.setSearchText(QString()); });
     chip->addWidget(m_searchLabel);
     chip->addWidget(m_searchRemove);
-    m_reset = linkButton(L10n::reset(), searchReset);
+    m_reset = ViewText::linkButton(L10n::reset(), searchReset);
     m_reset->setObjectName(QStringLiteral("filterReset"));
     connect(m_reset, &QPushButton::clicked, this, &MacFilterBar::reset);
     fourth->addWidget(m_searchChip);
@@ -173,7 +154,7 @@ QWidget *MacFilterBar::makeAmountChip(const QString &label, const QString &acces
     field->setAccessibleName(accessible);
     connect(field, &QLineEdit::textChanged, this, [this, minimum](const QString &text) {
         std::optional<Decimal> bound;
-        if (!trimSpacesAndTabs(text).isEmpty())
+        if (!ViewText::trimSpacesAndTabs(text).isEmpty())
             bound = DecimalInput::parse(text);
         if (minimum)
             m_scope.setMinAmount(bound);
@@ -192,7 +173,7 @@ QWidget *MacFilterBar::makeDateChip(const QString &label, const QString &accessi
     auto *title = new QLabel(label + QLatin1Char(':'), chip);
     title->setForegroundRole(QPalette::PlaceholderText);
     DateChip &parts = m_dates[side];
-    parts.anyDate = linkButton(L10n::mac_filter_any_date(), chip);
+    parts.anyDate = ViewText::linkButton(L10n::mac_filter_any_date(), chip);
     parts.anyDate->setObjectName(side == 0 ? QStringLiteral("startAnyDate") : QStringLiteral("endAnyDate"));
     parts.picker = new QDateEdit(chip);
     parts.picker->setObjectName(side == 0 ? QStringLiteral("startDate") : QStringLiteral("endDate"));
