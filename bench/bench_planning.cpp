@@ -104,8 +104,8 @@ void BM_Scenarios(benchmark::State &state)
     qsizetype found = 0;
     for (auto _ : state) {
         const QList<WhatIfScenario> list = WhatIfService::scenarios(lines, goals, reference, zone);
+        benchmark::DoNotOptimize(list.constData());
         found = list.size();
-        benchmark::DoNotOptimize(found);
     }
     state.SetLabel(std::to_string(found) + " ideas");
     report(state, lines.size());

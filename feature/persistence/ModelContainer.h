@@ -4,6 +4,8 @@
 #include "persistence/Schema.h"
 #include "persistence/StoreResult.h"
 
+#include <QMutex>
+
 #include <QString>
 
 #include <memory>
@@ -53,5 +55,9 @@ private:
     QString m_storeIdentifier;
     QString m_primaryConnection;
     std::unique_ptr<ModelContext> m_mainContext;
+    // Every open context of this container, so that a commit by one reaches the others
+    // as a local change rather than a remote one.
+    mutable QMutex m_contextsMutex;
+    std::vector<ModelContext *> m_contexts;
     std::shared_ptr<CloudMirror> m_cloudMirror;
 };

@@ -106,10 +106,50 @@ void ModelContext::attach()
     connect(&m_pollTimer, &QTimer::timeout, this, &ModelContext::checkForRemoteChanges);
     if (m_valid)
         noteDataVersion();
+    QMutexLocker lock(&m_container->m_contextsMutex);
+    m_container->m_contexts.push_back(this);
+}
+
+void ModelContext::tellSiblings(bool committed)
+{
+    // Under the lock: a context on another thread cannot be destroyed meanwhile.
+    QMutexLocker lock(&m_container->m_contextsMutex);
+    for (ModelContext *other : m_container->m_contexts) {
+        if (other == this)
+            continue;
+        if (other->thread() == thread()) {
+            if (committed)
+                other->noteLocalCommit();
+            else
+                other->noteDataVersion();
+        } else if (committed) {
+            QMetaObject::invokeMethod(other, &ModelContext::noteLocalCommit, Qt::QueuedConnection);
+        }
+    }
+}
+
+void ModelContext::noteLocalCommit()
+{
+    if (!m_valid)
+        return;
+    bool ok = false;
+    const qint64 version = readDataVersion(&ok);
+    if (!ok)
+        return;
+    if (m_dataVersion >= 0 && version != m_dataVersion) {
+        ++m_generation;
+        QMetaObject::invokeMethod(this, &ModelContext::localChange, Qt::QueuedConnection);
+    }
+    m_dataVersion = version;
 }
 
 ModelContext::~ModelContext()
 {
+    {
+        QMutexLocker lock(&m_container->m_contextsMutex);
+        auto &contexts = m_container->m_contexts;
+        contexts.erase(std::remove(contexts.begin(), contexts.end(), this), contexts.end());
+    }
     m_pollTimer.stop();
     // Records outlive their context as detached objects.
     for (auto &[type, table] : m_tables) {
@@ -667,6 +707,10 @@ StoreResult<void> ModelContext::save()
         discardPending();
         return error;
     }
+    // With the write lock held no other connection can commit: what the siblings on this
+    // thread have not seen yet came from elsewhere and is remote; after our commit, the
+    // one further change they see is ours.
+    tellSiblings(false);
     std::vector<qint64> insertedRowIds;
     StoreResult<void> written = writePending(insertedRowIds);
     if (written && !execute("COMMIT"))
@@ -704,6 +748,7 @@ StoreResult<void> ModelContext::save()
     m_deleted.clear();
     for (auto &[type, table] : m_tables)
         table.pending = 0;
+    tellSiblings(true);
     Q_EMIT didSave();
     return {};
 }

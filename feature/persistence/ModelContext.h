@@ -46,10 +46,13 @@
 // records leave it, changed ones show their stored values again, deleted ones come
 // back) and the error is returned. rollback() does the same without saving.
 //
-// A commit made by another connection (another context, a command-line run, a restore)
-// is reported by remoteChange(): checkForRemoteChanges() polls PRAGMA data_version and
-// the main context polls it on a timer. The next fetch refreshes unchanged records from
-// their rows.
+// A commit made by another process or another container on the same store (a
+// command-line run, a restore) is reported by remoteChange(): checkForRemoteChanges()
+// polls PRAGMA data_version and the main context polls it on a timer. A commit by
+// another context of the same container reaches this one as localChange() instead
+// (exactly for contexts on the same thread; for one on another thread, a foreign commit
+// in the same moment may be counted with it). Either way the next fetch refreshes
+// unchanged records from their rows.
 
 #include "persistence/FetchDescriptor.h"
 #include "persistence/ModelContainer.h"
@@ -109,6 +112,8 @@ public:
 
 Q_SIGNALS:
     void remoteChange();
+    // Another context of this container committed (queued, after its save returned).
+    void localChange();
     void didSave();
 
 private:
@@ -165,6 +170,11 @@ private:
     bool execute(const char *sql);
     qint64 readDataVersion(bool *ok);
     void noteDataVersion();
+    // After a sibling context's commit: its change is ours, not remote.
+    void noteLocalCommit();
+    // Before our commit (committed = false) the siblings on this thread take note of
+    // what is remote so far; after it, every sibling takes our commit as local.
+    void tellSiblings(bool committed);
     void recordWillChange(StoredRecord &record);
     // Loads `values` (SQL values in field order) into the record, then announces each field
     // that changed; observers thus see the whole new state, and a write of theirs is never

@@ -10,6 +10,7 @@
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionEntity.h"
 #include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
 
 #include "StoreTesting.h"
 
@@ -410,6 +411,26 @@ private Q_SLOTS:
         const auto result = categorizer.categorize(frituur, AccountType::current, household());
         QCOMPARE(result.source, CategorizationSource::userLearned);
         QCOMPARE(result.category, TransactionCategory::restaurants);
+    }
+
+    // What the window sees: the start-up passes leave the demo ledger whole, and each
+    // entity's view holds its own rows.
+    void theTransactionStoreHoldsTheDemoLedgerAfterStartUp()
+    {
+        StoreFixture fixture;
+        QVERIFY(fixture.isValid());
+        ScreenshotDemo::seed(fixture.context(), local(2025, 9, 28, 12));
+
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(u"settings.json"_qs),
+                               QStringList{u"tillwise"_qs} + ScreenshotDemo::launchArguments());
+        TransactionStore store(fixture.context(), settings);
+        store.migrateOldCategories();
+        QCOMPARE(store.removeDuplicateTransactions(), qint64(0));
+        QCOMPARE(store.transactions().size(), 260);
+        QCOMPARE(store.transactions(household()).size(), 189);
+        QCOMPARE(store.transactions(ScreenshotDemo::businessEntityId()).size(), 71);
+        QVERIFY(!store.lastError());
     }
 
     // A demo run keeps to memory: no store file, no settings written.

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void saveOnReadOnlyFileFailsAndLeavesItAsItWas();
     void rollbackRestoresStoredState();
     void commitOnAnotherConnectionIsARemoteChange();
+    void commitBySiblingContextIsALocalChange();
     void openingAddsMissingTablesAndColumnsAndDropsNothing();
     void changesInTwoContextsKeepEachOthersFields();
     void deletedRowsIdentityIsNeverReused();
@@ -606,13 +607,65 @@ void TestModelContext::commitOnAnotherConnectionIsARemoteChange()
 
     // The poll timer of the main context notices too.
     {
-        ModelContext second(*container);
-        auto r = second.fetch(FetchDescriptor<Tx>());
+        auto second = openFile(m_path);
+        QVERIFY(second);
+        auto r = second->mainContext().fetch(FetchDescriptor<Tx>());
         QVERIFY(r.ok());
-        second.delete_(r.value().first());
-        QVERIFY(second.save().ok());
+        second->mainContext().delete_(r.value().first());
+        QVERIFY(second->mainContext().save().ok());
     }
     QVERIFY(remote.wait(3000));
+}
+
+// A context of the same container (the learned-rule usage writes, a restore in this
+// process) commits on its own connection: the others see a local change, refresh on
+// their next fetch, and report nothing remote. A foreign commit just before still is.
+void TestModelContext::commitBySiblingContextIsALocalChange()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &main = container->mainContext();
+    main.setRemoteChangePollInterval(0);
+    auto t = makeTx(QStringLiteral("before"), "1", Clock::now());
+    main.insert(t);
+    QVERIFY(main.save().ok());
+    QSignalSpy remote(&main, &ModelContext::remoteChange);
+    QSignalSpy local(&main, &ModelContext::localChange);
+
+    ModelContext sibling(*container);
+    QSignalSpy siblingLocal(&sibling, &ModelContext::localChange);
+    {
+        auto rows = sibling.fetch(FetchDescriptor<Tx>());
+        QVERIFY(rows.ok());
+        rows.value().first()->setTransactionDescription(QStringLiteral("after"));
+        QVERIFY(sibling.save().ok());
+    }
+    QVERIFY(!main.checkForRemoteChanges());
+    QVERIFY(local.wait(1000));
+    QCOMPARE(local.count(), 1);
+    QCOMPARE(remote.count(), 0);
+    QCOMPARE(siblingLocal.count(), 0);  // its own save is no news to itself
+    auto rows = main.fetch(FetchDescriptor<Tx>());
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.value().first().get(), t.get());
+    QCOMPARE(t->transactionDescription(), QStringLiteral("after"));
+
+    // Another program commits, then the sibling saves before anyone polled: the first
+    // is still remote, the second local.
+    {
+        auto intent = openFile(m_path);
+        QVERIFY(intent);
+        intent->mainContext().insert(makeTx(QStringLiteral("intent"), "2", Clock::now()));
+        QVERIFY(intent->mainContext().save().ok());
+    }
+    sibling.insert(makeTx(QStringLiteral("sibling"), "3", Clock::now()));
+    QVERIFY(sibling.save().ok());
+    QTRY_COMPARE(remote.count(), 1);
+    QTRY_COMPARE(local.count(), 2);
+    QVERIFY(!main.checkForRemoteChanges());
+    QCOMPARE(main.fetchCount(FetchDescriptor<Tx>()).value(), 3);
+    // The main context never saved, so the sibling heard of nothing local.
+    QCOMPARE(siblingLocal.count(), 0);
 }
 
 void TestModelContext::openingAddsMissingTablesAndColumnsAndDropsNothing()

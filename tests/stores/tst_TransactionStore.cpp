@@ -202,17 +202,41 @@ private Q_SLOTS:
         QVERIFY(store().transactions().isEmpty());
         const QUuid before = store().refreshTrigger();
         {
-            ModelContext other(m_fixture->container());
+            auto commandLine = m_fixture->openAnotherContainer();
+            QVERIFY(commandLine);
             auto row = std::make_shared<TransactionEntity>();
             row->setDate(base);
             row->setAmount(Decimal(-7));
             row->setTransactionDescription(QStringLiteral("from the command line"));
-            other.insert(row);
-            QVERIFY(other.save().ok());
+            commandLine->mainContext().insert(row);
+            QVERIFY(commandLine->mainContext().save().ok());
         }
         // The main context polls the store's data version on its own.
         QTRY_VERIFY_WITH_TIMEOUT(store().refreshTrigger() != before, 3000);
         QCOMPARE(descriptions(store().transactions()), QStringList({"from the command line"}));
+    }
+
+    // The learned-rule usage writes commit on a context of their own in this process:
+    // the store keeps its caches.
+    void aCommitByAnotherContextOfThisProgramKeepsTheCaches()
+    {
+        m_fixture->addRow(base, Decimal(-1), QStringLiteral("kept"));
+        const QList<Transaction> cached = store().transactions();
+        const QUuid before = store().refreshTrigger();
+        QSignalSpy triggers(&store(), &TransactionStore::refreshTriggerChanged);
+        {
+            ModelContext usage(m_fixture->container());
+            auto row = std::make_shared<TransactionEntity>();
+            row->setDate(base);
+            row->setAmount(Decimal(-2));
+            usage.insert(row);
+            QVERIFY(usage.save().ok());
+        }
+        QVERIFY(!m_fixture->context().checkForRemoteChanges());
+        QTest::qWait(1200);  // past the main context's poll
+        QCOMPARE(triggers.count(), 0);
+        QCOMPARE(store().refreshTrigger(), before);
+        QVERIFY(store().transactions().isSharedWith(cached));
     }
 
     // --- Active entity ---------------------------------------------------------------

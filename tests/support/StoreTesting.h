@@ -48,6 +48,16 @@ public:
     // For a second context, as another part of the program would open.
     ModelContainer &container() { return *m_container; }
     SettingsStore &settings() { return *m_settings; }
+    // Another container on the same file, as another program (a command-line run) opens it.
+    std::shared_ptr<ModelContainer> openAnotherContainer() const
+    {
+        auto created = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(m_storePath));
+        if (!created) {
+            qWarning("second store not opened: %s", qPrintable(created.error().detail()));
+            return nullptr;
+        }
+        return created.value();
+    }
     const QString &storePath() const { return m_storePath; }
 
     // Runs SQL on a connection of its own, as another program would.
