@@ -65,6 +65,8 @@ AlertSettingsSnapshot settings()
 template<typename Work>
 void run(benchmark::State &state, qsizetype rows, Work work)
 {
+    // Hand freed pages back first, or what earlier runs left in the heap hides the peak.
+    malloc_trim(0);
     const double before = benchmemory::statusKilobytes("VmRSS:");
     benchmemory::resetPeak();
     work();
