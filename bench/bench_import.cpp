@@ -1,6 +1,7 @@
 // Time and peak memory of the import road on an on-disk store, each case in a process of
 // its own (this program started again with the case), so that its peak resident size
-// (getrusage) is its own. Ledgers are built by the parent; a case works on a copy.
+// (getrusage) is its own; the files are made by children too, so the parent, whose
+// peak a child inherits, stays small. A case that writes works on a copy.
 //
 //   commit: 5,000 CODA movements (read beforehand) committed into a ledger of N rows;
 //   check:  2,000 incoming rows (1,000 of them stored already) checked against the
@@ -13,6 +14,7 @@
 #include "BenchStatements.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -134,6 +136,20 @@ bool writeFile(const QString &path, const QByteArray &data)
     return out.open(QIODevice::WriteOnly) && out.write(data) == data.size();
 }
 
+// Files for one ledger size (0: the CODA movements), made in a process of their own:
+// a child inherits its parent's peak resident size, so the parent stays small.
+int prepare(const QString &folder, int rows)
+{
+    const QDir dir(folder);
+    if (rows == 0)
+        return writeFile(dir.filePath(QStringLiteral("movements.cod")), benchstatements::codaFile(5000)) ? 0 : 1;
+    LedgerFile &file = ledger(rows);
+    if (!QFile::copy(file.storePath, dir.filePath(QStringLiteral("ledger-%1.store").arg(rows)))
+        || !QFile::copy(file.settingsPath, dir.filePath(QStringLiteral("settings-%1.json").arg(rows))))
+        return 1;
+    return writeFile(dir.filePath(QStringLiteral("statement-%1.sta").arg(rows)), benchstatements::mt940File(rows)) ? 0 : 1;
+}
+
 bool runChild(const QStringList &arguments)
 {
     QProcess child;
@@ -157,6 +173,8 @@ int main(int argc, char **argv)
         return checkCase(args[2], args[3]);
     if (args.size() >= 5 && args[1] == u"--mt940")
         return mt940Case(args[2], args[3], args[4]);
+    if (args.size() >= 4 && args[1] == u"--prepare")
+        return prepare(args[2], args[3].toInt());
 
     // "--rows N" runs one ledger size only.
     QList<int> sizes{10000, 100000};
@@ -164,24 +182,20 @@ int main(int argc, char **argv)
         sizes = {args[2].toInt()};
 
     QTemporaryDir dir;
-    const QString coda = dir.filePath(QStringLiteral("movements.cod"));
-    if (!writeFile(coda, benchstatements::codaFile(5000)))
-        return 1;
-    bool ok = true;
+    bool ok = runChild({QStringLiteral("--prepare"), dir.path(), QStringLiteral("0")});
     for (int rows : sizes) {
-        LedgerFile &file = ledger(rows);
+        const QString size = QString::number(rows);
+        ok &= runChild({QStringLiteral("--prepare"), dir.path(), size});
+        const QString ledgerStore = dir.filePath(QStringLiteral("ledger-%1.store").arg(rows));
+        const QString settings = dir.filePath(QStringLiteral("settings-%1.json").arg(rows));
         const QString copy = dir.filePath(QStringLiteral("copy.store"));
         QFile::remove(copy);
-        QFile::copy(file.storePath, copy);
-        ok &= runChild({QStringLiteral("--commit"), copy, file.settingsPath, coda});
-        ok &= runChild({QStringLiteral("--check"), file.storePath, file.settingsPath});
-
-        const QString statement = dir.filePath(QStringLiteral("statement-%1.sta").arg(rows));
-        const QString empty = dir.filePath(QStringLiteral("empty-%1.store").arg(rows));
-        if (!writeFile(statement, benchstatements::mt940File(rows)))
-            return 1;
-        ok &= runChild({QStringLiteral("--mt940"), empty, dir.filePath(QStringLiteral("settings-%1.json").arg(rows)),
-                        statement});
+        QFile::copy(ledgerStore, copy);
+        ok &= runChild({QStringLiteral("--commit"), copy, settings, dir.filePath(QStringLiteral("movements.cod"))});
+        ok &= runChild({QStringLiteral("--check"), ledgerStore, settings});
+        ok &= runChild({QStringLiteral("--mt940"), dir.filePath(QStringLiteral("empty-%1.store").arg(rows)),
+                        dir.filePath(QStringLiteral("empty-%1.json").arg(rows)),
+                        dir.filePath(QStringLiteral("statement-%1.sta").arg(rows))});
     }
     return ok ? 0 : 1;
 }
