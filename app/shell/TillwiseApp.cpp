@@ -3,7 +3,7 @@
 #include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
 #include "shell/MacSettingsDialog.h"
-#include "shell/LaunchArguments.h"
+#include "scope/LaunchArguments.h"
 #include "shell/MacMainWindow.h"
 
 #include <QApplication>
