@@ -17,17 +17,17 @@ namespace {
 
 constexpr int sectionRole = Qt::UserRole + 1;
 
-QPixmap tinted(QStringView symbol, const QColor &color)
+QPixmap tinted(QStringView symbol, const QColor &colour)
 {
     QPixmap pixmap = SymbolIcons::icon(symbol).pixmap(18, 18);
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
+    painter.fillRect(pixmap.rect(), colour);
     return pixmap;
 }
 
-// The accent colour, and the highlight's text colour on a selected row (the accent
-// would vanish in the highlight).
+// Accent-tinted; a selected row is drawn in the accent colour too, so there the symbol
+// takes the highlighted text's colour instead of vanishing.
 QIcon accentIcon(QStringView symbol)
 {
     QIcon icon(tinted(symbol, AppTheme::gradientStart()));
