@@ -398,7 +398,7 @@ void MacImportSheet::applyMapping(const ColumnMapping &mapping)
             return;
         const TransactionStore::CommitOutcome outcome = watcher->future().result();
         if (outcome.refused)
-            self->fail(L10n::mac_import_busy());
+            self->fail(L10n::string(u"mac_import_busy"));
         else if (outcome.failed)
             self->fail(self->failureText());
         else
@@ -417,7 +417,7 @@ void MacImportSheet::commit()
         existingIds.insert(account.id());
     const TransactionStore::CommitOutcome outcome = m_store.commitImport(m_preview->result, m_targetAccountId, true);
     if (outcome.refused) {
-        fail(L10n::mac_import_busy());
+        fail(L10n::string(u"mac_import_busy"));
         return;
     }
     adoptNewAccounts(existingIds);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -207,7 +208,9 @@ QDateTime MacQuickEntrySheet::date() const
 void MacQuickEntrySheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    applyDefaults();
+    // Each showing of the sheet; a window brought back from the taskbar keeps its values.
+    if (!event->spontaneous())
+        applyDefaults();
 }
 
 void MacQuickEntrySheet::applyDefaults()

@@ -354,7 +354,7 @@ private Q_SLOTS:
         mapping->commitButton()->click();
         QTRY_COMPARE(sheet->phase(), Phase::failed);
         m_fixture->store().setImporting(false);
-        QCOMPARE(sheet->resultMessage(), L10n::mac_import_busy());
+        QCOMPARE(sheet->resultMessage(), L10n::string(u"mac_import_busy"));
         QCOMPARE(m_fixture->store().transactionCount(), qint64(0));
     }
 
