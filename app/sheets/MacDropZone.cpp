@@ -46,7 +46,6 @@ MacDropZone::MacDropZone(QWidget *parent)
     m_symbol->setAlignment(Qt::AlignCenter);
     m_text->setObjectName(QStringLiteral("dropZoneText"));
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
     m_text->setForegroundRole(QPalette::PlaceholderText);
     m_choose->setObjectName(QStringLiteral("dropZoneChoose"));
     m_choose->setAutoDefault(false);

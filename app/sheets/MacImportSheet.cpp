@@ -53,8 +53,6 @@ QLabel *symbolLabel(QStringView symbol, int size, const QColor &colour, QWidget 
     return label;
 }
 
-const QColor orange(255, 149, 0);
-
 // Columns for the mapping: the detected ones, else (a file of a known layout mapped
 // again) one per header, each ignored until the user says otherwise.
 QList<DetectedColumn> mappingColumns(const ImportResult &result)
@@ -217,10 +215,8 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     });
 
     // Done and failed.
-    m_donePanel = resultPanel(QStringLiteral("checkmark.circle.fill"), AppTheme::income(), L10n::mac_import_done(),
-                              &m_doneMessage);
-    m_failedPanel = resultPanel(QStringLiteral("exclamationmark.triangle.fill"), orange, L10n::mac_import_failed(),
-                                &m_failedMessage);
+    m_donePanel = resultPanel(QStringLiteral("checkmark.circle.fill"), L10n::mac_import_done(), &m_doneMessage);
+    m_failedPanel = resultPanel(QStringLiteral("exclamationmark.triangle.fill"), L10n::mac_import_failed(), &m_failedMessage);
 
     auto *footer = new QWidget(this);
     auto *footerLayout = new QHBoxLayout(footer);
@@ -519,15 +515,15 @@ void MacImportSheet::refreshFooter()
     m_commit->setEnabled(preview && m_preview && !m_preview->result.transactions.isEmpty() && !m_store.isImporting());
 }
 
-QWidget *MacImportSheet::resultPanel(const QString &symbol, const QColor &colour, const QString &title,
-                                     QLabel **message)
+QWidget *MacImportSheet::resultPanel(const QString &symbol, const QString &title, QLabel **message)
 {
     auto *panel = new QWidget(m_content);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(30, 30, 30, 30);
     layout->setSpacing(10);
     layout->addStretch(1);
-    layout->addWidget(symbolLabel(symbol, 38, colour, panel), 0, Qt::AlignHCenter);
+    // In the theme's own colours: a tint would flood icons drawn on a filled shape.
+    layout->addWidget(symbolLabel(symbol, 38, QColor(), panel), 0, Qt::AlignHCenter);
     auto *heading = new QLabel(title, panel);
     heading->setObjectName(QStringLiteral("resultTitle"));
     heading->setFont(ViewText::scaled(font(), 1.25, QFont::Bold));

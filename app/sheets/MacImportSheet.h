@@ -92,7 +92,7 @@ private:
     void setPhase(Phase phase);
     void refreshFooter();
     QString failureText() const;
-    QWidget *resultPanel(const QString &symbol, const QColor &colour, const QString &title, QLabel **message);
+    QWidget *resultPanel(const QString &symbol, const QString &title, QLabel **message);
 
     TransactionStore &m_store;
     MacScope &m_scope;
