@@ -249,6 +249,7 @@ int writeStore(int rows, const QString &path)
 
 int openStore(int rows, const QString &path)
 {
+    const std::size_t heapBefore = benchmemory::heapInUse();
     StageTimer timer;
     auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
     if (!container)
@@ -269,14 +270,19 @@ int openStore(int rows, const QString &path)
         values.append(entity->toTransaction());
     const QByteArray valuesTime = timer.text();
     const std::size_t heapValues = benchmemory::heapInUse();
+    // The values alone, as a window that keeps only the snapshot would hold them.
+    fetched = StoreError();
+    container = StoreError();
+    const std::size_t heapSnapshot = benchmemory::heapInUse();
     const QByteArray tz = qgetenv("TZ");
     if (rows == 10000)
         std::printf("sizeof TransactionEntity %zu, Transaction %zu\n", sizeof(TransactionEntity), sizeof(Transaction));
     std::printf("%7d rows  TZ %-15s open %s  fetch sorted %s  values %s  "
-                "%4.0f B/entity  %4.0f B/value  peak %6.1f MB\n",
+                "%4.0f B/entity  %4.0f B/value  snapshot alone %4.0f B/row  peak %6.1f MB\n",
                 rows, tz.isNull() ? "(unset)" : tz.constData(), openTime.constData(), fetchTime.constData(),
                 valuesTime.constData(),
                 double(heapEntities - heapOpen) / rows, double(heapValues - heapEntities) / rows,
+                (double(heapSnapshot) - double(heapBefore)) / rows,
                 benchmemory::peakRssMB());
     return 0;
 }
