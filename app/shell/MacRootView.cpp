@@ -6,6 +6,7 @@
 #include "model/EntityKind.h"
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
+#include "planning/NetWorthHistoryService.h"
 #include "shell/CommandCenter.h"
 #include "shell/MacSidebar.h"
 #include "shell/RootLaunchOptions.h"
@@ -29,6 +30,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QThread>
+#include <QTimeZone>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -244,7 +246,13 @@ void MacRootView::startUp()
     m_scope->reconcile(m_store->financialEntityStore(),
                        [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); });
     m_scope->snapToLatestMonth(m_store->transactions(m_scope->entityId()));
-    // The day's net-worth snapshot is recorded here once net worth is kept.
+    // Today's net-worth snapshot; a failure is the history's own to report and keeps the
+    // window going.
+    if (const auto recorded = NetWorthHistoryService::recordSnapshot(
+            m_container->mainContext(), m_store->financialEntityStore().defaultEntityId(), Clock::now(),
+            QTimeZone::systemTimeZone());
+        !recorded.ok())
+        qWarning("Net-worth snapshot not recorded: %s", qPrintable(recorded.error().detail()));
 
     connect(m_store.get(), &TransactionStore::refreshTriggerChanged, this, [this] {
         ledgerChanged();

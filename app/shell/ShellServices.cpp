@@ -1,6 +1,8 @@
 #include "shell/ShellServices.h"
 
+#include "categorization/ModelUpdateService.h"
 #include "shell/OfflineServices.h"
+#include "shell/SpendingAlertSettingsBridge.h"
 
 void ShellServices::completeWith(SettingsStore &settings)
 {
@@ -12,6 +14,14 @@ void ShellServices::completeWith(SettingsStore &settings)
         account = std::make_shared<SignedOutAccountSession>(settings);
     if (!createBackendClient)
         createBackendClient = [] {};
-    if (!installedModelVersion)
-        installedModelVersion = [] { return std::optional<QString>(); };
+    if (!alertSettings)
+        alertSettings = std::make_shared<SpendingAlertSettingsBridge>(settings);
+    if (!installedModelVersion) {
+        // Reads the installed model's record afresh each time; no backend call.
+        installedModelVersion = [] {
+            const ModelUpdateService updates(nullptr, ModelUpdateService::bundleAppVersion());
+            return updates.installedModel() ? std::optional<QString>(updates.installedModel()->version)
+                                            : std::optional<QString>();
+        };
+    }
 }

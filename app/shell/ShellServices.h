@@ -22,7 +22,7 @@ struct ShellServices
     std::shared_ptr<AccountSession> account;
     // Creates the process-wide backend client (not in the screenshot demonstration).
     std::function<void()> createBackendClient;
-    // The default entity's spending-alert settings; none shows the alerts tab as coming soon.
+    // The default entity's spending-alert settings; completeWith gives the plain keys' holder.
     std::shared_ptr<SpendingAlertSettingsSource> alertSettings;
     // The installed classifier model's version text; none means the built-in one.
     std::function<std::optional<QString>()> installedModelVersion;

@@ -67,3 +67,13 @@ size_t qHash(RecurrenceFrequency frequency, size_t seed) noexcept
 {
     return qHash(row(frequency).rawValue, seed);
 }
+
+double occurrencesPerYear(RecurrenceFrequency frequency)
+{
+    return 365.25 / nominalIntervalDays(frequency);
+}
+
+Decimal yearlyFactor(RecurrenceFrequency frequency)
+{
+    return Decimal::fromDouble(occurrencesPerYear(frequency)).value_or(Decimal());
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CalendarDates.h"
+#include "core/Decimal.h"
 #include "core/Enum.h"
 
 #include <QHashFunctions>
@@ -20,6 +21,11 @@ QString localizationKey(RecurrenceFrequency frequency);
 QString displayName(RecurrenceFrequency frequency);
 // 7, 14, 30.44, 91.31, 365.25.
 double nominalIntervalDays(RecurrenceFrequency frequency);
+// 365.25 / nominalIntervalDays, in double.
+double occurrencesPerYear(RecurrenceFrequency frequency);
+// occurrencesPerYear as a Decimal (the double's shortest text), the factor that turns one
+// instalment into a yearly amount without taking the money through floating point.
+Decimal yearlyFactor(RecurrenceFrequency frequency);
 // 2, 3, 5, 10, 15.
 int toleranceDays(RecurrenceFrequency frequency);
 // The calendar step from one instalment to the next: `calendarValue` units of

@@ -94,7 +94,14 @@ std::optional<QDateTime> CalendarDates::adding(const QDateTime &instant, Compone
     }
     if (!day.isValid())
         return std::nullopt;
-    const QDateTime result(day, local.time(), zone);
+    QDateTime result(day, local.time(), zone);
+    if (!result.isValid()) {
+        // A wall-clock time the clocks skip: it moves on by the length of the gap, as the
+        // clocks did (02:30 on the spring change is 03:30).
+        const QDateTime wallAsUtc(day, local.time(), QTimeZone::utc());
+        const int offsetBefore = zone.offsetFromUtc(wallAsUtc.addSecs(-86400));
+        result = wallAsUtc.addSecs(-offsetBefore).toTimeZone(zone);
+    }
     if (!result.isValid())
         return std::nullopt;
     return result;

@@ -38,8 +38,8 @@ public:
     static bool isSameDay(const QDateTime &a, const QDateTime &b, const QTimeZone &zone);
 
     // The instant `count` units on (back when negative), keeping the wall-clock time of
-    // day; a day of the month the target month lacks becomes its last day. None when the
-    // result cannot be formed.
+    // day; a day of the month the target month lacks becomes its last day, and a time the
+    // clocks skip moves on by the gap. None when the result cannot be formed.
     static std::optional<QDateTime> adding(const QDateTime &instant, Component unit, int count,
                                            const QTimeZone &zone);
 

@@ -4,7 +4,10 @@
 #include "model/BankAccount.h"
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
+#include "persistence/ModelContext.h"
 #include "model/ModelContainerFactory.h"
+#include "model/NetWorthItemEntity.h"
+#include "model/NetWorthSnapshotEntity.h"
 #include "model/TransactionEntity.h"
 #include "shell/CommandCenter.h"
 #include "shell/ContainerFailureView.h"
@@ -459,6 +462,25 @@ private Q_SLOTS:
         first->store()->invalidateCaches();
         QVERIFY(!second->store()->financialEntityStore().isLegacyMode());
         QVERIFY(second->entityPicker()->isVisibleTo(second->window()));
+    }
+
+    // Opening a window records today's net-worth snapshot from the items kept so far.
+    void startUpRecordsTodaysNetWorth()
+    {
+        Clock::setFixed(QDateTime(QDate(2025, 6, 14), QTime(10, 0)));
+        makeApp();
+        MacRootView *first = rootOf(open());
+        ModelContext &context = first->store()->modelContext();
+        QCOMPARE(context.fetchCount<NetWorthSnapshotEntity>().valueOr(-1), qint64(0));
+        context.insert(std::make_shared<NetWorthItemEntity>(QStringLiteral("Savings"), NetWorthCategory::savingsAccount,
+                                                            Decimal(1500), std::nullopt));
+        QVERIFY(context.save().ok());
+
+        rootOf(open());
+        const auto snapshots = context.fetch<NetWorthSnapshotEntity>().valueOr({});
+        QCOMPARE(snapshots.size(), 1);
+        QCOMPARE(snapshots.first()->day().toLocalTime().date(), QDate(2025, 6, 14));
+        QCOMPARE(snapshots.first()->assets(), Decimal(1500));
     }
 
     void sheetsOpenAsComingSoon()

@@ -3,6 +3,7 @@
 #include "model/ModelContainerFactory.h"
 #include "shell/MacSettingsDialog.h"
 #include "shell/SpendingAlertSettingsSource.h"
+#include "shell/SpendingAlertSettingsBridge.h"
 #include "shell/OfflineServices.h"
 #include "shell/ShellServices.h"
 
@@ -99,14 +100,17 @@ private:
     ShellServices m_services;
     std::shared_ptr<FakeAlertSettings> m_alerts;
 
-    std::unique_ptr<MacSettingsDialog> makeDialog(bool withAlerts = true)
+    enum class Alerts { fake, none, standard };
+    std::unique_ptr<MacSettingsDialog> makeDialog(Alerts alerts = Alerts::fake)
     {
         m_services = ShellServices();
-        if (withAlerts) {
+        if (alerts == Alerts::fake) {
             m_alerts = std::make_shared<FakeAlertSettings>();
             m_services.alertSettings = m_alerts;
         }
         m_services.completeWith(*m_settings);
+        if (alerts == Alerts::none)
+            m_services.alertSettings.reset();
         return std::make_unique<MacSettingsDialog>(*m_settings, m_services);
     }
 
@@ -272,8 +276,27 @@ private Q_SLOTS:
 
     void alertsWaitForTheirSettings()
     {
-        auto dialog = makeDialog(false);
+        auto dialog = makeDialog(Alerts::none);
         QVERIFY(dialog->tabs()->widget(1)->findChild<QLabel *>(QStringLiteral("comingSoonTitle")));
+    }
+
+    // Without a holder of its own the window edits the default entity's plain keys.
+    void standardAlertsWriteThePlainKeys()
+    {
+        auto dialog = makeDialog(Alerts::standard);
+        QVERIFY(!dialog->tabs()->widget(1)->findChild<QLabel *>(QStringLiteral("comingSoonTitle")));
+        auto *row = dialog->findChild<QWidget *>(QStringLiteral("threshold.groceries"));
+        QVERIFY(row);
+        auto *field = row->findChild<QLineEdit *>(QStringLiteral("threshold"));
+        field->setText(QStringLiteral("45"));
+        Q_EMIT field->editingFinished();
+        dialog->findChild<QCheckBox *>(QStringLiteral("alertsSwitch"))->setChecked(false);
+        QVERIFY(m_settings->storedKeys().contains(QStringLiteral("spendingAlert.categoryThresholds")));
+        QCOMPARE(m_settings->storedKeys().contains(QStringLiteral("spendingAlert.enabled")), true);
+        SpendingAlertSettingsBridge reread(*m_settings);
+        QCOMPARE(reread.threshold(TransactionCategory::groceries).threshold, 45.0);
+        QVERIFY(reread.isCustomised(TransactionCategory::groceries));
+        QVERIFY(!reread.alertsEnabled());
     }
 
     void accountWithoutSignInWithApple()

@@ -61,6 +61,39 @@ private Q_SLOTS:
         QVERIFY(!CalendarDates::isSameMonth(local(2025, 3, 3), local(2024, 3, 3), zone()));
     }
 
+    // A step onto a wall-clock time that the clocks skip lands after the gap, as the
+    // clocks did, instead of giving nothing.
+    void stepIntoSkippedTime_data()
+    {
+        QTest::addColumn<QString>("zoneId");
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");  // local ISO text
+        const QTimeZone brussels("Europe/Brussels");
+        const QTimeZone santiago("America/Santiago");
+        QTest::newRow("30 days on at 02:30") << "Europe/Brussels" << QDateTime(QDate(2025, 2, 28), QTime(2, 30), brussels)
+                                          << int(C::day) << 30 << "2025-03-30T03:30:00";
+        QTest::newRow("weekly at 02:00") << "Europe/Brussels" << QDateTime(QDate(2025, 3, 23), QTime(2, 0), brussels)
+                                         << int(C::weekOfYear) << 1 << "2025-03-30T03:00:00";
+        QTest::newRow("skipped midnight") << "America/Santiago" << QDateTime(QDate(2024, 9, 7), QTime(0, 0), santiago)
+                                          << int(C::day) << 1 << "2024-09-08T01:00:00";
+    }
+    void stepIntoSkippedTime()
+    {
+        QFETCH(QString, zoneId);
+        QFETCH(QDateTime, from);
+        QFETCH(int, unit);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        const QTimeZone explicitZone(zoneId.toUtf8());
+        if (!explicitZone.isValid() || !from.isValid())
+            QSKIP("no zone data");
+        const std::optional<QDateTime> result = CalendarDates::adding(from, C(unit), count, explicitZone);
+        QVERIFY(result);
+        QCOMPARE(result->toTimeZone(explicitZone).toString(Qt::ISODate).left(19), expected);
+    }
+
     void midnightThatComesTwice()
     {
         // Havana went back from 01:00 to 00:00 on 6 November 2011: the day began at the first 00:00.

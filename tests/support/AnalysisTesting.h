@@ -2,10 +2,12 @@
 
 #include "DecimalTesting.h"
 
+#include "core/CalendarDates.h"
 #include "core/Decimal.h"
 #include "model/Transaction.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -51,6 +53,20 @@ inline Transaction make(const QDateTime &date, const char *amount, const QString
                         std::optional<QUuid> accountId = std::nullopt)
 {
     return make(Line{date, dec(amount), counterparty, category, accountId});
+}
+
+// `count` payments of `amount` to `counterparty`, the first at `first`, then one every
+// `step` units (calendar steps in the process's zone).
+inline QList<Transaction> repeated(const QString &counterparty, const char *amount, const QDateTime &first, int count,
+                                   std::optional<TransactionCategory> category = std::nullopt,
+                                   CalendarDates::Component unit = CalendarDates::Component::month, int step = 1)
+{
+    QList<Transaction> list;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime date = *CalendarDates::adding(first, unit, i * step, QTimeZone::systemTimeZone());
+        list.append(make(date, amount, counterparty, category));
+    }
+    return list;
 }
 
 } // namespace analysistesting
