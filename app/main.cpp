@@ -1,7 +1,7 @@
 #include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
-#include "shell/LaunchArguments.h"
+#include "scope/LaunchArguments.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/TillwiseApp.h"

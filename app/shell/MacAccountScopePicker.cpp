@@ -2,7 +2,7 @@
 
 #include "localization/L10n.h"
 #include "model/BankAccount.h"
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "widgets/SymbolIcons.h"

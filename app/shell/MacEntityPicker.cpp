@@ -3,7 +3,7 @@
 #include "localization/L10n.h"
 #include "model/EntityPalette.h"
 #include "model/FinancialEntity.h"
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 #include "stores/FinancialEntityStore.h"
 #include "widgets/SymbolIcons.h"
 

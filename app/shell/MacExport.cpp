@@ -1,6 +1,6 @@
 #include "shell/MacExport.h"
 
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "localization/L10n.h"
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QHBoxLayout>

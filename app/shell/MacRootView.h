@@ -1,10 +1,10 @@
 #pragma once
 
 #include "shell/MacExport.h"
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 #include "shell/MacSection.h"
 #include "shell/WindowParts.h"
-#include "shell/WindowSelection.h"
+#include "scope/WindowSelection.h"
 
 #include <QDialog>
 #include <QPointer>

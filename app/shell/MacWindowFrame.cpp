@@ -1,7 +1,7 @@
 #include "shell/MacWindowFrame.h"
 
 #include "core/SettingsStore.h"
-#include "shell/LaunchArguments.h"
+#include "scope/LaunchArguments.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "shell/RootLaunchOptions.h"
 
-#include "shell/LaunchArguments.h"
+#include "scope/LaunchArguments.h"
 
 #include <limits>
 

@@ -3,8 +3,10 @@
 #include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
 #include "shell/MacSettingsDialog.h"
-#include "shell/LaunchArguments.h"
+#include "scope/LaunchArguments.h"
 #include "shell/MacMainWindow.h"
+#include "shell/WindowParts.h"
+#include "sections/MacRulesView.h"
 
 #include <QApplication>
 #include <QThread>
@@ -21,6 +23,7 @@ TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, 
     m_services.crashReporting->observeConsentChanges();
     m_services.crashReporting->start();
     m_services.analytics->configure();
+    registerSections();
     if (!LaunchArguments::isScreenshotDemo(arguments))
         m_services.createBackendClient();
 
@@ -65,4 +68,15 @@ void TillwiseApp::quit()
 {
     QApplication::closeAllWindows();
     QCoreApplication::quit();
+}
+
+void TillwiseApp::registerSections()
+{
+    // The rules section asks the account whether a newer classifier can be looked for.
+    std::shared_ptr<AccountSession> account = m_services.account;
+    WindowParts::registerSection(MacSection::rules, [account](SectionContext &context, QWidget *parent) -> QWidget * {
+        MacModelUpdateSection::Account signIn{[account] { account->restoreSession(); },
+                                              [account] { return account->isAuthenticated(); }};
+        return new MacRulesView(context.store, context.scope, std::move(signIn), parent);
+    });
 }

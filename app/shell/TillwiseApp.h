@@ -39,6 +39,9 @@ public:
     void quit();
 
 private:
+    // The sections whose views need the program's services.
+    void registerSections();
+
     SettingsStore &m_settings;
     QStringList m_arguments;
     ShellServices m_services;

@@ -34,11 +34,23 @@ InterEntityTransferService::suggestCounterpart(const Transaction &transaction, T
     const bool inspectedIsOutgoing = transaction.amount().isNegative();
     const QDate day = transaction.date().toTimeZone(zone).date();
 
+    // A row that already is one half of a recorded transfer is nobody's counterpart again.
+    QSet<QUuid> linked;
+    if (auto transfers = store.modelContext().fetch(FetchDescriptor<InterEntityTransfer>()); transfers) {
+        for (const auto &transfer : transfers.value()) {
+            if (transfer->sourceTransactionId())
+                linked.insert(*transfer->sourceTransactionId());
+            if (transfer->destinationTransactionId())
+                linked.insert(*transfer->destinationTransactionId());
+        }
+    }
+
     std::optional<Transaction> best;
     std::optional<QUuid> bestEntity;
     double bestScore = 0;
     for (const Transaction &candidate : store.transactions()) {
-        if (candidate.id() == transaction.id() || candidate.amount().isNegative() == inspectedIsOutgoing)
+        if (candidate.id() == transaction.id() || candidate.amount().isNegative() == inspectedIsOutgoing
+            || linked.contains(candidate.id()))
             continue;
         const std::optional<QUuid> entity = store.owningEntityId(candidate.accountId());
         if (!entity || entity == ownEntity)

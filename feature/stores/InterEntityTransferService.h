@@ -33,7 +33,8 @@ public:
 
     // The likeliest row of another entity with the opposite sign, an amount within 2 %
     // and at most 3 days away (days counted in `zone`); the first in ledger order wins a
-    // tie. Rows on an account without entity belong to no entity here.
+    // tie. Rows on an account without entity belong to no entity here, and rows already in
+    // a recorded transfer are no candidates.
     static std::optional<Suggestion> suggestCounterpart(const Transaction &transaction, TransactionStore &store,
                                                         const QTimeZone &zone = QTimeZone::systemTimeZone());
     // Stores the transfer and gives both halves the categories the type implies, in one

@@ -1,6 +1,6 @@
 #include "core/SettingsStore.h"
 #include "shell/MacExport.h"
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "core/UuidText.h"
 #include "localization/L10n.h"
 #include "model/BankAccount.h"
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 

@@ -1,4 +1,4 @@
-#include "shell/LaunchArguments.h"
+#include "scope/LaunchArguments.h"
 
 #include "model/ModelContainerFactory.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 
 #include <QObject>
 

@@ -1,11 +1,11 @@
-#include "shell/MacScope.h"
+#include "scope/MacScope.h"
 
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "core/UuidText.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
-#include "shell/LaunchArguments.h"
+#include "scope/LaunchArguments.h"
 #include "stores/FinancialEntityStore.h"
 
 #include <QMetaObject>
