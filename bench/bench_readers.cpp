@@ -10,6 +10,7 @@
 #include "import/OFXParser.h"
 
 #include "BenchMemory.h"
+#include "BenchStatements.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,102 +20,13 @@
 
 #include <cstdio>
 
-static QByteArray codaRecord(char type, std::initializer_list<std::pair<int, QByteArray>> fields)
-{
-    QByteArray line(128, ' ');
-    line[0] = type;
-    for (const auto &[pos, text] : fields)
-        line.replace(pos - 1, text.size(), text);
-    return line + "\r\n";
-}
-
-static QByteArray digits(qint64 value, int width)
-{
-    return QByteArray::number(value).rightJustified(width, '0');
-}
-
-// Statements of at most 9,999 movements (the sequence number has four digits), each
-// with balances its movements add up to.
-static QByteArray codaFile(int movements)
-{
-    QByteArray data;
-    qint64 balance = 1000000;  // thousandths
-    for (int i = 0; i < movements;) {
-        data += codaRecord('0', {{6, "150124"}, {128, "2"}});
-        data += codaRecord('1', {{2, "2"}, {6, "BE68539007547034"}, {43, "0"}, {44, digits(balance, 15)},
-                                 {59, "010124"}, {65, "JAN PEETERS"}});
-        for (int seq = 1; seq <= 9999 && i < movements; ++seq, ++i) {
-            const QByteArray day = digits(1 + i % 28, 2);
-            const qint64 amount = 1000 + (i % 5000) * 7;
-            const bool debit = i % 2 == 0;
-            balance += debit ? -amount : amount;
-            data += codaRecord('2', {{2, "1"}, {3, digits(seq, 4)}, {7, "0000"}, {32, debit ? "1" : "0"},
-                                     {33, digits(amount, 15)}, {48, day + "0124"}, {54, "0"}, {55, "0150000"},
-                                     {62, "1"}, {63, "101" + digits(100000000 + i, 12)}, {116, day + "0124"}});
-            data += codaRecord('2', {{2, "2"}, {3, digits(seq, 4)}, {7, "0000"}, {11, "Factuur " + QByteArray::number(i)},
-                                     {99, "GEBABEBB"}});
-            data += codaRecord('2', {{2, "3"}, {3, digits(seq, 4)}, {7, "0000"}, {11, "BE71096123456769"},
-                                     {48, "LEVERANCIER " + QByteArray::number(i % 97)}});
-        }
-        data += codaRecord('8', {{42, balance < 0 ? "1" : "0"}, {43, digits(qAbs(balance), 15)}, {58, "310124"}});
-        data += codaRecord('9', {});
-    }
-    return data;
-}
-
-static QByteArray mt940Amount(qint64 cents)
-{
-    return QByteArray::number(qAbs(cents) / 100) + "," + digits(qAbs(cents) % 100, 2);
-}
-
-static QByteArray mt940File(int movements)
-{
-    QByteArray data;
-    const int perStatement = 500;
-    qint64 balance = 100000;  // cents
-    for (int i = 0; i < movements; ++i) {
-        if (i % perStatement == 0) {
-            if (i > 0)
-                data += ":62F:" + QByteArray(balance < 0 ? "D" : "C") + "240131EUR" + mt940Amount(balance) + "\r\n-\r\n";
-            data += ":20:STMT" + QByteArray::number(i / perStatement) + "\r\n:25:BE68539007547034\r\n:28C:1/1\r\n"
-                    ":60F:" + QByteArray(balance < 0 ? "D" : "C") + "240101EUR" + mt940Amount(balance) + "\r\n";
-        }
-        const QByteArray day = digits(1 + i % 28, 2);
-        const qint64 cents = 1000 + (i % 90000);
-        const bool credit = i % 2;
-        balance += credit ? cents : -cents;
-        data += ":61:2401" + day + "01" + day + (credit ? "C" : "D") + mt940Amount(cents) + "NTRFNONREF//B"
-                + QByteArray::number(i) + "\r\n";
-        data += ":86:/CNTP/BE71096123456769/GKCCBEBB/LEVERANCIER " + QByteArray::number(i % 97)
-                + "/GENT//REMI/+++101/0001/" + QByteArray::number(10000 + i % 90000) + "+++\r\n";
-    }
-    data += ":62F:" + QByteArray(balance < 0 ? "D" : "C") + "240131EUR" + mt940Amount(balance) + "\r\n-\r\n";
-    return data;
-}
-
-static QByteArray ofxFile(int transactions)
-{
-    QByteArray data = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
-                      "<BANKTRANLIST>\r\n";
-    static const char *names[] = {"DELHAIZE GENT", "COLRUYT", "SHELL", "PROXIMUS", "NETFLIX", "LOON WERKGEVER NV"};
-    for (int i = 0; i < transactions; ++i) {
-        const QByteArray day = digits(1 + i % 28, 2);
-        data += "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>202401" + day + "120000.000[+1:CET]\r\n<TRNAMT>"
-                + (i % 2 ? "" : "-") + QByteArray::number(1 + i % 500) + "." + digits(i % 100, 2)
-                + "\r\n<FITID>" + QByteArray::number(i) + "\r\n<NAME>" + names[i % 6] + "\r\n<MEMO>Betaling "
-                + QByteArray::number(i) + "\r\n</STMTTRN>\r\n";
-    }
-    data += "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
-    return data;
-}
-
 static QByteArray generate(const QByteArray &format, int rows)
 {
     if (format == "coda")
-        return codaFile(rows);
+        return benchstatements::codaFile(rows);
     if (format == "mt940")
-        return mt940File(rows);
-    return ofxFile(rows);
+        return benchstatements::mt940File(rows);
+    return benchstatements::ofxFile(rows);
 }
 
 static ImportResult parse(const QByteArray &format, const QByteArray &data)
@@ -163,12 +75,16 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args[1] == u"--case")
         return runCase(args[2].toLatin1(), args[3]);
 
+    // "--only mt940" (or ofx, coda) measures one format, for profiling.
+    const QString only = args.size() == 3 && args[1] == u"--only" ? args[2] : QString();
     QTemporaryDir dir;
     // Rows that make a file of about 45 MB, from the bytes a row takes in each format.
     const std::pair<const char *, int> fullSize[] = {{"mt940", 45 * 1024 * 1024 / 165},
                                                      {"ofx", 45 * 1024 * 1024 / 150},
                                                      {"coda", 45 * 1024 * 1024 / 390}};
     for (const auto &[format, bigRows] : fullSize) {
+        if (!only.isEmpty() && only != QLatin1String(format))
+            continue;
         for (int rows : {10000, 100000, bigRows}) {
             const QString path = dir.filePath(QStringLiteral("%1-%2").arg(format).arg(rows));
             {

@@ -95,6 +95,9 @@ void BM_CustomPaneReload(benchmark::State &state)
             rows[i]->setCategoryRawValue(categories.categories().at(int(i / 10) % 100).identifier());
         (void)window.open->container->mainContext().save();
     }
+    // The window holds the ledger already (every list reads it); the pane counts over it.
+    window.open->store->invalidateCaches();
+    benchmark::DoNotOptimize(window.open->store->transactions().size());
     CustomCategoriesPane pane(*window.open->store, *window.scope);
     for (auto _ : state)
         pane.reload();
@@ -124,11 +127,29 @@ void BM_InspectorDerivedState(benchmark::State &state)
 }
 BENCHMARK(BM_InspectorDerivedState)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The transfer section's share of it: the recorded transfer and the counterpart scan.
+void BM_TransferSectionDerive(benchmark::State &state)
+{
+    LedgerFile &file = ledger(int(state.range(0)));
+    Window window(file);
+    TransactionStore &store = *window.open->store;
+    const QList<Transaction> all = store.transactions();
+    qsizetype pick = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            MacTransferSection::derive(all.at((pick++ * 7919) % all.size()), store).suggestion.has_value());
+    report(state);
+}
+BENCHMARK(BM_TransferSectionDerive)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does: without TZ every local-time conversion re-reads the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

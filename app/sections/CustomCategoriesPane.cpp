@@ -12,6 +12,7 @@
 #include "widgets/QuestionDialog.h"
 #include "widgets/StoreErrorAlert.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -132,10 +133,22 @@ void CustomCategoriesPane::reload()
     const std::optional<QUuid> ownerOfUnowned = entity && *entity == FinancialEntityStore::unassignedID()
                                                     ? entity
                                                     : m_store.financialEntityStore().defaultEntityId();
-    CustomCategoryStore &categories = m_store.customCategoryStore();
+    const QList<CustomCategory> listed = m_store.customCategoryStore().categories(entity, ownerOfUnowned);
+    // One pass over the ledger the window already holds, instead of a count query a row.
+    QHash<QString, qint64> counts;
+    if (!listed.isEmpty()) {
+        for (const CustomCategory &category : listed)
+            counts.insert(category.identifier(), 0);
+        for (const Transaction &transaction : m_store.transactions()) {
+            const std::optional<QString> &raw = transaction.categoryRawValue();
+            if (raw && raw->startsWith(CustomCategory::rawValuePrefix))
+                if (auto found = counts.find(*raw); found != counts.end())
+                    ++*found;
+        }
+    }
     QList<CustomCategoriesModel::Row> rows;
-    for (const CustomCategory &category : categories.categories(entity, ownerOfUnowned))
-        rows.append({category, categories.transactionCount(category.id)});
+    for (const CustomCategory &category : listed)
+        rows.append({category, counts.value(category.identifier())});
     m_model->setRows(std::move(rows));
     m_content->setCurrentWidget(m_model->rowCount() == 0 ? m_empty : m_list->parentWidget());
 }

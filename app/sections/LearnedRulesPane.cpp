@@ -16,7 +16,9 @@
 #include "widgets/QuestionDialog.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -40,8 +42,9 @@ LearnedRulesPane::LearnedRulesPane(TransactionStore &store, MacScope &scope, QWi
 
     m_filterRow = new QWidget(this);
     m_filterRow->setObjectName(QStringLiteral("rulesFilterRow"));
-    auto *filters = new QHBoxLayout(m_filterRow);
-    filters->setContentsMargins(16, 0, 16, 8);
+    m_filterLayout = new QGridLayout(m_filterRow);
+    m_filterLayout->setContentsMargins(16, 0, 16, 8);
+    m_filterLayout->setVerticalSpacing(6);
     m_usagePicker = new SegmentedPicker({L10n::all(), L10n::rules_used(), L10n::rules_unused()}, m_filterRow);
     m_usagePicker->setObjectName(QStringLiteral("rulesUsageFilter"));
     m_scopePicker = new SegmentedPicker({L10n::all(), L10n::rules_scope_this_entity(), L10n::rule_global_badge()},
@@ -53,10 +56,10 @@ LearnedRulesPane::LearnedRulesPane(TransactionStore &store, MacScope &scope, QWi
     QPalette destructive = m_deleteUnused->palette();
     destructive.setColor(QPalette::ButtonText, QColor(0xD7, 0x26, 0x1E));
     m_deleteUnused->setPalette(destructive);
-    filters->addWidget(m_usagePicker);
-    filters->addWidget(m_scopePicker);
-    filters->addStretch(1);
-    filters->addWidget(m_deleteUnused);
+    m_filterLayout->addWidget(m_usagePicker, 0, 0);
+    m_filterLayout->addWidget(m_scopePicker, 0, 1);
+    m_filterLayout->setColumnStretch(2, 1);
+    placeDeleteUnused(false);
     layout->addWidget(m_filterRow);
 
     m_banner = new QWidget(this);
@@ -66,8 +69,8 @@ LearnedRulesPane::LearnedRulesPane(TransactionStore &store, MacScope &scope, QWi
     banner->setSpacing(8);
     auto *warning = new QLabel(m_banner);
     const int symbolSize = QFontMetrics(font()).height();
-    warning->setPixmap(PaneStyle::tintedSymbol(QStringLiteral("exclamationmark.triangle"), QColor(0xFF, 0x95, 0x00),
-                                               symbolSize, devicePixelRatioF()));
+    // The theme draws this symbol in orange already.
+    warning->setPixmap(SymbolIcons::icon(u"exclamationmark.triangle").pixmap(symbolSize, symbolSize));
     m_bannerText = new QLabel(m_banner);
     m_bannerText->setObjectName(QStringLiteral("rulesBannerText"));
     m_bannerText->setTextFormat(Qt::PlainText);
@@ -325,4 +328,26 @@ void LearnedRulesPane::adoptGlobals()
     rulesService().adoptGlobalRules(*entity);
     m_changingRules = false;
     reload();
+}
+
+void LearnedRulesPane::placeDeleteUnused(bool ownLine)
+{
+    m_filterLayout->removeWidget(m_deleteUnused);
+    if (ownLine)
+        m_filterLayout->addWidget(m_deleteUnused, 1, 0, 1, 4, Qt::AlignRight);
+    else
+        m_filterLayout->addWidget(m_deleteUnused, 0, 3);
+    m_deleteUnusedOnOwnLine = ownLine;
+}
+
+void LearnedRulesPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Long texts (Dutch, French) do not fit beside the two pickers in a narrow pane: the
+    // button then takes a line of its own rather than being cut.
+    const int needed = 16 + m_usagePicker->sizeHint().width() + m_scopePicker->sizeHint().width()
+                       + m_deleteUnused->sizeHint().width() + 3 * qMax(6, m_filterLayout->horizontalSpacing()) + 16;
+    const bool ownLine = event->size().width() < needed;
+    if (ownLine != m_deleteUnusedOnOwnLine)
+        placeDeleteUnused(ownLine);
 }

@@ -16,6 +16,7 @@ class LearnedRulesService;
 class MacScope;
 class PaneHeader;
 class PaneRowDelegate;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -63,7 +64,11 @@ public:
     // Whether the adoption banner is shown (its entity exists and global rules are loaded).
     bool isBannerShown() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeDeleteUnused(bool ownLine);
     void refilter();
     void refreshChrome();
     std::vector<int> shownPositions() const;
@@ -85,6 +90,8 @@ private:
 
     PaneHeader *m_header;
     QWidget *m_filterRow;
+    QGridLayout *m_filterLayout;
+    bool m_deleteUnusedOnOwnLine = false;
     SegmentedPicker *m_usagePicker;
     SegmentedPicker *m_scopePicker;
     QPushButton *m_deleteUnused;

@@ -31,8 +31,8 @@ MacRulesView::MacRulesView(TransactionStore &store, MacScope &scope, MacModelUpd
     horizontal->addWidget(m_custom);
     horizontal->setStretchFactor(0, 1);
     horizontal->setStretchFactor(1, 1);
-    // Half and half to start with, whatever the texts' widths.
-    horizontal->setSizes({10000, 10000});
+    // The rules get the larger share: their filter row is the wider one.
+    horizontal->setSizes({6000, 4000});
     vertical->addWidget(m_model);
     vertical->addWidget(horizontal);
     vertical->setStretchFactor(0, 0);

@@ -48,14 +48,24 @@ InterEntityTransferService::suggestCounterpart(const Transaction &transaction, T
     std::optional<Transaction> best;
     std::optional<QUuid> bestEntity;
     double bestScore = 0;
+    // Cheap bounds first, a little wider than the exact tests below: most rows fail them,
+    // so few pay for a decimal division and a time-zone conversion.
+    const Decimal lowest = magnitude * Decimal::parse(u"0.979").value();
+    const Decimal highest = magnitude * Decimal::parse(u"1.021").value();
+    const qint64 inspectedMs = transaction.date().toMSecsSinceEpoch();
+    constexpr qint64 widestMs = qint64(maximumDaysApart + 2) * 24 * 3600 * 1000;
     for (const Transaction &candidate : store.transactions()) {
-        if (candidate.id() == transaction.id() || candidate.amount().isNegative() == inspectedIsOutgoing
-            || linked.contains(candidate.id()))
+        if (candidate.id() == transaction.id() || candidate.amount().isNegative() == inspectedIsOutgoing)
+            continue;
+        if (std::abs(candidate.date().toMSecsSinceEpoch() - inspectedMs) > widestMs)
+            continue;
+        const Decimal candidateMagnitude = candidate.amount().abs();
+        if (candidateMagnitude < lowest || candidateMagnitude > highest || linked.contains(candidate.id()))
             continue;
         const std::optional<QUuid> entity = store.owningEntityId(candidate.accountId());
         if (!entity || entity == ownEntity)
             continue;
-        const Decimal difference = ((candidate.amount().abs() - magnitude) / magnitude).abs();
+        const Decimal difference = ((candidateMagnitude - magnitude) / magnitude).abs();
         if (difference.toDouble() > maximumRelativeDifference)
             continue;
         const qint64 days = std::abs(day.daysTo(candidate.date().toTimeZone(zone).date()));

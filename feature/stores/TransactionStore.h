@@ -12,15 +12,20 @@
 #include "stores/BackupServicing.h"
 #include "stores/DuplicateDetectionService.h"
 #include "stores/StoreFailure.h"
+#include "import/CSVParser.h"
+#include "import/CSVStructure.h"
 #include "import/ImportResult.h"
 #include "model/BankAccount.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -175,6 +180,28 @@ public:
         bool refused = false;
         bool failed = false;
     };
+    // The CSV front of importFile(); its adaptive parser reads mapped files too.
+    CSVParser &csvParser() { return m_csvParser; }
+    // Reads a statement file for the preview and stores nothing. The reader is chosen by
+    // the lower-cased extension, else by content, in this order: OFX ("ofx", "qfx"), CODA
+    // ("cod", "coda"), MT940 ("sta", "mt940", "940"), else the CSV front. The file (at most
+    // StatementFile::maximumBytes) is read and parsed in the thread pool; the future
+    // finishes on this thread with the result, or with none when the file or its reader
+    // failed (the error in lastError()). isImporting() is true meanwhile. A newer call
+    // drops this one: its future is cancelled and it changes no state.
+    QFuture<std::optional<ImportResult>> importFile(const QString &path);
+    // Reads the CSV again with the roles the user gave its columns (in the thread pool),
+    // remembers the mapping for files with these headers, then commits the rows to the
+    // account (none: the default account) on this thread. A failed read stores and
+    // remembers nothing: the outcome is failed and the error in lastError().
+    QFuture<CommitOutcome> importWithMapping(const QByteArray &data, const ColumnMapping &mapping,
+                                             const CSVStructure &structure,
+                                             const std::optional<QUuid> &accountId = std::nullopt);
+    // A file of a known bank layout, stored at once: no preview, no account, no
+    // categorising. Rows already stored are skipped as in the commit. Refused while
+    // importing; runs on this thread.
+    CommitOutcome importCSV(const QString &path);
+    CommitOutcome importCSV(const QByteArray &data);
     // Stores the result's rows into the account (none: the default account). Rows already
     // stored are matched as a multiset by signature: the k-th incoming row with a signature
     // skips when at least k stored rows of the account carry it, and fills in its own
@@ -193,7 +220,20 @@ public:
     QList<DuplicateMatch> checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,
                                                        const QDateTime &date);
     // One hand-entered row. A category the user picked marks the row corrected, so
-    // re-categorisation keeps it; without one the cascade decides. False on failure.
+    // re-categorisation keeps it; without one the cascade decides (a subcategory without
+    // a category is dropped). No account given: the default account while any account is
+    // active. False on failure (in lastError()).
+    bool addTransaction(const Decimal &amount, const QString &description, const QDateTime &date,
+                        const std::optional<AnyCategory> &category,
+                        const std::optional<TransactionSubcategory> &subcategory,
+                        const std::optional<QUuid> &accountId, const std::optional<QString> &note);
+    // No category, in either form.
+    bool addTransaction(const Decimal &amount, const QString &description, const QDateTime &date, std::nullopt_t,
+                        const std::optional<TransactionSubcategory> &subcategory,
+                        const std::optional<QUuid> &accountId, const std::optional<QString> &note)
+    {
+        return addTransaction(amount, description, date, std::optional<AnyCategory>(), subcategory, accountId, note);
+    }
     bool addTransaction(const Decimal &amount, const QString &description, const QDateTime &date,
                         const std::optional<TransactionCategory> &category,
                         const std::optional<TransactionSubcategory> &subcategory,
@@ -348,6 +388,14 @@ private:
     // Fetches the goal and applies `change` to it, then saves; no goal is no error.
     template<typename Change>
     StoreResult<void> changeGoal(const QUuid &goalId, Change &&change);
+    // Marks a commit as running; false (and nothing changed) while an import runs.
+    bool startImport();
+    // Ends a commit that stored nothing, with its failure.
+    CommitOutcome failImport(StoreFailure failure);
+    // The end of an importFile() of generation `generation`: nothing when a newer one
+    // started, else the state and the future settled.
+    void finishImportFile(quint64 generation, QPromise<std::optional<ImportResult>> &promise,
+                          std::optional<ImportResult> result, std::optional<StoreFailure> failure);
     // Fills the ledger cache from records in newest-first order.
     QList<Transaction> cacheLedger(QList<std::shared_ptr<TransactionEntity>> records);
     void scheduleWidgetUpdate();
@@ -357,6 +405,8 @@ private:
     SettingsStore &m_settings;
 
     bool m_isImporting = false;
+    quint64 m_importGeneration = 0;  // of the latest importFile()
+    CSVParser m_csvParser;
     std::optional<StoreFailure> m_lastError;
     QUuid m_refreshTrigger;
 

@@ -2,6 +2,13 @@
 
 #include "categorization/SmartCategorizationService.h"
 #include "core/Clock.h"
+#include "import/CODAParser.h"
+#include "import/CSVParserError.h"
+#include "import/ColumnMappingStore.h"
+#include "import/MT940Parser.h"
+#include "import/OFXParser.h"
+#include "import/StatementFile.h"
+#include "import/StatementFileError.h"
 #include "model/AccountType.h"
 #include "model/IBANMatcher.h"
 #include "model/TransactionEntity.h"
@@ -9,7 +16,117 @@
 #include "stores/BankAccountStore.h"
 #include "stores/ReviewGate.h"
 
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QtConcurrent>
+
+#include <variant>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcImport, "TransactionStore.import")
+
+using StoredBySignature = QHash<QString, QList<std::shared_ptr<TransactionEntity>>>;
+
+// Stored rows as a multiset: the k-th incoming row with a signature takes the k-th
+// stored row with it, so genuine repeats within a statement are kept.
+class StoredRows
+{
+public:
+    explicit StoredRows(StoredBySignature bySignature) : m_bySignature(std::move(bySignature)) {}
+
+    // The stored row this incoming row is a copy of, or null when it is new.
+    std::shared_ptr<TransactionEntity> take(const QString &signature)
+    {
+        const auto match = m_bySignature.constFind(signature);
+        if (match == m_bySignature.cend())
+            return nullptr;
+        qsizetype &taken = m_taken[signature];
+        return taken < match->size() ? match->at(taken++) : nullptr;
+    }
+
+private:
+    StoredBySignature m_bySignature;
+    QHash<QString, qsizetype> m_taken;
+};
+
+enum class StatementReader { ofx, coda, mt940, csv };
+
+StatementReader readerFor(const QString &path, const QByteArray &data)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == u"ofx" || extension == u"qfx" || OFXParser::isOFXFile(data))
+        return StatementReader::ofx;
+    if (extension == u"cod" || extension == u"coda" || CODAParser::isCODAFile(data))
+        return StatementReader::coda;
+    if (extension == u"sta" || extension == u"mt940" || extension == u"940" || MT940Parser::isMT940File(data))
+        return StatementReader::mt940;
+    return StatementReader::csv;
+}
+
+// What the thread pool hands back from a statement file: a reader's result, the bytes
+// for the CSV front (which reads remembered mappings, so it starts on the store's
+// thread), or the failure.
+struct FileReading
+{
+    std::optional<ImportResult> result;
+    bool isCSV = false;
+    QByteArray csvData;
+    std::optional<StoreFailure> failure;
+};
+
+FileReading readStatementFile(const QString &path)
+{
+    FileReading reading;
+    try {
+        QByteArray data = StatementFile::read(path);
+        switch (readerFor(path, data)) {
+        case StatementReader::ofx:
+            reading.result = OFXParser().read(data);
+            reading.result->detectedBank = BankSource::unknown;
+            reading.result->sourceAccountNumber.reset();
+            break;
+        case StatementReader::coda:
+            reading.result = CODAParser().read(data);
+            reading.result->detectedBank = BankSource::unknown;
+            break;
+        case StatementReader::mt940:
+            // Its result names the first row's bank (unknown without rows) and the account.
+            reading.result = MT940Parser().read(data);
+            break;
+        case StatementReader::csv:
+            reading.isCSV = true;
+            reading.csvData = std::move(data);
+            break;
+        }
+    } catch (const StatementFileError &error) {
+        reading.failure = StoreFailure::reader(error);
+    } catch (const OFXParserError &error) {
+        reading.failure = StoreFailure::reader(error);
+    } catch (const CODAParserError &error) {
+        reading.failure = StoreFailure::reader(error);
+    } catch (const MT940ParserError &error) {
+        reading.failure = StoreFailure::reader(error);
+    } catch (const std::exception &error) {
+        // Out of memory and the like: no reader's text fits, the window says unreadable.
+        qCWarning(lcImport) << "statement not read:" << error.what();
+    }
+    return reading;
+}
+
+// Lines a reader left out, for whoever looks into a disappointing import; the window
+// shows them too.
+void logWarnings(const ImportResult &result)
+{
+    constexpr qsizetype shown = 20;
+    if (!result.warnings.isEmpty())
+        qCInfo(lcImport) << result.warnings.size() << "reader warnings";
+    for (qsizetype i = 0; i < std::min(shown, result.warnings.size()); ++i)
+        qCInfo(lcImport).noquote() << "line" << result.warnings[i].line << result.warnings[i].text;
+    if (result.skippedLineCount > 0)
+        qCInfo(lcImport) << result.skippedLineCount << "CSV lines left out";
+}
 
 QString signatureOf(const Transaction &transaction)
 {
@@ -63,23 +180,14 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
                                                                bool allowsReviewPrompt)
 {
     assertThread();
+    if (!startImport())
+        return CommitOutcome{0, 0, true, false};
     CommitOutcome outcome;
-    if (m_isImporting) {
-        outcome.refused = true;
-        return outcome;
-    }
-    setImporting(true);
-    setLastError(std::nullopt);
 
     auto stored = storedSignatures(accountId);
-    if (!stored) {
-        setLastError(StoreFailure(stored.error()));
-        setImporting(false);
-        outcome.failed = true;
-        return outcome;
-    }
-    QHash<QString, QList<std::shared_ptr<TransactionEntity>>> &bySignature = stored.value();
-    QHash<QString, qsizetype> used;
+    if (!stored)
+        return failImport(stored.error());
+    StoredRows storedRows(std::move(stored.value()));
 
     const QList<BankAccount> accounts = m_bankAccountStore->allAccounts();
     const AccountType targetType = m_bankAccountStore->account(accountId).accountType();
@@ -89,11 +197,7 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     qint64 enriched = 0;
     QList<std::shared_ptr<TransactionEntity>> inserted;
     for (Transaction row : result.transactions) {
-        const QString signature = signatureOf(row);
-        const auto match = bySignature.constFind(signature);
-        qsizetype &k = used[signature];
-        if (match != bySignature.cend() && k < match->size()) {
-            const auto &entity = match->at(k++);
+        if (const auto entity = storedRows.take(signatureOf(row))) {
             if (!entity->counterpartyAccountNumber() && row.counterpartyAccountNumber()) {
                 entity->setCounterpartyAccountNumber(row.counterpartyAccountNumber());
                 entity->setModifiedAt(now);
@@ -125,14 +229,9 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
         inserted.append(entity);
     }
 
-    if (auto saved = m_context.save(); !saved) {
-        // The engine rolled back: nothing of this commit is stored.
-        setLastError(StoreFailure(saved.error()));
-        setImporting(false);
-        outcome.failed = true;
-        outcome.skipped = 0;
-        return outcome;
-    }
+    // On failure the engine rolled back: nothing of this commit is stored.
+    if (auto saved = m_context.save(); !saved)
+        return failImport(saved.error());
     outcome.inserted = inserted.size();
     if (outcome.inserted > 0 || enriched > 0)
         invalidateCaches();
@@ -164,7 +263,7 @@ QList<DuplicateMatch> TransactionStore::checkQuickEntryForDuplicates(const Decim
 }
 
 bool TransactionStore::addTransaction(const Decimal &amount, const QString &description, const QDateTime &date,
-                                      const std::optional<TransactionCategory> &category,
+                                      const std::optional<AnyCategory> &category,
                                       const std::optional<TransactionSubcategory> &subcategory,
                                       const std::optional<QUuid> &accountId, const std::optional<QString> &note)
 {
@@ -175,9 +274,13 @@ bool TransactionStore::addTransaction(const Decimal &amount, const QString &desc
     Transaction row(QUuid::createUuid(), date, description, amount, QStringLiteral("EUR"), std::nullopt, std::nullopt,
                     std::nullopt, std::nullopt, std::nullopt, false, BankSource::manual, Clock::now());
     if (category) {
-        row.setCategory(*category);
-        row.setSubcategory(subcategory);
-        row.setCategoryRawValue(rawValue(*category));
+        if (const auto builtIn = category->builtInCategory()) {
+            row.setCategory(*builtIn);
+            row.setSubcategory(subcategory);
+        } else {
+            // A custom category lives in the raw value alone, without subcategory.
+            row.setCategoryRawValue(category->rawValue());
+        }
         row.setUserCorrected(true);
     } else {
         const CategorizationResult decided = m_categorizationService->categorize(row, AccountType::notSet, std::nullopt);
@@ -191,6 +294,16 @@ bool TransactionStore::addTransaction(const Decimal &amount, const QString &desc
     return saveAndInvalidate().ok();
 }
 
+bool TransactionStore::addTransaction(const Decimal &amount, const QString &description, const QDateTime &date,
+                                      const std::optional<TransactionCategory> &category,
+                                      const std::optional<TransactionSubcategory> &subcategory,
+                                      const std::optional<QUuid> &accountId, const std::optional<QString> &note)
+{
+    return addTransaction(amount, description, date,
+                          category ? std::optional(AnyCategory::builtIn(*category)) : std::nullopt, subcategory,
+                          accountId, note);
+}
+
 bool TransactionStore::clearAll()
 {
     assertThread();
@@ -199,4 +312,180 @@ bool TransactionStore::clearAll()
         return false;
     }
     return saveAndInvalidate().ok();
+}
+
+bool TransactionStore::startImport()
+{
+    if (m_isImporting)
+        return false;
+    setImporting(true);
+    setLastError(std::nullopt);
+    return true;
+}
+
+TransactionStore::CommitOutcome TransactionStore::failImport(StoreFailure failure)
+{
+    setLastError(std::move(failure));
+    setImporting(false);
+    return CommitOutcome{0, 0, false, true};
+}
+
+// --- Import entry ----------------------------------------------------------------------
+
+QFuture<std::optional<ImportResult>> TransactionStore::importFile(const QString &path)
+{
+    assertThread();
+    const quint64 generation = ++m_importGeneration;
+    setImporting(true);
+    setLastError(std::nullopt);
+    // Linux has no sandboxed file access to ask for: the path is read as it is.
+    auto promise = std::make_shared<QPromise<std::optional<ImportResult>>>();
+    promise->start();
+    QFuture<std::optional<ImportResult>> answer = promise->future();
+
+    // Children of the store: gone with it, so nothing is delivered to a destroyed store
+    // and the promise's end cancels the future.
+    auto *reading = new QFutureWatcher<FileReading>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, generation, promise] {
+        reading->deleteLater();
+        FileReading read = reading->future().result();
+        if (!read.result && read.failure) {
+            finishImportFile(generation, *promise, std::nullopt, std::move(read.failure));
+            return;
+        }
+        if (read.result || generation != m_importGeneration) {
+            finishImportFile(generation, *promise, std::move(read.result), std::nullopt);
+            return;
+        }
+        if (!read.isCSV) {
+            finishImportFile(generation, *promise, std::nullopt, std::nullopt);
+            return;
+        }
+        auto *parsing = new QFutureWatcher<ImportResult>(this);
+        connect(parsing, &QFutureWatcherBase::finished, this, [this, parsing, generation, promise] {
+            parsing->deleteLater();
+            try {
+                finishImportFile(generation, *promise, parsing->future().result(), std::nullopt);
+            } catch (const CSVParserError &error) {
+                finishImportFile(generation, *promise, std::nullopt, StoreFailure::reader(error));
+            } catch (const std::exception &error) {
+                qCWarning(lcImport) << "CSV not read:" << error.what();
+                finishImportFile(generation, *promise, std::nullopt, std::nullopt);
+            }
+        });
+        parsing->setFuture(m_csvParser.parseAdaptive(read.csvData, m_columnMappingStore.get()));
+    });
+    reading->setFuture(QtConcurrent::run(readStatementFile, path));
+    return answer;
+}
+
+void TransactionStore::finishImportFile(quint64 generation, QPromise<std::optional<ImportResult>> &promise,
+                                        std::optional<ImportResult> result, std::optional<StoreFailure> failure)
+{
+    if (generation != m_importGeneration) {
+        // A newer import owns the state now.
+        promise.future().cancel();
+        promise.finish();
+        return;
+    }
+    if (result)
+        logWarnings(*result);
+    else if (failure)
+        setLastError(std::move(failure));
+    setImporting(false);
+    promise.addResult(std::move(result));
+    promise.finish();
+}
+
+QFuture<TransactionStore::CommitOutcome> TransactionStore::importWithMapping(const QByteArray &data,
+                                                                             const ColumnMapping &mapping,
+                                                                             const CSVStructure &structure,
+                                                                             const std::optional<QUuid> &accountId)
+{
+    assertThread();
+    setLastError(std::nullopt);
+    auto promise = std::make_shared<QPromise<CommitOutcome>>();
+    promise->start();
+    QFuture<CommitOutcome> answer = promise->future();
+
+    using Parsed = std::variant<QList<Transaction>, StoreFailure>;
+    const AdaptiveCSVParser parser = m_csvParser.adaptiveParser;
+    auto *parsing = new QFutureWatcher<Parsed>(this);
+    connect(parsing, &QFutureWatcherBase::finished, this,
+            [this, parsing, promise, mapping, structure, accountId] {
+                parsing->deleteLater();
+                Parsed parsed = parsing->future().result();
+                CommitOutcome outcome;
+                if (auto *failure = std::get_if<StoreFailure>(&parsed)) {
+                    setLastError(*failure);
+                    outcome.failed = true;
+                } else {
+                    // Remembered for the next file with these headers; a profile that fails
+                    // to save costs only the remembering.
+                    (void)m_columnMappingStore->saveMapping(structure.headers, mapping, structure.delimiter,
+                                                           structure.headerRowIndex, BankSource::unknown);
+                    ImportResult result;
+                    result.transactions = std::get<QList<Transaction>>(std::move(parsed));
+                    outcome = commitImport(result, accountId, true);
+                }
+                promise->addResult(outcome);
+                promise->finish();
+            });
+    parsing->setFuture(QtConcurrent::run([parser, data, structure, mapping]() -> Parsed {
+        try {
+            return parser.parse(data, structure, mapping);
+        } catch (const CSVParserError &error) {
+            return StoreFailure::reader(error);
+        }
+    }));
+    return answer;
+}
+
+TransactionStore::CommitOutcome TransactionStore::importCSV(const QString &path)
+{
+    assertThread();
+    if (m_isImporting)
+        return CommitOutcome{0, 0, true, false};
+    QByteArray data;
+    try {
+        data = StatementFile::read(path);
+    } catch (const StatementFileError &error) {
+        setLastError(StoreFailure::reader(error));
+        return CommitOutcome{0, 0, false, true};
+    }
+    return importCSV(data);
+}
+
+TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &data)
+{
+    assertThread();
+    if (!startImport())
+        return CommitOutcome{0, 0, true, false};
+    CommitOutcome outcome;
+
+    QList<Transaction> rows;
+    try {
+        rows = CSVParser::parse(data, CSVParser::detectBank(data));
+    } catch (const CSVParserError &error) {
+        return failImport(StoreFailure::reader(error));
+    }
+    auto stored = storedSignatures(std::nullopt);
+    if (!stored)
+        return failImport(stored.error());
+    StoredRows storedRows(std::move(stored.value()));
+    qint64 inserted = 0;
+    for (const Transaction &row : rows) {
+        if (storedRows.take(signatureOf(row))) {
+            ++outcome.skipped;
+            continue;
+        }
+        m_context.insert(std::make_shared<TransactionEntity>(row));
+        ++inserted;
+    }
+    if (auto saved = m_context.save(); !saved)
+        return failImport(saved.error());
+    outcome.inserted = inserted;
+    invalidateCaches();
+    setImporting(false);
+    return outcome;
 }

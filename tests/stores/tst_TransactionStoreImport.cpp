@@ -1,12 +1,26 @@
+#include "categorization/SmartCategorizationService.h"
+#include "import/CSVParserError.h"
+#include "import/ColumnMappingStore.h"
+#include "import/DelimiterDetector.h"
+#include "import/StatementFile.h"
+#include "import/StatementFileError.h"
+#include "localization/L10n.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
 #include "stores/BankAccountStore.h"
+#include "stores/CustomCategoryStore.h"
 #include "stores/TransactionStore.h"
 
+#include "FutureTesting.h"
 #include "TransactionStoreTesting.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(ImportSourceType)
+Q_DECLARE_METATYPE(BankSource)
 
 namespace {
 
@@ -40,6 +54,82 @@ ImportResult resultOf(const QStringList &names)
     for (const QString &name : names)
         result.transactions.append(incoming(name));
     return result;
+}
+
+// Statement files, one transaction each where they have one: -12.50 on 24 March 2024.
+QByteArray codaRecord(QChar type, std::initializer_list<std::pair<int, QString>> fields)
+{
+    QString line(128, u' ');
+    line[0] = type;
+    for (const auto &[pos, text] : fields)
+        line.replace(pos - 1, text.size(), text);
+    return line.toLatin1() + "\r\n";
+}
+
+QByteArray codaFile()
+{
+    return codaRecord(u'0', {{6, u"240324"_qs}, {128, u"2"_qs}})
+        + codaRecord(u'1', {{2, u"2"_qs}, {6, u"BE68539007547034"_qs}, {43, u"0"_qs}, {44, u"000000001000000"_qs},
+                            {59, u"230324"_qs}, {65, u"JAN PEETERS"_qs}})
+        + codaRecord(u'2', {{2, u"1"_qs}, {3, u"0001"_qs}, {7, u"0000"_qs}, {32, u"1"_qs}, {33, u"000000000012500"_qs},
+                            {48, u"240324"_qs}, {54, u"0"_qs}, {55, u"0150000"_qs}, {62, u"0"_qs},
+                            {63, u"Factuur 42"_qs}, {116, u"240324"_qs}})
+        + codaRecord(u'8', {{42, u"0"_qs}, {43, u"000000000987500"_qs}, {58, u"240324"_qs}})
+        + codaRecord(u'9', {});
+}
+
+QByteArray mt940File(bool withRow)
+{
+    return QByteArray(":20:STMT-1\r\n:25:KREDBEBB/BE68539007547034\r\n:28C:1/1\r\n:60F:C240101EUR1000,00\r\n")
+        + (withRow ? ":61:240324D12,50NTRFNONREF\r\n:86:Bakker\r\n:62F:C240331EUR987,50\r\n"
+                   : ":62F:C240331EUR1000,00\r\n")
+        + "-\r\n";
+}
+
+QByteArray ofxFile(const char *tag = "<OFX>")
+{
+    return QByteArray("OFXHEADER:100\nDATA:OFXSGML\n\n") + tag
+        + "\n<BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>\n<STMTTRN>\n<TRNTYPE>DEBIT\n"
+          "<DTPOSTED>20240324120000\n<TRNAMT>-12.50\n<FITID>1\n<NAME>DELHAIZE GENT\n</STMTTRN>\n"
+          "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>\n</OFX>\n";
+}
+
+QByteArray crelanFile()
+{
+    return QByteArray("Datum;Bedrag;Tegenpartij;Mededeling;Type verrichting;Munt;Rekening tegenpartij\n"
+                      "24/03/24;-12,50;Bakker;;Betaling;EUR;\n"
+                      "24/03/24;-12,50;Bakker;;Betaling;EUR;\n"
+                      "25/03/24;-3,00;Krant;;Betaling;EUR;\n");
+}
+
+// Headers that name no role: the columns are the user's to map.
+QByteArray unnamedColumnsFile()
+{
+    return QByteArray("kol1;kol2;kol3\n24/03/2024;-12,50;Bakker\n25/03/2024;-3,00;Krant\n");
+}
+
+QByteArray fileContent(const QString &kind)
+{
+    if (kind == u"coda")
+        return codaFile();
+    if (kind == u"mt940")
+        return mt940File(true);
+    if (kind == u"mt940 without rows")
+        return mt940File(false);
+    if (kind == u"ofx")
+        return ofxFile();
+    if (kind == u"ofx, lower-case tag only")
+        return ofxFile("<ofx>").mid(QByteArray("OFXHEADER:100\nDATA:OFXSGML\n\n").size());
+    if (kind == u"crelan")
+        return crelanFile();
+    return kind.toUtf8();
+}
+
+std::optional<ImportResult> await(const QFuture<std::optional<ImportResult>> &future)
+{
+    if (!waitFor(future) || future.isCanceled() || future.resultCount() == 0)
+        return std::nullopt;
+    return future.result();
 }
 
 }  // namespace
@@ -182,7 +272,279 @@ private Q_SLOTS:
         QCOMPARE(store.transactionCount(), qint64(0));
     }
 
+    // The reader follows the extension in any letter case, else the content; each fills
+    // the result as its kind of file can.
+    void importFileChoosesTheReader_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<ImportSourceType>("source");
+        QTest::addColumn<BankSource>("bank");
+        QTest::addColumn<QString>("accountNumber");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("QFX in capitals") << "a.QFX" << "ofx" << ImportSourceType::ofx << BankSource::unknown << QString() << 1;
+        QTest::newRow("Sta") << "a.Sta" << "mt940" << ImportSourceType::mt940 << BankSource::kbc
+                             << "KREDBEBB/BE68539007547034" << 1;
+        QTest::newRow("txt with OFXHEADER") << "a.txt" << "ofx" << ImportSourceType::ofx << BankSource::unknown << QString() << 1;
+        QTest::newRow("csv with a lower-case OFX tag") << "a.csv" << "ofx, lower-case tag only" << ImportSourceType::ofx
+                                                       << BankSource::unknown << QString() << 1;
+        QTest::newRow("CODA by content") << "a.txt" << "coda" << ImportSourceType::coda << BankSource::unknown
+                                         << "BE68539007547034" << 1;
+        QTest::newRow("cod") << "a.cod" << "coda" << ImportSourceType::coda << BankSource::unknown << "BE68539007547034" << 1;
+        QTest::newRow("MT940 by content") << "a" << "mt940" << ImportSourceType::mt940 << BankSource::kbc
+                                          << "KREDBEBB/BE68539007547034" << 1;
+        QTest::newRow("empty MT940") << "a.940" << "mt940 without rows" << ImportSourceType::mt940 << BankSource::unknown
+                                     << "KREDBEBB/BE68539007547034" << 0;
+        QTest::newRow("a known CSV layout") << "a.CSV" << "crelan" << ImportSourceType::csv << BankSource::crelan
+                                            << QString() << 3;
+    }
+    void importFileChoosesTheReader()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, content);
+        QFETCH(ImportSourceType, source);
+        QFETCH(BankSource, bank);
+        QFETCH(QString, accountNumber);
+        QFETCH(int, rows);
+        TransactionStore &store = *m_fixture->store;
+        const QString path = write(fileName, fileContent(content));
+        QSignalSpy importing(&store, &TransactionStore::isImportingChanged);
+        const auto future = store.importFile(path);
+        QVERIFY(store.isImporting());
+        const auto result = await(future);
+        QVERIFY(result.has_value());
+        QVERIFY(!store.isImporting());
+        QCOMPARE(importing.size(), 2);
+        QVERIFY(!store.lastError().has_value());
+        QCOMPARE(result->sourceType, source);
+        QCOMPARE(result->detectedBank, bank);
+        QCOMPARE(result->sourceAccountNumber, accountNumber.isNull() ? std::nullopt : std::optional(accountNumber));
+        QCOMPARE(result->transactions.size(), qsizetype(rows));
+        QCOMPARE(store.transactionCount(), qint64(0));
+    }
+
+    // The stored form of a Belgian statement day: midnight in Brussels, in UTC.
+    void aCODARowsSignatureIsItsBrusselsMidnight()
+    {
+        const auto result = await(m_fixture->store->importFile(write(u"a.cod"_qs, codaFile())));
+        QVERIFY(result.has_value());
+        const Transaction &row = result->transactions.first();
+        QCOMPARE(TransactionEntity::makeSignature(row.date(), row.amount(), row.description()),
+                 u"2024-03-23T23:00:00Z|-12.5|Factuur 42"_qs);
+    }
+
+    void importFileFailures_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("no such file") << "absent.cod" << QByteArray() << QByteArray("StatementFileError.fileNotFound");
+        QTest::newRow("over 50 MB") << "big.csv" << QByteArray() << QByteArray("StatementFileError.fileTooLarge");
+        QTest::newRow("OFX cut short") << "a.ofx" << QByteArray("<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1")
+                                       << QByteArray("OFXParserError.cutShort");
+        QTest::newRow("CODA without movements") << "a.coda"
+                                                << codaRecord(u'0', {{6, u"240324"_qs}, {128, u"2"_qs}}) + codaRecord(u'9', {})
+                                                << QByteArray("CODAParserError.noMovements");
+        QTest::newRow("blank MT940") << "a.mt940" << QByteArray(" \r\n") << QByteArray("MT940ParserError.emptyFile");
+        QTest::newRow("CSV of one line") << "a.csv" << QByteArray("only one line;\n")
+                                         << QByteArray("CSVParserError.invalidFormat");
+    }
+    void importFileFailures()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, error);
+        TransactionStore &store = *m_fixture->store;
+        QString path = m_dir.filePath(fileName);
+        if (fileName == u"big.csv") {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(StatementFile::maximumBytes + 1));
+        } else if (!content.isEmpty()) {
+            path = write(fileName, content);
+        }
+        const auto future = store.importFile(path);
+        QVERIFY(waitFor(future));
+        QCOMPARE(future.resultCount(), 1);
+        QVERIFY(!future.result().has_value());
+        QVERIFY(!store.isImporting());
+        QVERIFY(store.lastError().has_value());
+        QVERIFY(store.lastError()->readerError());
+        QCOMPARE(QByteArray(store.lastError()->readerError()->what()), error);
+        QVERIFY(!store.lastError()->localizedDescription().isEmpty());
+        if (fileName == u"big.csv")
+            QCOMPARE(store.lastError()->localizedDescription(), L10n::format(u"error_csv_file_too_large", {qint64(50)}));
+        // The next import starts clean.
+        QVERIFY(await(store.importFile(write(u"next.cod"_qs, codaFile()))).has_value());
+        QVERIFY(!store.lastError().has_value());
+    }
+
+    // Only the latest import answers; the older one is dropped, whatever finishes first.
+    void aNewerImportDropsTheOlderResult()
+    {
+        TransactionStore &store = *m_fixture->store;
+        QSignalSpy importing(&store, &TransactionStore::isImportingChanged);
+        const auto older = store.importFile(write(u"old.csv"_qs, crelanFile()));
+        const auto newer = store.importFile(write(u"new.cod"_qs, codaFile()));
+        const auto result = await(newer);
+        QVERIFY(result.has_value());
+        QCOMPARE(result->sourceType, ImportSourceType::coda);
+        QVERIFY(waitFor(older));
+        QVERIFY(older.isCanceled());
+        QVERIFY(!store.isImporting());
+        QCOMPARE(importing.size(), 2);
+        // A commit waits for no dropped import.
+        QCOMPARE(store.commitImport(*result, std::nullopt, true).inserted, qint64(1));
+    }
+
+    // The user's columns are read, remembered for the headers and committed to the
+    // account the sheet chose; the same headers are then read without asking.
+    void aMappedCSVIsRememberedAndCommittedToTheAccount()
+    {
+        TransactionStore &store = *m_fixture->store;
+        const QUuid account = m_fixture->addAccount(u"Zicht"_qs, std::nullopt, AccountType::current);
+        const QByteArray data = unnamedColumnsFile();
+        const CSVStructure structure = DelimiterDetector().detect(data);
+        const ColumnMapping mapping{{0, ColumnRole::date}, {1, ColumnRole::amount}, {2, ColumnRole::counterparty}};
+
+        auto committed = store.importWithMapping(data, mapping, structure, account);
+        QVERIFY(waitFor(committed));
+        QCOMPARE(committed.result().inserted, qint64(2));
+        for (const Transaction &t : store.transactions())
+            QCOMPARE(t.accountId(), std::optional(account));
+        auto profile = store.columnMappingStore().findMapping(structure.headers);
+        QVERIFY(profile);
+        QCOMPARE(profile->bankSource(), u"Unknown"_qs);
+        QCOMPARE(profile->mapping(), std::optional(mapping));
+
+        const auto again = await(store.importFile(write(u"again.csv"_qs, data)));
+        QVERIFY(again.has_value());
+        QVERIFY(!again->needsUserConfirmation);
+        QCOMPARE(again->transactions.size(), qsizetype(2));
+
+        // A known profile keeps its bank and counts one more use.
+        profile = store.columnMappingStore().findMapping(structure.headers);
+        profile->setBankSource(u"KBC"_qs);
+        QVERIFY(store.modelContext().save().ok());
+        const qint64 used = profile->usageCount();
+        committed = store.importWithMapping(data, mapping, structure, account);
+        QVERIFY(waitFor(committed));
+        QCOMPARE(committed.result().inserted, qint64(0));
+        QCOMPARE(committed.result().skipped, qint64(2));
+        profile = store.columnMappingStore().findMapping(structure.headers);
+        QCOMPARE(profile->usageCount(), used + 1);
+        QCOMPARE(profile->bankSource(), u"KBC"_qs);
+    }
+
+    void aMappingWithoutAmountStoresAndRemembersNothing()
+    {
+        TransactionStore &store = *m_fixture->store;
+        const QByteArray data = unnamedColumnsFile();
+        const CSVStructure structure = DelimiterDetector().detect(data);
+        auto committed = store.importWithMapping(data, {{0, ColumnRole::date}, {2, ColumnRole::counterparty}}, structure);
+        QVERIFY(waitFor(committed));
+        QVERIFY(committed.result().failed);
+        QVERIFY(store.lastError().has_value());
+        QVERIFY(!store.columnMappingStore().findMapping(structure.headers));
+        QCOMPARE(store.transactionCount(), qint64(0));
+    }
+
+    // A known layout goes straight in, repeats within the file kept, nothing twice.
+    void importCSVStoresAKnownLayoutOnce()
+    {
+        TransactionStore &store = *m_fixture->store;
+        const QString path = write(u"crelan.csv"_qs, crelanFile());
+        auto outcome = store.importCSV(path);
+        QCOMPARE(outcome.inserted, qint64(3));
+        QVERIFY(!store.isImporting());
+        for (const Transaction &t : store.transactions()) {
+            QCOMPARE(t.accountId(), std::nullopt);
+            QCOMPARE(t.bankSource(), BankSource::crelan);
+        }
+        QCOMPARE(store.categorizationService().totalCategorizations(), qint64(0));
+        outcome = store.importCSV(path);
+        QCOMPARE(outcome.inserted, qint64(0));
+        QCOMPARE(outcome.skipped, qint64(3));
+
+        outcome = store.importCSV(unnamedColumnsFile());
+        QVERIFY(outcome.failed);
+        QVERIFY(dynamic_cast<const CSVParserError *>(store.lastError()->readerError()));
+        QVERIFY(!store.isImporting());
+    }
+
+    // Transfers with a credit card: money out is always a transfer, money in only once
+    // the card's own rows are in the ledger.
+    void cardTransfers_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("cardTracked");
+        QTest::addColumn<bool>("transfer");
+        QTest::newRow("-500 to the card") << "-500" << false << true;
+        QTest::newRow("+50 from an untracked card") << "50" << false << false;
+        QTest::newRow("+50 from a tracked card") << "50" << true << true;
+    }
+    void cardTransfers()
+    {
+        QFETCH(QString, amount);
+        QFETCH(bool, cardTracked);
+        QFETCH(bool, transfer);
+        const QUuid current = m_fixture->addAccount(u"Zicht"_qs, std::nullopt, AccountType::current);
+        const QUuid card = m_fixture->addAccount(u"Kaart"_qs, std::nullopt, AccountType::creditCard);
+        BankAccount cardAccount = m_fixture->store->bankAccountStore().account(card);
+        cardAccount.setAccountNumber(u"BE71 0961 2345 6769"_qs);
+        QVERIFY(m_fixture->store->bankAccountStore().upsert(cardAccount).ok());
+        if (cardTracked)
+            m_fixture->addRow(noon.addDays(-40), Decimal(-1), u"card row"_qs, card);
+        ImportResult result;
+        result.transactions = {incoming(u"X"_qs, u"BE71096123456769"_qs, amount.toLatin1().constData())};
+        QCOMPARE(m_fixture->store->commitImport(result, current, true).inserted, qint64(1));
+        for (const Transaction &t : m_fixture->store->transactions()) {
+            if (t.accountId() != current)
+                continue;
+            QCOMPARE(t.category() == TransactionCategory::transfers && t.confidence() == 1.0f, transfer);
+        }
+    }
+
+    // A reader that categorised its rows leaves the cascade out.
+    void anOFXRowKeepsItsKeywordCategory()
+    {
+        TransactionStore &store = *m_fixture->store;
+        const QUuid current = m_fixture->addAccount(u"Zicht"_qs, std::nullopt, AccountType::current);
+        const auto result = await(store.importFile(write(u"a.ofx"_qs, ofxFile())));
+        QVERIFY(result.has_value());
+        const std::optional<TransactionCategory> keyword = result->transactions.first().category();
+        QVERIFY(keyword.has_value());
+        QCOMPARE(store.commitImport(*result, current, true).inserted, qint64(1));
+        QCOMPARE(store.transactions().first().category(), keyword);
+        QCOMPARE(store.categorizationService().totalCategorizations(), qint64(0));
+    }
+
+    void aCustomCategoryIsKeptAsItsRawValue()
+    {
+        TransactionStore &store = *m_fixture->store;
+        const auto created = store.customCategoryStore().create(u"Hobby"_qs, u"star"_qs, u"#336699"_qs, std::nullopt);
+        QVERIFY(created.ok());
+        const CustomCategory custom = created.value();
+        QVERIFY(store.addTransaction(Decimal(-20), u"Verf"_qs, noon, std::optional(AnyCategory::custom(custom)),
+                                     TransactionSubcategory::savingsAccount, std::nullopt, std::nullopt));
+        const Transaction row = store.transactions().first();
+        QCOMPARE(row.category(), std::nullopt);
+        QCOMPARE(row.subcategory(), std::nullopt);
+        QCOMPARE(row.categoryRawValue(), std::optional(custom.identifier()));
+        QVERIFY(row.userCorrected());
+        QCOMPARE(store.categorizationService().totalCategorizations(), qint64(0));
+    }
+
 private:
+    QString write(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qWarning("fixture file not written");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
     std::unique_ptr<TransactionStoreFixture> m_fixture;
 };
 

@@ -1,0 +1,201 @@
+// Time and peak memory of the import road on an on-disk store, each case in a process of
+// its own (this program started again with the case), so that its peak resident size
+// (getrusage) is its own; the files are made by children too, so the parent, whose
+// peak a child inherits, stays small. A case that writes works on a copy.
+//
+//   commit: 5,000 CODA movements (read beforehand) committed into a ledger of N rows;
+//   check:  2,000 incoming rows (1,000 of them stored already) checked against the
+//           cached ledger of N rows, the fastest of five;
+//   mt940:  an MT940 file of N statement lines through importFile, the check and the
+//           commit into an empty store, then the same file again (adds nothing).
+#include "import/CODAParser.h"
+
+#include "BenchLedger.h"
+#include "BenchStatements.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+using namespace benchledger;
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+std::optional<ImportResult> awaitImport(const QFuture<std::optional<ImportResult>> &future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (future.isCanceled() || future.resultCount() == 0)
+        return std::nullopt;
+    return future.result();
+}
+
+int commitCase(const QString &storePath, const QString &settingsPath, const QString &codaPath)
+{
+    QFile file(codaPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const ImportResult result = CODAParser().read(file.readAll());
+    OpenStore open(storePath, settingsPath);
+    const qint64 stored = open.store->transactionCount();
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome = open.store->commitImport(result, std::nullopt, true);
+    const double ms = msSince(timer);
+    std::printf("commit %5lld CODA rows into %7lld stored: %8.1f ms  inserted %lld  peak %6.1f MB\n",
+                qlonglong(result.transactions.size()), qlonglong(stored), ms, qlonglong(outcome.inserted),
+                benchmemory::peakRssMB());
+    return outcome.failed ? 1 : 0;
+}
+
+int checkCase(const QString &storePath, const QString &settingsPath)
+{
+    OpenStore open(storePath, settingsPath);
+    const QList<Transaction> ledger = open.store->transactions();  // the cache the preview reads
+    ImportResult incoming;
+    // Rows without account are the default account's, the one an import without choice targets.
+    for (const Transaction &row : ledger) {
+        if (incoming.transactions.size() == 1000)
+            break;
+        if (!row.accountId())
+            incoming.transactions.append(row);
+    }
+    const QList<Transaction> fresh = benchdata::ledger(2000 - int(incoming.transactions.size()), 50);
+    incoming.transactions.append(fresh);
+    double best = std::numeric_limits<double>::max();
+    qsizetype duplicates = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        duplicates = open.store->checkImportForDuplicates(incoming, std::nullopt).totalDuplicateCount();
+        best = std::min(best, msSince(timer));
+    }
+    std::printf("check  %5lld rows against %7lld cached: %8.1f ms  duplicates %lld  peak %6.1f MB\n",
+                qlonglong(incoming.transactions.size()), qlonglong(ledger.size()), best, qlonglong(duplicates),
+                benchmemory::peakRssMB());
+    return 0;
+}
+
+// importFile, the check and the commit, as the import sheet runs them.
+struct RoadTimes
+{
+    double read = 0, check = 0, commit = 0;
+    qint64 rows = 0, inserted = 0;
+    double total() const { return read + check + commit; }
+};
+
+std::optional<RoadTimes> road(TransactionStore &store, const QString &path)
+{
+    RoadTimes times;
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<ImportResult> result = awaitImport(store.importFile(path));
+    times.read = msSince(timer);
+    if (!result)
+        return std::nullopt;
+    times.rows = result->transactions.size();
+    timer.restart();
+    (void)store.checkImportForDuplicates(*result, std::nullopt).totalDuplicateCount();
+    times.check = msSince(timer);
+    timer.restart();
+    const auto outcome = store.commitImport(*result, std::nullopt, true);
+    times.commit = msSince(timer);
+    if (outcome.failed)
+        return std::nullopt;
+    times.inserted = outcome.inserted;
+    return times;
+}
+
+int mt940Case(const QString &storePath, const QString &settingsPath, const QString &statementPath)
+{
+    OpenStore open(storePath, settingsPath);
+    for (const char *pass : {"first", "again"}) {
+        const std::optional<RoadTimes> times = road(*open.store, statementPath);
+        if (!times)
+            return 1;
+        std::printf("mt940 %-5s %7lld rows: importFile %7.1f  check %7.1f  commit %7.1f  = %8.1f ms  inserted %lld"
+                    "  peak %6.1f MB\n",
+                    pass, qlonglong(times->rows), times->read, times->check, times->commit, times->total(),
+                    qlonglong(times->inserted), benchmemory::peakRssMB());
+    }
+    return 0;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(data) == data.size();
+}
+
+// Files for one ledger size (0: the CODA movements), made in a process of their own:
+// a child inherits its parent's peak resident size, so the parent stays small.
+int prepare(const QString &folder, int rows)
+{
+    const QDir dir(folder);
+    if (rows == 0)
+        return writeFile(dir.filePath(QStringLiteral("movements.cod")), benchstatements::codaFile(5000)) ? 0 : 1;
+    LedgerFile &file = ledger(rows);
+    if (!QFile::copy(file.storePath, dir.filePath(QStringLiteral("ledger-%1.store").arg(rows)))
+        || !QFile::copy(file.settingsPath, dir.filePath(QStringLiteral("settings-%1.json").arg(rows))))
+        return 1;
+    return writeFile(dir.filePath(QStringLiteral("statement-%1.sta").arg(rows)), benchstatements::mt940File(rows)) ? 0 : 1;
+}
+
+bool runChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    return child.waitForFinished(-1) && child.exitCode() == 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // As the program does: without it every local-time conversion reads the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 5 && args[1] == u"--commit")
+        return commitCase(args[2], args[3], args[4]);
+    if (args.size() >= 4 && args[1] == u"--check")
+        return checkCase(args[2], args[3]);
+    if (args.size() >= 5 && args[1] == u"--mt940")
+        return mt940Case(args[2], args[3], args[4]);
+    if (args.size() >= 4 && args[1] == u"--prepare")
+        return prepare(args[2], args[3].toInt());
+
+    // "--rows N" runs one ledger size only.
+    QList<int> sizes{10000, 100000};
+    if (args.size() == 3 && args[1] == u"--rows")
+        sizes = {args[2].toInt()};
+
+    QTemporaryDir dir;
+    bool ok = runChild({QStringLiteral("--prepare"), dir.path(), QStringLiteral("0")});
+    for (int rows : sizes) {
+        const QString size = QString::number(rows);
+        ok &= runChild({QStringLiteral("--prepare"), dir.path(), size});
+        const QString ledgerStore = dir.filePath(QStringLiteral("ledger-%1.store").arg(rows));
+        const QString settings = dir.filePath(QStringLiteral("settings-%1.json").arg(rows));
+        const QString copy = dir.filePath(QStringLiteral("copy.store"));
+        QFile::remove(copy);
+        QFile::copy(ledgerStore, copy);
+        ok &= runChild({QStringLiteral("--commit"), copy, settings, dir.filePath(QStringLiteral("movements.cod"))});
+        ok &= runChild({QStringLiteral("--check"), ledgerStore, settings});
+        ok &= runChild({QStringLiteral("--mt940"), dir.filePath(QStringLiteral("empty-%1.store").arg(rows)),
+                        dir.filePath(QStringLiteral("empty-%1.json").arg(rows)),
+                        dir.filePath(QStringLiteral("statement-%1.sta").arg(rows))});
+    }
+    return ok ? 0 : 1;
+}
