@@ -1,5 +1,7 @@
 #include "shell/WindowParts.h"
 
+#include "sections/MacInspectorView.h"
+#include "sections/MacTransactionsView.h"
 #include "sheets/ComingSoonSheet.h"
 #include "widgets/ComingSoonView.h"
 #include "widgets/MacInspectorPlaceholder.h"
@@ -11,6 +13,19 @@ namespace {
 
 struct Registry
 {
+    Registry()
+    {
+        sections.insert(int(MacSection::transactions), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            Q_ASSERT(context.selection);
+            return new MacTransactionsView(context.store, context.scope, *context.selection, context.setToolbarWidget,
+                                           parent);
+        });
+        inspector = [](SectionContext &context, QWidget *parent) -> QWidget * {
+            Q_ASSERT(context.selection);
+            return new MacInspectorView(context.store, *context.selection, context.scope, parent);
+        };
+    }
+
     QHash<int, WindowParts::SectionFactory> sections;
     WindowParts::SectionFactory inspector;
     QHash<int, WindowParts::SheetFactory> sheets;

@@ -1,0 +1,413 @@
+#include "sections/MacInspectorView.h"
+
+#include "core/UuidText.h"
+#include "localization/IcuFormat.h"
+#include "localization/L10n.h"
+#include "model/AnyCategory.h"
+#include "model/BankSource.h"
+#include "model/EntityPalette.h"
+#include "model/FinancialEntity.h"
+#include "model/IBANValidator.h"
+#include "scope/MacScope.h"
+#include "scope/WindowSelection.h"
+#include "sections/TransactionTableModel.h"
+#include "stores/BankAccountStore.h"
+#include "stores/CustomCategoryStore.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
+#include "widgets/AppTheme.h"
+#include "widgets/MacCategoryChip.h"
+#include "widgets/MacInspectorPlaceholder.h"
+#include "widgets/StoreErrorAlert.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+
+QLabel *selectable(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QString colored(const QColor &color)
+{
+    return QStringLiteral("color: %1;").arg(color.name());
+}
+
+} // namespace
+
+MacInspectorView::MacInspectorView(TransactionStore &store, WindowSelection &selection, MacScope &scope,
+                                   QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_selection(selection)
+    , m_scope(scope)
+    , m_stack(new QStackedWidget(this))
+    , m_placeholder(new MacInspectorPlaceholder(m_stack))
+    , m_scroll(new QScrollArea(m_stack))
+{
+    setObjectName(QStringLiteral("inspectorView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stack->addWidget(m_placeholder);
+    m_stack->addWidget(m_scroll);
+
+    connect(&selection, &WindowSelection::changed, this, &MacInspectorView::refresh);
+    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacInspectorView::refresh);
+    connect(&scope, &MacScope::entityIdChanged, this, &MacInspectorView::refresh);
+    refresh();
+}
+
+std::optional<Transaction> MacInspectorView::selectedTransaction() const
+{
+    const std::optional<QUuid> id = m_selection.single();
+    if (!id)
+        return std::nullopt;
+    const QList<Transaction> all = m_store.transactions();
+    for (const Transaction &transaction : all) {
+        if (transaction.id() == *id)
+            return transaction;
+    }
+    return std::nullopt;
+}
+
+bool MacInspectorView::showsPlaceholder() const
+{
+    return m_stack->currentWidget() == m_placeholder;
+}
+
+QString MacInspectorView::derivedKey() const
+{
+    const std::optional<QUuid> id = m_selection.single();
+    const std::optional<QUuid> entity = m_scope.entityId();
+    return (id ? uuidText(*id) : QStringLiteral("-")) + QLatin1Char('|') + uuidText(m_store.refreshTrigger())
+        + QLatin1Char('|') + (entity ? uuidText(*entity) : QStringLiteral("*"));
+}
+
+std::optional<MacInspectorView::Derived> MacInspectorView::computeDerived() const
+{
+    const std::optional<Transaction> shown = selectedTransaction();
+    if (!shown)
+        return std::nullopt;
+    Derived derived;
+    derived.transactionId = shown->id();
+    const QString merchant = shown->merchantKey();
+    const QList<Transaction> rows = m_store.transactions(m_scope.entityId());
+    for (const Transaction &row : rows) {
+        if (row.id() != shown->id() && row.merchantKey() == merchant)
+            ++derived.similarCount;
+    }
+    return derived;
+}
+
+void MacInspectorView::scheduleDerived()
+{
+    if (m_derivedPending)
+        return;
+    m_derivedPending = true;
+    QMetaObject::invokeMethod(this, &MacInspectorView::runDerived, Qt::QueuedConnection);
+}
+
+void MacInspectorView::runDerived()
+{
+    m_derivedPending = false;
+    const std::optional<Derived> result = computeDerived();
+    const std::optional<Transaction> shown = selectedTransaction();
+    // A result for another transaction than the one now shown is dropped.
+    if (result && (!shown || shown->id() != result->transactionId))
+        return;
+    if (result == m_derived)
+        return;
+    m_derived = result;
+    rebuild();
+}
+
+void MacInspectorView::refresh()
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "MacInspectorView", "used off the GUI thread");
+    const QString key = derivedKey();
+    if (key != m_derivedKey) {
+        m_derivedKey = key;
+        scheduleDerived();
+    }
+    rebuild();
+}
+
+QWidget *MacInspectorView::labelled(const QString &title, QWidget *content)
+{
+    auto *section = new QWidget(m_content);
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    auto *heading = new QLabel(title, section);
+    heading->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    heading->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(heading);
+    content->setParent(section);
+    layout->addWidget(content);
+    return section;
+}
+
+void MacInspectorView::rebuild()
+{
+    const std::optional<Transaction> shown = selectedTransaction();
+    m_sameMerchant = nullptr;
+    m_goalMenu = nullptr;
+    m_delete = nullptr;
+    m_footerId = nullptr;
+    m_categorySlot = nullptr;
+    m_transferSlot = nullptr;
+    if (m_content) {
+        m_scroll->takeWidget();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    if (!shown) {
+        m_stack->setCurrentWidget(m_placeholder);
+        return;
+    }
+    const Transaction &transaction = *shown;
+    const bool derivedValid = m_derived && m_derived->transactionId == transaction.id();
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("inspectorContent"));
+    auto *stack = new QVBoxLayout(m_content);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(18);
+
+    // Header.
+    auto *header = new QWidget(m_content);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(6);
+    QLabel *merchant = selectable(transaction.merchantKey(), header);
+    merchant->setObjectName(QStringLiteral("inspectorMerchant"));
+    merchant->setFont(ViewText::scaled(font(), 1.35, QFont::Bold));
+    auto *amount = new QLabel(IcuFormat::currency(transaction.amount(), u"EUR", QLocale(QStringLiteral("nl_BE"))), header);
+    amount->setObjectName(QStringLiteral("inspectorAmount"));
+    amount->setFont(ViewText::scaled(font(), 1.6, QFont::DemiBold));
+    amount->setStyleSheet(colored(transaction.amount().isNegative() ? AppTheme::expense() : AppTheme::income()));
+    auto *date = new QLabel(macShortDate(transaction.date()), header);
+    date->setObjectName(QStringLiteral("inspectorDate"));
+    date->setForegroundRole(QPalette::PlaceholderText);
+    headerLayout->addWidget(merchant);
+    headerLayout->addWidget(amount);
+    headerLayout->addWidget(date);
+    stack->addWidget(header);
+    stack->addWidget(divider(m_content));
+
+    // Category: shown here; the correction flow fills the slot.
+    const QList<CustomCategory> &customs = m_store.customCategoryStore().categories();
+    auto *categoryBox = new QWidget;
+    m_categorySlot = new QVBoxLayout(categoryBox);
+    m_categorySlot->setContentsMargins(0, 0, 0, 0);
+    auto *chip = new MacCategoryChip(categoryBox);
+    chip->setObjectName(QStringLiteral("inspectorCategory"));
+    chip->setCategory(TransactionTableModel::chipName(transaction, customs),
+                      TransactionTableModel::chipColor(transaction, customs));
+    m_categorySlot->addWidget(chip);
+    stack->addWidget(labelled(L10n::category_label(), categoryBox));
+
+    // Account and its entity.
+    auto *accountBox = new QWidget;
+    auto *accountLayout = new QVBoxLayout(accountBox);
+    accountLayout->setContentsMargins(0, 0, 0, 0);
+    accountLayout->setSpacing(2);
+    QString accountName = L10n::mac_all_accounts();
+    if (transaction.accountId()) {
+        for (const BankAccount &account : m_store.bankAccountStore().accounts()) {
+            if (account.id() == *transaction.accountId()) {
+                accountName = account.name();
+                break;
+            }
+        }
+    }
+    auto *accountLabel = new QLabel(accountName, accountBox);
+    accountLabel->setObjectName(QStringLiteral("inspectorAccount"));
+    accountLabel->setTextFormat(Qt::PlainText);
+    accountLayout->addWidget(accountLabel);
+    if (const auto entity = m_store.financialEntityStore().entity(m_store.entityId(transaction.accountId()))) {
+        auto *entityRow = new QWidget(accountBox);
+        auto *entityLayout = new QHBoxLayout(entityRow);
+        entityLayout->setContentsMargins(0, 0, 0, 0);
+        entityLayout->setSpacing(4);
+        auto *icon = new QLabel(entityRow);
+        icon->setPixmap(SymbolIcons::icon(entity->iconName()).pixmap(12, 12));
+        auto *name = new QLabel(entity->displayName(), entityRow);
+        name->setObjectName(QStringLiteral("inspectorEntity"));
+        name->setTextFormat(Qt::PlainText);
+        name->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+        name->setStyleSheet(colored(EntityPalette::color(entity->colorIdentifier())));
+        entityLayout->addWidget(icon);
+        entityLayout->addWidget(name);
+        entityLayout->addStretch(1);
+        accountLayout->addWidget(entityRow);
+    }
+    stack->addWidget(labelled(L10n::account(), accountBox));
+
+    if (transaction.counterpartyAccountNumber() && !transaction.counterpartyAccountNumber()->isEmpty()) {
+        QLabel *number = selectable(IBANValidator::formatted(*transaction.counterpartyAccountNumber()), nullptr);
+        number->setObjectName(QStringLiteral("inspectorCounterpartyAccount"));
+        stack->addWidget(labelled(L10n::column_role_counterparty_account(), number));
+    }
+
+    // The transfer section goes here.
+    auto *transferBox = new QWidget(m_content);
+    m_transferSlot = new QVBoxLayout(transferBox);
+    m_transferSlot->setContentsMargins(0, 0, 0, 0);
+    transferBox->hide();
+    stack->addWidget(transferBox);
+
+    // Linked goal, while the scope's entity has active goals.
+    const QList<SavingsGoal> goals = m_store.activeSavingsGoals(m_scope.entityId());
+    if (!goals.isEmpty()) {
+        m_goalMenu = new QToolButton;
+        m_goalMenu->setObjectName(QStringLiteral("inspectorGoal"));
+        m_goalMenu->setPopupMode(QToolButton::InstantPopup);
+        m_goalMenu->setAutoRaise(true);
+        QString label = L10n::no_goal();
+        for (const SavingsGoal &goal : goals) {
+            if (transaction.linkedGoalId() == goal.id())
+                label = goal.name;
+        }
+        m_goalMenu->setText(label);
+        auto *menu = new QMenu(m_goalMenu);
+        const QUuid transactionId = transaction.id();
+        for (const SavingsGoal &goal : goals) {
+            QAction *action = menu->addAction(goal.name);
+            action->setData(goal.id());
+            if (transaction.linkedGoalId() == goal.id())
+                action->setIcon(SymbolIcons::icon(u"checkmark"));
+            const QUuid goalId = goal.id();
+            connect(action, &QAction::triggered, this, [this, transactionId, goalId] {
+                const StoreResult<void> result = m_store.linkTransaction(transactionId, goalId);
+                if (!result.ok())
+                    StoreErrorAlert::show(this, result.error().localizedDescription());
+            });
+        }
+        if (transaction.linkedGoalId()) {
+            menu->addSeparator();
+            QAction *unlink = menu->addAction(L10n::unlink());
+            unlink->setObjectName(QStringLiteral("inspectorUnlink"));
+            connect(unlink, &QAction::triggered, this, [this, transactionId] {
+                const StoreResult<void> result = m_store.unlinkTransaction(transactionId);
+                if (!result.ok())
+                    StoreErrorAlert::show(this, result.error().localizedDescription());
+            });
+        }
+        m_goalMenu->setMenu(menu);
+        stack->addWidget(labelled(L10n::linked_goal(), m_goalMenu));
+    }
+
+    if (transaction.communication() && !transaction.communication()->isEmpty()) {
+        QLabel *notes = selectable(*transaction.communication(), nullptr);
+        notes->setObjectName(QStringLiteral("inspectorNotes"));
+        stack->addWidget(labelled(L10n::mac_notes(), notes));
+    }
+
+    if (derivedValid && m_derived->similarCount >= 1) {
+        m_sameMerchant = new QPushButton(m_content);
+        m_sameMerchant->setObjectName(QStringLiteral("inspectorSameMerchant"));
+        m_sameMerchant->setFlat(true);
+        m_sameMerchant->setCursor(Qt::PointingHandCursor);
+        m_sameMerchant->setToolTip(L10n::mac_filter_to_merchant());
+        QColor tint = AppTheme::gradientStart();
+        tint.setAlphaF(0.08f);
+        m_sameMerchant->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border-radius: 8px; border: none; }").arg(tint.name(QColor::HexArgb)));
+        auto *row = new QHBoxLayout(m_sameMerchant);
+        row->setContentsMargins(10, 10, 10, 10);
+        auto *icon = new QLabel(m_sameMerchant);
+        icon->setPixmap(SymbolIcons::icon(u"square.stack.3d.up").pixmap(16, 16));
+        auto *count = new QLabel(QString::number(m_derived->similarCount), m_sameMerchant);
+        count->setObjectName(QStringLiteral("sameMerchantCount"));
+        count->setFont(ViewText::scaled(font(), 1.0, QFont::Bold));
+        auto *name = new QLabel(transaction.merchantKey(), m_sameMerchant);
+        name->setTextFormat(Qt::PlainText);
+        name->setForegroundRole(QPalette::PlaceholderText);
+        auto *filter = new QLabel(m_sameMerchant);
+        filter->setPixmap(SymbolIcons::icon(u"line.3.horizontal.decrease.circle").pixmap(16, 16));
+        for (QLabel *part : {icon, count, name, filter})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        row->addWidget(count);
+        row->addWidget(name, 1);
+        row->addWidget(filter);
+        m_sameMerchant->setMinimumHeight(row->sizeHint().height());
+        connect(m_sameMerchant, &QPushButton::clicked, this, &MacInspectorView::filterToMerchant);
+        stack->addWidget(m_sameMerchant);
+    }
+
+    stack->addWidget(divider(m_content));
+    auto *footer = new QWidget(m_content);
+    auto *footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->setSpacing(4);
+    QLabel *source = selectable(displayName(transaction.bankSource()), footer);
+    m_footerId = selectable(uuidText(transaction.id()).left(8).toLower(), footer);
+    m_footerId->setObjectName(QStringLiteral("inspectorId"));
+    for (QLabel *label : {source, m_footerId}) {
+        label->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+        label->setForegroundRole(QPalette::PlaceholderText);
+        footerLayout->addWidget(label);
+    }
+    stack->addWidget(footer);
+
+    m_delete = new QPushButton(SymbolIcons::icon(u"trash"), L10n::delete_(), m_content);
+    m_delete->setObjectName(QStringLiteral("inspectorDelete"));
+    m_delete->setFlat(true);
+    m_delete->setStyleSheet(QStringLiteral("QPushButton { color: #d70015; border: none; text-align: left; }"));
+    connect(m_delete, &QPushButton::clicked, this, &MacInspectorView::deleteTransaction);
+    stack->addWidget(m_delete, 0, Qt::AlignLeft);
+    stack->addStretch(1);
+
+    m_scroll->setWidget(m_content);
+    m_stack->setCurrentWidget(m_scroll);
+}
+
+void MacInspectorView::filterToMerchant()
+{
+    if (const std::optional<Transaction> shown = selectedTransaction())
+        m_scope.setSearchText(shown->merchantKey());
+}
+
+void MacInspectorView::deleteTransaction()
+{
+    const std::optional<Transaction> shown = selectedTransaction();
+    if (!shown)
+        return;
+    const StoreResult<void> result = m_store.delete_({shown->id()});
+    m_selection.setIds({});
+    if (!result.ok())
+        StoreErrorAlert::show(this, result.error().localizedDescription());
+}

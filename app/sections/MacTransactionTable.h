@@ -1,0 +1,110 @@
+#pragma once
+
+#include "model/AnyCategory.h"
+#include "scope/MacScope.h"
+#include "sections/TransactionTableModel.h"
+
+#include <QFrame>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QMenu;
+
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class TransactionFilterIndex;
+class TransactionStore;
+class WindowSelection;
+
+// The transactions card: a header with the row count for the period, then the empty
+// state, or the bulk bar (while rows are selected) over a sortable table with multiple
+// selection. Keeps the window's selection limited to the rows it lists; sets categories
+// and deletes through the store, and shows the store's failure when a change is refused.
+// GUI thread. Store, selection and index must outlive it.
+class MacTransactionTable : public QFrame
+{
+    Q_OBJECT
+
+public:
+    enum class EmptyContext { noData, filtered, filteredUncategorizedOnly };
+
+    // Minimum and ideal width of each column, in column order.
+    struct ColumnWidth
+    {
+        int minimum;
+        int ideal;
+    };
+    static constexpr ColumnWidth columnWidths[4] = {{96, 110}, {140, 220}, {120, 150}, {96, 120}};
+    static constexpr int rowHeight = 28;
+    static constexpr int bulkMenuWidth = 200;
+
+    MacTransactionTable(TransactionStore &store, WindowSelection &selection, TransactionFilterIndex &index,
+                        QWidget *parent = nullptr);
+
+    // New rows: positions into the index's snapshot, in its order. A change of the ids
+    // listed (not the first rows given) drops the selected ids no longer listed.
+    void setRows(std::vector<uint32_t> rows, const QString &periodLabel, EmptyContext emptyContext);
+    void setOnClearFilters(std::function<void()> action) { m_onClearFilters = std::move(action); refreshEmptyState(); }
+
+    // The context menu's and the Delete key's work: two or more rows ask first.
+    void deleteRows(const QSet<QUuid> &ids);
+    // Category on the ids, no subcategory; the selection stays.
+    void applyCategory(const QSet<QUuid> &ids, const AnyCategory &category);
+    // The menu for the rows under the pointer (the selection when it holds that row).
+    QMenu *contextMenu(const QSet<QUuid> &ids, QWidget *parent);
+    // The ids a context menu at a row acts on.
+    QSet<QUuid> menuIds(int row) const;
+
+    TransactionTableModel *model() const { return m_model; }
+    QTableView *view() const { return m_view; }
+    QWidget *bulkBar() const { return m_bulkBar; }
+    QToolButton *bulkMenuButton() const { return m_bulkMenuButton; }
+    QLabel *bulkCountLabel() const { return m_bulkCount; }
+    QLabel *countLabel() const { return m_count; }
+    QWidget *emptyState() const { return m_emptyPage; }
+    QMessageBox *pendingDeletion() const { return m_pendingDeletion.data(); }
+    EmptyContext emptyContext() const { return m_emptyContext; }
+    // Puts the window's selection on the table rows (after a reset of the rows).
+    void restoreSelection();
+
+private:
+    void writeSelectionFromView();
+    void pruneSelection();
+    void refreshHeader();
+    void refreshEmptyState();
+    void refreshBulkBar();
+    void fillCategoryMenu(QMenu *menu, const std::function<QSet<QUuid>()> &ids);
+    void performDeletion(const QSet<QUuid> &ids);
+    void fitColumns();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    TransactionStore &m_store;
+    WindowSelection &m_selection;
+    TransactionFilterIndex &m_index;
+    TransactionTableModel *m_model;
+    QTableView *m_view;
+    QLabel *m_count;
+    QStackedWidget *m_stack;
+    QWidget *m_tablePage;
+    QWidget *m_emptyPage;
+    QWidget *m_bulkBar;
+    QLabel *m_bulkCount;
+    QToolButton *m_bulkMenuButton;
+    QMenu *m_bulkMenu;
+    QPointer<QMessageBox> m_pendingDeletion;
+
+    QString m_periodLabel;
+    EmptyContext m_emptyContext = EmptyContext::noData;
+    std::function<void()> m_onClearFilters;
+    std::optional<std::vector<QUuid>> m_listedIds;
+    bool m_restoring = false;
+    bool m_writing = false;
+};

@@ -1,0 +1,81 @@
+#include "sections/MacTransactionsView.h"
+
+#include "localization/L10n.h"
+#include "scope/MacScope.h"
+#include "scope/WindowSelection.h"
+#include "sections/MacTransactionTable.h"
+#include "stores/CustomCategoryStore.h"
+#include "stores/TransactionStore.h"
+#include "widgets/MacFilterBar.h"
+
+#include <QLineEdit>
+#include <QShortcut>
+#include <QThread>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+MacTransactionsView::MacTransactionsView(TransactionStore &store, MacScope &scope, WindowSelection &selection,
+                                         const std::function<void(QWidget *)> &setToolbarWidget, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_scope(scope)
+    , m_filterBar(new MacFilterBar(scope, nullptr, this))
+    , m_table(new MacTransactionTable(store, selection, m_index, this))
+{
+    setObjectName(QStringLiteral("transactionsView"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#transactionsView { background: palette(window); }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(m_table, 1);
+    m_table->setOnClearFilters([this] { m_scope.clearFilters(); });
+
+    m_searchField = new QLineEdit(this);
+    m_searchField->setObjectName(QStringLiteral("transactionsSearch"));
+    m_searchField->setPlaceholderText(L10n::mac_search_prompt());
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setMinimumWidth(200);
+    m_searchField->setText(scope.searchText());
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { m_scope.setSearchText(text); });
+    connect(&scope, &MacScope::searchTextChanged, this, [this] {
+        if (m_searchField && m_searchField->text() != m_scope.searchText())
+            m_searchField->setText(m_scope.searchText());
+    });
+    if (setToolbarWidget)
+        setToolbarWidget(m_searchField);
+    else
+        m_searchField->hide();
+    auto *find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!m_searchField)
+            return;
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
+
+    connect(&scope, &MacScope::filterChanged, this, &MacTransactionsView::reload);
+    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacTransactionsView::reload);
+    connect(&store.customCategoryStore(), &CustomCategoryStore::categoriesChanged, this, &MacTransactionsView::reload);
+    reload();
+}
+
+MacTransactionsView::~MacTransactionsView()
+{
+    delete m_searchField.data();
+}
+
+void MacTransactionsView::reload()
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "MacTransactionsView", "used off the GUI thread");
+    m_index.setSnapshot(m_store.transactions(m_scope.entityId()));
+    const TransactionScope filter = m_scope.transactionScope();
+    std::vector<uint32_t> rows = m_index.filter(filter, QTimeZone::systemTimeZone(),
+                                                m_store.customCategoryStore().categories());
+    MacTransactionTable::EmptyContext empty = MacTransactionTable::EmptyContext::noData;
+    if (filter.hasActiveFilters())
+        empty = filter.uncategorizedOnly ? MacTransactionTable::EmptyContext::filteredUncategorizedOnly
+                                         : MacTransactionTable::EmptyContext::filtered;
+    m_table->setRows(std::move(rows), m_scope.periodLabel(), empty);
+}

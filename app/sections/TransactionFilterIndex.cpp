@@ -1,0 +1,251 @@
+#include "sections/TransactionFilterIndex.h"
+
+#include "model/TextFolding.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr char16_t separator = 0xFFFF;
+
+std::optional<qint64> msecs(const std::optional<QDateTime> &value)
+{
+    if (!value || !value->isValid())
+        return std::nullopt;
+    return value->toMSecsSinceEpoch();
+}
+
+std::optional<Decimal> magnitude(const std::optional<Decimal> &value)
+{
+    return value ? std::optional<Decimal>(value->abs()) : std::nullopt;
+}
+
+} // namespace
+
+bool TransactionFilterIndex::BaseKey::operator==(const BaseKey &other) const
+{
+    return lowerMs == other.lowerMs && upperMs == other.upperMs && direction == other.direction
+        && minMagnitude == other.minMagnitude && maxMagnitude == other.maxMagnitude && accountId == other.accountId
+        && uncategorizedOnly == other.uncategorizedOnly && customCategories == other.customCategories;
+}
+
+void TransactionFilterIndex::setSnapshot(const QList<Transaction> &rows)
+{
+    if (m_generation != 0 && rows.constData() == m_rows.constData() && rows.size() == m_rows.size())
+        return;
+    m_rows = rows;
+    ++m_generation;
+    m_dateMs.resize(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_dateMs[size_t(i)] = rows[i].date().isValid() ? rows[i].date().toMSecsSinceEpoch() : 0;
+    m_hasText = false;
+    m_text.clear();
+    m_offsets.clear();
+    m_categoryIds.clear();
+    m_categoryValues.clear();
+    m_merchantRanks.clear();
+    m_previous.reset();
+}
+
+void TransactionFilterIndex::buildText()
+{
+    if (m_hasText)
+        return;
+    m_hasText = true;
+    const size_t count = size_t(m_rows.size());
+    m_offsets.resize(count + 1);
+    m_categoryIds.resize(count);
+    QHash<QString, uint16_t> ids;
+    m_text.clear();
+    m_text.reserve(qsizetype(count) * 48);
+    for (size_t i = 0; i < count; ++i) {
+        const Transaction &row = m_rows.at(qsizetype(i));
+        m_offsets[i] = uint32_t(m_text.size());
+        m_text += TextFolding::fold(row.merchantKey());
+        m_text += QChar(separator);
+        m_text += TextFolding::fold(row.description());
+        m_text += QChar(separator);
+        uint16_t id = 0;
+        if (const std::optional<QString> &raw = row.categoryRawValue()) {
+            auto found = ids.constFind(*raw);
+            if (found == ids.constEnd() && m_categoryValues.size() < 0xFFFF) {
+                m_categoryValues.append(*raw);
+                found = ids.insert(*raw, uint16_t(m_categoryValues.size()));
+            }
+            if (found != ids.constEnd())
+                id = *found;
+        }
+        m_categoryIds[i] = id;
+    }
+    m_offsets[count] = uint32_t(m_text.size());
+    m_text.squeeze();
+}
+
+const std::vector<uint32_t> &TransactionFilterIndex::merchantRanks()
+{
+    if (!m_merchantRanks.empty() || m_rows.isEmpty())
+        return m_merchantRanks;
+    const size_t count = size_t(m_rows.size());
+    QHash<QString, uint32_t> slots;
+    QList<QString> names;
+    std::vector<uint32_t> slotOf(count);
+    for (size_t i = 0; i < count; ++i) {
+        const QString name = m_rows.at(qsizetype(i)).merchantKey();
+        auto found = slots.constFind(name);
+        if (found == slots.constEnd()) {
+            found = slots.insert(name, uint32_t(names.size()));
+            names.append(name);
+        }
+        slotOf[i] = *found;
+    }
+    // Plain code-unit order: QString's operator< compares UTF-16 units, no locale.
+    std::vector<uint32_t> order(size_t(names.size()));
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+    std::vector<uint32_t> rankOfSlot(order.size());
+    uint32_t rank = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && names[order[k]] != names[order[k - 1]])
+            ++rank;
+        rankOfSlot[order[k]] = rank;
+    }
+    m_merchantRanks.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        m_merchantRanks[i] = rankOfSlot[slotOf[i]];
+    return m_merchantRanks;
+}
+
+bool TransactionFilterIndex::passesBase(const Transaction &row, uint32_t index, const BaseKey &key) const
+{
+    const qint64 at = m_dateMs[index];
+    if (key.lowerMs && at < *key.lowerMs)
+        return false;
+    if (key.upperMs && at >= *key.upperMs)
+        return false;
+    if (key.direction != TransactionScope::Direction::all) {
+        const int sign = row.amount().signum();
+        if (key.direction == TransactionScope::Direction::incoming && sign <= 0)
+            return false;
+        if (key.direction == TransactionScope::Direction::outgoing && sign >= 0)
+            return false;
+    }
+    if (key.minMagnitude || key.maxMagnitude) {
+        const Decimal size = row.amount().abs();
+        if (key.minMagnitude && size < *key.minMagnitude)
+            return false;
+        if (key.maxMagnitude && *key.maxMagnitude < size)
+            return false;
+    }
+    if (key.accountId && row.accountId() != key.accountId)
+        return false;
+    if (key.uncategorizedOnly && row.categoryRawValue() && !row.categoryRawValue()->isEmpty())
+        return false;
+    return true;
+}
+
+std::vector<uint32_t> TransactionFilterIndex::filter(const TransactionScope &scope, const QTimeZone &calendar,
+                                                     const QList<CustomCategory> &customCategories)
+{
+    const TransactionScope::PreparedFilter prepared = scope.prepare(calendar, customCategories);
+    BaseKey key;
+    key.lowerMs = msecs(prepared.lowerBound);
+    key.upperMs = msecs(prepared.upperBound);
+    key.direction = scope.direction;
+    key.minMagnitude = magnitude(scope.minAmount);
+    key.maxMagnitude = magnitude(scope.maxAmount);
+    key.accountId = scope.accountId;
+    key.uncategorizedOnly = scope.uncategorizedOnly;
+
+    const uint32_t count = uint32_t(m_rows.size());
+    std::vector<uint32_t> kept;
+    if (!prepared.isSearching) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (passesBase(m_rows.at(i), i, key))
+                kept.push_back(i);
+        }
+        return kept;
+    }
+
+    key.customCategories = customCategories;
+    buildText();
+    const QString folded = TextFolding::fold(prepared.query);
+    const bool hasAmount = prepared.amountQuery.has_value();
+    const std::optional<Decimal> amountMagnitude = magnitude(prepared.amountQuery);
+
+    if (m_previous && m_previous->generation == m_generation && m_previous->key == key
+        && m_previous->foldedQuery == folded && m_previous->hadAmount == hasAmount)
+        return m_previous->rows;
+
+    std::vector<bool> categoryHit(size_t(m_categoryValues.size()) + 1, false);
+    for (qsizetype c = 0; c < m_categoryValues.size(); ++c)
+        categoryHit[size_t(c) + 1] = prepared.categoryRawValues.contains(m_categoryValues[c]);
+    const QList<TransactionSubcategory> &subcategories = allCases<TransactionSubcategory>();
+    std::vector<bool> subcategoryHit(size_t(subcategories.size()), false);
+    if (!prepared.subcategoryRawValues.isEmpty()) {
+        for (TransactionSubcategory sub : subcategories)
+            subcategoryHit[size_t(sub)] = prepared.subcategoryRawValues.contains(rawValue(sub));
+    }
+
+    // The text of a row is the merchant name and the description, folded; a query that
+    // holds the separator could only match across the two, so it is tested per field.
+    const bool plainQuery = !folded.contains(QChar(separator));
+    auto textMatches = [&](uint32_t i) {
+        if (plainQuery) {
+            const QStringView span(m_text.constData() + m_offsets[i], m_offsets[i + 1] - m_offsets[i]);
+            return span.indexOf(folded) >= 0;
+        }
+        const Transaction &row = m_rows.at(i);
+        return TextFolding::foldedContains(row.merchantKey(), folded)
+            || TextFolding::foldedContains(row.description(), folded);
+    };
+    auto otherMatches = [&](uint32_t i) {
+        if (categoryHit[m_categoryIds[i]])
+            return true;
+        const Transaction &row = m_rows.at(i);
+        if (const std::optional<TransactionSubcategory> sub = row.subcategory()) {
+            const size_t index = size_t(*sub);
+            if (index < subcategoryHit.size() && subcategoryHit[index])
+                return true;
+        }
+        return amountMagnitude && row.amount().abs() == *amountMagnitude;
+    };
+
+    // A longer query without an amount in it finds a subset of what its prefix found
+    // (every name that holds it holds the shorter one), so only those rows are tested.
+    const bool narrows = m_previous && m_previous->generation == m_generation && m_previous->key == key
+        && !hasAmount && !m_previous->foldedQuery.isEmpty() && folded.contains(m_previous->foldedQuery);
+    if (narrows) {
+        for (const uint32_t i : m_previous->rows) {
+            if (textMatches(i) || otherMatches(i))
+                kept.push_back(i);
+        }
+    } else if (plainQuery && !folded.isEmpty()) {
+        // One scan of the whole text marks the rows whose names hold the query.
+        std::vector<bool> textHit(count, false);
+        const QStringView text(m_text);
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = text.indexOf(folded, from);
+            if (at < 0)
+                break;
+            const auto next = std::upper_bound(m_offsets.begin(), m_offsets.end(), uint32_t(at));
+            const uint32_t row = uint32_t(next - m_offsets.begin()) - 1;
+            textHit[row] = true;
+            from = qsizetype(m_offsets[row + 1]);
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if ((textHit[i] || otherMatches(i)) && passesBase(m_rows.at(i), i, key))
+                kept.push_back(i);
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (passesBase(m_rows.at(i), i, key) && (textMatches(i) || otherMatches(i)))
+                kept.push_back(i);
+        }
+    }
+    m_previous = Previous{m_generation, key, folded, hasAmount, kept};
+    return kept;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/CustomCategory.h"
+#include "model/Transaction.h"
+#include "model/TransactionScope.h"
+
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The window's filter over one snapshot of the ledger: the same rows as
+// TransactionScope::filter, in the snapshot's order, as positions into the snapshot.
+//
+// Per snapshot it keeps each row's instant; on the first search it also folds every
+// row's merchant name and description once into one text, so a keystroke is one scan
+// of that text, and a query that only grows (no amount in it) narrows the previous
+// result instead of scanning again. Holds the snapshot (an implicitly shared list: no
+// row is copied). GUI thread, or any one thread at a time.
+class TransactionFilterIndex
+{
+public:
+    // Replaces the snapshot; a list that shares its data with the current one keeps
+    // everything worked out so far.
+    void setSnapshot(const QList<Transaction> &rows);
+    const QList<Transaction> &snapshot() const { return m_rows; }
+    // Changes with every new snapshot.
+    quint64 generation() const { return m_generation; }
+
+    std::vector<uint32_t> filter(const TransactionScope &scope, const QTimeZone &calendar,
+                                 const QList<CustomCategory> &customCategories);
+
+    // Milliseconds since the epoch of the row's date.
+    qint64 dateMs(uint32_t row) const { return m_dateMs[row]; }
+    // Each row's place in the code-unit order of the merchant names (equal names share
+    // one), worked out once per snapshot.
+    const std::vector<uint32_t> &merchantRanks();
+
+private:
+    struct BaseKey
+    {
+        std::optional<qint64> lowerMs;
+        std::optional<qint64> upperMs;
+        TransactionScope::Direction direction = TransactionScope::Direction::all;
+        std::optional<Decimal> minMagnitude;
+        std::optional<Decimal> maxMagnitude;
+        std::optional<QUuid> accountId;
+        bool uncategorizedOnly = false;
+        QList<CustomCategory> customCategories;
+
+        bool operator==(const BaseKey &other) const;
+    };
+
+    void buildText();
+    bool passesBase(const Transaction &row, uint32_t index, const BaseKey &key) const;
+
+    QList<Transaction> m_rows;
+    quint64 m_generation = 0;
+    std::vector<qint64> m_dateMs;
+
+    // Folded "merchant U+FFFF description U+FFFF" of every row, one after the other.
+    bool m_hasText = false;
+    QString m_text;
+    std::vector<uint32_t> m_offsets;  // row i spans [m_offsets[i], m_offsets[i + 1])
+    std::vector<uint16_t> m_categoryIds;  // 0: no raw value
+    QList<QString> m_categoryValues;      // by id - 1
+
+    std::vector<uint32_t> m_merchantRanks;
+
+    // The previous search, for narrowing.
+    struct Previous
+    {
+        quint64 generation = 0;
+        BaseKey key;
+        QString foldedQuery;
+        bool hadAmount = false;
+        std::vector<uint32_t> rows;
+    };
+    std::optional<Previous> m_previous;
+};

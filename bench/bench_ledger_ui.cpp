@@ -1,0 +1,227 @@
+// The transactions section over 10,000 and 100,000 stored rows, offscreen: a search
+// keystroke across all months, a stable sort, resetting the rows with 5,000 selected, a
+// page of scrolling, and a fresh process opening the store to the filled table.
+#include "BenchLedger.h"
+#include "BenchMemory.h"
+
+#include "scope/MacScope.h"
+#include "scope/WindowSelection.h"
+#include "sections/MacTransactionTable.h"
+#include "sections/MacTransactionsView.h"
+#include "sections/TransactionTableModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace {
+
+// The section over its own copy of a ledger file of `rows` transactions.
+struct OpenSection
+{
+    QTemporaryDir dir;
+    std::unique_ptr<benchledger::OpenStore> open;
+    std::unique_ptr<MacScope> scope;
+    WindowSelection selection;
+    std::unique_ptr<MacTransactionsView> view;
+
+    explicit OpenSection(int rows)
+    {
+        benchledger::LedgerFile &file = benchledger::ledger(rows);
+        const QString store = dir.filePath(QStringLiteral("ledger.store"));
+        const QString settings = dir.filePath(QStringLiteral("settings.json"));
+        QFile::copy(file.storePath, store);
+        QFile::copy(file.settingsPath, settings);
+        open = std::make_unique<benchledger::OpenStore>(store, settings);
+        scope = std::make_unique<MacScope>(QDateTime(QDate(2024, 6, 15), QTime(12, 0)), *open->settings, QStringList());
+        view = std::make_unique<MacTransactionsView>(*open->store, *scope, selection, nullptr);
+        view->resize(1100, 800);
+        view->show();
+        QCoreApplication::processEvents();
+    }
+    void settle()
+    {
+        // The scope tells its watchers once per event-loop turn.
+        QCoreApplication::processEvents();
+    }
+    MacTransactionTable *table() const { return view->table(); }
+    // Every row: a range over all the stored dates.
+    void showEverything()
+    {
+        scope->setStartDate(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        scope->setEndDate(QDateTime(QDate(2100, 1, 1), QTime(0, 0)));
+        settle();
+    }
+};
+
+void BM_FilterKeystroke(benchmark::State &state)
+{
+    OpenSection section(int(state.range(0)));
+    // The search text of a snapshot is folded once, on its first search.
+    QElapsedTimer fold;
+    fold.start();
+    section.scope->setSearchText(QStringLiteral("x"));
+    section.settle();
+    state.counters["fold_once_ms"] = double(fold.nsecsElapsed()) / 1e6;
+    const QStringList steps = {"c", "ca", "caf", "cafe"};
+    qint64 worst = 0;
+    int listed = 0;
+    int month = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        section.scope->setSearchText(QString());
+        section.settle();
+        state.ResumeTiming();
+        for (const QString &step : steps) {
+            QElapsedTimer one;
+            one.start();
+            section.scope->setSearchText(step);
+            section.settle();
+            worst = std::max(worst, one.nsecsElapsed());
+        }
+        QElapsedTimer one;
+        one.start();
+        section.scope->stepMonth(month);
+        month = -month;
+        section.settle();
+        worst = std::max(worst, one.nsecsElapsed());
+        listed = section.table()->model()->rowCount();
+    }
+    state.counters["worst_step_ms"] = double(worst) / 1e6;
+    state.counters["listed"] = listed;
+    benchledger::report(state);
+}
+
+void BM_StableSort(benchmark::State &state)
+{
+    OpenSection section(int(state.range(0)));
+    section.showEverything();
+    TransactionTableModel *model = section.table()->model();
+    const int columns[] = {TransactionTableModel::amountColumn, TransactionTableModel::counterpartyColumn,
+                           TransactionTableModel::dateColumn};
+    // Merchant ranks are worked out once per snapshot.
+    model->clickHeader(TransactionTableModel::counterpartyColumn);
+    int turn = 0;
+    for (auto _ : state) {
+        model->clickHeader(columns[turn % 3]);
+        ++turn;
+    }
+    state.counters["rows"] = model->rowCount();
+    benchledger::report(state);
+}
+
+void BM_ResetAndRestoreSelection(benchmark::State &state)
+{
+    OpenSection section(int(state.range(0)));
+    section.showEverything();
+    TransactionTableModel *model = section.table()->model();
+    // 5,000 selected in 50 ranges of 100 rows.
+    MacSelection ids;
+    const int stride = std::max(1, model->rowCount() / 50);
+    for (int range = 0; range < 50; ++range) {
+        for (int row = range * stride; row < range * stride + 100 && row < model->rowCount(); ++row)
+            ids.insert(model->idAt(row));
+    }
+    section.selection.setIds(ids);
+    const std::vector<uint32_t> rows = model->hostRows();
+    for (auto _ : state) {
+        section.table()->setRows(rows, section.scope->periodLabel(), MacTransactionTable::EmptyContext::noData);
+    }
+    state.counters["selected"] = double(section.table()->view()->selectionModel()->selectedRows().size());
+    benchledger::report(state);
+}
+
+void BM_PageScroll(benchmark::State &state)
+{
+    OpenSection section(int(state.range(0)));
+    section.showEverything();
+    QTableView *view = section.table()->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    for (auto _ : state) {
+        int next = bar->value() + bar->pageStep();
+        if (next >= bar->maximum())
+            next = 0;
+        bar->setValue(next);
+        view->viewport()->repaint();
+    }
+    state.counters["rows"] = section.table()->model()->rowCount();
+    benchledger::report(state);
+}
+
+// A process of its own opens the store the way the window does and fills the table.
+void BM_FreshOpen(benchmark::State &state)
+{
+    benchledger::LedgerFile &file = benchledger::ledger(int(state.range(0)));
+    double peak = 0;
+    double openMs = 0;
+    int listed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString store = dir.filePath(QStringLiteral("ledger.store"));
+        const QString settings = dir.filePath(QStringLiteral("settings.json"));
+        QFile::copy(file.storePath, store);
+        QFile::copy(file.settingsPath, settings);
+        state.ResumeTiming();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-ledger"), store, settings});
+        child.waitForFinished(120000);
+        const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        if (fields.size() == 3) {
+            openMs = fields[0].toDouble();
+            peak = fields[1].toDouble();
+            listed = fields[2].toInt();
+        }
+    }
+    state.counters["open_ms"] = openMs;
+    state.counters["child_peak_rss_MB"] = peak;
+    state.counters["listed"] = listed;
+}
+
+int openLedger(const QString &storePath, const QString &settingsPath)
+{
+    QElapsedTimer clock;
+    clock.start();
+    benchledger::OpenStore open(storePath, settingsPath);
+    open.store->migrateOldCategories();
+    open.store->removeDuplicateTransactions();
+    MacScope scope(QDateTime(QDate(2024, 6, 15), QTime(12, 0)), *open.settings, QStringList());
+    scope.snapToLatestMonth(open.store->transactions(scope.entityId()));
+    WindowSelection selection;
+    MacTransactionsView view(*open.store, scope, selection, nullptr);
+    view.resize(1100, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    view.repaint();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    QTextStream(stdout) << ms << ' ' << benchmemory::peakRssMB() << ' ' << view.table()->model()->rowCount() << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_FilterKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResetAndRestoreSelection)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageScroll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--open-ledger") == 0)
+        return openLedger(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// What a spending streak counts.
+enum class StreakType { daily, weekly };

@@ -1,0 +1,175 @@
+#include "localization/L10n.h"
+#include "model/TransactionCategory.h"
+#include "sheets/MacCategoryPicker.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+CustomCategory custom(const QString &name)
+{
+    CustomCategory category;
+    category.id = QUuid::createUuid();
+    category.name = name;
+    category.iconName = QStringLiteral("star");
+    category.colorHex = QStringLiteral("#FF8800");
+    return category;
+}
+
+const CustomCategory &hobby()
+{
+    static const CustomCategory category = custom(QStringLiteral("Hobby Club"));
+    return category;
+}
+
+const CustomCategory &cafe()
+{
+    static const CustomCategory category = custom(QStringLiteral("Café Noir"));
+    return category;
+}
+
+int allRows()
+{
+    int rows = 0;
+    for (TransactionCategory category : allCases<TransactionCategory>())
+        rows += 1 + int(subcategories(category).size());
+    return rows;
+}
+
+} // namespace
+
+class TestMacCategoryPicker : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("count");
+        QTest::newRow("only a subcategory matches") << QStringLiteral("bakery")
+                                                    << QStringList{"groceries", "groceries/bakery"} << 2;
+        QTest::newRow("the category's name keeps every subcategory")
+            << QStringLiteral(" \tGROCERIES\t ")
+            << QStringList{"groceries", "groceries/supermarket", "groceries/bakery", "groceries/butcher",
+                           "groceries/market", "groceries/homeDelivery"}
+            << 6;
+        QTest::newRow("custom name") << QStringLiteral("hobby")
+                                     << QStringList{hobby().identifier()} << 1;
+        QTest::newRow("no accent does not match one") << QStringLiteral("café noir")
+                                                      << QStringList{cafe().identifier()} << 1;
+        QTest::newRow("accent as written") << QStringLiteral("cafe noir") << QStringList{} << 0;
+        QTest::newRow("raw values are not searched") << QStringLiteral("homeDelivery") << QStringList{} << 0;
+        QTest::newRow("spaces only list everything") << QStringLiteral("   ") << QStringList{} << allRows() + 2;
+    }
+
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        QFETCH(int, count);
+        MacCategoryPicker picker({hobby(), cafe()}, std::nullopt);
+        picker.searchField()->setText(text);
+        QCOMPARE(picker.clearButton()->isVisibleTo(&picker), !text.isEmpty());
+        const QStringList listed = picker.listedRows();
+        QCOMPARE(listed.size(), count);
+        for (const QString &row : rows)
+            QVERIFY2(listed.contains(row), qPrintable(row));
+        if (!rows.isEmpty())
+            QCOMPARE(listed.mid(0, rows.size()), rows);
+        QCOMPARE(picker.results() == picker.list(), count > 0);
+        QCOMPARE(picker.results()->height(), count > 0 ? MacCategoryPicker::listHeight
+                                                       : MacCategoryPicker::unavailableHeight);
+        QCOMPARE(picker.width(), MacCategoryPicker::sheetWidth);
+    }
+
+    void fullListShape()
+    {
+        MacCategoryPicker plain({}, std::nullopt);
+        const QStringList rows = plain.listedRows();
+        QCOMPARE(rows.size(), allRows());
+        QCOMPARE(rows.first(), QStringLiteral("groceries"));
+        for (const QString &row : rows)
+            QVERIFY(!row.endsWith(QStringLiteral("/kids")));
+        // No custom categories: no header.
+        QVERIFY(plain.list()->findItems(L10n::custom_categories(), Qt::MatchExactly).isEmpty());
+
+        MacCategoryPicker withCustom({hobby()}, std::nullopt);
+        QCOMPARE(withCustom.list()->item(0)->text(), L10n::custom_categories());
+        QCOMPARE(withCustom.listedRows().first(), hobby().identifier());
+    }
+
+    void checkmark_data()
+    {
+        QTest::addColumn<std::optional<AnyCategory>>("selection");
+        QTest::addColumn<QStringList>("checked");
+        QTest::newRow("none") << std::optional<AnyCategory>() << QStringList{};
+        QTest::newRow("built-in") << std::optional<AnyCategory>(AnyCategory::builtIn(TransactionCategory::groceries))
+                                  << QStringList{"groceries"};
+        QTest::newRow("listed custom") << std::optional<AnyCategory>(AnyCategory::custom(hobby()))
+                                       << QStringList{hobby().identifier()};
+        QTest::newRow("unlisted custom") << std::optional<AnyCategory>(AnyCategory::custom(custom(QStringLiteral("Gone"))))
+                                         << QStringList{};
+    }
+
+    void checkmark()
+    {
+        QFETCH(std::optional<AnyCategory>, selection);
+        QFETCH(QStringList, checked);
+        MacCategoryPicker picker({hobby()}, selection);
+        QCOMPARE(picker.checkedRows(), checked);
+    }
+
+    void picksAndCloses_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("subcategory");
+        QTest::newRow("category") << QStringLiteral("groceries") << QStringLiteral("groceries") << QString();
+        QTest::newRow("subcategory") << QStringLiteral("groceries/bakery") << QStringLiteral("groceries")
+                                     << QStringLiteral("bakery");
+        QTest::newRow("custom") << hobby().identifier() << hobby().identifier() << QString();
+    }
+
+    void picksAndCloses()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, category);
+        QFETCH(QString, subcategory);
+        MacCategoryPicker picker({hobby()}, std::nullopt);
+        QStringList picks;
+        connect(&picker, &MacCategoryPicker::picked, this,
+                [&picks](const AnyCategory &category, const std::optional<TransactionSubcategory> &sub) {
+                    picks.append(category.rawValue() + QLatin1Char('|') + (sub ? rawValue(*sub) : QString()));
+                });
+        picker.open();
+        QTest::keyClicks(picker.searchField(), QStringLiteral("bak"));
+        QTest::keyClick(picker.searchField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(picker.searchField(), Qt::Key_Backspace);
+        QVERIFY(picker.pick(row));
+        QCOMPARE(picks, QStringList{category + QLatin1Char('|') + subcategory});
+        QCOMPARE(picker.result(), int(QDialog::Accepted));
+        QVERIFY(!picker.isVisible());
+    }
+
+    void escapeClosesWithoutAPick()
+    {
+        MacCategoryPicker picker({}, std::nullopt);
+        int picks = 0;
+        connect(&picker, &MacCategoryPicker::picked, this, [&picks] { ++picks; });
+        picker.open();
+        QVERIFY(picker.isVisible());
+        QTest::keyClick(picker.searchField(), Qt::Key_Escape);
+        QVERIFY(!picker.isVisible());
+        QCOMPARE(picker.result(), int(QDialog::Rejected));
+        QCOMPARE(picks, 0);
+    }
+};
+
+QTEST_MAIN(TestMacCategoryPicker)
+#include "tst_MacCategoryPicker.moc"

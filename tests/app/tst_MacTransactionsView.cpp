@@ -1,0 +1,496 @@
+#include "localization/L10n.h"
+#include "model/TransactionCategory.h"
+#include "sections/MacTransactionTable.h"
+#include "sections/MacTransactionsView.h"
+#include "sections/TransactionTableModel.h"
+#include "stores/CustomCategoryStore.h"
+#include "widgets/MacFilterBar.h"
+#include "widgets/AppTheme.h"
+#include "widgets/MacFilterBarLayout.h"
+
+#include "LedgerViewTesting.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using ScopeChange = std::function<void(MacScope &)>;
+
+// The section over a seeded ledger, with the toolbar's search field kept.
+struct Section
+{
+    LedgerViewFixture fixture;
+    QPointer<QWidget> toolbarWidget;
+    std::unique_ptr<MacTransactionsView> view;
+
+    explicit Section(bool seeded = true)
+    {
+        if (seeded)
+            fixture.seed();
+        view = std::make_unique<MacTransactionsView>(*fixture.store, fixture.scope, fixture.selection,
+                                                     [this](QWidget *widget) { toolbarWidget = widget; });
+        view->resize(1000, 600);
+        view->show();
+    }
+
+    MacTransactionTable *table() const { return view->table(); }
+    TransactionTableModel *model() const { return table()->model(); }
+    // The ids as the table shows them, top to bottom.
+    QList<QUuid> shown() const
+    {
+        QList<QUuid> ids;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            ids.append(model()->idAt(row));
+        return ids;
+    }
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            names.append(model()->transactionAt(row).counterparty().value_or(QString()));
+        return names;
+    }
+    QSet<QUuid> expected() const
+    {
+        const QList<Transaction> rows = fixture.scope.transactionScope().filter(
+            fixture.store->transactions(fixture.scope.entityId()), QTimeZone::systemTimeZone(),
+            fixture.store->customCategoryStore().categories());
+        QSet<QUuid> ids;
+        for (const Transaction &row : rows)
+            ids.insert(row.id());
+        return ids;
+    }
+    void settle() { QCoreApplication::processEvents(); }
+    QUuid id(const char *name) const { return fixture.ids.value(QString::fromUtf8(name)); }
+};
+
+QSet<QUuid> asSet(const QList<QUuid> &ids)
+{
+    return QSet<QUuid>(ids.cbegin(), ids.cend());
+}
+
+} // namespace
+
+class TestMacTransactionsView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listsWhatTheScopeLets_data()
+    {
+        QTest::addColumn<ScopeChange>("change");
+        QTest::addColumn<QStringList>("names");
+        auto search = [](const char *text) { return ScopeChange([text](MacScope &s) { s.setSearchText(QString::fromUtf8(text)); }); };
+        QTest::newRow("month") << ScopeChange([](MacScope &) {})
+                               << QStringList{"Café Central", "Zeta", "Employer", "eToro", "colruyt", "Colruyt"};
+        QTest::newRow("search across months") << search("cafe") << QStringList{"Café Central", "Cafe Luxembourg"};
+        QTest::newRow("search only spaces: the month") << search("   ")
+                                                       << QStringList{"Café Central", "Zeta", "Employer", "eToro",
+                                                                      "colruyt", "Colruyt"};
+        QTest::newRow("search inside a date range") << ScopeChange([](MacScope &s) {
+            s.setSearchText(QStringLiteral("cafe"));
+            s.setStartDate(LedgerViewFixture::day(2, 1));
+            s.setEndDate(LedgerViewFixture::day(2, 28));
+        }) << QStringList{"Cafe Luxembourg"};
+        QTest::newRow("date range") << ScopeChange([](MacScope &s) {
+            s.setStartDate(LedgerViewFixture::day(2, 10));
+            s.setEndDate(LedgerViewFixture::day(3, 3));
+        }) << QStringList{"Colruyt", "Cafe Luxembourg"};
+        QTest::newRow("category name") << search("groceries") << QStringList{"colruyt", "Colruyt", "Cafe Luxembourg"};
+        QTest::newRow("amount") << search("50") << QStringList{"Zeta", "Colruyt", "Alpha"};
+        QTest::newRow("incoming") << ScopeChange([](MacScope &s) { s.setDirection(TransactionScope::Direction::incoming); })
+                                  << QStringList{"Employer"};
+        QTest::newRow("bounds by magnitude") << ScopeChange([](MacScope &s) {
+            s.setMinAmount(Decimal(-10));
+            s.setMaxAmount(Decimal(50));
+        }) << QStringList{"Café Central", "Zeta", "Colruyt"};
+        QTest::newRow("uncategorised only") << ScopeChange([](MacScope &s) { s.setUncategorizedOnly(true); })
+                                            << QStringList{"eToro"};
+    }
+
+    void listsWhatTheScopeLets()
+    {
+        QFETCH(ScopeChange, change);
+        QFETCH(QStringList, names);
+        Section section;
+        change(section.fixture.scope);
+        section.settle();
+        QCOMPARE(section.shownNames(), names);
+        QCOMPARE(asSet(section.shown()), section.expected());
+        QCOMPARE(section.table()->countLabel()->text(),
+                 L10n::mac_count_in_period(names.size(), section.fixture.scope.periodLabel()));
+    }
+
+    // Typing narrows the previous result; every step must still equal the plain filter.
+    void typingNarrowsLikeTheFullFilter()
+    {
+        Section section;
+        const QStringList steps = {"c", "ca", "caf", "cafe", "cafe ", "caf", "co", "col", "5", "50", "1500"};
+        for (const QString &step : steps) {
+            section.fixture.scope.setSearchText(step);
+            section.settle();
+            QVERIFY2(asSet(section.shown()) == section.expected(), qPrintable(step));
+        }
+        section.fixture.scope.stepMonth(-1);
+        section.fixture.scope.setSearchText(QStringLiteral("cafe"));
+        section.settle();
+        QCOMPARE(asSet(section.shown()), section.expected());
+        QCOMPARE(section.table()->countLabel()->text(), L10n::mac_count_in_period(2, L10n::mac_search_results()));
+    }
+
+    void searchFieldWritesTheScopeAsTyped()
+    {
+        Section section;
+        auto *field = qobject_cast<QLineEdit *>(section.toolbarWidget.data());
+        QVERIFY(field);
+        QCOMPARE(field, section.view->searchField());
+        QTest::keyClicks(field, QStringLiteral(" caf"));
+        QCOMPARE(section.fixture.scope.searchText(), QStringLiteral(" caf"));
+        section.fixture.scope.setSearchText(QStringLiteral("Zeta"));
+        QCOMPARE(field->text(), QStringLiteral("Zeta"));
+
+        section.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(section.view.get()));
+        section.table()->view()->setFocus();
+        QVERIFY(!field->hasFocus());
+        QTest::keySequence(section.view.get(), QKeySequence::Find);
+        QVERIFY(field->hasFocus());
+    }
+
+    void amountChips_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<Decimal>>("bound");
+        QTest::newRow("thousands") << QStringLiteral("1,500") << std::optional<Decimal>(Decimal(1500));
+        QTest::newRow("not an amount") << QStringLiteral("abc") << std::optional<Decimal>();
+        QTest::newRow("negative") << QStringLiteral("-5") << std::optional<Decimal>(Decimal(-5));
+        QTest::newRow("spaces and a tab") << QStringLiteral(" \t ") << std::optional<Decimal>();
+        QTest::newRow("padded") << QStringLiteral(" 12,5 ") << std::optional<Decimal>(*Decimal::parse(u"12.5"));
+    }
+
+    void amountChips()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<Decimal>, bound);
+        Section section;
+        MacFilterBar *bar = section.view->filterBar();
+        section.fixture.scope.setMaxAmount(Decimal(7));
+        bar->minField()->setText(text);
+        bar->maxField()->setText(text);
+        QCOMPARE(section.fixture.scope.minAmount(), bound);
+        QCOMPARE(section.fixture.scope.maxAmount(), bound);
+        QCOMPARE(bar->minField()->text(), text);
+
+        section.fixture.scope.setDirection(TransactionScope::Direction::outgoing);
+        QVERIFY(bar->resetLink()->isVisibleTo(bar));
+        bar->resetLink()->click();
+        QCOMPARE(bar->minField()->text(), QString());
+        QCOMPARE(bar->maxField()->text(), QString());
+        QVERIFY(!section.fixture.scope.transactionScope().hasActiveFilters());
+        QVERIFY(!bar->resetLink()->isVisibleTo(bar));
+    }
+
+    void amountFieldsAreNeverFilledFromTheScope()
+    {
+        LedgerViewFixture fixture;
+        fixture.scope.setMinAmount(Decimal(20));
+        MacFilterBar bar(fixture.scope);
+        QCOMPARE(bar.minField()->text(), QString());
+        QVERIFY(bar.resetLink()->isVisibleTo(&bar));
+        fixture.scope.setMinAmount(Decimal(30));
+        QCOMPARE(bar.minField()->text(), QString());
+    }
+
+    void barRowsAtThreeWidths()
+    {
+        LedgerViewFixture fixture;
+        auto *trailing = new QLabel(QStringLiteral("A trailing summary of some width"));
+        MacFilterBar bar(fixture.scope, trailing);
+        fixture.scope.setSearchText(QStringLiteral("cafe"));
+        MacFilterBarLayout *layout = bar.barLayout();
+        int w[4];
+        for (int i = 0; i < 4; ++i) {
+            w[i] = bar.group(i)->sizeHint().width();
+            QVERIFY(w[i] > 0);
+        }
+        const int spacing = layout->groupSpacing();
+        const int one = w[0] + w[1] + w[2] + w[3] + 3 * spacing;
+        const int two = w[0] + w[1] + w[3] + 2 * spacing;
+        QCOMPARE(layout->rows(one), (QList<QList<int>>{{0, 1, 2, 3}}));
+        QCOMPARE(layout->rows(one - 1), (QList<QList<int>>{{0, 1, 3}, {2}}));
+        QCOMPARE(layout->rows(two), (QList<QList<int>>{{0, 1, 3}, {2}}));
+        QCOMPARE(layout->rows(two - 1), (QList<QList<int>>{{0}, {1, 3}, {2}}));
+        QCOMPARE(layout->sizeHint().width(), one + 24);
+
+        // Group 3 hugs the right edge of its row.
+        bar.resize(one + 200 + 24, bar.heightForWidth(one + 224));
+        bar.show();
+        layout->setGeometry(bar.rect());
+        QCOMPARE(bar.group(3)->geometry().right(), bar.rect().right() - 12);
+
+        // Without a search and filters, group 3 is empty and takes no gap.
+        fixture.scope.clearFilters();
+        QCOMPARE(layout->rows(w[0] + w[1] + w[2] + 2 * spacing), (QList<QList<int>>{{0, 1, 2, 3}}));
+    }
+
+    void headerClicksSort()
+    {
+        Section section;
+        QCOMPARE(section.shownNames(), (QStringList{"Café Central", "Zeta", "Employer", "eToro", "colruyt", "Colruyt"}));
+        QHeaderView *header = section.table()->view()->horizontalHeader();
+        QCOMPARE(header->sortIndicatorSection(), int(TransactionTableModel::dateColumn));
+
+        section.model()->clickHeader(TransactionTableModel::amountColumn);
+        // -50 before -5; equal amounts keep the store's order (newest first).
+        QCOMPARE(section.shownNames(), (QStringList{"Zeta", "Colruyt", "Café Central", "colruyt", "eToro", "Employer"}));
+        section.model()->clickHeader(TransactionTableModel::amountColumn);
+        QCOMPARE(section.shownNames(), (QStringList{"Employer", "eToro", "colruyt", "Café Central", "Zeta", "Colruyt"}));
+
+        // Counterparty by code unit: every upper-case initial before a lower-case one.
+        section.model()->clickHeader(TransactionTableModel::counterpartyColumn);
+        QCOMPARE(section.shownNames(), (QStringList{"Café Central", "colruyt", "Colruyt", "Employer", "Zeta", "eToro"}));
+        QCOMPARE(section.model()->sortOrder().size(), 3);
+        QCOMPARE(section.model()->sortOrder().at(1), (TransactionTableModel::SortKey{TransactionTableModel::amountColumn, false}));
+
+        // The category column does not sort; clicks through the real header do.
+        section.model()->clickHeader(TransactionTableModel::categoryColumn);
+        QCOMPARE(section.model()->sortOrder().size(), 3);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+        QCOMPARE(section.model()->sortOrder().first(), (TransactionTableModel::SortKey{TransactionTableModel::dateColumn, true}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(section.shownNames().first(), QStringLiteral("Colruyt"));
+    }
+
+    void columnsAndRows()
+    {
+        Section section;
+        QHeaderView *header = section.table()->view()->horizontalHeader();
+        for (int c = 0; c < 4; ++c) {
+            const auto width = MacTransactionTable::columnWidths[c];
+            if (c == TransactionTableModel::counterpartyColumn)
+                QVERIFY(header->sectionSize(c) >= width.ideal);
+            else
+                QCOMPARE(header->sectionSize(c), width.ideal);
+            header->resizeSection(c, 10);
+            QCOMPARE(header->sectionSize(c), width.minimum);
+        }
+        QCOMPARE(section.table()->view()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(section.table()->view()->rowHeight(0), MacTransactionTable::rowHeight);
+    }
+
+    void cellsShowChipsAndColours()
+    {
+        Section section;
+        TransactionTableModel *model = section.model();
+        const int zero = int(section.shown().indexOf(section.id("eToro")));
+        const int beta = int(section.shown().indexOf(section.id("Zeta")));
+        const int colruyt = int(section.shown().indexOf(section.id("Colruyt")));
+        QCOMPARE(model->index(zero, TransactionTableModel::categoryColumn).data().toString(), QStringLiteral("\u2014"));
+        QVERIFY(!model->index(zero, TransactionTableModel::categoryColumn).data(TransactionTableModel::chipColorRole)
+                     .value<QColor>().isValid());
+        QCOMPARE(model->index(zero, TransactionTableModel::amountColumn).data(Qt::ForegroundRole).value<QColor>(),
+                 AppTheme::income());
+        QCOMPARE(model->index(colruyt, TransactionTableModel::amountColumn).data(Qt::ForegroundRole).value<QColor>(),
+                 AppTheme::expense());
+        // A deleted custom category reads as `other`.
+        QCOMPARE(model->index(beta, TransactionTableModel::categoryColumn).data().toString(),
+                 L10n::categoryName(u"other"));
+        QCOMPARE(model->index(colruyt, TransactionTableModel::counterpartyColumn).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("COLRUYT 123"));
+    }
+
+    void emptyStates_data()
+    {
+        QTest::addColumn<bool>("seeded");
+        QTest::addColumn<ScopeChange>("change");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("clearLink");
+        QTest::newRow("no data") << false << ScopeChange([](MacScope &) {}) << "tray" << L10n::mac_no_transactions() << false;
+        QTest::newRow("filtered") << true << ScopeChange([](MacScope &s) { s.setSearchText(QStringLiteral("nothing here")); })
+                                  << "line.3.horizontal.decrease.circle" << L10n::mac_filter_no_matches() << true;
+        QTest::newRow("all categorised") << true << ScopeChange([](MacScope &s) {
+            s.stepMonth(-1);
+            s.setUncategorizedOnly(true);
+        }) << "checkmark.circle" << L10n::mac_all_categorized(QStringLiteral("%1")) << true;
+    }
+
+    void emptyStates()
+    {
+        QFETCH(bool, seeded);
+        QFETCH(ScopeChange, change);
+        QFETCH(QString, symbol);
+        QFETCH(QString, title);
+        QFETCH(bool, clearLink);
+        Section section(seeded);
+        change(section.fixture.scope);
+        section.settle();
+        QWidget *empty = section.table()->emptyState();
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->findChild<QLabel *>(QStringLiteral("emptySymbol"))->property("symbol").toString(), symbol);
+        QCOMPARE(empty->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(),
+                 title.replace(QStringLiteral("%1"), section.fixture.scope.periodLabel()));
+        auto *clear = empty->findChild<QPushButton *>(QStringLiteral("clearFilters"));
+        QCOMPARE(clear != nullptr, clearLink);
+        QVERIFY(!section.table()->bulkBar()->isVisible());
+        if (clear) {
+            clear->click();
+            section.settle();
+            QVERIFY(!section.fixture.scope.transactionScope().hasActiveFilters());
+        }
+    }
+
+    void selectionIsPrunedWhenTheListChanges()
+    {
+        Section section;
+        const QUuid income = section.id("Employer");
+        section.fixture.selection.setIds({income, section.id("Colruyt"), section.id("Zeta")});
+        QCOMPARE(section.table()->view()->selectionModel()->selectedRows().size(), 3);
+
+        // A filter that hides one keeps the other two; clearing it does not bring it back.
+        section.fixture.scope.setDirection(TransactionScope::Direction::outgoing);
+        section.settle();
+        QCOMPARE(section.fixture.selection.ids(), (MacSelection{section.id("Colruyt"), section.id("Zeta")}));
+        section.fixture.scope.setDirection(TransactionScope::Direction::all);
+        section.settle();
+        QCOMPARE(section.fixture.selection.ids(), (MacSelection{section.id("Colruyt"), section.id("Zeta")}));
+
+        // A month change drops the old month's rows; stepping back restores nothing.
+        section.fixture.selection.setIds({section.id("Zeta"), section.id("Employer")});
+        section.fixture.scope.stepMonth(-1);
+        section.settle();
+        QVERIFY(section.fixture.selection.ids().isEmpty());
+        section.fixture.scope.stepMonth(1);
+        section.settle();
+        QVERIFY(section.fixture.selection.ids().isEmpty());
+
+        // The same ids again (a recategorisation) leave the selection alone.
+        section.fixture.selection.setIds({section.id("Zeta")});
+        QVERIFY(section.fixture.store->updateCategory(section.id("Zeta"), TransactionCategory::cash, std::nullopt).ok());
+        QCOMPARE(section.fixture.selection.ids(), (MacSelection{section.id("Zeta")}));
+    }
+
+    void bulkBarCountsAndSetsCategory()
+    {
+        Section section;
+        QTableView *view = section.table()->view();
+        QVERIFY(!section.table()->bulkBar()->isVisible());
+        view->selectRow(0);
+        view->selectionModel()->select(section.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(section.fixture.selection.ids(), (MacSelection{section.model()->idAt(0), section.model()->idAt(2)}));
+        QVERIFY(section.table()->bulkBar()->isVisible());
+        QCOMPARE(section.table()->bulkCountLabel()->text(), L10n::mac_bulk_selected(2));
+        QCOMPARE(section.table()->bulkMenuButton()->width(), MacTransactionTable::bulkMenuWidth);
+
+        QMenu *menu = section.table()->bulkMenuButton()->menu();
+        Q_EMIT menu->aboutToShow();
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 36);
+        QCOMPARE(actions.first()->data().toString(), rawValue(allCases<TransactionCategory>().first()));
+        QCOMPARE(actions.last()->data().toString(), QStringLiteral("other"));
+
+        const MacSelection chosen = section.fixture.selection.ids();
+        actions.at(int(allCases<TransactionCategory>().indexOf(TransactionCategory::travel)))->trigger();
+        for (const Transaction &row : section.fixture.store->transactions()) {
+            if (chosen.contains(row.id()))
+                QCOMPARE(row.categoryRawValue(), std::optional<QString>(QStringLiteral("travel")));
+        }
+        QCOMPARE(section.fixture.selection.ids(), chosen);
+
+        // A custom category comes after a divider.
+        QVERIFY(section.fixture.store->customCategoryStore().create(QStringLiteral("Hobby"), QStringLiteral("star"),
+                                                         QStringLiteral("#FF0000"), std::nullopt).ok());
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(menu->actions().size(), 38);
+        QVERIFY(menu->actions().at(36)->isSeparator());
+        QCOMPARE(menu->actions().at(37)->text(), QStringLiteral("Hobby"));
+
+        section.table()->findChild<QPushButton *>(QStringLiteral("bulkDeselect"))->click();
+        QVERIFY(section.fixture.selection.ids().isEmpty());
+        QVERIFY(!section.table()->bulkBar()->isVisible());
+    }
+
+    void deletingTwoRowsAsksFirst()
+    {
+        Section section;
+        const QUuid a = section.id("Zeta");
+        const QUuid b = section.id("Employer");
+        section.fixture.selection.setIds({a, b});
+        QCOMPARE(section.table()->menuIds(int(section.shown().indexOf(a))), (MacSelection{a, b}));
+        QCOMPARE(section.table()->menuIds(int(section.shown().indexOf(section.id("eToro")))),
+                 (MacSelection{section.id("eToro")}));
+
+        QMenu *menu = section.table()->contextMenu({a, b}, section.view.get());
+        menu->findChild<QAction *>(QStringLiteral("contextDelete"))->trigger();
+        QMessageBox *box = section.table()->pendingDeletion();
+        QVERIFY(box);
+        QCOMPARE(box->text(), L10n::mac_delete_transactions_title(2));
+        QCOMPARE(section.fixture.store->transactionCount(), 8);
+        box->findChild<QPushButton *>(QStringLiteral("cancelDelete"))->click();
+        QCOMPARE(section.fixture.store->transactionCount(), 8);
+
+        section.table()->deleteRows({a, b});
+        section.table()->pendingDeletion()->findChild<QPushButton *>(QStringLiteral("confirmDelete"))->click();
+        QCOMPARE(section.fixture.store->transactionCount(), 6);
+        QVERIFY(section.fixture.selection.ids().isEmpty());
+        QVERIFY(!section.shown().contains(a));
+        delete menu;
+    }
+
+    void deletingOneRowDoesNotAsk()
+    {
+        Section section;
+        const QUuid one = section.id("eToro");
+        section.fixture.selection.setIds({one, section.id("Zeta")});
+        section.table()->deleteRows({one});
+        QVERIFY(!section.table()->pendingDeletion());
+        QCOMPARE(section.fixture.store->transactionCount(), 7);
+        QCOMPARE(section.fixture.selection.ids(), (MacSelection{section.id("Zeta")}));
+
+        // The Delete key deletes the selection, as the menu would.
+        section.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(section.view.get()));
+        section.table()->view()->setFocus();
+        QTest::keyClick(section.table()->view(), Qt::Key_Delete);
+        QVERIFY(!section.table()->pendingDeletion());
+        QCOMPARE(section.fixture.store->transactionCount(), 6);
+    }
+
+    void refusedSaveShowsTheErrorAndRowsStay()
+    {
+        Section section;
+        QVERIFY(section.fixture.refuse(QStringLiteral("TransactionEntity"), QStringLiteral("DELETE")));
+        QVERIFY(section.fixture.refuse(QStringLiteral("TransactionEntity"), QStringLiteral("UPDATE")));
+        const QList<QUuid> before = section.shown();
+        section.table()->deleteRows({section.id("Zeta")});
+        auto *alert = section.view->window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), L10n::mac_save_failed_title());
+        QVERIFY(!alert->informativeText().isEmpty());
+        QCOMPARE(alert->informativeText(), section.fixture.store->lastError()->localizedDescription());
+        delete alert;
+
+        section.table()->applyCategory({section.id("Zeta")}, AnyCategory::builtIn(TransactionCategory::cash));
+        QVERIFY(section.view->window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert")));
+        section.settle();
+        QCOMPARE(section.shown(), before);
+    }
+};
+
+QTEST_MAIN(TestMacTransactionsView)
+#include "tst_MacTransactionsView.moc"
