@@ -200,7 +200,8 @@ int openLedger(const QString &storePath, const QString &settingsPath)
     QCoreApplication::processEvents();
     view.repaint();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    QTextStream(stdout) << ms << ' ' << benchmemory::peakRssMB() << ' ' << view.table()->model()->rowCount() << Qt::endl;
+    // VmHWM starts afresh with the new program; getrusage's peak would carry the parent's over exec.
+    QTextStream(stdout) << ms << ' ' << benchmemory::statusKilobytes("VmHWM:") / 1024.0 << ' ' << view.table()->model()->rowCount() << Qt::endl;
     return 0;
 }
 

@@ -86,7 +86,9 @@ void TransactionTableModel::sortRows()
         }
         return false;
     };
-    std::stable_sort(m_order.begin(), m_order.end(), compare);
+    // The store hands rows newest first, so the default order is usually there already.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), compare))
+        std::stable_sort(m_order.begin(), m_order.end(), compare);
 }
 
 const Transaction &TransactionTableModel::transactionAt(int row) const
