@@ -11,6 +11,9 @@
 #include "shell/MacSidebar.h"
 #include "shell/RootLaunchOptions.h"
 #include "sheets/ComingSoonSheet.h"
+#include "sheets/MacDropZone.h"
+#include "sheets/MacImportSheet.h"
+#include "sheets/MacQuickEntrySheet.h"
 #include "stores/BankAccountStore.h"
 #include "stores/EntityMigrationService.h"
 #include "stores/FinancialEntityStore.h"
@@ -24,6 +27,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -49,6 +55,8 @@ MacRootView::MacRootView(std::shared_ptr<ModelContainer> container, SettingsStor
     , m_inspector(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("rootView"));
+    // A statement file dropped on the window opens the import sheet with it.
+    setAcceptDrops(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
@@ -462,11 +470,38 @@ void MacRootView::presentSheet(WindowSheet sheet, const QString &title)
     // Sheets show their content only once the store exists.
     if (!m_store)
         return;
-    QDialog *dialog = WindowParts::buildSheet(sheet, title, context(), window());
+    QDialog *dialog = nullptr;
+    if (sheet == WindowSheet::import)
+        dialog = new MacImportSheet(*m_store, *m_scope, window());
+    else if (sheet == WindowSheet::quickEntry)
+        dialog = new MacQuickEntrySheet(*m_store, *m_scope, window());
+    else
+        dialog = WindowParts::buildSheet(sheet, title, context(), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     m_openSheet = dialog;
     dialog->open();
+}
+
+void MacRootView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_store && !m_openSheet && !MacDropZone::firstLocalFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MacRootView::dropEvent(QDropEvent *event)
+{
+    const QString path = MacDropZone::firstLocalFile(event->mimeData());
+    if (!m_store || m_openSheet || path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    presentSheet(WindowSheet::import, L10n::mac_import_statement());
+    if (auto *sheet = qobject_cast<MacImportSheet *>(m_openSheet.data()))
+        sheet->handlePickedFile(path);
 }
 
 void MacRootView::handleExport(const QVariant &object)

@@ -79,6 +79,10 @@ Q_SIGNALS:
     void sectionChanged();
     void storeReady();
 
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     bool isForMe(QWidget *window) const;
     void buildSectionView();

@@ -1,0 +1,543 @@
+#include "sheets/MacImportSheet.h"
+
+#include "localization/IcuFormat.h"
+#include "localization/L10n.h"
+#include "scope/MacScope.h"
+#include "sheets/MacColumnMappingSheet.h"
+#include "sheets/MacDropZone.h"
+#include "stores/BankAccountStore.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
+#include "widgets/AppTheme.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QLabel *symbolLabel(QStringView symbol, int size, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    QPixmap pixmap = SymbolIcons::icon(symbol).pixmap(size, size);
+    if (!pixmap.isNull() && colour.isValid()) {
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+    }
+    label->setPixmap(pixmap);
+    label->setProperty("symbolName", symbol.toString());
+    return label;
+}
+
+// Columns for the mapping: the detected ones, else (a file of a known layout mapped
+// again) one per header, each ignored until the user says otherwise.
+QList<DetectedColumn> mappingColumns(const ImportResult &result)
+{
+    if (result.detectedColumns && !result.detectedColumns->isEmpty())
+        return *result.detectedColumns;
+    QList<DetectedColumn> columns;
+    if (const auto inputs = result.mappingInputs()) {
+        for (qsizetype i = 0; i < inputs->structure.headers.size(); ++i) {
+            DetectedColumn column;
+            column.id = int(i);
+            column.header = inputs->structure.headers.at(i);
+            columns.append(column);
+        }
+    }
+    return columns;
+}
+
+// Whether the columns of a file of unknown layout read as text. Binary bytes pass the
+// CSV front as an odd layout; their decoded text holds control characters, which no
+// statement's cells do (a tab aside).
+bool readsAsText(const ImportResult &result)
+{
+    auto clean = [](const QString &text) {
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0))
+                return false;
+        }
+        return true;
+    };
+    if (result.detectedColumns)
+        for (const DetectedColumn &column : *result.detectedColumns)
+            if (!clean(column.header))
+                return false;
+    for (const QStringList &row : result.sampleRows(3))
+        for (const QString &field : row)
+            if (!clean(field))
+                return false;
+    return true;
+}
+
+} // namespace
+
+MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent)
+    : QDialog(parent)
+    , m_store(store)
+    , m_scope(scope)
+    , m_content(new QStackedWidget(this))
+    , m_dropZone(new MacDropZone(this))
+    , m_cancel(new QPushButton(L10n::cancel(), this))
+    , m_remap(new QPushButton(L10n::mac_import_remap_columns(), this))
+    , m_commit(new QPushButton(L10n::mac_import_commit(), this))
+    , m_done(new QPushButton(L10n::done(), this))
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    setObjectName(QStringLiteral("importSheet"));
+    setWindowTitle(L10n::mac_import_statement());
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(sheetWidth, sheetHeight);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(16, 16, 16, 16);
+    headerLayout->setSpacing(10);
+    headerLayout->addWidget(symbolLabel(u"square.and.arrow.down", 26, AppTheme::gradientStart(), header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(L10n::mac_import_statement(), header);
+    title->setFont(ViewText::scaled(font(), 1.1, QFont::DemiBold));
+    auto *formats = new QLabel(L10n::mac_import_formats(), header);
+    formats->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    formats->setForegroundRole(QPalette::PlaceholderText);
+    titles->addWidget(title);
+    titles->addWidget(formats);
+    headerLayout->addLayout(titles, 1);
+    layout->addWidget(header);
+    layout->addWidget(divider(this));
+    layout->addWidget(m_content, 1);
+    layout->addWidget(divider(this));
+
+    // Picking.
+    auto *picking = new QWidget(m_content);
+    auto *pickingLayout = new QVBoxLayout(picking);
+    pickingLayout->setContentsMargins(16, 16, 16, 16);
+    m_dropZone->setParent(picking);
+    pickingLayout->addWidget(m_dropZone);
+    m_content->addWidget(picking);
+    connect(m_dropZone, &MacDropZone::fileChosen, this, &MacImportSheet::handlePickedFile);
+
+    // Parsing.
+    m_parsing = new QWidget(m_content);
+    auto *parsingLayout = new QVBoxLayout(m_parsing);
+    parsingLayout->setSpacing(10);
+    auto *bar = new QProgressBar(m_parsing);
+    bar->setObjectName(QStringLiteral("readingIndicator"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    auto *reading = new QLabel(L10n::mac_import_reading(), m_parsing);
+    reading->setForegroundRole(QPalette::PlaceholderText);
+    parsingLayout->addStretch(1);
+    parsingLayout->addWidget(bar, 0, Qt::AlignHCenter);
+    parsingLayout->addWidget(reading, 0, Qt::AlignHCenter);
+    parsingLayout->addStretch(1);
+    m_content->addWidget(m_parsing);
+
+    // Preview.
+    m_previewPane = new QWidget(m_content);
+    auto *previewLayout = new QVBoxLayout(m_previewPane);
+    previewLayout->setContentsMargins(16, 16, 16, 16);
+    previewLayout->setSpacing(12);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(symbolLabel(u"doc.text", 16, QColor(), m_previewPane));
+    m_fileName = new QLabel(m_previewPane);
+    m_fileName->setObjectName(QStringLiteral("importFileName"));
+    m_fileName->setFont(ViewText::scaled(font(), 0.95, QFont::Medium));
+    fileRow->addWidget(m_fileName, 1);
+    m_bank = new QLabel(m_previewPane);
+    m_bank->setObjectName(QStringLiteral("importBank"));
+    m_bank->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_bank->setForegroundRole(QPalette::PlaceholderText);
+    fileRow->addWidget(m_bank);
+    previewLayout->addLayout(fileRow);
+    auto *accountRow = new QHBoxLayout;
+    accountRow->addWidget(new QLabel(L10n::account(), m_previewPane));
+    m_accountPicker = new QComboBox(m_previewPane);
+    m_accountPicker->setObjectName(QStringLiteral("importAccountPicker"));
+    accountRow->addWidget(m_accountPicker, 1);
+    previewLayout->addLayout(accountRow);
+    m_summary = new QLabel(m_previewPane);
+    m_summary->setObjectName(QStringLiteral("importSummary"));
+    m_summary->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
+    m_summary->setForegroundRole(QPalette::PlaceholderText);
+    previewLayout->addWidget(m_summary);
+    m_list = new QTreeWidget(m_previewPane);
+    m_list->setObjectName(QStringLiteral("importPreviewList"));
+    m_list->setColumnCount(3);
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setAlternatingRowColors(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setUniformRowHeights(true);
+    m_list->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_list->setColumnWidth(0, 96);
+    previewLayout->addWidget(m_list, 1);
+    m_content->addWidget(m_previewPane);
+    connect(m_accountPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0)
+            return;
+        setTarget(m_accountPicker->itemData(index).toUuid());
+    });
+
+    // Done and failed.
+    m_donePanel = resultPanel(QStringLiteral("checkmark.circle.fill"), L10n::mac_import_done(), &m_doneMessage);
+    m_failedPanel = resultPanel(QStringLiteral("exclamationmark.triangle.fill"), L10n::mac_import_failed(), &m_failedMessage);
+
+    auto *footer = new QWidget(this);
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(16, 16, 16, 16);
+    footerLayout->addStretch(1);
+    m_cancel->setObjectName(QStringLiteral("importCancel"));
+    m_remap->setObjectName(QStringLiteral("importRemap"));
+    m_commit->setObjectName(QStringLiteral("importCommit"));
+    m_done->setObjectName(QStringLiteral("importDone"));
+    for (QPushButton *button : {m_cancel, m_remap, m_commit, m_done})
+        button->setAutoDefault(false);
+    footerLayout->addWidget(m_cancel);
+    footerLayout->addWidget(m_remap);
+    m_footerGap = new QWidget(footer);
+    m_footerGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    footerLayout->addWidget(m_footerGap);
+    footerLayout->addWidget(m_commit);
+    footerLayout->addWidget(m_done);
+    layout->addWidget(footer);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_remap, &QPushButton::clicked, this, [this] {
+        if (m_phase == Phase::preview && m_preview && m_preview->canRemap)
+            showPreview(true);
+    });
+    connect(m_commit, &QPushButton::clicked, this, &MacImportSheet::commit);
+    connect(&m_store, &TransactionStore::isImportingChanged, this, &MacImportSheet::refreshFooter);
+
+    setPhase(Phase::picking);
+}
+
+QList<BankAccount> MacImportSheet::accountsInScope() const
+{
+    const std::optional<QUuid> entity = m_scope.entityId();
+    QList<BankAccount> kept;
+    for (const BankAccount &account : m_store.bankAccountStore().accounts()) {
+        if (!entity)
+            kept.append(account);
+        else if (*entity == FinancialEntityStore::unassignedID() ? !account.entityId() : account.entityId() == entity)
+            kept.append(account);
+    }
+    return kept;
+}
+
+void MacImportSheet::handlePickedFile(const QString &path)
+{
+    // One sheet reads one file.
+    if (m_phase != Phase::picking || path.isEmpty())
+        return;
+    parseStatement(path);
+}
+
+void MacImportSheet::parseStatement(const QString &path)
+{
+    setPhase(Phase::parsing);
+    const quint64 generation = ++m_generation;
+    const QString filename = QFileInfo(path).fileName();
+    auto *watcher = new QFutureWatcher<std::optional<ImportResult>>(this);
+    QPointer<MacImportSheet> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation, filename] {
+        watcher->deleteLater();
+        if (!self || watcher->isCanceled())
+            return;
+        self->readFinished(generation, watcher->future().result(), filename);
+    });
+    watcher->setFuture(m_store.importFile(path));
+}
+
+void MacImportSheet::readFinished(quint64 generation, std::optional<ImportResult> result, const QString &filename)
+{
+    // An older read, or one whose phase has gone.
+    if (generation != m_generation || m_phase != Phase::parsing)
+        return;
+    if (!result) {
+        fail(failureText());
+        return;
+    }
+    const QList<BankAccount> accounts = accountsInScope();
+    m_targetAccountId = BankAccountStore::importTarget(std::nullopt, m_scope.accountId(), accounts);
+    ImportPreview preview{QUuid::createUuid(), std::move(*result), filename, false};
+    preview.canRemap = preview.result.mappingInputs().has_value();
+    m_preview = std::move(preview);
+    if (m_preview->result.needsUserConfirmation) {
+        if (!readsAsText(m_preview->result)) {
+            m_preview.reset();
+            fail(L10n::mac_import_unreadable());
+            return;
+        }
+        showPreview(true);
+        return;
+    }
+    recount();
+    showPreview(false);
+}
+
+void MacImportSheet::showPreview(bool mapping)
+{
+    Q_ASSERT(m_preview);
+    const ImportResult &result = m_preview->result;
+    if (mapping) {
+        if (m_mapping) {
+            m_content->removeWidget(m_mapping);
+            m_mapping->deleteLater();
+        }
+        m_mapping = new MacColumnMappingSheet(mappingColumns(result), result.sampleRows(3), m_content);
+        m_content->addWidget(m_mapping);
+        connect(m_mapping, &MacColumnMappingSheet::cancelled, this, &QDialog::reject);
+        connect(m_mapping, &MacColumnMappingSheet::confirmed, this, &MacImportSheet::applyMapping);
+        setPhase(Phase::needsMapping);
+        return;
+    }
+    m_fileName->setText(m_preview->filename);
+    m_bank->setText(displayName(result.detectedBank));
+    {
+        const QSignalBlocker blocker(m_accountPicker);
+        m_accountPicker->clear();
+        for (const BankAccount &account : accountsInScope())
+            m_accountPicker->addItem(account.name(), account.id());
+        m_accountPicker->setCurrentIndex(m_targetAccountId ? m_accountPicker->findData(*m_targetAccountId) : -1);
+    }
+    m_list->clear();
+    const QLocale money(QStringLiteral("nl_BE"));
+    QFont digits = m_list->font();
+    digits.setStyleHint(QFont::Monospace);
+    QList<QTreeWidgetItem *> items;
+    for (qsizetype i = 0; i < result.transactions.size() && i < listedRows; ++i) {
+        const Transaction &row = result.transactions.at(i);
+        auto *item = new QTreeWidgetItem;
+        item->setText(0, macShortDate(row.date()));
+        item->setForeground(0, palette().brush(QPalette::PlaceholderText));
+        item->setText(1, row.merchantKey());
+        item->setText(2, IcuFormat::currency(row.amount(), u"EUR", money));
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setForeground(2, row.amount().isNegative() ? AppTheme::expense() : AppTheme::income());
+        item->setData(0, Qt::UserRole, row.id());
+        items.append(item);
+    }
+    m_list->addTopLevelItems(items);
+    setPhase(Phase::preview);
+}
+
+void MacImportSheet::setTarget(const std::optional<QUuid> &accountId)
+{
+    if (m_targetAccountId == accountId)
+        return;
+    m_targetAccountId = accountId;
+    if (m_phase == Phase::preview)
+        recount();
+}
+
+void MacImportSheet::recount()
+{
+    Q_ASSERT(m_preview);
+    m_duplicateCount = m_store.checkImportForDuplicates(m_preview->result, m_targetAccountId).totalDuplicateCount();
+    m_summary->setText(L10n::mac_import_found(m_preview->result.transactions.size(), m_duplicateCount));
+}
+
+void MacImportSheet::applyMapping(const ColumnMapping &mapping)
+{
+    if (m_phase != Phase::needsMapping || !m_preview)
+        return;
+    const std::optional<ImportResult::MappingInputs> inputs = m_preview->result.mappingInputs();
+    if (!inputs) {
+        fail(L10n::mac_import_unreadable());
+        return;
+    }
+    setPhase(Phase::parsing);
+    const quint64 generation = ++m_generation;
+    auto *watcher = new QFutureWatcher<TransactionStore::CommitOutcome>(this);
+    QPointer<MacImportSheet> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation] {
+        watcher->deleteLater();
+        if (!self || watcher->isCanceled() || generation != self->m_generation)
+            return;
+        const TransactionStore::CommitOutcome outcome = watcher->future().result();
+        if (outcome.refused)
+            self->fail(L10n::string(u"mac_import_busy"));
+        else if (outcome.failed)
+            self->fail(self->failureText());
+        else
+            self->finish(outcome.inserted, outcome.skipped);
+    });
+    // The rows go to the account the sheet shows, like a previewed statement's.
+    watcher->setFuture(m_store.importWithMapping(inputs->data, mapping, inputs->structure, m_targetAccountId));
+}
+
+void MacImportSheet::commit()
+{
+    if (m_phase != Phase::preview || !m_preview || m_preview->result.transactions.isEmpty())
+        return;
+    QSet<QUuid> existingIds;
+    for (const BankAccount &account : m_store.bankAccountStore().allAccounts())
+        existingIds.insert(account.id());
+    const TransactionStore::CommitOutcome outcome = m_store.commitImport(m_preview->result, m_targetAccountId, true);
+    if (outcome.refused) {
+        fail(L10n::string(u"mac_import_busy"));
+        return;
+    }
+    adoptNewAccounts(existingIds);
+    if (outcome.failed) {
+        fail(failureText());
+        return;
+    }
+    finish(outcome.inserted, outcome.skipped);
+}
+
+void MacImportSheet::adoptNewAccounts(const QSet<QUuid> &existingIds)
+{
+    // New accounts go to the entity the window shows, not to the store's active one.
+    const std::optional<QUuid> entity = m_scope.entityId();
+    if (!entity || *entity == FinancialEntityStore::unassignedID())
+        return;
+    for (const BankAccount &account : m_store.bankAccountStore().allAccounts()) {
+        // A failed move leaves the account without entity, where onboarding finds it.
+        if (!existingIds.contains(account.id()) && !account.entityId())
+            (void)m_store.financialEntityStore().assign(account.id(), entity);
+    }
+    m_store.refreshAfterEntityChange();
+}
+
+void MacImportSheet::finish(qint64 inserted, qint64 skipped)
+{
+    m_inserted = inserted;
+    m_skipped = skipped;
+    m_doneMessage->setText(L10n::mac_import_inserted(inserted, skipped));
+    setPhase(Phase::done);
+}
+
+void MacImportSheet::fail(const QString &message)
+{
+    m_failure = message;
+    m_failedMessage->setText(message);
+    setPhase(Phase::failed);
+}
+
+QString MacImportSheet::failureText() const
+{
+    if (const std::optional<StoreFailure> &error = m_store.lastError()) {
+        const QString text = error->localizedDescription();
+        if (!text.isEmpty())
+            return text;
+    }
+    return L10n::mac_import_unreadable();
+}
+
+QString MacImportSheet::resultMessage() const
+{
+    if (m_phase == Phase::failed)
+        return m_failure;
+    if (m_phase == Phase::done)
+        return m_doneMessage->text();
+    return {};
+}
+
+void MacImportSheet::setPhase(Phase phase)
+{
+    m_phase = phase;
+    switch (phase) {
+    case Phase::picking: m_content->setCurrentIndex(0); break;
+    case Phase::parsing: m_content->setCurrentWidget(m_parsing); break;
+    case Phase::preview: m_content->setCurrentWidget(m_previewPane); break;
+    case Phase::needsMapping: m_content->setCurrentWidget(m_mapping); break;
+    case Phase::done: m_content->setCurrentWidget(m_donePanel); break;
+    case Phase::failed: m_content->setCurrentWidget(m_failedPanel); break;
+    }
+    if (phase == Phase::needsMapping) {
+        // The mapping is wider than the sheet: the sheet grows around it while it shows.
+        const int height = qMax(sheetHeight, sizeHint().height());
+        setFixedSize(MacColumnMappingSheet::sheetWidth, height);
+    } else {
+        setFixedSize(sheetWidth, sheetHeight);
+    }
+    // Return belongs to the phase's primary button, and to none without one.
+    QPushButton *primary = phase == Phase::preview ? m_commit
+        : phase == Phase::done                     ? m_done
+        : phase == Phase::needsMapping             ? m_mapping->commitButton()
+                                                   : nullptr;
+    for (QPushButton *button : findChildren<QPushButton *>())
+        if (button != primary)
+            button->setDefault(false);
+    if (primary)
+        primary->setDefault(true);
+    refreshFooter();
+    Q_EMIT phaseChanged();
+}
+
+void MacImportSheet::refreshFooter()
+{
+    const bool preview = m_phase == Phase::preview;
+    m_remap->setVisible(preview);
+    m_footerGap->setVisible(preview);
+    m_commit->setVisible(preview);
+    m_done->setVisible(m_phase == Phase::done);
+    m_remap->setEnabled(preview && m_preview && m_preview->canRemap);
+    m_commit->setEnabled(preview && m_preview && !m_preview->result.transactions.isEmpty() && !m_store.isImporting());
+}
+
+QWidget *MacImportSheet::resultPanel(const QString &symbol, const QString &title, QLabel **message)
+{
+    auto *panel = new QWidget(m_content);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(30, 30, 30, 30);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    // In the theme's own colours: a tint would flood icons drawn on a filled shape.
+    layout->addWidget(symbolLabel(symbol, 38, QColor(), panel), 0, Qt::AlignHCenter);
+    auto *heading = new QLabel(title, panel);
+    heading->setObjectName(QStringLiteral("resultTitle"));
+    heading->setFont(ViewText::scaled(font(), 1.25, QFont::Bold));
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+    auto *text = new QLabel(panel);
+    text->setObjectName(QStringLiteral("resultMessage"));
+    text->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
+    text->setForegroundRole(QPalette::PlaceholderText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    m_content->addWidget(panel);
+    *message = text;
+    return panel;
+}

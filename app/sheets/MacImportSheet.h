@@ -1,0 +1,127 @@
+#pragma once
+
+#include "import/AdaptiveCSVParser.h"
+#include "import/ImportResult.h"
+#include "model/BankAccount.h"
+
+#include <QDialog>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class MacColumnMappingSheet;
+class MacDropZone;
+class MacScope;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class TransactionStore;
+
+// The window-modal sheet that brings one statement file into the ledger: picking (the
+// drop zone), parsing, preview (target account, duplicate count, the first rows), done
+// or failed; a CSV of unknown layout goes to the column mapping first. Reading and
+// storing are the store's: the file is read off the GUI thread, and a late answer (from
+// an older read, or after the sheet closed) is dropped. A commit or mapped import that
+// has started stores its rows even when the sheet closes meanwhile.
+// Store and scope must outlive the sheet. GUI thread.
+class MacImportSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Phase { picking, parsing, preview, needsMapping, done, failed };
+
+    struct ImportPreview
+    {
+        QUuid id;  // new for every preview
+        ImportResult result;
+        QString filename;
+        // Whether the kept CSV can be mapped again; worked out once.
+        bool canRemap = false;
+    };
+
+    static constexpr int sheetWidth = 560;
+    static constexpr int sheetHeight = 440;
+    static constexpr int listedRows = 50;
+
+    MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
+
+    // The active accounts of the scope's entity (all for no entity, those without an
+    // entity for the unassigned selection), in the store's order.
+    QList<BankAccount> accountsInScope() const;
+    // Starts reading the file; returns at once.
+    void handlePickedFile(const QString &path);
+
+    Phase phase() const { return m_phase; }
+    const std::optional<ImportPreview> &preview() const { return m_preview; }
+    std::optional<QUuid> targetAccountId() const { return m_targetAccountId; }
+    qsizetype duplicateCount() const { return m_duplicateCount; }
+    // The failed phase's message, or the done phase's.
+    QString resultMessage() const;
+
+    MacDropZone *dropZone() const { return m_dropZone; }
+    QComboBox *accountPicker() const { return m_accountPicker; }
+    QTreeWidget *previewList() const { return m_list; }
+    QLabel *summary() const { return m_summary; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *remapButton() const { return m_remap; }
+    QPushButton *commitButton() const { return m_commit; }
+    QPushButton *doneButton() const { return m_done; }
+    // Only in the needs-mapping phase.
+    MacColumnMappingSheet *mappingSheet() const { return m_mapping; }
+
+Q_SIGNALS:
+    void phaseChanged();
+
+private:
+    void parseStatement(const QString &path);
+    void readFinished(quint64 generation, std::optional<ImportResult> result, const QString &filename);
+    void applyMapping(const ColumnMapping &mapping);
+    void commit();
+    void adoptNewAccounts(const QSet<QUuid> &existingIds);
+    void setTarget(const std::optional<QUuid> &accountId);
+    void recount();
+    void showPreview(bool mapping);
+    void finish(qint64 inserted, qint64 skipped);
+    void fail(const QString &message);
+    void setPhase(Phase phase);
+    void refreshFooter();
+    QString failureText() const;
+    QWidget *resultPanel(const QString &symbol, const QString &title, QLabel **message);
+
+    TransactionStore &m_store;
+    MacScope &m_scope;
+    Phase m_phase = Phase::picking;
+    std::optional<ImportPreview> m_preview;
+    std::optional<QUuid> m_targetAccountId;
+    qsizetype m_duplicateCount = 0;
+    qint64 m_inserted = 0;
+    qint64 m_skipped = 0;
+    QString m_failure;
+    quint64 m_generation = 0;
+
+    QStackedWidget *m_content;
+    MacDropZone *m_dropZone;
+    QWidget *m_parsing;
+    QWidget *m_previewPane;
+    QLabel *m_fileName;
+    QLabel *m_bank;
+    QComboBox *m_accountPicker;
+    QLabel *m_summary;
+    QTreeWidget *m_list;
+    QWidget *m_donePanel;
+    QLabel *m_doneMessage = nullptr;
+    QWidget *m_failedPanel;
+    QLabel *m_failedMessage = nullptr;
+    MacColumnMappingSheet *m_mapping = nullptr;
+    QPushButton *m_cancel;
+    QPushButton *m_remap;
+    QPushButton *m_commit;
+    QPushButton *m_done;
+    QWidget *m_footerGap;
+};

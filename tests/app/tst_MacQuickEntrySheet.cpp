@@ -1,0 +1,201 @@
+#include "core/Clock.h"
+#include "localization/L10n.h"
+#include "model/TransactionCategory.h"
+#include "sheets/MacCategoryPicker.h"
+#include "sheets/MacQuickEntrySheet.h"
+#include "stores/CustomCategoryStore.h"
+#include "stores/TransactionStore.h"
+
+#include "SheetTesting.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestMacQuickEntrySheet : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SheetFixture> m_fixture;
+
+    MacQuickEntrySheet *open() { return m_fixture->open<MacQuickEntrySheet>(false); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        m_fixture = std::make_unique<SheetFixture>();
+        QVERIFY(m_fixture->isValid());
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        Clock::reset();
+    }
+
+    void savesWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("merchant");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("category");  // "", a raw value, "raw/subcategory" or "custom"
+        QTest::addColumn<bool>("saves");
+        QTest::addColumn<QString>("stored");  // amount
+        QTest::addColumn<QString>("storedNote");  // "-" for none
+        QTest::newRow("expense") << true << "12,50" << "Bakker" << "" << "" << true << "-12.50" << "-";
+        QTest::newRow("income") << false << "12,50" << "Werkgever" << "" << "" << true << "12.50" << "-";
+        QTest::newRow("thousands group") << false << "1,500" << "Werkgever" << "" << "" << true << "1500" << "-";
+        QTest::newRow("zero") << true << "0" << "Bakker" << "" << "" << false << "" << "";
+        QTest::newRow("zero with cents") << true << "0,00" << "Bakker" << "" << "" << false << "" << "";
+        QTest::newRow("typed minus") << true << "-5" << "Bakker" << "" << "" << false << "" << "";
+        QTest::newRow("no amount") << true << "abc" << "Bakker" << "" << "" << false << "" << "";
+        QTest::newRow("blank counterparty") << true << "5" << " \t " << "" << "" << false << "" << "";
+        QTest::newRow("blank note, trimmed texts")
+            << true << "5" << "\t Bakker " << "  " << "" << true << "-5" << "-";
+        QTest::newRow("note") << true << "5" << "Bakker" << " brood\t" << "" << true << "-5" << "brood";
+        QTest::newRow("built-in") << true << "5" << "Bakker" << "" << "groceries" << true << "-5" << "-";
+        QTest::newRow("subcategory") << true << "5" << "Bakker" << "" << "groceries/bakery" << true << "-5" << "-";
+        QTest::newRow("custom") << true << "5" << "Bakker" << "" << "custom" << true << "-5" << "-";
+    }
+    void savesWhatWasTyped()
+    {
+        QFETCH(bool, expense);
+        QFETCH(QString, amount);
+        QFETCH(QString, merchant);
+        QFETCH(QString, note);
+        QFETCH(QString, category);
+        QFETCH(bool, saves);
+        QFETCH(QString, stored);
+        QFETCH(QString, storedNote);
+        TransactionStore &store = m_fixture->store();
+        std::optional<CustomCategory> custom;
+        if (category == u"custom") {
+            auto created = store.customCategoryStore().create(QStringLiteral("Hobby"), QStringLiteral("star"),
+                                                              QStringLiteral("#FF8800"), std::nullopt);
+            QVERIFY(created.ok());
+            custom = created.value();
+        }
+        QPointer<MacQuickEntrySheet> sheet = open();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->size(), QSize(420, 430));
+        sheet->setExpense(expense);
+        QTest::keyClicks(sheet->amountField(), amount);
+        QTest::keyClicks(sheet->merchantField(), merchant);
+        QTest::keyClicks(sheet->noteField(), note);
+        if (custom) {
+            sheet->setCategory(AnyCategory::custom(*custom), std::nullopt);
+        } else if (!category.isEmpty()) {
+            const QStringList parts = category.split(u'/');
+            sheet->setCategory(AnyCategory::builtIn(*fromRawValue<TransactionCategory>(parts.at(0))),
+                               parts.size() > 1 ? fromRawValue<TransactionSubcategory>(parts.at(1)) : std::nullopt);
+        }
+        QCOMPARE(sheet->canSave(), saves);
+        QCOMPARE(sheet->saveButton()->isEnabled(), saves);
+        // Return in the amount field saves only when saving is possible.
+        QTest::keyClick(sheet->amountField(), Qt::Key_Return);
+        const QList<Transaction> rows = store.transactions();
+        if (!saves) {
+            QVERIFY(sheet);
+            QVERIFY(rows.isEmpty());
+            return;
+        }
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(rows.size(), 1);
+        const Transaction &row = rows.first();
+        QCOMPARE(row.amount(), *Decimal::parse(stored));
+        QCOMPARE(row.description(), QString(merchant).trimmed());
+        QCOMPARE(row.communication(), storedNote == u"-" ? std::nullopt : std::optional(storedNote));
+        if (custom) {
+            QCOMPARE(row.category(), std::nullopt);
+            QCOMPARE(row.categoryRawValue(),
+                     std::optional(QStringLiteral("custom:") + custom->id.toString(QUuid::WithoutBraces).toUpper()));
+        } else if (category.isEmpty()) {
+            // The cascade decides.
+            QVERIFY(row.categoryRawValue().has_value());
+            QVERIFY(row.confidence().has_value());
+        } else {
+            QCOMPARE(row.categoryRawValue(), std::optional(category.section(u'/', 0, 0)));
+            QCOMPARE(row.subcategory().has_value(), category.contains(u'/'));
+            QCOMPARE(row.confidence(), std::nullopt);
+        }
+    }
+
+    void categoryButtonShowsTheChoice()
+    {
+        MacQuickEntrySheet *sheet = open();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->categoryButton()->text(), L10n::mac_auto_categorise());
+        QVERIFY(sheet->clearCategoryButton()->isHidden());
+        sheet->categoryButton()->click();
+        QVERIFY(sheet->categoryPicker());
+        QVERIFY(sheet->categoryPicker()->pick(QStringLiteral("groceries/bakery")));
+        QTRY_VERIFY(!sheet->categoryPicker());
+        QCOMPARE(sheet->categoryButton()->text(), L10n::subcategoryName(u"bakery"));
+        // The subcategory wears its parent's symbol.
+        QCOMPARE(sheet->categoryButton()->property("symbolName").toString(), iconName(TransactionCategory::groceries));
+        QVERIFY(!sheet->clearCategoryButton()->isHidden());
+        sheet->clearCategoryButton()->click();
+        QCOMPARE(sheet->category(), std::nullopt);
+        QCOMPARE(sheet->subcategory(), std::nullopt);
+        QCOMPARE(sheet->categoryButton()->text(), L10n::mac_auto_categorise());
+    }
+
+    void defaultsFollowTheScope_data()
+    {
+        QTest::addColumn<bool>("currentMonth");
+        QTest::addColumn<bool>("scopeAccount");
+        QTest::newRow("current month, first account") << true << false;
+        QTest::newRow("other month, scope's account") << false << true;
+    }
+    void defaultsFollowTheScope()
+    {
+        QFETCH(bool, currentMonth);
+        QFETCH(bool, scopeAccount);
+        const QDateTime now(QDate(2026, 12, 15), QTime(10, 30));
+        Clock::setFixed(now);
+        const QUuid first = m_fixture->addAccount(QStringLiteral("Zicht"), 20);
+        const QUuid second = m_fixture->addAccount(QStringLiteral("Spaar"), 10);
+        MacScope &scope = m_fixture->root->scope();
+        scope.setMonth(currentMonth ? now : QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
+        scope.setAccountId(scopeAccount ? std::optional(second) : std::nullopt);
+        MacQuickEntrySheet *sheet = open();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->date(), currentMonth ? now : QDateTime(QDate(2025, 3, 1), QTime(0, 0)));
+        QCOMPARE(sheet->accountId(), std::optional(scopeAccount ? second : first));
+        QCOMPARE(sheet->accountPicker()->currentData().toUuid(), scopeAccount ? second : first);
+        QTest::keyClicks(sheet->amountField(), QStringLiteral("3"));
+        QTest::keyClicks(sheet->merchantField(), QStringLiteral("Krant"));
+        QVERIFY(sheet->save());
+        QCOMPARE(m_fixture->store().transactions().first().accountId(), std::optional(scopeAccount ? second : first));
+    }
+
+    void failedSaveKeepsTheSheet()
+    {
+        QPointer<MacQuickEntrySheet> sheet = open();
+        QVERIFY(sheet);
+        QTest::keyClicks(sheet->amountField(), QStringLiteral("7,25"));
+        QTest::keyClicks(sheet->merchantField(), QStringLiteral("Bakker"));
+        QVERIFY(m_fixture->refuse(QStringLiteral("TransactionEntity"), QStringLiteral("INSERT")));
+        sheet->saveButton()->click();
+        QTest::qWait(20);
+        QVERIFY(sheet);
+        QVERIFY(m_fixture->store().lastError());
+        QVERIFY(!sheet->errorLabel()->isHidden());
+        QCOMPARE(sheet->errorLabel()->text(), m_fixture->store().lastError()->localizedDescription());
+        QCOMPARE(sheet->amountField()->text(), QStringLiteral("7,25"));
+        QVERIFY(sheet->canSave());
+        // Once the store takes it again, the same values save.
+        QVERIFY(m_fixture->allow(QStringLiteral("TransactionEntity"), QStringLiteral("INSERT")));
+        sheet->saveButton()->click();
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(m_fixture->store().transactionCount(), qint64(1));
+    }
+};
+
+QTEST_MAIN(TestMacQuickEntrySheet)
+#include "tst_MacQuickEntrySheet.moc"
