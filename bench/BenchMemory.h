@@ -19,10 +19,12 @@ inline double peakRssMB()
     return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// Bytes currently handed out by malloc: the difference across a step is what it keeps.
+// Bytes currently handed out by malloc, large (mmap'd) blocks included: the difference
+// across a step is what it keeps.
 inline std::size_t heapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // Resident set figures of this process in kB ("VmRSS:", "VmHWM:").

@@ -2,13 +2,18 @@
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
 
-#include "QtBenchmarkMain.h"
+#include "BenchMemory.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -156,6 +161,171 @@ void BM_Count100000ByAccount(benchmark::State &state)
 }
 BENCHMARK(BM_Count100000ByAccount)->Unit(benchmark::kMicrosecond);
 
+
+// ---- Stages of the import road and of opening the window, each in a process of its own ----
+//
+// `bench_ModelContext --stages` writes a store of 10,000 and of 100,000 rows in one child
+// process (insert into the context, then one save) and opens it in another (open, fetch
+// every row sorted by date, then the rows as values), once with the environment's TZ and
+// once without TZ. Each child reports its times and its peak resident size (getrusage).
+
+// Dates as the statement readers make them: instants in the Belgian zone.
+std::shared_ptr<TransactionEntity> importedTransaction(std::mt19937 &random, const QTimeZone &zone, int i,
+                                                       const QList<QUuid> &accounts)
+{
+    static const QStringList merchants = {
+        QStringLiteral("COLRUYT HALLE"), QStringLiteral("DELHAIZE LEUVEN"), QStringLiteral("SHELL WAVRE"),
+        QStringLiteral("NMBS BRUSSEL-ZUID"), QStringLiteral("PROXIMUS"), QStringLiteral("APOTHEEK DE LINDE")};
+    const qint64 start = QDateTime(QDate(2022, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    auto t = std::make_shared<TransactionEntity>();
+    const QString merchant = merchants[qsizetype(random() % merchants.size())];
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(start + qint64(random() % (3 * 365)) * 86400000, zone);
+    const Decimal amount = Decimal::fromParts(-qint64(random() % 100000), -2);
+    const QString description = QStringLiteral("BETALING MET BANKKAART %1 %2").arg(merchant).arg(i);
+    t->setDate(date);
+    t->setTransactionDescription(description);
+    t->setAmount(amount);
+    t->setCurrency(QStringLiteral("EUR"));
+    t->setCounterparty(merchant);
+    if (i % 3 == 0)
+        t->setCommunication(QStringLiteral("+++123/4567/89012+++"));
+    t->setCategoryRawValue(QStringLiteral("groceries"));
+    t->setConfidence(0.8f);
+    t->setBankSourceRawValue(QStringLiteral("KBC"));
+    t->setSignature(TransactionEntity::makeSignature(date, amount, description));
+    t->setAccountId(accounts[qsizetype(random() % accounts.size())]);
+    return t;
+}
+
+// CPU time of the process (user + system) in ms: on a busy machine it varies less than
+// the wall clock.
+double cpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+}
+
+// A stage's wall-clock and CPU time.
+struct StageTimer
+{
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    StageTimer() { restart(); }
+    void restart()
+    {
+        wall.start();
+        cpuStart = cpuMs();
+    }
+    QByteArray text() const
+    {
+        return QByteArray::number(double(wall.nsecsElapsed()) / 1e6, 'f', 1) + " ms (cpu "
+               + QByteArray::number(cpuMs() - cpuStart, 'f', 1) + ")";
+    }
+};
+
+int writeStore(int rows, const QString &path)
+{
+    auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
+    if (!container)
+        return 1;
+    ModelContext &context = container.value()->mainContext();
+    const QTimeZone zone("Europe/Brussels");
+    const QList<QUuid> ids = accounts();
+    std::mt19937 random(7);
+    StageTimer timer;
+    for (int i = 0; i < rows; ++i)
+        context.insert(importedTransaction(random, zone, i, ids));
+    const QByteArray insertTime = timer.text();
+    timer.restart();
+    if (!context.save())
+        return 1;
+    const QByteArray saveTime = timer.text();
+    std::printf("%7d rows  insert into the context %s  save %s  peak %6.1f MB\n", rows, insertTime.constData(),
+                saveTime.constData(), benchmemory::peakRssMB());
+    return 0;
+}
+
+int openStore(int rows, const QString &path)
+{
+    const std::size_t heapBefore = benchmemory::heapInUse();
+    StageTimer timer;
+    auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
+    if (!container)
+        return 1;
+    ModelContext &context = container.value()->mainContext();
+    const std::size_t heapOpen = benchmemory::heapInUse();
+    const QByteArray openTime = timer.text();
+    timer.restart();
+    auto fetched = context.fetch(byDateNewestFirst());
+    if (!fetched || fetched.value().size() != rows)
+        return 1;
+    const QByteArray fetchTime = timer.text();
+    const std::size_t heapEntities = benchmemory::heapInUse();
+    timer.restart();
+    QList<Transaction> values;
+    values.reserve(rows);
+    for (const auto &entity : std::as_const(fetched.value()))
+        values.append(entity->toTransaction());
+    const QByteArray valuesTime = timer.text();
+    const std::size_t heapValues = benchmemory::heapInUse();
+    // The values alone, as a window that keeps only the snapshot would hold them.
+    fetched = StoreError();
+    container = StoreError();
+    const std::size_t heapSnapshot = benchmemory::heapInUse();
+    const QByteArray tz = qgetenv("TZ");
+    if (rows == 10000)
+        std::printf("sizeof TransactionEntity %zu, Transaction %zu\n", sizeof(TransactionEntity), sizeof(Transaction));
+    std::printf("%7d rows  TZ %-15s open %s  fetch sorted %s  values %s  "
+                "%4.0f B/entity  %4.0f B/value  snapshot alone %4.0f B/row  peak %6.1f MB\n",
+                rows, tz.isNull() ? "(unset)" : tz.constData(), openTime.constData(), fetchTime.constData(),
+                valuesTime.constData(),
+                double(heapEntities - heapOpen) / rows, double(heapValues - heapEntities) / rows,
+                (double(heapSnapshot) - double(heapBefore)) / rows,
+                benchmemory::peakRssMB());
+    return 0;
+}
+
+int runStages(const QString &program)
+{
+    QTemporaryDir dir;
+    auto child = [&](const QStringList &args, bool withoutTz) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (withoutTz)
+            environment.remove(QStringLiteral("TZ"));
+        process.setProcessEnvironment(environment);
+        process.start(program, args);
+        process.waitForFinished(-1);
+        return process.exitCode() == 0;
+    };
+    for (int rows : {10000, 100000}) {
+        const QString path = dir.filePath(QStringLiteral("ledger-%1.store").arg(rows));
+        const QString count = QString::number(rows);
+        if (!child({QStringLiteral("--write"), count, path}, false))
+            return 1;
+        if (!child({QStringLiteral("--open"), count, path}, false) || !child({QStringLiteral("--open"), count, path}, true))
+            return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-TILLWISE_QT_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == u"--stages")
+        return runStages(app.applicationFilePath());
+    if (args.size() == 4 && args[1] == u"--write")
+        return writeStore(args[2].toInt(), args[3]);
+    if (args.size() == 4 && args[1] == u"--open")
+        return openStore(args[2].toInt(), args[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -298,7 +298,9 @@ void MacImportSheet::readFinished(quint64 generation, std::optional<ImportResult
     const QList<BankAccount> accounts = accountsInScope();
     m_targetAccountId = BankAccountStore::importTarget(std::nullopt, m_scope.accountId(), accounts);
     ImportPreview preview{QUuid::createUuid(), std::move(*result), filename, false};
-    preview.canRemap = preview.result.mappingInputs().has_value();
+    // Kept CSV bytes can be mapped; detecting their layout again (a full pass over the
+    // file) waits until the user asks for it.
+    preview.canRemap = preview.result.csvData.has_value();
     m_preview = std::move(preview);
     if (m_preview->result.needsUserConfirmation) {
         if (!readsAsText(m_preview->result)) {

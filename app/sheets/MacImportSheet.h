@@ -41,7 +41,7 @@ public:
         QUuid id;  // new for every preview
         ImportResult result;
         QString filename;
-        // Whether the kept CSV can be mapped again; worked out once.
+        // Whether the statement kept its CSV bytes, so it can be mapped again.
         bool canRemap = false;
     };
 

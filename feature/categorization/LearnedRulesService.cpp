@@ -157,29 +157,51 @@ void LearnedRulesService::recordCorrection(const QString &merchantKey, Transacti
                                            std::optional<TransactionSubcategory> subcategory,
                                            const std::optional<QUuid> &entityId)
 {
-    // Pending uses of this rule would otherwise overwrite the correction's row.
+    recordCorrections({Correction{merchantKey, category, subcategory, entityId}});
+}
+
+void LearnedRulesService::recordCorrections(const QList<Correction> &corrections)
+{
+    if (corrections.isEmpty())
+        return;
+    // Pending uses of these rules would otherwise overwrite the corrections' rows.
     flushUsage();
-    auto rules = m_modelContext->fetch(byKeyAndEntity(merchantKey, entityId));
+    // One read of the rules: the first stored rule of a key is the one a correction updates.
+    auto rules = m_modelContext->fetch(FetchDescriptor<Rule>());
     if (!rules) {
         writeFailure("Failed to save learned rule: ", rules.error());
         return;
     }
-    bool created = false;
-    if (!rules.value().isEmpty()) {
-        rules.value().first()->update(category, subcategory);
-    } else {
-        auto rule = std::make_shared<Rule>(merchantKey, category, subcategory, Clock::now());
-        rule->setEntityId(entityId);
-        m_modelContext->insert(rule);
-        created = true;
+    QHash<QString, std::shared_ptr<Rule>> byKey;
+    for (const auto &rule : std::as_const(rules.value())) {
+        const QString key = cacheKey(rule->merchantKey(), rule->entityId());
+        if (!byKey.contains(key))
+            byKey.insert(key, rule);
+    }
+    QHash<QString, Entry> learned;
+    qint64 created = 0;
+    for (const Correction &correction : corrections) {
+        const QString key = cacheKey(correction.merchantKey, correction.entityId);
+        if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
+            (*found)->update(correction.category, correction.subcategory);
+        } else {
+            auto rule = std::make_shared<Rule>(correction.merchantKey, correction.category, correction.subcategory,
+                                               Clock::now());
+            rule->setEntityId(correction.entityId);
+            m_modelContext->insert(rule);
+            byKey.insert(key, rule);
+            ++created;
+        }
+        learned.insert(key, Entry{correction.category, correction.subcategory});
     }
     if (auto saved = m_modelContext->save(); !saved) {
         writeFailure("Failed to save learned rule: ", saved.error());
         return;
     }
-    m_cache.insert(cacheKey(merchantKey, entityId), Entry{category, subcategory});
-    if (created)
-        setTotals(m_totalRules + 1, m_totalApplications);
+    for (auto it = learned.cbegin(); it != learned.cend(); ++it)
+        m_cache.insert(it.key(), it.value());
+    if (created > 0)
+        setTotals(m_totalRules + created, m_totalApplications);
     Q_EMIT rulesChanged();
 }
 

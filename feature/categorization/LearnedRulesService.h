@@ -45,6 +45,16 @@ public:
                           std::optional<TransactionSubcategory> subcategory, const std::optional<QUuid> &entityId);
     void recordCorrection(const Transaction &transaction, TransactionCategory category,
                           std::optional<TransactionSubcategory> subcategory, const std::optional<QUuid> &entityId);
+    struct Correction
+    {
+        QString merchantKey;
+        TransactionCategory category;
+        std::optional<TransactionSubcategory> subcategory;
+        std::optional<QUuid> entityId;
+    };
+    // The same rules as one recordCorrection() per entry, in order, written in one save
+    // (nothing of it on failure).
+    void recordCorrections(const QList<Correction> &corrections);
 
     void deleteRule(const QString &merchantKey, const std::optional<QUuid> &entityId);
     // Moves the global rules to the entity; a global rule whose key the entity already

@@ -1,13 +1,31 @@
 #include "core/CalendarDates.h"
 
+#include <QMutex>
+
 QTimeZone CalendarDates::current()
 {
-    return QTimeZone::systemTimeZone();
+    // Looking the system zone up reads files; keep it while TZ says the same.
+    static QMutex mutex;
+    static QByteArray cachedTz;
+    static std::optional<QTimeZone> cached;
+    const QByteArray tz = qgetenv("TZ");
+    QMutexLocker lock(&mutex);
+    if (!cached || tz != cachedTz) {
+        cached = QTimeZone::systemTimeZone();
+        cachedTz = tz;
+    }
+    return *cached;
 }
 
 QDate CalendarDates::localDate(const QDateTime &instant, const QTimeZone &zone)
 {
-    return instant.toTimeZone(zone).date();
+    if (!instant.isValid())
+        return QDate();
+    if (!zone.isValid())
+        return instant.toTimeZone(zone).date();
+    // The wall clock as a UTC value: no zone-carrying QDateTime to allocate.
+    const qint64 msecs = instant.toMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(msecs + qint64(zone.offsetFromUtc(instant)) * 1000, Qt::UTC).date();
 }
 
 QDateTime CalendarDates::startOfDay(const QDate &day, const QTimeZone &zone)

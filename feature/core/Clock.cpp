@@ -31,6 +31,18 @@ QDateTime Clock::now()
     return (*source)().toLocalTime();
 }
 
+QDateTime Clock::nowUtc()
+{
+    std::shared_ptr<const Source> source;
+    {
+        QMutexLocker lock(&clockMutex());
+        source = installedSource();
+    }
+    if (!source)
+        return QDateTime::currentDateTimeUtc();
+    return (*source)().toUTC();
+}
+
 void Clock::setSource(Source source)
 {
     auto next = source ? std::make_shared<const Source>(std::move(source)) : nullptr;

@@ -13,6 +13,9 @@ public:
 
     // The current instant in local time (the installed clock's instant, as local time).
     static QDateTime now();
+    // The same instant in UTC: no local-time conversion (which, without TZ set, reads the
+    // zone file again on every call).
+    static QDateTime nowUtc();
 
     // Installs a clock; an empty source restores the system clock.
     static void setSource(Source source);

@@ -109,6 +109,9 @@ StoreResult<QString> ModelContainer::openConnection() const
         // after every change, in date order through the index.
         pragma.exec(QStringLiteral("PRAGMA cache_size = -65536"));
         pragma.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        // With WAL a commit survives a crash of the program either way; NORMAL leaves out
+        // the sync of every commit (a power cut may lose the last ones, never the file).
+        pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     }
     return name;
 }

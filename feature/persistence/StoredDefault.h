@@ -9,7 +9,7 @@
 #include <type_traits>
 
 // Declared defaults of stored fields. A constant is given as itself; the current instant
-// and a new random UUID are tags, evaluated when a new record is made (once per field).
+// (in UTC, as the store gives dates back) and a new random UUID are tags, evaluated when a new record is made (once per field).
 struct StoredDefault
 {
     struct Now {};
@@ -34,7 +34,7 @@ struct StoredDefault
     static T evaluate(const D &declared)
     {
         if constexpr (std::is_same_v<std::decay_t<D>, Now>)
-            return T(Clock::now());
+            return T(Clock::nowUtc());
         else if constexpr (std::is_same_v<std::decay_t<D>, NewUuid>)
             return T(QUuid::createUuid());
         else

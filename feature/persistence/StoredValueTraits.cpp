@@ -30,12 +30,16 @@ QDateTime StoredValueCodec::dateFromSql(const QVariant &value)
 {
     if (value.isNull())
         return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(value.toLongLong());
+    return QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
 }
 
 // ---- Direct statement access ----
 
 #include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -167,11 +171,48 @@ void StoredValueCodec::read(sqlite3_stmt *statement, int column, QUuid &value)
     value = uuidFromAscii(text, sqlite3_column_bytes(statement, column));
 }
 
+namespace {
+
+// Short texts repeat across rows (currencies, category and bank codes, merchant names):
+// each thread keeps one shared copy of a bounded number of them, so a ledger read makes
+// one allocation per distinct text rather than one per row.
+class ShortTextPool
+{
+public:
+    static constexpr int maxBytes = 40;
+    static constexpr std::size_t maxTexts = 4096;
+
+    QString text(const char *utf8, int bytes)
+    {
+        const std::string_view key(utf8, std::size_t(bytes));
+        if (bytes > maxBytes)
+            return QString::fromUtf8(utf8, bytes);
+        const auto found = m_texts.find(key);
+        if (found != m_texts.end())
+            return found->second;
+        QString made = QString::fromUtf8(utf8, bytes);
+        if (m_texts.size() < maxTexts)
+            m_texts.emplace(std::string(key), made);
+        return made;
+    }
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
+}  // namespace
+
 void StoredValueCodec::read(sqlite3_stmt *statement, int column, QString &value)
 {
+    thread_local ShortTextPool pool;
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     const int bytes = sqlite3_column_bytes(statement, column);
-    value = bytes == 0 ? QString::fromLatin1("", 0) : QString::fromUtf8(text, bytes);
+    value = bytes == 0 ? QString::fromLatin1("", 0) : pool.text(text, bytes);
 }
 
 void StoredValueCodec::read(sqlite3_stmt *statement, int column, qint64 &value)
@@ -213,7 +254,9 @@ void StoredValueCodec::read(sqlite3_stmt *statement, int column, Decimal &value)
 
 void StoredValueCodec::read(sqlite3_stmt *statement, int column, QDateTime &value)
 {
-    value = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, column));
+    // An instant in UTC: no time-zone lookup per row, whatever TZ says; code that needs
+    // the local day converts with the calendar's zone.
+    value = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, column), Qt::UTC);
 }
 
 QVariant StoredValueCodec::variant(sqlite3_stmt *statement, int column)

@@ -1,5 +1,6 @@
 #include "stores/DuplicateDetectionService.h"
 
+#include "core/CalendarDates.h"
 #include "core/Decimal.h"
 
 #include <QHash>
@@ -49,7 +50,8 @@ size_t qHash(const DayKey &key, size_t seed = 0) noexcept
 
 DayKey dayKey(const Transaction &t)
 {
-    const qint64 day = t.date().isValid() ? t.date().toLocalTime().date().toJulianDay() : std::numeric_limits<qint64>::min();
+    const qint64 day = t.date().isValid() ? CalendarDates::localDate(t.date(), CalendarDates::current()).toJulianDay()
+                                          : std::numeric_limits<qint64>::min();
     return {day, t.amount()};
 }
 
@@ -114,6 +116,6 @@ QList<DuplicateMatch> DuplicateDetectionService::findPotentialDuplicates(const T
 
 QString DuplicateDetectionService::nearKey(const Transaction &transaction)
 {
-    const QDate day = transaction.date().toLocalTime().date();
+    const QDate day = CalendarDates::localDate(transaction.date(), CalendarDates::current());
     return day.toString(u"yyyy-MM-dd") + u'|' + transaction.amount().toString();
 }

@@ -418,6 +418,16 @@ private:
     // The records behind the latest ledger read, kept across invalidations: the context
     // then refreshes the objects it knows instead of building every row anew.
     QList<std::shared_ptr<TransactionEntity>> m_ledgerRecords;
+    // Merchant keys of rows already looked at by findSimilarUncorrected().
+    struct MerchantKeyEntry
+    {
+        std::optional<QString> counterparty;
+        QString description;
+        QString key;
+        bool valid = false;
+    };
+    QHash<const TransactionEntity *, MerchantKeyEntry> m_merchantKeys;
+    const QString &cachedMerchantKey(const TransactionEntity &row);
 
     // Owned companions, created in this order.
     std::unique_ptr<ColumnMappingStore> m_columnMappingStore;

@@ -8,7 +8,7 @@
 #include "persistence/ModelContext.h"
 #include "persistence/StoredEnum.h"
 #include "model/TransactionEntity.h"
-#include "stores/BundledModelVersion.h"
+#include "categorization/ModelVersion.h"
 #include "backend/ContributionSubmitting.h"
 
 #include <QPointer>
@@ -59,7 +59,8 @@ void TransactionStore::finishCorrections(const QList<CorrectionFollowUp> &follow
     // Rules are written only now: the rule service saves the shared context, which
     // would have committed a half-done correction. One call per merchant and entity
     // leaves the same rule as one call per row.
-    LearnedRulesService &rules = m_categorizationService->learnedRulesService();
+    // All of them in one save of the rules.
+    QList<LearnedRulesService::Correction> corrections;
     QSet<QString> learned;
     for (auto it = followUps.crbegin(); it != followUps.crend(); ++it) {
         if (!it->ruleCategory)
@@ -68,8 +69,9 @@ void TransactionStore::finishCorrections(const QList<CorrectionFollowUp> &follow
         if (learned.contains(key))
             continue;
         learned.insert(key);
-        rules.recordCorrection(it->merchantKey, *it->ruleCategory, it->subcategory, it->entityId);
+        corrections.prepend({it->merchantKey, *it->ruleCategory, it->subcategory, it->entityId});
     }
+    m_categorizationService->learnedRulesService().recordCorrections(corrections);
 
     for (const CorrectionFollowUp &followUp : followUps) {
         if (!followUp.contribution)
@@ -79,7 +81,7 @@ void TransactionStore::finishCorrections(const QList<CorrectionFollowUp> &follow
         contribution.originalCategory = followUp.contribution->first;
         contribution.suggestedCategory = followUp.contribution->second;
         contribution.contributionType = Contribution::Type::correction;
-        contribution.modelVersion = bundledModelVersionText();
+        contribution.modelVersion = ModelVersion::bundled.string();
         contribution.appVersion = appVersion();
         // The answer may come after the store is gone; the service is shared.
         std::weak_ptr<ContributionSubmitting> service = m_contributionService;
@@ -166,6 +168,9 @@ TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid
     auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>());
     if (!rows)
         return {};
+    // Rows the store no longer holds leave entries behind; drop them now and then.
+    if (m_merchantKeys.size() > 2 * rows.value().size() + 1024)
+        m_merchantKeys.clear();
     QList<std::shared_ptr<TransactionEntity>> similar;
     for (const auto &row : std::as_const(rows.value())) {
         if (row->id() == excludingId || row->userCorrected())
@@ -175,10 +180,26 @@ TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid
         if (inTarget)
             continue;
         // The key last: it is the costly test.
-        if (merchantKeyOf(*row) == merchantKey)
+        if (cachedMerchantKey(*row) == merchantKey)
             similar.append(row);
     }
     return similar;
+}
+
+const QString &TransactionStore::cachedMerchantKey(const TransactionEntity &row)
+{
+    // Kept by row object and checked against the texts it came from, so an edited row or
+    // a new object at a reused address gets its key anew.
+    MerchantKeyEntry &entry = m_merchantKeys[&row];
+    const std::optional<QString> counterparty = row.counterparty();
+    const QString description = row.transactionDescription();
+    if (!entry.valid || entry.counterparty != counterparty || entry.description != description) {
+        entry.counterparty = counterparty;
+        entry.description = description;
+        entry.key = LearnedCategoryRule::merchantKey(counterparty, description);
+        entry.valid = true;
+    }
+    return entry.key;
 }
 
 QList<std::shared_ptr<TransactionEntity>> TransactionStore::similarTransactions(const Transaction &transaction)

@@ -1,5 +1,6 @@
 #include "stores/TransactionStore.h"
 
+#include "core/CalendarDates.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
 #include "stores/BankAccountStore.h"
@@ -49,9 +50,9 @@ Decimal sum(const QList<Transaction> &transactions, Rule &&rule)
     return total;
 }
 
-bool inMonthOf(const Transaction &transaction, const QDate &month)
+bool inMonthOf(const Transaction &transaction, const QDate &month, const QTimeZone &zone)
 {
-    const QDate day = transaction.date().toLocalTime().date();
+    const QDate day = CalendarDates::localDate(transaction.date(), zone);
     return day.year() == month.year() && day.month() == month.month();
 }
 
@@ -69,16 +70,18 @@ Decimal TransactionStore::totalExpenses()
 
 Decimal TransactionStore::income(const QDateTime &month)
 {
-    const QDate local = month.toLocalTime().date();
+    const QTimeZone zone = CalendarDates::current();
+    const QDate local = CalendarDates::localDate(month, zone);
     return sum(m_bankAccountStore->applyFilter(transactions(activeEntityId())),
-               [&](const Transaction &t) { return countsAsIncome(t) && inMonthOf(t, local); });
+               [&](const Transaction &t) { return countsAsIncome(t) && inMonthOf(t, local, zone); });
 }
 
 Decimal TransactionStore::expenses(const QDateTime &month)
 {
-    const QDate local = month.toLocalTime().date();
+    const QTimeZone zone = CalendarDates::current();
+    const QDate local = CalendarDates::localDate(month, zone);
     return sum(m_bankAccountStore->applyFilter(transactions(activeEntityId())),
-               [&](const Transaction &t) { return countsAsExpense(t) && inMonthOf(t, local); });
+               [&](const Transaction &t) { return countsAsExpense(t) && inMonthOf(t, local, zone); });
 }
 
 QMap<QDateTime, QList<Transaction>> TransactionStore::transactionsByMonth()

@@ -265,8 +265,8 @@ private Q_SLOTS:
         const auto amountsOn = [&](const QString &counterparty, const QDate &month) {
             QStringList out;
             for (const auto &t : rows)
-                if (t->counterparty() == counterparty && t->date().date().month() == month.month()
-                    && t->date().date().year() == month.year())
+                if (t->counterparty() == counterparty && t->date().toLocalTime().date().month() == month.month()
+                    && t->date().toLocalTime().date().year() == month.year())
                     out << t->amount().toString();
             return out;
         };
@@ -290,7 +290,7 @@ private Q_SLOTS:
             QCOMPARE(t->currency(), u"EUR"_qs);
             QVERIFY(t->accountId());
             QCOMPARE(t->signature(), TransactionEntity::makeSignature(t->date(), t->amount(), t->transactionDescription()));
-            QCOMPARE(t->date().time(), QTime(10, 0));
+            QCOMPARE(t->date().toLocalTime().time(), QTime(10, 0));  // the wall clock, in the zone of the run
             if (t->transactionDescription().startsWith(u"FACTUUR 2026-"))
                 invoices << t->transactionDescription().mid(13);
             if (t->counterparty() == u"DELTA STUDIO BV") {

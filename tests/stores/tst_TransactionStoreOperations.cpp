@@ -152,6 +152,28 @@ private Q_SLOTS:
             QCOMPARE(count, qint64(0));
     }
 
+    void eachKindAloneTakesOnlyItself_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (ErasableDataKind kind : {ErasableDataKind::transactions, ErasableDataKind::bankAccounts,
+                                      ErasableDataKind::customCategories, ErasableDataKind::learnedRules,
+                                      ErasableDataKind::savingsGoals})
+            QTest::newRow(qPrintable(rawValue(kind))) << int(kind);
+    }
+    void eachKindAloneTakesOnlyItself()
+    {
+        QFETCH(int, kind);
+        const auto chosen = ErasableDataKind(kind);
+        seedEveryKind();
+        QHash<ErasableDataKind, qint64> expected = store().counts(allCases<ErasableDataKind>());
+        QVERIFY(expected[chosen] > 0);
+        QVERIFY(store().eraseUserData({chosen}));
+        expected[chosen] = 0;
+        QCOMPARE(store().counts(allCases<ErasableDataKind>()), expected);
+        QCOMPARE(store().financialEntityStore().allEntities().size(), 1);
+        QVERIFY(m_fixture->settings().contains(FinancialEntityStore::defaultEntityIdKey));
+    }
+
     void aRefusedEraseLeavesEverything()
     {
         seedEveryKind();
@@ -277,6 +299,29 @@ private Q_SLOTS:
         QVERIFY(!storedRow(custom->id())->categoryRawValue()->startsWith(QStringLiteral("custom:")));
         QCOMPARE(storedRow(certain->id())->categoryRawValue(), std::nullopt);
         QVERIFY(store().transactionsAffectedByAccountType(std::nullopt, AccountType::current).isEmpty());
+    }
+
+    void accountTypePreviewAndFailedSaves()
+    {
+        auto plain = m_fixture->addRow(base, Decimal(-5), QStringLiteral("zzqx one"));
+        auto placed = m_fixture->addRow(base, Decimal(-5), QStringLiteral("zzqx two"));
+        placed->setCategory(TransactionCategory::savings);
+        placed->setSubcategory(TransactionSubcategory::savingsWithdrawal);
+        QVERIFY(m_fixture->context().save().ok());
+        // A row already where the type puts it is not offered.
+        const auto affected = store().transactionsAffectedByAccountType(std::nullopt, AccountType::savings);
+        QCOMPARE(affected.size(), 1);
+        QCOMPARE(affected.first()->id(), plain->id());
+
+        // A failed save rewrites nothing and says so.
+        QVERIFY(m_fixture->refuse(QStringLiteral("TransactionEntity"), QStringLiteral("UPDATE")));
+        QCOMPARE(store().applyAccountType(AccountType::savings, {plain->id()}), qint64(0));
+        QVERIFY(store().lastError().has_value());
+        QCOMPARE(store().recategorizeAll(false), qint64(0));
+        QCOMPARE(storedRow(plain->id())->categoryRawValue(), std::nullopt);
+        QVERIFY(m_fixture->allow(QStringLiteral("TransactionEntity"), QStringLiteral("UPDATE")));
+        QCOMPARE(store().applyAccountType(AccountType::savings, {plain->id()}), qint64(1));
+        QCOMPARE(storedRow(plain->id())->categoryRawValue(), std::optional<QString>(QStringLiteral("savings")));
     }
 
     // --- Totals --------------------------------------------------------------------------
