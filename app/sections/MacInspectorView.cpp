@@ -47,14 +47,6 @@ QLabel *selectable(const QString &text, QWidget *parent)
     return label;
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 QString colored(const QColor &color)
 {
     return QStringLiteral("color: %1;").arg(color.name());
@@ -224,7 +216,7 @@ void MacInspectorView::rebuild()
     headerLayout->addWidget(amount);
     headerLayout->addWidget(date);
     stack->addWidget(header);
-    stack->addWidget(divider(m_content));
+    stack->addWidget(ViewText::divider(m_content));
 
     // Category: shown here; the correction flow fills the slot.
     const QList<CustomCategory> &customs = m_store.customCategoryStore().categories();
@@ -368,7 +360,7 @@ void MacInspectorView::rebuild()
         stack->addWidget(m_sameMerchant);
     }
 
-    stack->addWidget(divider(m_content));
+    stack->addWidget(ViewText::divider(m_content));
     auto *footer = new QWidget(m_content);
     auto *footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);

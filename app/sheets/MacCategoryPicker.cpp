@@ -65,14 +65,6 @@ QIcon tinted(const QString &symbol, const QColor &color)
     return QIcon(result);
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 } // namespace
 
 MacCategoryPicker::MacCategoryPicker(const QList<CustomCategory> &customCategories,
@@ -108,7 +100,7 @@ MacCategoryPicker::MacCategoryPicker(const QList<CustomCategory> &customCategori
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_clear);
     layout->addLayout(searchRow);
-    layout->addWidget(divider(this));
+    layout->addWidget(ViewText::divider(this));
 
     m_results = new QStackedWidget(this);
     m_list = new QListWidget(m_results);
@@ -138,7 +130,7 @@ MacCategoryPicker::MacCategoryPicker(const QList<CustomCategory> &customCategori
     m_results->addWidget(m_list);
     m_results->addWidget(m_unavailable);
     layout->addWidget(m_results);
-    layout->addWidget(divider(this));
+    layout->addWidget(ViewText::divider(this));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(12, 12, 12, 12);

@@ -14,18 +14,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-} // namespace
-
 MacColumnMappingSheet::MacColumnMappingSheet(const QList<DetectedColumn> &columns,
                                              const QList<QStringList> &sampleRows, QWidget *parent)
     : QWidget(parent)
@@ -56,7 +44,7 @@ MacColumnMappingSheet::MacColumnMappingSheet(const QList<DetectedColumn> &column
     headingLayout->addWidget(title);
     headingLayout->addWidget(hint);
     layout->addWidget(heading);
-    layout->addWidget(divider(this));
+    layout->addWidget(ViewText::divider(this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("columnList"));
@@ -112,7 +100,7 @@ MacColumnMappingSheet::MacColumnMappingSheet(const QList<DetectedColumn> &column
         m_titles.append(name);
         m_samples.append(sample);
         listLayout->addWidget(row);
-        listLayout->addWidget(divider(list));
+        listLayout->addWidget(ViewText::divider(list));
     }
     listLayout->addStretch(1);
     scroll->setWidget(list);
@@ -120,7 +108,7 @@ MacColumnMappingSheet::MacColumnMappingSheet(const QList<DetectedColumn> &column
     // The list is as high as its rows, up to the cap.
     scroll->setMinimumHeight(qMin(listMaximumHeight, list->sizeHint().height()));
     layout->addWidget(scroll, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(ViewText::divider(this));
 
     auto *footer = new QWidget(this);
     auto *footerLayout = new QHBoxLayout(footer);

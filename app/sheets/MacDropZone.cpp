@@ -161,18 +161,11 @@ void MacDropZone::setTargeted(bool targeted)
 
 void MacDropZone::refreshSymbol()
 {
-    const QIcon icon = SymbolIcons::icon(m_targeted ? u"arrow.down.doc.fill" : u"arrow.down.doc");
-    QPixmap pixmap = icon.pixmap(symbolSize, symbolSize);
-    if (!pixmap.isNull()) {
-        // Tinted: the accent colour while targeted, a faint text colour otherwise.
-        QColor tint = m_targeted ? AppTheme::gradientStart() : palette().color(QPalette::WindowText);
-        if (!m_targeted)
-            tint.setAlphaF(0.3f);
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), tint);
-    }
-    m_symbol->setPixmap(pixmap);
+    // Tinted: the accent colour while targeted, a faint text colour otherwise.
+    QColor tint = m_targeted ? AppTheme::gradientStart() : palette().color(QPalette::WindowText);
+    if (!m_targeted)
+        tint.setAlphaF(0.3f);
+    m_symbol->setPixmap(SymbolIcons::tinted(m_targeted ? u"arrow.down.doc.fill" : u"arrow.down.doc", symbolSize, tint));
     m_symbol->setProperty("symbolName", m_targeted ? QStringLiteral("arrow.down.doc.fill") : QStringLiteral("arrow.down.doc"));
 }
 

@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,24 +30,10 @@
 
 namespace {
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 QLabel *symbolLabel(QStringView symbol, int size, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    QPixmap pixmap = SymbolIcons::icon(symbol).pixmap(size, size);
-    if (!pixmap.isNull() && colour.isValid()) {
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), colour);
-    }
-    label->setPixmap(pixmap);
+    label->setPixmap(SymbolIcons::tinted(symbol, size, colour));
     label->setProperty("symbolName", symbol.toString());
     return label;
 }
@@ -134,9 +119,9 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     titles->addWidget(formats);
     headerLayout->addLayout(titles, 1);
     layout->addWidget(header);
-    layout->addWidget(divider(this));
+    layout->addWidget(ViewText::divider(this));
     layout->addWidget(m_content, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(ViewText::divider(this));
 
     // Picking.
     auto *picking = new QWidget(m_content);

@@ -22,21 +22,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 } // namespace
 
@@ -72,19 +63,13 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     headerLayout->setContentsMargins(16, 16, 16, 16);
     headerLayout->setSpacing(10);
     auto *symbol = new QLabel(header);
-    QPixmap pixmap = SymbolIcons::icon(u"plus.circle.fill").pixmap(26, 26);
-    if (!pixmap.isNull()) {
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), AppTheme::gradientStart());
-    }
-    symbol->setPixmap(pixmap);
+    symbol->setPixmap(SymbolIcons::tinted(u"plus.circle.fill", 26, AppTheme::gradientStart()));
     headerLayout->addWidget(symbol);
     auto *title = new QLabel(L10n::mac_new_transaction(), header);
     title->setFont(ViewText::scaled(font(), 1.1, QFont::DemiBold));
     headerLayout->addWidget(title, 1);
     layout->addWidget(header);
-    layout->addWidget(divider(this));
+    layout->addWidget(ViewText::divider(this));
 
     auto *formBox = new QWidget(this);
     auto *form = new QFormLayout(formBox);
@@ -140,7 +125,7 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     m_error->hide();
     form->addRow(m_error);
     layout->addWidget(formBox, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(ViewText::divider(this));
 
     auto *footer = new QWidget(this);
     auto *footerLayout = new QHBoxLayout(footer);

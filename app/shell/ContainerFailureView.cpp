@@ -5,7 +5,6 @@
 #include "widgets/SymbolIcons.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 ContainerFailureView::ContainerFailureView(const QString &errorText, QWidget *parent)
@@ -19,12 +18,7 @@ ContainerFailureView::ContainerFailureView(const QString &errorText, QWidget *pa
     layout->addStretch(1);
 
     auto *icon = new QLabel(this);
-    QPixmap pixmap = SymbolIcons::icon(u"exclamationmark.triangle.fill").pixmap(44, 44);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), QColor(255, 149, 0));
-    painter.end();
-    icon->setPixmap(pixmap);
+    icon->setPixmap(SymbolIcons::tinted(u"exclamationmark.triangle.fill", 44, QColor(255, 149, 0)));
     icon->setAlignment(Qt::AlignCenter);
 
     auto *title = new QLabel(L10n::mac_container_failure_title(), this);

@@ -8,19 +8,13 @@
 #include "widgets/SymbolIcons.h"
 
 #include <QMenu>
-#include <QPainter>
 
 namespace {
 
 // The symbol drawn in the entity's colour.
 QIcon tinted(const QString &symbol, const QColor &color)
 {
-    QPixmap pixmap = SymbolIcons::icon(symbol).pixmap(16, 16);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    painter.end();
-    return QIcon(pixmap);
+    return QIcon(SymbolIcons::tinted(symbol, 16, color));
 }
 
 } // namespace

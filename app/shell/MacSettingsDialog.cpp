@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -49,11 +48,7 @@ QPushButton *linkButton(const QString &text, QWidget *parent)
 
 QIcon colouredIcon(QStringView symbol, const QColor &color)
 {
-    QPixmap pixmap = SymbolIcons::icon(symbol).pixmap(16, 16);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    return QIcon(pixmap);
+    return QIcon(SymbolIcons::tinted(symbol, 16, color));
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -17,21 +16,13 @@ namespace {
 
 constexpr int sectionRole = Qt::UserRole + 1;
 
-QPixmap tinted(QStringView symbol, const QColor &colour)
-{
-    QPixmap pixmap = SymbolIcons::icon(symbol).pixmap(18, 18);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), colour);
-    return pixmap;
-}
-
 // Accent-tinted; a selected row is drawn in the accent colour too, so there the symbol
 // takes the highlighted text's colour instead of vanishing.
 QIcon accentIcon(QStringView symbol)
 {
-    QIcon icon(tinted(symbol, AppTheme::gradientStart()));
-    icon.addPixmap(tinted(symbol, QGuiApplication::palette().color(QPalette::HighlightedText)), QIcon::Selected);
+    QIcon icon(SymbolIcons::tinted(symbol, 18, AppTheme::gradientStart()));
+    icon.addPixmap(SymbolIcons::tinted(symbol, 18, QGuiApplication::palette().color(QPalette::HighlightedText)),
+                   QIcon::Selected);
     return icon;
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/SymbolIcons.h"
 
+#include <QPainter>
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -52,4 +54,15 @@ QIcon SymbolIcons::icon(QStringView symbol)
     if (name.isEmpty())
         return fallback;
     return QIcon::fromTheme(name, fallback);
+}
+
+QPixmap SymbolIcons::tinted(QStringView symbol, int size, const QColor &colour)
+{
+    QPixmap pixmap = icon(symbol).pixmap(size, size);
+    if (!pixmap.isNull() && colour.isValid()) {
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+    }
+    return pixmap;
 }

@@ -16,6 +16,9 @@ public:
     static QString themeName(QStringView symbol);
     // The themed icon; a generic icon for a symbol without a row or a missing icon.
     static QIcon icon(QStringView symbol);
+    // icon() at `size` pixels, every drawn pixel in `colour` (an invalid colour leaves it
+    // as drawn).
+    static QPixmap tinted(QStringView symbol, int size, const QColor &colour);
 
     SymbolIcons() = delete;
 };

@@ -1,5 +1,7 @@
 #include "widgets/ViewText.h"
 
+#include <QFrame>
+
 #include <QPushButton>
 
 namespace ViewText {
@@ -32,6 +34,14 @@ QPushButton *linkButton(const QString &text, QWidget *parent)
     button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0 2px; }"
                                          "QPushButton:hover { text-decoration: underline; }"));
     return button;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 } // namespace ViewText

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+class QFrame;
 class QPushButton;
 class QWidget;
 
@@ -16,5 +17,7 @@ QStringView trimSpacesAndTabs(QStringView text);
 QFont scaled(QFont font, double factor, QFont::Weight weight);
 // A flat button drawn as a link.
 QPushButton *linkButton(const QString &text, QWidget *parent);
+// A thin horizontal rule between two parts of a view (GUI thread).
+QFrame *divider(QWidget *parent);
 
 } // namespace ViewText
