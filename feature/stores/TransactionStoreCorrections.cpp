@@ -165,14 +165,25 @@ TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid
                                          const std::optional<QString> &expectedSubcategory)
 {
     assertThread();
-    auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>());
-    if (!rows)
-        return {};
+    // While the ledger cache is current and nothing is pending, the records behind it are
+    // what a fetch would answer (reads are cached until invalidateCaches() anyway); else fetch.
+    const bool fromLedger = m_cachedTransactions.has_value() && !m_context.hasChanges();
+    QList<std::shared_ptr<TransactionEntity>> fetched;
+    if (!fromLedger) {
+        auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>());
+        if (!rows)
+            return {};
+        fetched = std::move(rows).value();
+    }
+    const QList<std::shared_ptr<TransactionEntity>> &rows = fromLedger ? m_ledgerRecords : fetched;
     // Rows the store no longer holds leave entries behind; drop them now and then.
-    if (m_merchantKeys.size() > 2 * rows.value().size() + 1024)
+    if (m_merchantKeys.size() > 2 * rows.size() + 1024)
         m_merchantKeys.clear();
     QList<std::shared_ptr<TransactionEntity>> similar;
-    for (const auto &row : std::as_const(rows.value())) {
+    for (const auto &row : rows) {
+        // A record deleted by a save since the ledger was read.
+        if (fromLedger && row->isDeleted())
+            continue;
         if (row->id() == excludingId || row->userCorrected())
             continue;
         const bool inTarget =
@@ -183,6 +194,11 @@ TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid
         if (cachedMerchantKey(*row) == merchantKey)
             similar.append(row);
     }
+    // The ledger is newest first; answer in fetch order.
+    if (fromLedger)
+        std::sort(similar.begin(), similar.end(), [](const auto &a, const auto &b) {
+            return a->persistentModelID().rowId() < b->persistentModelID().rowId();
+        });
     return similar;
 }
 
