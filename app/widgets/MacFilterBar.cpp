@@ -170,7 +170,9 @@ QWidget *MacFilterBar::makeDateChip(const QString &label, const QString &accessi
 {
     auto *chip = new QWidget(this);
     QHBoxLayout *layout = row(chip, 4);
-    auto *title = new QLabel(label + QLatin1Char(':'), chip);
+    // The punctuation is the language's ("From:", "Du :").
+    auto *title = new QLabel(L10n::mac_filter_date_label(label), chip);
+    title->setObjectName(side == 0 ? QStringLiteral("startDateLabel") : QStringLiteral("endDateLabel"));
     title->setForegroundRole(QPalette::PlaceholderText);
     DateChip &parts = m_dates[side];
     parts.anyDate = ViewText::linkButton(L10n::mac_filter_any_date(), chip);

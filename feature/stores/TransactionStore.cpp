@@ -170,9 +170,15 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
         const std::optional<QUuid> &account = transaction.accountId();
         return account ? accounts->contains(*account) : takesRowsWithoutAccount;
     };
-    // Counted first, so the list is allocated once.
+    // Counted first, so the list is allocated once; an entity that owns every row shares
+    // the ledger's list instead of copying each value.
+    const qsizetype count = std::count_if(all.cbegin(), all.cend(), belongs);
+    if (count == all.size()) {
+        m_cachedEntityTransactions.insert(*entityId, all);
+        return all;
+    }
     QList<Transaction> list;
-    list.reserve(std::count_if(all.cbegin(), all.cend(), belongs));
+    list.reserve(count);
     for (const Transaction &transaction : all) {
         if (belongs(transaction))
             list.append(transaction);

@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,16 +66,27 @@ qint64 TransactionStore::removeDuplicateTransactions()
         qCWarning(lcStartup) << "duplicate pass: fetch failed:" << rows.error().detail();
         return 0;
     }
-    QHash<QUuid, QList<std::shared_ptr<TransactionEntity>>> groups;
-    for (const auto &row : std::as_const(rows.value()))
-        groups[row->id()].append(row);
+    QList<std::shared_ptr<TransactionEntity>> &records = rows.value();
+    // The ids sorted with their places: copies of one id end up side by side. A pair per
+    // row, where a list per id would cost an allocation per row at the start's peak.
+    std::vector<std::pair<QUuid, uint32_t>> byId;
+    byId.reserve(size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        byId.emplace_back(records[i]->id(), uint32_t(i));
+    std::sort(byId.begin(), byId.end());
 
     qint64 deleted = 0;
     QSet<const TransactionEntity *> doomed;
-    for (auto group = groups.begin(); group != groups.end(); ++group) {
-        QList<std::shared_ptr<TransactionEntity>> &copies = group.value();
-        if (copies.size() < 2)
+    for (size_t start = 0, end = 0; start < byId.size(); start = end) {
+        end = start + 1;
+        while (end < byId.size() && byId[end].first == byId[start].first)
+            ++end;
+        if (end - start < 2)
             continue;
+        // In fetch order, as the sort kept the places ascending within an id.
+        QList<std::shared_ptr<TransactionEntity>> copies;
+        for (size_t k = start; k < end; ++k)
+            copies.append(records[byId[k].second]);
         // The most recently modified copy holds the user's latest edit.
         std::stable_sort(copies.begin(), copies.end(),
                          [](const auto &a, const auto &b) { return a->modifiedAt() > b->modifiedAt(); });
@@ -95,7 +108,7 @@ qint64 TransactionStore::removeDuplicateTransactions()
         }
         deleted += copies.size() - 1;
     }
-    QList<std::shared_ptr<TransactionEntity>> &records = rows.value();
+    byId = {};
     if (deleted == 0) {
         if (!m_cachedTransactions)
             cacheLedger(std::move(records));

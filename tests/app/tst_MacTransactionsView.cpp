@@ -204,6 +204,32 @@ private Q_SLOTS:
         QVERIFY(!bar->resetLink()->isVisibleTo(bar));
     }
 
+    void dateChipLabelsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("From:") << QStringLiteral("To:");
+        QTest::newRow("nl") << QStringLiteral("nl") << QStringLiteral("Van:") << QStringLiteral("Tot:");
+        QTest::newRow("fr, space before the colon") << QStringLiteral("fr") << QStringLiteral("Du\u00a0:")
+                                                    << QStringLiteral("Au\u00a0:");
+        QTest::newRow("de") << QStringLiteral("de") << QStringLiteral("Von:") << QStringLiteral("Bis:");
+    }
+
+    void dateChipLabelsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(language));
+        LedgerViewFixture fixture;
+        MacFilterBar bar(fixture.scope);
+        QLocale::setDefault(saved);
+        QCOMPARE(bar.findChild<QLabel *>(QStringLiteral("startDateLabel"))->text(), from);
+        QCOMPARE(bar.findChild<QLabel *>(QStringLiteral("endDateLabel"))->text(), to);
+    }
+
     void amountFieldsAreNeverFilledFromTheScope()
     {
         LedgerViewFixture fixture;
