@@ -14,6 +14,16 @@ bool isReaderNewline(QChar c)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
+bool readsAsText(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 || (u >= 0x7F && u < 0xA0)) && u != u'\t' && !isReaderNewline(c))
+            return false;
+    }
+    return true;
+}
+
 bool isReaderWhitespace(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;

@@ -17,6 +17,10 @@ bool isReaderWhitespace(QChar c);
 // Whitespace plus the newline characters U+000A-U+000D, U+0085, U+2028 and U+2029.
 bool isReaderWhitespaceOrNewline(QChar c);
 bool isReaderNewline(QChar c);
+// Whether a decoded file reads as text: it holds no control character (C0, DEL, C1)
+// but tab and the newline characters. Binary bytes decode in ISO Latin 1 too, and then
+// hold them; no statement does.
+bool readsAsText(QStringView text);
 
 QString trimmedWhitespace(QStringView text);
 QString trimmedWhitespaceAndNewlines(QStringView text);
