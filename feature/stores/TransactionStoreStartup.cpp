@@ -98,7 +98,7 @@ qint64 TransactionStore::removeDuplicateTransactions()
     QList<std::shared_ptr<TransactionEntity>> &records = rows.value();
     if (deleted == 0) {
         if (!m_cachedTransactions)
-            cacheLedger(std::move(records));
+            cacheLedger(records);
         return 0;
     }
     if (auto saved = m_context.save(); !saved) {
@@ -107,6 +107,6 @@ qint64 TransactionStore::removeDuplicateTransactions()
     }
     invalidateCaches();
     records.removeIf([&](const auto &row) { return doomed.contains(row.get()); });
-    cacheLedger(std::move(records));
+    cacheLedger(records);
     return deleted;
 }
