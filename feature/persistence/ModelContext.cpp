@@ -864,6 +864,12 @@ StoreResult<void> ModelContext::save()
     }
 
     // Committed: bring the records' bookkeeping in line with the store.
+    if (m_inserted.size() > 1024) {
+        for (auto &[type, table] : m_tables) {
+            if (table.pending > 0)
+                table.identityMap.reserve(table.identityMap.size() + table.pending);
+        }
+    }
     for (size_t i = 0; i < m_inserted.size(); ++i) {
         const auto &record = m_inserted[i];
         Table &table = *tableFor(record->recordSchema());
