@@ -636,7 +636,7 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
         },
         [&](qsizetype position, qint64 rowId, sqlite3_stmt *query) {
             // A row the next save clears away is not built at all.
-            if (merge && table->clearing && !table->keptRows.contains(rowId))
+            if (merge && clearedAway(*table, rowId))
                 return;
             std::shared_ptr<StoredRecord> record = materialize(*table, rowId, query);
             if (merge) {
