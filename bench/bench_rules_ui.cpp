@@ -3,9 +3,12 @@
 #include "model/LearnedCategoryRule.h"
 #include "model/LearnedCategoryRule.h"
 #include "scope/MacScope.h"
+#include "scope/WindowSelection.h"
 #include "sections/CustomCategoriesPane.h"
 #include "sections/LearnedRulesPane.h"
+#include "sections/MacInspectorView.h"
 #include "sections/MacTransferSection.h"
+#include "sections/MerchantCountIndex.h"
 #include "stores/CustomCategoryStore.h"
 
 #include "BenchLedger.h"
@@ -106,26 +109,41 @@ void BM_CustomPaneReload(benchmark::State &state)
 }
 BENCHMARK(BM_CustomPaneReload)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Per selection: the count of the merchant's rows and the transfer section's lookups.
+// Per selection, through the inspector itself: the count of the merchant's rows (over
+// the index made once per refresh) and the transfer section's lookups.
 void BM_InspectorDerivedState(benchmark::State &state)
 {
     LedgerFile &file = ledger(int(state.range(0)));
     Window window(file);
+    window.scope->setEntityId(std::nullopt);
     TransactionStore &store = *window.open->store;
+    WindowSelection selection;
+    MacInspectorView inspector(store, selection, *window.scope);
     const QList<Transaction> all = store.transactions();
+    selection.setIds({all.first().id()});
+    benchmark::DoNotOptimize(inspector.computeDerived());  // the index of this refresh
     qsizetype pick = 0;
     for (auto _ : state) {
-        const Transaction &shown = all.at((pick++ * 7919) % all.size());
-        const QString merchant = shown.merchantKey();
-        qsizetype same = 0;
-        for (const Transaction &row : store.transactions())
-            same += row.merchantKey() == merchant ? 1 : 0;
-        benchmark::DoNotOptimize(same);
-        benchmark::DoNotOptimize(MacTransferSection::derive(shown, store).suggestion.has_value());
+        state.PauseTiming();
+        selection.setIds({all.at((pick++ * 7919) % all.size()).id()});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(inspector.computeDerived()->similarCount);
     }
     report(state);
 }
 BENCHMARK(BM_InspectorDerivedState)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Once per refresh (and entity): the merchant counts of the whole ledger.
+void BM_InspectorMerchantIndex(benchmark::State &state)
+{
+    LedgerFile &file = ledger(int(state.range(0)));
+    Window window(file);
+    const QList<Transaction> all = window.open->store->transactions();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MerchantCountIndex(all).merchantCount());
+    report(state);
+}
+BENCHMARK(BM_InspectorMerchantIndex)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The transfer section's share of it: the recorded transfer and the counterpart scan.
 void BM_TransferSectionDerive(benchmark::State &state)

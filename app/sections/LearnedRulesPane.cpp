@@ -97,7 +97,7 @@ LearnedRulesPane::LearnedRulesPane(TransactionStore &store, MacScope &scope, QWi
     listLayout->setSpacing(6);
     m_searchField = new QLineEdit(m_listPage);
     m_searchField->setObjectName(QStringLiteral("rulesSearch"));
-    m_searchField->setPlaceholderText(L10n::mac_search_field());
+    m_searchField->setPlaceholderText(L10n::mac_search_prompt());
     m_searchField->setClearButtonEnabled(true);
     m_searchField->addAction(SymbolIcons::icon(u"magnifyingglass"), QLineEdit::LeadingPosition);
     m_list = new QListView(m_listPage);

@@ -8,16 +8,19 @@
 #include "model/EntityPalette.h"
 #include "model/FinancialEntity.h"
 #include "model/IBANValidator.h"
+#include "model/LearnedCategoryRule.h"
+#include "model/TransactionEntity.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
 #include "sections/TransactionTableModel.h"
+#include "sheets/MacCategoryPicker.h"
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
-#include "widgets/MacCategoryChip.h"
 #include "widgets/MacInspectorPlaceholder.h"
+#include "widgets/QuestionDialog.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScrollArea>
@@ -113,13 +117,29 @@ std::optional<MacInspectorView::Derived> MacInspectorView::computeDerived() cons
         return std::nullopt;
     Derived derived;
     derived.transactionId = shown->id();
+    derived.transfer = MacTransferSection::derive(*shown, m_store);
     const QString merchant = shown->merchantKey();
     const QList<Transaction> rows = m_store.transactions(m_scope.entityId());
+    qsizetype count = merchantCounts(rows).count(merchant);
+    // The shown row is not one of the others (nor is a second copy of it).
     for (const Transaction &row : rows) {
-        if (row.id() != shown->id() && row.merchantKey() == merchant)
-            ++derived.similarCount;
+        if (row.id() == shown->id() && row.merchantKey() == merchant)
+            --count;
     }
+    derived.similarCount = count;
     return derived;
+}
+
+const MerchantCountIndex &MacInspectorView::merchantCounts(const QList<Transaction> &rows) const
+{
+    const std::optional<QUuid> entity = m_scope.entityId();
+    const QString key = uuidText(m_store.refreshTrigger()) + QLatin1Char('|')
+                        + (entity ? uuidText(*entity) : QStringLiteral("*"));
+    if (key != m_merchantIndexKey) {
+        m_merchantIndex = MerchantCountIndex(rows);
+        m_merchantIndexKey = key;
+    }
+    return m_merchantIndex;
 }
 
 void MacInspectorView::scheduleDerived()
@@ -179,6 +199,8 @@ void MacInspectorView::rebuild()
     m_footerId = nullptr;
     m_categorySlot = nullptr;
     m_transferSlot = nullptr;
+    m_categoryButton = nullptr;
+    m_transferSection = nullptr;
     if (m_content) {
         m_scroll->takeWidget();
         m_content->deleteLater();
@@ -218,16 +240,12 @@ void MacInspectorView::rebuild()
     stack->addWidget(header);
     stack->addWidget(ViewText::divider(m_content));
 
-    // Category: shown here; the correction flow fills the slot.
-    const QList<CustomCategory> &customs = m_store.customCategoryStore().categories();
+    // Category: a button that opens the picker.
     auto *categoryBox = new QWidget;
     m_categorySlot = new QVBoxLayout(categoryBox);
     m_categorySlot->setContentsMargins(0, 0, 0, 0);
-    auto *chip = new MacCategoryChip(categoryBox);
-    chip->setObjectName(QStringLiteral("inspectorCategory"));
-    chip->setCategory(TransactionTableModel::chipName(transaction, customs),
-                      TransactionTableModel::chipColor(transaction, customs));
-    m_categorySlot->addWidget(chip);
+    m_categoryButton = makeCategoryButton(transaction, categoryBox);
+    m_categorySlot->addWidget(m_categoryButton);
     stack->addWidget(labelled(L10n::category_label(), categoryBox));
 
     // Account and its entity.
@@ -273,26 +291,34 @@ void MacInspectorView::rebuild()
         stack->addWidget(labelled(L10n::column_role_counterparty_account(), number));
     }
 
-    // The transfer section goes here.
+    // The transfer section, while a transfer is recorded or suggested.
     auto *transferBox = new QWidget(m_content);
     m_transferSlot = new QVBoxLayout(transferBox);
     m_transferSlot->setContentsMargins(0, 0, 0, 0);
     transferBox->hide();
+    if (derivedValid && (m_derived->transfer.confirmedTransferType || m_derived->transfer.suggestion)) {
+        m_transferSection = new MacTransferSection(m_store, transferBox);
+        m_transferSection->setTransaction(transaction, m_derived->transfer);
+        m_transferSlot->addWidget(m_transferSection);
+        transferBox->show();
+        // The confirmed form shows at once, the rest of the derived values with it.
+        connect(m_transferSection, &MacTransferSection::transferRecorded, this, [this] {
+            m_derived = computeDerived();
+            rebuild();
+        });
+    }
     stack->addWidget(transferBox);
 
     // Linked goal, while the scope's entity has active goals.
     const QList<SavingsGoal> goals = m_store.activeSavingsGoals(m_scope.entityId());
     if (!goals.isEmpty()) {
-        m_goalMenu = new QToolButton;
-        m_goalMenu->setObjectName(QStringLiteral("inspectorGoal"));
-        m_goalMenu->setPopupMode(QToolButton::InstantPopup);
-        m_goalMenu->setAutoRaise(true);
         QString label = L10n::no_goal();
         for (const SavingsGoal &goal : goals) {
             if (transaction.linkedGoalId() == goal.id())
                 label = goal.name;
         }
-        m_goalMenu->setText(label);
+        m_goalMenu = ViewText::pullDownButton(label, nullptr);
+        m_goalMenu->setObjectName(QStringLiteral("inspectorGoal"));
         auto *menu = new QMenu(m_goalMenu);
         const QUuid transactionId = transaction.id();
         for (const SavingsGoal &goal : goals) {
@@ -385,6 +411,160 @@ void MacInspectorView::rebuild()
 
     m_scroll->setWidget(m_content);
     m_stack->setCurrentWidget(m_scroll);
+}
+
+QPushButton *MacInspectorView::makeCategoryButton(const Transaction &transaction, QWidget *parent)
+{
+    const QList<CustomCategory> &customs = m_store.customCategoryStore().categories();
+    const std::optional<AnyCategory> current = AnyCategory::fromRawValue(transaction.categoryRawValue(), customs);
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("inspectorCategoryButton"));
+    button->setAccessibleName(TransactionTableModel::chipName(transaction, customs));
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(6);
+    QList<QLabel *> parts;
+    if (current) {
+        auto *icon = new QLabel(button);
+        icon->setObjectName(QStringLiteral("inspectorCategoryIcon"));
+        icon->setPixmap(SymbolIcons::tinted(current->iconName(), 16, current->color()));
+        auto *name = new QLabel(TransactionTableModel::chipName(transaction, customs), button);
+        name->setObjectName(QStringLiteral("inspectorCategoryName"));
+        name->setTextFormat(Qt::PlainText);
+        name->setStyleSheet(colored(current->color()));
+        row->addWidget(icon);
+        row->addWidget(name);
+        parts << icon << name;
+    } else {
+        auto *dash = new QLabel(QStringLiteral("\u2014"), button);
+        dash->setObjectName(QStringLiteral("inspectorCategoryName"));
+        dash->setForegroundRole(QPalette::PlaceholderText);
+        row->addWidget(dash);
+        parts << dash;
+    }
+    row->addStretch(1);
+    auto *chevron = new QLabel(button);
+    chevron->setPixmap(SymbolIcons::tinted(u"chevron.up.chevron.down", 12, palette().color(QPalette::PlaceholderText)));
+    row->addWidget(chevron);
+    parts << chevron;
+    for (QLabel *part : parts)
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    button->setMinimumHeight(row->sizeHint().height());
+    connect(button, &QPushButton::clicked, this, &MacInspectorView::openCategoryPicker);
+    return button;
+}
+
+MacCategoryPicker *MacInspectorView::categoryPicker() const
+{
+    return m_picker.data();
+}
+
+QMessageBox *MacInspectorView::applySimilarQuestion() const
+{
+    return m_question.data();
+}
+
+void MacInspectorView::openCategoryPicker()
+{
+    if (m_picker)
+        return;
+    const std::optional<Transaction> shown = selectedTransaction();
+    if (!shown)
+        return;
+    const QList<CustomCategory> customs = m_store.customCategoryStore().categories();
+    const QUuid id = shown->id();
+    m_pickingCategoryFor = id;
+    m_stagedBulk.reset();
+    m_stagedError.reset();
+    // Parented to the inspector, not to the content that a store change rebuilds.
+    m_picker = new MacCategoryPicker(customs, AnyCategory::fromRawValue(shown->categoryRawValue(), customs), this);
+    m_picker->setObjectName(QStringLiteral("inspectorCategoryPicker"));
+    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_picker, &MacCategoryPicker::picked, this,
+            [this, id](const AnyCategory &category, const std::optional<TransactionSubcategory> &subcategory) {
+                applyPickedCategory(id, category, subcategory);
+            });
+    connect(m_picker, &QDialog::finished, this, &MacInspectorView::pickerClosed);
+    m_picker->open();
+}
+
+void MacInspectorView::applyPickedCategory(const QUuid &id, const AnyCategory &category,
+                                           const std::optional<TransactionSubcategory> &subcategory)
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "MacInspectorView", "used off the GUI thread");
+    std::optional<Transaction> corrected;
+    for (const Transaction &transaction : m_store.transactions()) {
+        if (transaction.id() == id) {
+            corrected = transaction;
+            break;
+        }
+    }
+    if (!corrected)
+        return;
+    const StoreResult<void> saved =
+        m_store.updateCategory(id, category, category.isBuiltIn() ? subcategory : std::nullopt);
+    if (!saved.ok()) {
+        // Nothing was learned or changed: tell why, and offer nothing more.
+        m_stagedBulk.reset();
+        m_stagedError = saved.error().localizedDescription();
+        return;
+    }
+    const QString ruleKey = LearnedCategoryRule::merchantKey(corrected->counterparty(), corrected->description());
+    const QList<std::shared_ptr<TransactionEntity>> similar =
+        m_store.findSimilarUncorrected(ruleKey, id, category.rawValue(), std::nullopt);
+    // The rule was learned for the entity of the corrected row; another entity's rows
+    // keep their categories and are not offered.
+    const std::optional<QUuid> entity = m_store.entityId(corrected->accountId());
+    QSet<QUuid> ids;
+    for (const auto &row : similar) {
+        if (m_store.entityId(row->accountId()) == entity)
+            ids.insert(row->id());
+    }
+    if (ids.isEmpty())
+        return;
+    m_stagedBulk = PendingBulkCorrection{QUuid::createUuid(), category, ids, corrected->merchantKey()};
+}
+
+void MacInspectorView::pickerClosed()
+{
+    m_pickingCategoryFor.reset();
+    if (std::optional<QString> error = std::exchange(m_stagedError, std::nullopt)) {
+        StoreErrorAlert::show(this, *error);
+        return;
+    }
+    if (std::optional<PendingBulkCorrection> staged = std::exchange(m_stagedBulk, std::nullopt)) {
+        m_pendingBulk = staged;
+        askApplySimilar(*staged);
+    }
+}
+
+void MacInspectorView::askApplySimilar(const PendingBulkCorrection &correction)
+{
+    QuestionDialog::Question question;
+    question.objectName = QStringLiteral("applySimilarQuestion");
+    question.title = L10n::mac_apply_similar_title();
+    question.message = L10n::mac_apply_similar_body(correction.ids.size(), correction.merchant);
+    question.actionText = L10n::mac_apply_similar_confirm();
+    question.cancelText = L10n::mac_apply_similar_skip();
+    QPointer<MacInspectorView> self(this);
+    const QUuid questionId = correction.id;
+    m_question = QuestionDialog::ask(
+        this, question,
+        [self, correction] {
+            if (self)
+                self->applyBulkCorrection(correction);
+        },
+        [self, questionId] {
+            if (self && self->m_pendingBulk && self->m_pendingBulk->id == questionId)
+                self->m_pendingBulk.reset();
+        });
+}
+
+void MacInspectorView::applyBulkCorrection(const PendingBulkCorrection &correction)
+{
+    const StoreResult<void> saved = m_store.updateCategory(correction.ids, correction.category, std::nullopt);
+    if (!saved.ok())
+        StoreErrorAlert::show(this, saved.error().localizedDescription());
 }
 
 void MacInspectorView::filterToMerchant()

@@ -11,6 +11,7 @@
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
 #include "widgets/StoreErrorAlert.h"
+#include "widgets/ViewText.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -43,16 +44,13 @@ MacTransferSection::MacTransferSection(TransactionStore &store, QWidget *parent)
     setObjectName(QStringLiteral("transferSection"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    // Titled as the inspector's other sections are.
+    layout->setSpacing(5);
     m_title = new QLabel(L10n::transfer_section_title(), this);
     m_title->setObjectName(QStringLiteral("transferTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = PaneStyle::captionFont(font());
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    QPalette secondary = m_title->palette();
-    secondary.setColor(QPalette::WindowText, PaneStyle::secondary(this));
-    m_title->setPalette(secondary);
+    m_title->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_title->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_title);
 
     m_forms = new QStackedWidget(this);
@@ -82,12 +80,8 @@ MacTransferSection::MacTransferSection(TransactionStore &store, QWidget *parent)
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(6);
         m_suggestion = captionLabel(m_suggested, QStringLiteral("transferSuggestion"));
-        m_chooseType = new QToolButton(m_suggested);
+        m_chooseType = ViewText::pullDownButton(L10n::transfer_choose_type(), m_suggested);
         m_chooseType->setObjectName(QStringLiteral("transferChooseType"));
-        m_chooseType->setText(L10n::transfer_choose_type());
-        m_chooseType->setPopupMode(QToolButton::InstantPopup);
-        m_chooseType->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        m_chooseType->setAutoRaise(true);
         auto *menu = new QMenu(m_chooseType);
         menu->setObjectName(QStringLiteral("transferTypeMenu"));
         for (InterEntityTransferType type : allCases<InterEntityTransferType>()) {
@@ -144,6 +138,13 @@ void MacTransferSection::setTransaction(const std::optional<Transaction> &transa
     render();
 }
 
+void MacTransferSection::setTransaction(const Transaction &transaction, const Derived &derived)
+{
+    m_transaction = transaction;
+    m_derived = derived;
+    render();
+}
+
 bool MacTransferSection::isShowingSection() const
 {
     return !isHidden();
@@ -162,6 +163,7 @@ bool MacTransferSection::recordSuggestedTransfer(InterEntityTransferType type)
     }
     m_derived = derive(*m_transaction, m_store);
     render();
+    Q_EMIT transferRecorded();
     return true;
 }
 

@@ -34,12 +34,15 @@ public:
         std::optional<InterEntityTransferService::Suggestion> suggestion;
         std::optional<QString> sourceEntityName;
         std::optional<QString> destinationEntityName;
+        bool operator==(const Derived &) const = default;
     };
 
     explicit MacTransferSection(TransactionStore &store, QWidget *parent = nullptr);
 
     // Computes and shows the section for the transaction; none hides it.
     void setTransaction(const std::optional<Transaction> &transaction);
+    // Shows values already worked out for the transaction (the inspector's derived state).
+    void setTransaction(const Transaction &transaction, const Derived &derived);
     static Derived derive(const Transaction &transaction, TransactionStore &store);
     const std::optional<Derived> &derived() const { return m_derived; }
     bool isShowingSection() const;
@@ -48,6 +51,10 @@ public:
     // at once, on failure the suggestion stays and the store's error is shown.
     bool recordSuggestedTransfer(InterEntityTransferType type);
     QToolButton *typeMenuButton() const { return m_chooseType; }
+
+Q_SIGNALS:
+    // After a transfer was recorded and the section shows it.
+    void transferRecorded();
 
 private:
     void render();

@@ -3,6 +3,7 @@
 #include <QFrame>
 
 #include <QPushButton>
+#include <QToolButton>
 
 namespace ViewText {
 
@@ -33,6 +34,20 @@ QPushButton *linkButton(const QString &text, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0 2px; }"
                                          "QPushButton:hover { text-decoration: underline; }"));
+    return button;
+}
+
+QToolButton *pullDownButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; border-radius: 4px; padding: 3px 18px 3px 4px; }"
+        "QToolButton:hover, QToolButton:pressed { background: palette(midlight); }"
+        "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; right: 4px; }"));
     return button;
 }
 

@@ -6,6 +6,7 @@
 
 class QFrame;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 // Small text helpers the views share. Any thread, except linkButton (GUI thread).
@@ -17,6 +18,9 @@ QStringView trimSpacesAndTabs(QStringView text);
 QFont scaled(QFont font, double factor, QFont::Weight weight);
 // A flat button drawn as a link.
 QPushButton *linkButton(const QString &text, QWidget *parent);
+// A borderless pull-down button (menu to be set) whose arrow sits beside the text
+// instead of under its last letter (GUI thread).
+QToolButton *pullDownButton(const QString &text, QWidget *parent);
 // A thin horizontal rule between two parts of a view (GUI thread).
 QFrame *divider(QWidget *parent);
 

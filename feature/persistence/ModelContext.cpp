@@ -151,6 +151,7 @@ ModelContext::~ModelContext()
         contexts.erase(std::remove(contexts.begin(), contexts.end(), this), contexts.end());
     }
     m_pollTimer.stop();
+    discardClears();
     // Records outlive their context as detached objects.
     for (auto &[type, table] : m_tables) {
         for (const std::weak_ptr<StoredRecord> &weak : std::as_const(table.identityMap)) {
@@ -266,8 +267,9 @@ void ModelContext::insert(const std::shared_ptr<StoredRecord> &record)
     if (record->m_context == this) {
         if (record->m_pendingDelete) {
             record->m_pendingDelete = false;
-            m_deleted.remove(record.get());
-            --table->pending;
+            if (m_deleted.remove(record.get()))
+                --table->pending;
+            keepRow(*table, *record);
         }
         return;
     }
@@ -308,7 +310,7 @@ void ModelContext::delete_(const std::shared_ptr<StoredRecord> &record)
 
 bool ModelContext::hasChanges() const
 {
-    return !m_inserted.empty() || !m_changed.isEmpty() || !m_deleted.isEmpty();
+    return !m_inserted.empty() || !m_changed.isEmpty() || !m_deleted.isEmpty() || clearsPending();
 }
 
 void ModelContext::recordWillChange(StoredRecord &record)
@@ -362,6 +364,7 @@ void ModelContext::discardPending()
     for (const auto &record : std::as_const(m_deleted))
         record->m_pendingDelete = false;
     m_deleted.clear();
+    discardClears();
     for (auto &[type, table] : m_tables)
         table.pending = 0;
     for (const Changed &entry : changed)
@@ -496,6 +499,9 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
     int step;
     while ((step = sqlite3_step(query)) == SQLITE_ROW) {
         const qint64 rowId = sqlite3_column_int64(query, 0);
+        // A row the next save clears away is not built at all.
+        if (merge && table->clearing && !table->keptRows.contains(rowId))
+            continue;
         std::shared_ptr<StoredRecord> record = materialize(*table, rowId, query);
         if (merge) {
             if (record->m_pendingDelete)
@@ -621,6 +627,8 @@ StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds
         if (!run(table.deleteStatement))
             return lastError(StoreError::Kind::saveFailed);
     }
+    if (auto cleared = writeClears(); !cleared)
+        return cleared;
     for (const Changed &entry : std::as_const(m_changed)) {
         StoredRecord &record = *entry.record;
         if (record.m_pendingDelete)
@@ -722,7 +730,9 @@ StoreResult<void> ModelContext::save()
         return written.error();
     }
 
-    // Committed: bring the records' bookkeeping in line with the store.
+    // Committed: bring the records' bookkeeping in line with the store (the cleared
+    // tables first: the rows inserted below are not theirs).
+    settleClears();
     for (size_t i = 0; i < m_inserted.size(); ++i) {
         const auto &record = m_inserted[i];
         Table &table = *tableFor(record->recordSchema());

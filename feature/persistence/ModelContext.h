@@ -62,6 +62,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -91,7 +92,9 @@ public:
     void insert(const std::shared_ptr<StoredRecord> &record);
     // Marks a record for deletion by the next save (an unsaved insert just leaves).
     void delete_(const std::shared_ptr<StoredRecord> &record);
-    // Deletes every record of R matching the predicate (all when none).
+    // Deletes every record of R matching the predicate (all when none). Without a
+    // predicate the save empties the table with one statement and no row is read now;
+    // the records already in memory are marked deleted as delete_() marks them.
     template<typename R>
     StoreResult<void> deleteAll(std::optional<Predicate<R>> predicate = std::nullopt);
 
@@ -153,6 +156,10 @@ private:
         // One UPDATE per set of changed columns (bit i = field i).
         QHash<quint64, sqlite3_stmt *> updateStatements;
         sqlite3_stmt *deleteStatement = nullptr;
+        // deleteAll() without predicate is pending: the save deletes every stored row but
+        // those whose deletion was undone since (re-inserted records).
+        bool clearing = false;
+        QSet<qint64> keptRows;
     };
 
     StoreResult<QList<std::shared_ptr<StoredRecord>>> fetchRecords(const FetchPlan &plan);
@@ -182,6 +189,18 @@ private:
     void loadAndAnnounce(StoredRecord &record, const QVariantList &values);
     void discardPending();
     StoreResult<void> writePending(std::vector<qint64> &insertedRowIds);
+
+    // Set-based deletion of whole tables (ModelContextClear.cpp).
+    StoreResult<void> deleteEvery(const RecordSchema &type);
+    bool clearsPending() const;
+    // A record of a clearing table given back by insert() stays.
+    void keepRow(Table &table, const StoredRecord &record);
+    // In the save's transaction: one DELETE per clearing table.
+    StoreResult<void> writeClears();
+    // After the commit: the records of the deleted rows become deleted records.
+    void settleClears();
+    // Rollback: the records marked by a clear are theirs again.
+    void discardClears();
 
     ModelContainer *m_container;
     QString m_connectionName;
@@ -242,6 +261,8 @@ StoreResult<qint64> ModelContext::fetchCount(const FetchDescriptor<R> &descripto
 template<typename R>
 StoreResult<void> ModelContext::deleteAll(std::optional<Predicate<R>> predicate)
 {
+    if (!predicate)
+        return deleteEvery(R::schemaMetadata());
     auto records = fetchRecords(planFor(FetchDescriptor<R>(std::move(predicate))));
     if (!records)
         return records.error();

@@ -26,6 +26,7 @@ public:
         QUuid destinationEntityId;  // where it arrives
         bool inspectedIsSource = false;
         double confidence = 0;      // at most 0.95
+        bool operator==(const Suggestion &) const = default;
     };
 
     static constexpr double maximumRelativeDifference = 0.02;

@@ -1,6 +1,11 @@
 #include "core/UuidText.h"
 #include "localization/L10n.h"
+#include "model/InterEntityTransferType.h"
+#include "persistence/FetchDescriptor.h"
 #include "sections/MacInspectorView.h"
+#include "sections/MacTransferSection.h"
+#include "sheets/MacCategoryPicker.h"
+#include "stores/CustomCategoryStore.h"
 #include "widgets/AppTheme.h"
 
 #include "LedgerViewTesting.h"
@@ -60,6 +65,77 @@ struct Inspector
 };
 
 using Selecting = std::function<MacSelection(Inspector &)>;
+
+// Household (the default) and Company, one account each, and rows of one merchant
+// ("Delhaize") in every state the question must tell apart.
+struct Correcting
+{
+    struct Row
+    {
+        const char *name;
+        bool company;
+        int month;
+        const char *category;
+        const char *subcategory;  // none: nullptr
+        bool corrected;
+    };
+
+    LedgerViewFixture fixture;
+    std::unique_ptr<MacInspectorView> view;
+    QHash<QString, QUuid> ids;
+    QUuid homeAccount;
+    QUuid firmAccount;
+
+    Correcting()
+    {
+        homeAccount = fixture.addAccount(QStringLiteral("Home"), fixture.addEntity(QStringLiteral("Household"), true));
+        firmAccount = fixture.addAccount(QStringLiteral("Firm"), fixture.addEntity(QStringLiteral("Company")));
+        const QList<Row> rows = {
+            {"shown", false, 3, "transport", nullptr, false},
+            {"same entity", false, 3, "transport", nullptr, false},
+            {"other month", false, 1, "shopping", nullptr, false},
+            {"groceries", false, 3, "groceries", nullptr, false},
+            {"groceries, supermarket", false, 2, "groceries", "supermarket", false},
+            {"corrected before", false, 3, "transport", nullptr, true},
+            {"other entity", true, 3, "transport", nullptr, false},
+            {"alone", false, 3, "transport", nullptr, false},
+        };
+        for (const Row &row : rows) {
+            const QString name = QString::fromUtf8(row.name);
+            auto stored = fixture.addRow(LedgerViewFixture::day(row.month, 4), Decimal(-20), name,
+                                         row.company ? firmAccount : homeAccount, QString::fromUtf8(row.category));
+            stored->setCounterparty(name == u"alone" ? QStringLiteral("Bakery Alone") : QStringLiteral("Delhaize"));
+            if (row.subcategory)
+                stored->setSubcategoryRawValue(QString::fromUtf8(row.subcategory));
+            stored->setUserCorrected(row.corrected);
+            QVERIFY(fixture.context().save().ok());
+            ids.insert(name, stored->id());
+        }
+        fixture.store->invalidateCaches();
+        view = std::make_unique<MacInspectorView>(*fixture.store, fixture.selection, fixture.scope);
+        view->resize(340, 700);
+        view->show();
+    }
+
+    std::shared_ptr<TransactionEntity> stored(const QString &name)
+    {
+        FetchDescriptor<TransactionEntity> descriptor(TransactionEntity::Field::id == ids.value(name));
+        return fixture.context().fetch(descriptor).value().value(0);
+    }
+    QString categoryOf(const QString &name)
+    {
+        const auto row = stored(name);
+        return row->categoryRawValue().value_or(QString()) + QLatin1Char('/')
+               + row->subcategoryRawValue().value_or(QString());
+    }
+    MacCategoryPicker *openPicker(const QString &name)
+    {
+        fixture.selection.setIds({ids.value(name)});
+        QCoreApplication::processEvents();
+        view->categoryButton()->click();
+        return view->categoryPicker();
+    }
+};
 
 } // namespace
 
@@ -184,6 +260,198 @@ private Q_SLOTS:
         QCOMPARE(inspector.fixture.store->transactionCount(), 7);
         QVERIFY(inspector.fixture.selection.ids().isEmpty());
         QVERIFY(inspector.view->showsPlaceholder());
+    }
+
+    void categoryButtonShowsTheCategory_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("raw");  // whose colour; empty: none
+        QTest::newRow("built-in") << u"Colruyt"_qs << L10n::categoryName(u"groceries") << u"groceries"_qs;
+        QTest::newRow("no category") << u"eToro"_qs << u"\u2014"_qs << QString();
+        QTest::newRow("deleted custom") << u"Zeta"_qs << L10n::categoryName(u"other") << u"other"_qs;
+        QTest::newRow("community") << u"Alpha"_qs << L10n::categoryName(u"other") << u"other"_qs;
+    }
+    void categoryButtonShowsTheCategory()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, name);
+        QFETCH(QString, raw);
+        Inspector inspector;
+        inspector.select({inspector.fixture.ids.value(row)});
+        QPushButton *button = inspector.view->categoryButton();
+        QVERIFY(button);
+        auto *label = button->findChild<QLabel *>(QStringLiteral("inspectorCategoryName"));
+        QCOMPARE(label->text(), name);
+        QCOMPARE(button->findChild<QLabel *>(QStringLiteral("inspectorCategoryIcon")) != nullptr, !raw.isEmpty());
+        if (!raw.isEmpty()) {
+            const QColor colour = AnyCategory::fromRawValue(raw, {})->color();
+            QVERIFY(label->styleSheet().contains(colour.name()));
+        }
+    }
+
+    void customCategoryShowsItsName()
+    {
+        Inspector inspector;
+        CustomCategoryStore &customs = inspector.fixture.store->customCategoryStore();
+        QVERIFY(customs.create(u"Hobby"_qs, u"tag.fill"_qs, u"#4078D9"_qs, std::nullopt).ok());
+        const QUuid id = inspector.id("Zeta");
+        QVERIFY(inspector.fixture.store->updateCategory(id, AnyCategory::custom(customs.categories().first()),
+                                                        std::nullopt).ok());
+        inspector.select({id});
+        QCOMPARE(inspector.view->categoryButton()->findChild<QLabel *>(u"inspectorCategoryName"_qs)->text(), u"Hobby"_qs);
+    }
+
+    // The question about the others of the merchant: only after the picker has closed,
+    // only the corrected row's entity, never rows corrected before, and not the rows
+    // already in the picked category without subcategory.
+    void applyToSimilar_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList toRestaurants{u"same entity"_qs, u"other month"_qs, u"groceries"_qs,
+                                        u"groceries, supermarket"_qs};
+        QTest::newRow("confirm") << u"restaurants"_qs << true << toRestaurants;
+        QTest::newRow("skip") << u"restaurants"_qs << false << toRestaurants;
+        QTest::newRow("with subcategory") << u"groceries/supermarket"_qs << true
+                                          << QStringList{u"same entity"_qs, u"other month"_qs,
+                                                         u"groceries, supermarket"_qs};
+    }
+    void applyToSimilar()
+    {
+        QFETCH(QString, pick);
+        QFETCH(bool, confirm);
+        QFETCH(QStringList, offered);
+        Correcting c;
+        const QStringList others{u"same entity"_qs, u"other month"_qs, u"groceries"_qs, u"groceries, supermarket"_qs,
+                                 u"corrected before"_qs, u"other entity"_qs, u"alone"_qs};
+        QHash<QString, QString> before;
+        for (const QString &name : others)
+            before.insert(name, c.categoryOf(name));
+        MacCategoryPicker *picker = c.openPicker(u"shown"_qs);
+        QVERIFY(picker && picker->isVisible());
+        QCOMPARE(c.view->pickingCategoryFor(), std::optional(c.ids.value(u"shown"_qs)));
+        const QString merchant = c.view->selectedTransaction()->merchantKey();
+
+        bool staged = false;
+        connect(picker, &MacCategoryPicker::picked, this, [&] {
+            // Saved and staged, but nothing asked over the open picker.
+            staged = c.view->stagedBulk().has_value() && !c.view->applySimilarQuestion() && picker->isVisible();
+        });
+        QVERIFY(picker->pick(pick));
+        QVERIFY(staged);
+        QVERIFY(!c.view->categoryPicker() || !c.view->categoryPicker()->isVisible());
+        QVERIFY(!c.view->pickingCategoryFor());
+        QVERIFY(!c.view->stagedBulk());
+
+        QMessageBox *question = c.view->applySimilarQuestion();
+        QVERIFY(question);
+        QCOMPARE(question->windowModality(), Qt::WindowModal);
+        QCOMPARE(question->informativeText(), L10n::mac_apply_similar_body(offered.size(), merchant));
+        QSet<QUuid> offeredIds;
+        for (const QString &name : offered)
+            offeredIds.insert(c.ids.value(name));
+        QCOMPARE(c.view->pendingBulk()->ids, offeredIds);
+
+        const QString picked = pick.contains(u'/') ? pick : pick + u'/';
+        QCOMPARE(c.categoryOf(u"shown"_qs), picked);
+        QVERIFY(c.stored(u"shown"_qs)->userCorrected());
+
+        question->findChild<QPushButton *>(confirm ? u"questionAction"_qs : u"questionCancel"_qs)->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!c.view->pendingBulk());
+        const QString category = pick.section(u'/', 0, 0) + u'/';
+        for (const QString &name : others) {
+            const bool changed = confirm && offered.contains(name);
+            QCOMPARE(c.categoryOf(name), changed ? category : before.value(name));
+            if (changed)
+                QVERIFY(c.stored(name)->userCorrected());
+        }
+        QCOMPARE(c.categoryOf(u"shown"_qs), picked);
+    }
+
+    void cancelOrNothingSimilarAsksNothing_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("pick");  // empty: cancel
+        QTest::addColumn<QString>("after");
+        QTest::newRow("cancel") << u"shown"_qs << QString() << u"transport/"_qs;
+        QTest::newRow("escape") << u"shown"_qs << u"escape"_qs << u"transport/"_qs;
+        QTest::newRow("nothing similar") << u"alone"_qs << u"restaurants"_qs << u"restaurants/"_qs;
+        QTest::newRow("all already in it") << u"other entity"_qs << u"transport"_qs << u"transport/"_qs;
+    }
+    void cancelOrNothingSimilarAsksNothing()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, pick);
+        QFETCH(QString, after);
+        Correcting c;
+        MacCategoryPicker *picker = c.openPicker(row);
+        QVERIFY(picker);
+        if (pick.isEmpty())
+            picker->reject();
+        else if (pick == u"escape")
+            QTest::keyClick(picker, Qt::Key_Escape);
+        else
+            QVERIFY(picker->pick(pick));
+        QCoreApplication::processEvents();
+        QVERIFY(!c.view->applySimilarQuestion());
+        QVERIFY(!c.view->pendingBulk());
+        QVERIFY(!c.view->pickingCategoryFor());
+        QCOMPARE(c.categoryOf(row), after);
+        QCOMPARE(c.stored(row)->userCorrected(), !pick.isEmpty() && pick != u"escape");
+    }
+
+    void refusedCorrectionShowsTheErrorAndAsksNothing()
+    {
+        Correcting c;
+        MacCategoryPicker *picker = c.openPicker(u"shown"_qs);
+        QVERIFY(c.fixture.refuse(u"TransactionEntity"_qs, u"UPDATE"_qs));
+        QVERIFY(picker->pick(u"restaurants"_qs));
+        QCoreApplication::processEvents();
+        QVERIFY(!c.view->applySimilarQuestion());
+        QVERIFY(!c.view->pendingBulk());
+        auto *alert = c.view->window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->informativeText(), c.fixture.store->lastError()->localizedDescription());
+        QCOMPARE(c.categoryOf(u"shown"_qs), u"transport/"_qs);
+    }
+
+    // The transfer section in the inspector: shown from the derived values of the
+    // selected row only, and confirmed at once when a type is chosen.
+    void hostsTheTransferSection()
+    {
+        Correcting c;
+        const auto out = c.fixture.addRow(LedgerViewFixture::day(3, 20), Decimal(-300), u"to company"_qs, c.homeAccount,
+                                          u"transfers"_qs);
+        const auto in = c.fixture.addRow(LedgerViewFixture::day(3, 20), Decimal(300), u"from household"_qs,
+                                         c.firmAccount, u"transfers"_qs);
+        c.fixture.store->invalidateCaches();
+        c.fixture.selection.setIds({out->id()});
+        QVERIFY(!c.view->transferSection());
+        QCoreApplication::processEvents();
+        MacTransferSection *section = c.view->transferSection();
+        QVERIFY(section);
+        QVERIFY(section->isShowingSection());
+        QCOMPARE(section->derived()->suggestion->counterpart.id(), in->id());
+
+        // Another row: the previous suggestion is never shown for it.
+        c.fixture.selection.setIds({c.ids.value(u"alone"_qs)});
+        QVERIFY(!c.view->transferSection());
+        QCoreApplication::processEvents();
+        QVERIFY(!c.view->transferSection());
+
+        c.fixture.selection.setIds({out->id()});
+        QCoreApplication::processEvents();
+        for (QAction *action : c.view->transferSection()->typeMenuButton()->menu()->actions()) {
+            if (action->data().toString() == rawValue(InterEntityTransferType::salary))
+                action->trigger();
+        }
+        QVERIFY(c.view->transferSection());
+        QCOMPARE(c.view->derived()->transfer.confirmedTransferType, std::optional(InterEntityTransferType::salary));
+        QCOMPARE(c.view->transferSection()->derived()->confirmedTransferType,
+                 std::optional(InterEntityTransferType::salary));
     }
 
     void refusedDeleteShowsTheError()

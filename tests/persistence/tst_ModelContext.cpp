@@ -126,6 +126,8 @@ private Q_SLOTS:
     void changesInTwoContextsKeepEachOthersFields();
     void deletedRowsIdentityIsNeverReused();
     void changeToRowDeletedElsewhereFailsTheSave();
+    void deletingEveryRecordMarksHeldOnesAndEmptiesTheTable();
+    void failedDeleteOfEveryRecordGivesEverythingBack();
     void observerSavingDuringRefreshKeepsStoreAndRecordAlike();
     void observerSavingDuringRollbackDoesNotCommitIt();
     void observerFetchingWhileStatementCacheIsFull();
@@ -837,6 +839,87 @@ void TestModelContext::observerSavingDuringRefreshKeepsStoreAndRecordAlike()
     QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT name || ',' || currentAmount || ',' || iconName "
                                               "FROM SavingsGoalEntity")),
              QVariantList{QStringLiteral("Boat,7,star")});
+}
+
+void TestModelContext::deletingEveryRecordMarksHeldOnesAndEmptiesTheTable()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto a = makeTx(QStringLiteral("a"), "1", Clock::now());
+    auto b = makeTx(QStringLiteral("b"), "2", Clock::now());
+    auto c = makeTx(QStringLiteral("c"), "3", Clock::now());
+    auto goal = std::make_shared<SavingsGoalEntity>();
+    for (const auto &record : {std::shared_ptr<StoredRecord>(a), std::shared_ptr<StoredRecord>(b),
+                               std::shared_ptr<StoredRecord>(c), std::shared_ptr<StoredRecord>(goal)})
+        context.insert(record);
+    QVERIFY(context.save().ok());
+    const qint64 rowOfA = a->persistentModelID().rowId();
+
+    b->setTransactionDescription(QStringLiteral("b edited"));
+    auto unsaved = makeTx(QStringLiteral("unsaved"), "4", Clock::now());
+    context.insert(unsaved);
+    QVERIFY(context.deleteAll<Tx>().ok());
+    QVERIFY(a->isDeleted() && b->isDeleted() && c->isDeleted());
+    QCOMPARE(unsaved->state(), RecordState::new_);
+    QCOMPARE(unsaved->modelContext(), nullptr);
+    QCOMPARE(context.fetchCount(FetchDescriptor<Tx>()).value(), 0);
+    // A record given back stays, and one inserted after the delete is written.
+    context.insert(a);
+    QVERIFY(!a->isDeleted());
+    auto later = makeTx(QStringLiteral("later"), "5", Clock::now());
+    context.insert(later);
+    QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>()).value()), QStringList({"a", "later"}));
+    QVERIFY(context.save().ok());
+
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT transactionDescription FROM TransactionEntity ORDER BY 1")),
+             QVariantList({"a", "later"}));
+    QCOMPARE(a->state(), RecordState::saved);
+    QCOMPARE(a->persistentModelID().rowId(), rowOfA);
+    for (const auto &gone : {b, c}) {
+        QCOMPARE(gone->state(), RecordState::deleted);
+        QVERIFY(gone->isDeleted());
+        QCOMPARE(gone->modelContext(), nullptr);
+    }
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(context.fetchCount(FetchDescriptor<SavingsGoalEntity>()).value(), 1);
+    // The row of a deleted record is never handed out again.
+    QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>()).value()), QStringList({"a", "later"}));
+}
+
+void TestModelContext::failedDeleteOfEveryRecordGivesEverythingBack()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto a = makeTx(QStringLiteral("a"), "1", Clock::now());
+    auto b = makeTx(QStringLiteral("b"), "2", Clock::now());
+    context.insert(a);
+    context.insert(b);
+    QVERIFY(context.save().ok());
+    QVERIFY(rawExec(m_path, QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TransactionEntity "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+
+    b->setTransactionDescription(QStringLiteral("b edited"));
+    QVERIFY(context.deleteAll<Tx>().ok());
+    QVERIFY(context.deleteAll<SavingsGoalEntity>().ok());
+    const auto saved = context.save();
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.error().kind(), StoreError::Kind::saveFailed);
+
+    QVERIFY(!context.hasChanges());
+    for (const auto &held : {a, b}) {
+        QVERIFY(!held->isDeleted());
+        QCOMPARE(held->state(), RecordState::saved);
+        QCOMPARE(held->modelContext(), &context);
+    }
+    QCOMPARE(b->transactionDescription(), QStringLiteral("b"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT transactionDescription FROM TransactionEntity ORDER BY 1")),
+             QVariantList({"a", "b"}));
+    // The same objects again, not new ones.
+    const auto rows = context.fetch(FetchDescriptor<Tx>()).value();
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.contains(a) && rows.contains(b));
 }
 
 void TestModelContext::observerSavingDuringRollbackDoesNotCommitIt()

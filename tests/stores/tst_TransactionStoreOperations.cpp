@@ -131,7 +131,13 @@ private Q_SLOTS:
     void eraseTakesOnlyTheChosenKinds()
     {
         seedEveryKind();
+        // A row a caller still holds ends as any deleted record does.
+        QCOMPARE(store().transactions().size(), 1);
+        const auto held = m_fixture->context().fetch(FetchDescriptor<TransactionEntity>()).value().first();
         QVERIFY(store().eraseUserData({ErasableDataKind::transactions}));
+        QCOMPARE(held->state(), RecordState::deleted);
+        QCOMPARE(held->modelContext(), nullptr);
+        QVERIFY(store().transactions().isEmpty());
         const auto counts = store().counts(allCases<ErasableDataKind>());
         QCOMPARE(counts[ErasableDataKind::transactions], qint64(0));
         QCOMPARE(counts[ErasableDataKind::bankAccounts], qint64(1));
@@ -178,8 +184,12 @@ private Q_SLOTS:
     {
         seedEveryKind();
         QVERIFY(m_fixture->refuse(QStringLiteral("SavingsGoalEntity"), QStringLiteral("DELETE")));
+        QCOMPARE(store().transactions().size(), 1);
+        const auto held = m_fixture->context().fetch(FetchDescriptor<TransactionEntity>()).value().first();
         QSignalSpy triggers(&store(), &TransactionStore::refreshTriggerChanged);
         QVERIFY(!store().eraseAllUserData().ok());
+        QVERIFY(!held->isDeleted());
+        QCOMPARE(held->modelContext(), &m_fixture->context());
         QVERIFY(store().lastError().has_value());
         QCOMPARE(triggers.count(), 0);
         QVERIFY(!m_fixture->context().hasChanges());
