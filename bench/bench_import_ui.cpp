@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -34,6 +35,7 @@ struct OpenSheet
     std::unique_ptr<benchledger::OpenStore> open;
     std::unique_ptr<MacScope> scope;
     std::unique_ptr<MacImportSheet> sheet;
+    qint64 ledgerLoadMs = 0;
 
     explicit OpenSheet(int stored)
     {
@@ -43,6 +45,12 @@ struct OpenSheet
         QFile::copy(file.storePath, store);
         QFile::copy(file.settingsPath, settings);
         open = std::make_unique<benchledger::OpenStore>(store, settings);
+        // The window behind the sheet shows the ledger already: it is loaded before the
+        // sheet opens, as there.
+        QElapsedTimer loading;
+        loading.start();
+        (void)open->store->transactions();
+        ledgerLoadMs = loading.elapsed();
         scope = std::make_unique<MacScope>(QDateTime(QDate(2024, 6, 15), QTime(12, 0)), *open->settings, QStringList());
         sheet = std::make_unique<MacImportSheet>(*open->store, *scope);
         sheet->show();
@@ -57,8 +65,8 @@ struct OpenSheet
         return path;
     }
     // Reads the file; the longest gap between two ticks of a 5 ms timer while the read
-    // runs. `finishMs`: the last gap, in which the result reaches the sheet and the
-    // duplicates are counted.
+    // runs (the ledger is counted against in the pool too). `finishMs`: the last gap,
+    // in which the counted preview is shown.
     qint64 read(const QString &path, qint64 *finishMs = nullptr)
     {
         QElapsedTimer clock;
@@ -82,6 +90,25 @@ struct OpenSheet
             qFatal("bench statement not previewed: %s", qPrintable(sheet->resultMessage()));
         return worst;
     }
+    // The longest gap between two ticks of the same timer over `ms` with nothing to do:
+    // what the machine's load alone costs the GUI thread.
+    static qint64 idleGap(qint64 ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 worst = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return worst;
+    }
 };
 
 void BM_RecountOnAccountChange(benchmark::State &state)
@@ -91,15 +118,24 @@ void BM_RecountOnAccountChange(benchmark::State &state)
     QComboBox *picker = open.sheet->accountPicker();
     int index = 0;
     qint64 worstNs = 0;
+    qint64 worstGuiNs = 0;
     for (auto _ : state) {
         index = (index + 1) % picker->count();
+        // From the change to the new count on screen; the GUI thread's own share apart.
+        QEventLoop waiting;
+        const QMetaObject::Connection done =
+            QObject::connect(open.sheet.get(), &MacImportSheet::duplicatesCounted, &waiting, &QEventLoop::quit);
         QElapsedTimer clock;
         clock.start();
         picker->setCurrentIndex(index);
+        worstGuiNs = std::max(worstGuiNs, clock.nsecsElapsed());
+        waiting.exec();
         worstNs = std::max(worstNs, clock.nsecsElapsed());
+        QObject::disconnect(done);
         benchmark::DoNotOptimize(open.sheet->duplicateCount());
     }
     state.counters["worst_ms"] = double(worstNs) / 1e6;
+    state.counters["worst_gui_ms"] = double(worstGuiNs) / 1e6;
     benchledger::report(state);
 }
 
@@ -125,21 +161,30 @@ void BM_StallWhileReading10MB(benchmark::State &state)
     const QByteArray content = csvRows(180000);
     qint64 worst = 0;
     qint64 finish = 0;
+    qint64 idle = 0;
+    qint64 ledgerLoad = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<OpenSheet>(int(state.range(0)));
         const QString path = open->write(content);
+        ledgerLoad = std::max(ledgerLoad, open->ledgerLoadMs);
         state.ResumeTiming();
         qint64 finishMs = 0;
+        QElapsedTimer reading;
+        reading.start();
         worst = std::max(worst, open->read(path, &finishMs));
         finish = std::max(finish, finishMs);
         state.PauseTiming();
+        idle = std::max(idle, OpenSheet::idleGap(reading.elapsed()));
         open.reset();
         state.ResumeTiming();
     }
     state.counters["file_MB"] = double(content.size()) / (1024.0 * 1024.0);
     state.counters["worst_stall_ms"] = double(worst);
     state.counters["result_and_count_ms"] = double(finish);
+    state.counters["idle_stall_ms"] = double(idle);
+    // Not in the stall: the window's own load of the ledger before the sheet opens.
+    state.counters["ledger_load_ms"] = double(ledgerLoad);
     benchledger::report(state);
 }
 

@@ -1,5 +1,6 @@
 #include "sheets/MacImportSheet.h"
 
+#include "core/LatestRun.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "scope/MacScope.h"
@@ -92,6 +93,7 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     , m_remap(new QPushButton(L10n::mac_import_remap_columns(), this))
     , m_commit(new QPushButton(L10n::mac_import_commit(), this))
     , m_done(new QPushButton(L10n::done(), this))
+    , m_counting(new LatestRun(this))
 {
     Q_ASSERT(QThread::currentThread() == thread());
     setObjectName(QStringLiteral("importSheet"));
@@ -296,8 +298,8 @@ void MacImportSheet::readFinished(quint64 generation, std::optional<ImportResult
         showPreview(true);
         return;
     }
+    // The preview shows once its duplicates are counted.
     recount();
-    showPreview(false);
 }
 
 void MacImportSheet::showPreview(bool mapping)
@@ -358,8 +360,33 @@ void MacImportSheet::setTarget(const std::optional<QUuid> &accountId)
 void MacImportSheet::recount()
 {
     Q_ASSERT(m_preview);
-    m_duplicateCount = m_store.checkImportForDuplicates(m_preview->result, m_targetAccountId).totalDuplicateCount();
+    // Counted in the pool over a copy of the ledger: a large statement against a large
+    // ledger takes a second. Only the latest count lands.
+    m_counting->start(
+        this,
+        [incoming = m_preview->result.transactions, ledger = m_store.transactions(), target = m_targetAccountId] {
+            return TransactionStore::countImportDuplicates(incoming, ledger, target);
+        },
+        [this](qsizetype count) { counted(count); });
+}
+
+void MacImportSheet::counted(qsizetype count)
+{
+    if (!m_preview)
+        return;
+    m_duplicateCount = count;
     m_summary->setText(L10n::mac_import_found(m_preview->result.transactions.size(), m_duplicateCount));
+    if (m_phase == Phase::parsing)
+        showPreview(false);
+    Q_EMIT duplicatesCounted();
+}
+
+void MacImportSheet::done(int result)
+{
+    // Whatever is still being read or counted for this sheet is dropped.
+    ++m_generation;
+    m_counting->cancel();
+    QDialog::done(result);
 }
 
 void MacImportSheet::applyMapping(const ColumnMapping &mapping)
@@ -372,6 +399,7 @@ void MacImportSheet::applyMapping(const ColumnMapping &mapping)
         return;
     }
     setPhase(Phase::parsing);
+    m_counting->cancel();
     const quint64 generation = ++m_generation;
     auto *watcher = new QFutureWatcher<TransactionStore::CommitOutcome>(this);
     QPointer<MacImportSheet> self(this);

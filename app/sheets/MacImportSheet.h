@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class LatestRun;
 class MacColumnMappingSheet;
 class MacDropZone;
 class MacScope;
@@ -25,8 +26,9 @@ class TransactionStore;
 // The window-modal sheet that brings one statement file into the ledger: picking (the
 // drop zone), parsing, preview (target account, duplicate count, the first rows), done
 // or failed; a CSV of unknown layout goes to the column mapping first. Reading and
-// storing are the store's: the file is read off the GUI thread, and a late answer (from
-// an older read, or after the sheet closed) is dropped. A commit or mapped import that
+// storing are the store's: the file is read off the GUI thread, its duplicates are
+// counted off it too (the preview shows with the first count), and a late answer (from
+// an older read or count, or after the sheet closed) is dropped. A commit or mapped import that
 // has started stores its rows even when the sheet closes meanwhile.
 // Store and scope must outlive the sheet. GUI thread.
 class MacImportSheet : public QDialog
@@ -60,6 +62,7 @@ public:
     Phase phase() const { return m_phase; }
     const std::optional<ImportPreview> &preview() const { return m_preview; }
     std::optional<QUuid> targetAccountId() const { return m_targetAccountId; }
+    // The latest count that landed; a new target account's arrives a moment later.
     qsizetype duplicateCount() const { return m_duplicateCount; }
     // The failed phase's message, or the done phase's.
     QString resultMessage() const;
@@ -75,8 +78,11 @@ public:
     // Only in the needs-mapping phase.
     MacColumnMappingSheet *mappingSheet() const { return m_mapping; }
 
+    void done(int result) override;
+
 Q_SIGNALS:
     void phaseChanged();
+    void duplicatesCounted();
 
 private:
     void parseStatement(const QString &path);
@@ -86,6 +92,7 @@ private:
     void adoptNewAccounts(const QSet<QUuid> &existingIds);
     void setTarget(const std::optional<QUuid> &accountId);
     void recount();
+    void counted(qsizetype count);
     void showPreview(bool mapping);
     void finish(qint64 inserted, qint64 skipped);
     void fail(const QString &message);
@@ -124,4 +131,5 @@ private:
     QPushButton *m_commit;
     QPushButton *m_done;
     QWidget *m_footerGap;
+    LatestRun *m_counting;
 };

@@ -292,7 +292,11 @@ static bool parserReads(const ColumnClassifier::Classification &classification)
 
 ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data) const
 {
-    CSVStructure structure = delimiterDetector.detect(data);
+    return parseAdaptive(data, delimiterDetector.detect(data));
+}
+
+ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data, CSVStructure structure) const
+{
     ColumnClassifier::Classification held = columnClassifier.classify(structure);
     if (held.confidence < autoParseConfidence && languageModel) {
         std::optional<ColumnClassifier::Classification> proposal = columnClassifier.classifyWithAI(structure, *languageModel);

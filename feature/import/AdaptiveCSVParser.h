@@ -69,6 +69,8 @@ public:
     // the model when the roles are unsure, then the rows when sure enough; otherwise
     // the result asks the user to confirm the columns. Blocks: run it in a worker.
     ImportResult parseAdaptive(const QByteArray &data) const;
+    // The same over the structure already detected in `data`.
+    ImportResult parseAdaptive(const QByteArray &data, CSVStructure structure) const;
 
     DetectedColumns detectColumns(const QByteArray &data) const;
     QList<Transaction> reparseWithMapping(const QByteArray &data, const ColumnMapping &mapping) const;

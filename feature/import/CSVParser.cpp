@@ -5,30 +5,61 @@
 #include "import/CrelanParser.h"
 #include "import/TextEncoding.h"
 
+#include "core/ThreadCheck.h"
+
+#include <QFutureWatcher>
 #include <QPromise>
-#include <QThread>
 #include <QtConcurrent>
 
 namespace {
 
-QFuture<ImportResult> readyResult(ImportResult result)
+// What the pool finds before the remembered mappings are asked: the rows of a known
+// bank layout, else the file's structure (none when detection failed; the automatic
+// path then reports it).
+struct FirstRead
 {
-    QPromise<ImportResult> promise;
-    QFuture<ImportResult> future = promise.future();
-    promise.start();
-    promise.addResult(std::move(result));
-    promise.finish();
-    return future;
+    std::optional<ImportResult> known;
+    std::optional<CSVStructure> structure;
+};
+
+// Calls `step` on `context`'s thread once `future` finishes; nothing when the context
+// goes first (the watcher goes with it).
+template<typename T, typename Step>
+void whenFinished(QFuture<T> future, QObject *context, Step step)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, step = std::move(step)]() mutable {
+                         watcher->deleteLater();
+                         step(watcher->future());
+                     });
+    watcher->setFuture(std::move(future));
 }
 
-QFuture<ImportResult> failedResult(std::exception_ptr error)
+// The promise settled with `make()`, or with what it throws.
+template<typename Make>
+void settle(QPromise<ImportResult> &promise, Make &&make)
 {
-    QPromise<ImportResult> promise;
-    QFuture<ImportResult> future = promise.future();
-    promise.start();
-    promise.setException(std::move(error));
+    try {
+        promise.addResult(make());
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
     promise.finish();
-    return future;
+}
+
+// `make()` in the thread pool. Its exception reaches the future as it was thrown (a
+// plain QtConcurrent::run would wrap it as an unhandled one).
+template<typename Make>
+QFuture<ImportResult> inPool(Make make)
+{
+    return QtConcurrent::run([make = std::move(make)](QPromise<ImportResult> &promise) mutable {
+        try {
+            promise.addResult(make());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
 }
 
 } // namespace
@@ -79,60 +110,94 @@ QList<Transaction> CSVParser::parse(const QByteArray &data)
     return parse(data, detectBank(data));
 }
 
+std::optional<ImportResult> CSVParser::readKnownLayout(const QByteArray &data)
+{
+    const BankSource bank = detectBank(data);
+    if (bank == BankSource::unknown)
+        return std::nullopt;
+    try {
+        BankCSVParser::Rows rows = parseRows(data, bank);
+        ImportResult result;
+        result.transactions = std::move(rows.transactions);
+        result.skippedLineCount = rows.skippedLineCount;
+        result.sourceType = ImportSourceType::csv;
+        result.detectedBank = bank;
+        return result;
+    } catch (const CSVParserError &) {
+        // Not this bank's layout after all, or a bank without a reader.
+        return std::nullopt;
+    }
+}
+
 QFuture<ImportResult> CSVParser::parseAdaptive(const QByteArray &data, ColumnMappingStore *mappingStore) const
 {
-    Q_ASSERT_X(!mappingStore || QThread::currentThread() == mappingStore->thread(), "CSVParser",
-               "the column mapping store is used off its thread");
-
-    const BankSource bank = detectBank(data);
-    if (bank != BankSource::unknown) {
-        try {
-            BankCSVParser::Rows rows = parseRows(data, bank);
-            ImportResult result;
-            result.transactions = std::move(rows.transactions);
-            result.skippedLineCount = rows.skippedLineCount;
-            result.sourceType = ImportSourceType::csv;
-            result.detectedBank = bank;
-            return readyResult(std::move(result));
-        } catch (const CSVParserError &) {
-            // Not this bank's layout after all, or a bank without a reader.
-        }
+    const AdaptiveCSVParser parser = adaptiveParser;
+    if (!mappingStore) {
+        return inPool([parser, data] {
+            std::optional<ImportResult> known = readKnownLayout(data);
+            return known ? std::move(*known) : parser.parseAdaptive(data);
+        });
     }
+    assertOwnThread(mappingStore, "CSVParser");
 
-    if (mappingStore) {
-        std::optional<CSVStructure> structure;
-        try {
-            structure = adaptiveParser.delimiterDetector.detect(data);
-        } catch (const CSVParserError &) {
-        }
-        const std::shared_ptr<ColumnMappingProfile> profile =
-            structure ? mappingStore->findMapping(structure->headers) : nullptr;
-        const std::optional<ColumnMapping> mapping = profile ? profile->mapping() : std::nullopt;
-        if (mapping) {
+    // Ended (and so cancelled, when unsettled) with the last watcher holding it: with the
+    // mapping store at the latest.
+    auto promise = std::make_shared<QPromise<ImportResult>>();
+    promise->start();
+    QFuture<ImportResult> answer = promise->future();
+
+    QFuture<FirstRead> first = QtConcurrent::run([parser, data] {
+        FirstRead read;
+        read.known = readKnownLayout(data);
+        if (!read.known) {
             try {
-                const QStringList headers = structure->headers;
-                AdaptiveCSVParser::Rows rows = adaptiveParser.parseRows(std::move(*structure), *mapping);
-                // A usage count that fails to save costs nothing but the count.
-                (void)mappingStore->recordUsage(headers);
-                ImportResult result;
-                result.transactions = std::move(rows.transactions);
-                result.skippedLineCount = rows.skippedLineCount;
-                result.sourceType = ImportSourceType::csv;
-                result.detectedBank = fromRawValue<BankSource>(profile->bankSource()).value_or(BankSource::unknown);
-                return readyResult(std::move(result));
+                read.structure = parser.delimiterDetector.detect(data);
             } catch (const CSVParserError &) {
-                // A remembered mapping that no longer fits is reported, not bypassed.
-                return failedResult(std::current_exception());
             }
         }
-    }
-
-    const AdaptiveCSVParser parser = adaptiveParser;
-    return QtConcurrent::run([parser, data](QPromise<ImportResult> &promise) {
-        try {
-            promise.addResult(parser.parseAdaptive(data));
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
+        return read;
     });
+    whenFinished(std::move(first), mappingStore, [parser, data, mappingStore, promise](QFuture<FirstRead> done) {
+        FirstRead read = done.takeResult();
+        if (read.known) {
+            settle(*promise, [&] { return std::move(*read.known); });
+            return;
+        }
+        const std::shared_ptr<ColumnMappingProfile> profile =
+            read.structure ? mappingStore->findMapping(read.structure->headers) : nullptr;
+        const std::optional<ColumnMapping> mapping = profile ? profile->mapping() : std::nullopt;
+        if (!mapping) {
+            std::optional<CSVStructure> structure = std::move(read.structure);
+            whenFinished(inPool([parser, data, structure = std::move(structure)]() mutable {
+                             return structure ? parser.parseAdaptive(data, std::move(*structure))
+                                              : parser.parseAdaptive(data);
+                         }),
+                         mappingStore, [promise](QFuture<ImportResult> parsed) {
+                             settle(*promise, [&] { return parsed.takeResult(); });
+                         });
+            return;
+        }
+        // A remembered mapping that no longer fits is reported, not bypassed.
+        const QStringList headers = read.structure->headers;
+        const BankSource bank = fromRawValue<BankSource>(profile->bankSource()).value_or(BankSource::unknown);
+        whenFinished(inPool([parser, structure = std::move(*read.structure), mapping = *mapping,
+                                        bank]() mutable {
+                         AdaptiveCSVParser::Rows rows = parser.parseRows(std::move(structure), mapping);
+                         ImportResult result;
+                         result.transactions = std::move(rows.transactions);
+                         result.skippedLineCount = rows.skippedLineCount;
+                         result.sourceType = ImportSourceType::csv;
+                         result.detectedBank = bank;
+                         return result;
+                     }),
+                     mappingStore, [promise, mappingStore, headers](QFuture<ImportResult> parsed) {
+                         settle(*promise, [&] {
+                             ImportResult result = parsed.takeResult();
+                             // A usage count that fails to save costs nothing but the count.
+                             (void)mappingStore->recordUsage(headers);
+                             return result;
+                         });
+                     });
+    });
+    return answer;
 }

@@ -10,6 +10,8 @@
 #include <QFuture>
 #include <QList>
 
+#include <optional>
+
 class ColumnMappingStore;
 
 // The CSV front: a known bank layout first, then a column mapping remembered for the
@@ -21,10 +23,11 @@ public:
 
     static constexpr qsizetype bankSniffBytes = 500;
 
-    // On the GUI thread (where the mapping store lives). The known layout and the
-    // remembered mapping are read at once; the automatic path runs in the thread pool,
-    // so the GUI never waits on the language model. The future fails with a
-    // CSVParserError from the remembered mapping's read or from structure detection.
+    // Every read runs in the thread pool. With a mapping store, call it on the store's
+    // thread: the remembered mapping is looked up and its use counted there, between the
+    // pool's steps, so that thread's event loop must run. The future fails with a
+    // CSVParserError from the remembered mapping's read or from structure detection, and
+    // is cancelled when the mapping store is destroyed first.
     QFuture<ImportResult> parseAdaptive(const QByteArray &data, ColumnMappingStore *mappingStore = nullptr) const;
 
     // The bank named in the first 500 bytes; unknown when none is recognised.
@@ -34,5 +37,7 @@ public:
     static QList<Transaction> parse(const QByteArray &data);
 
 private:
+    // The rows of the bank named in the file, or none when it is no known layout.
+    static std::optional<ImportResult> readKnownLayout(const QByteArray &data);
     static BankCSVParser::Rows parseRows(const QByteArray &data, BankSource bank);
 };

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -55,6 +56,36 @@ DayKey dayKey(const Transaction &t)
     return {day, t.amount()};
 }
 
+// Existing rows by signature, each list in existing order with a cursor of the next one
+// to hand out: the k-th incoming row with a signature takes the k-th existing one.
+class ExactMatches
+{
+public:
+    explicit ExactMatches(const QList<Transaction> &existing)
+    {
+        m_bySignature.reserve(existing.size());
+        for (qsizetype i = 0; i < existing.size(); ++i)
+            m_bySignature[signatureKey(existing.at(i))].rows.push_back(i);
+    }
+
+    // The index of the existing row this incoming row is a copy of, or none.
+    std::optional<qsizetype> take(const Transaction &row)
+    {
+        const auto bucket = m_bySignature.find(signatureKey(row));
+        if (bucket == m_bySignature.end() || bucket->next >= bucket->rows.size())
+            return std::nullopt;
+        return bucket->rows[bucket->next++];
+    }
+
+private:
+    struct Bucket
+    {
+        std::vector<qsizetype> rows;
+        size_t next = 0;
+    };
+    QHash<SignatureKey, Bucket> m_bySignature;
+};
+
 } // namespace
 
 DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<Transaction> &incoming,
@@ -64,29 +95,19 @@ DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<T
     if (incoming.isEmpty())
         return result;
 
-    // Existing rows by signature, each list in existing order with a cursor of the next
-    // one to hand out; the first of each local day and amount.
-    struct Bucket
-    {
-        std::vector<qsizetype> rows;
-        size_t next = 0;
-    };
-    QHash<SignatureKey, Bucket> bySignature;
+    // The first existing row of each local day and amount.
+    ExactMatches exact(existing);
     QHash<DayKey, qsizetype> firstOfDay;
-    bySignature.reserve(existing.size());
     firstOfDay.reserve(existing.size());
     for (qsizetype i = 0; i < existing.size(); ++i) {
-        bySignature[signatureKey(existing.at(i))].rows.push_back(i);
         const DayKey day = dayKey(existing.at(i));
         if (!firstOfDay.contains(day))
             firstOfDay.insert(day, i);
     }
 
     for (const Transaction &row : incoming) {
-        const auto bucket = bySignature.find(signatureKey(row));
-        if (bucket != bySignature.end() && bucket->next < bucket->rows.size()) {
-            const qsizetype match = bucket->rows[bucket->next++];
-            result.exactDuplicates.append({row.id(), row, existing.at(match), DuplicateMatchType::exact});
+        if (const std::optional<qsizetype> match = exact.take(row)) {
+            result.exactDuplicates.append({row.id(), row, existing.at(*match), DuplicateMatchType::exact});
             continue;
         }
         const auto near = firstOfDay.constFind(dayKey(row));
@@ -97,6 +118,18 @@ DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<T
         result.uniqueTransactions.append(row);
     }
     return result;
+}
+
+qsizetype DuplicateDetectionService::countExactDuplicates(const QList<Transaction> &incoming,
+                                                         const QList<Transaction> &existing) const
+{
+    if (incoming.isEmpty())
+        return 0;
+    ExactMatches exact(existing);
+    qsizetype count = 0;
+    for (const Transaction &row : incoming)
+        count += exact.take(row).has_value() ? 1 : 0;
+    return count;
 }
 
 QList<DuplicateMatch> DuplicateDetectionService::findPotentialDuplicates(const Transaction &transaction,

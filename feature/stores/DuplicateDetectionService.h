@@ -43,6 +43,8 @@ public:
     // are not duplicates. A row that finds no exact partner may still be near.
     DuplicateCheckResult checkForDuplicates(const QList<Transaction> &incoming,
                                             const QList<Transaction> &existing) const;
+    // checkForDuplicates(...).totalDuplicateCount() without the near matches and the lists.
+    qsizetype countExactDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &existing) const;
     // Every existing row that matches one transaction, exact before near for each row.
     QList<DuplicateMatch> findPotentialDuplicates(const Transaction &transaction,
                                                   const QList<Transaction> &existing) const;

@@ -241,16 +241,32 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     return outcome;
 }
 
+namespace {
+
+// The rows an import into the account is compared with: the default account's also
+// take rows without account, as the commit does when no account is given.
+QList<Transaction> rowsOfTarget(const QList<Transaction> &ledger, const std::optional<QUuid> &accountId)
+{
+    const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
+    QList<Transaction> existing;
+    for (const Transaction &transaction : ledger)
+        if (BankAccountStore::belongs(transaction, target))
+            existing.append(transaction);
+    return existing;
+}
+
+} // namespace
+
 DuplicateCheckResult TransactionStore::checkImportForDuplicates(const ImportResult &result,
                                                                 const std::optional<QUuid> &accountId)
 {
-    // The commit compares with the default account's rows when no account is given.
-    const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
-    QList<Transaction> existing;
-    for (const Transaction &transaction : transactions())
-        if (BankAccountStore::belongs(transaction, target))
-            existing.append(transaction);
-    return DuplicateDetectionService().checkForDuplicates(result.transactions, existing);
+    return DuplicateDetectionService().checkForDuplicates(result.transactions, rowsOfTarget(transactions(), accountId));
+}
+
+qsizetype TransactionStore::countImportDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &ledger,
+                                                  const std::optional<QUuid> &accountId)
+{
+    return DuplicateDetectionService().countExactDuplicates(incoming, rowsOfTarget(ledger, accountId));
 }
 
 QList<DuplicateMatch> TransactionStore::checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,

@@ -196,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(1, 1));
         sheet->accountPicker()->setCurrentIndex(sheet->accountPicker()->findData(second));
         QCOMPARE(sheet->targetAccountId(), std::optional(second));
-        QCOMPARE(sheet->duplicateCount(), 0);
+        QTRY_COMPARE(sheet->duplicateCount(), 0);
         QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(1, 0));
         QTest::keyClick(sheet, Qt::Key_Return);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(1, 0));

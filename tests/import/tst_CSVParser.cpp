@@ -17,9 +17,16 @@ static QByteArray crelan(const QStringList &rows,
     return (header + "\n" + rows.join(u'\n')).toUtf8();
 }
 
+// The front asks remembered mappings on this thread between its pool steps.
+static void settle(const QFuture<ImportResult> &future)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000))
+        qFatal("the CSV front did not finish");
+}
+
 static ImportResult await(QFuture<ImportResult> future)
 {
-    future.waitForFinished();
+    settle(future);
     return future.result();
 }
 
@@ -274,9 +281,8 @@ void TestCSVParser::frontRememberedMappingWithoutAmountThrows()
     QVERIFY(store.saveMapping(headers, {{0, ColumnRole::date}, {2, ColumnRole::communication}}, u',', 0, BankSource::unknown));
     const QByteArray data = "Datum,Bedrag,Omschrijving\n01/02/2024,-5.00,Delhaize\n";
     QFuture<ImportResult> future = CSVParser().parseAdaptive(data, &store);
-    QVERIFY(future.isFinished());
+    settle(future);
     try {
-        future.waitForFinished();
         future.result();
         QFAIL("no error");
     } catch (const CSVParserError &error) {
