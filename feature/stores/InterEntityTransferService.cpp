@@ -54,10 +54,17 @@ InterEntityTransferService::suggestCounterpart(const Transaction &transaction, T
     const Decimal highest = magnitude * Decimal::parse(u"1.021").value();
     const qint64 inspectedMs = transaction.date().toMSecsSinceEpoch();
     constexpr qint64 widestMs = qint64(maximumDaysApart + 2) * 24 * 3600 * 1000;
-    for (const Transaction &candidate : store.transactions()) {
+    // The ledger is newest first: only the rows of the widest window are looked at.
+    const QList<Transaction> ledger = store.transactions();
+    const auto windowBegin = std::partition_point(ledger.cbegin(), ledger.cend(), [&](const Transaction &row) {
+        return row.date().toMSecsSinceEpoch() > inspectedMs + widestMs;
+    });
+    const auto windowEnd = std::partition_point(windowBegin, ledger.cend(), [&](const Transaction &row) {
+        return row.date().toMSecsSinceEpoch() >= inspectedMs - widestMs;
+    });
+    for (auto it = windowBegin; it != windowEnd; ++it) {
+        const Transaction &candidate = *it;
         if (candidate.id() == transaction.id() || candidate.amount().isNegative() == inspectedIsOutgoing)
-            continue;
-        if (std::abs(candidate.date().toMSecsSinceEpoch() - inspectedMs) > widestMs)
             continue;
         const Decimal candidateMagnitude = candidate.amount().abs();
         if (candidateMagnitude < lowest || candidateMagnitude > highest || linked.contains(candidate.id()))

@@ -117,6 +117,31 @@ private Q_SLOTS:
             QCOMPARE(actions.at(i)->text(), displayName(allCases<InterEntityTransferType>().at(i)));
     }
 
+    // A ledger of many days: the rows at either edge of the three-day window are still
+    // found, the ones just outside never, whatever they score.
+    void findsTheCounterpartAtTheWindowsEdges_data()
+    {
+        QTest::addColumn<int>("bestDay");
+        QTest::newRow("three days later") << 3;
+        QTest::newRow("three days earlier") << -3;
+    }
+    void findsTheCounterpartAtTheWindowsEdges()
+    {
+        QFETCH(int, bestDay);
+        TransferFixture f;
+        for (int d = -12; d <= 12; ++d)
+            f.add(f.homeAccount, u"-7.00"_qs, d, u"filler"_qs);
+        for (int d : {-9, -4, 4, 9})
+            f.add(f.firmAccount, u"100.00"_qs, d, u"outside"_qs);
+        const QUuid best = f.add(f.firmAccount, u"100.00"_qs, bestDay, u"best"_qs);
+        f.add(f.firmAccount, u"101.00"_qs, -bestDay, u"worse"_qs);
+        const QUuid mine = f.add(f.homeAccount, u"-100.00"_qs);
+        MacTransferSection section(*f.ledger.store);
+        section.setTransaction(f.row(mine));
+        QVERIFY(section.derived()->suggestion);
+        QCOMPARE(section.derived()->suggestion->counterpart.id(), best);
+    }
+
     void recordedRowsAreNeverSuggested()
     {
         TransferFixture f;
