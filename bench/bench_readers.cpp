@@ -74,6 +74,12 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"--case")
         return runCase(args[2].toLatin1(), args[3]);
+    // "--make FORMAT ROWS PATH" writes a file; a child does it, so that the parent stays
+    // small (a child started by it inherits its peak resident size).
+    if (args.size() == 5 && args[1] == u"--make") {
+        QFile out(args[4]);
+        return out.open(QIODevice::WriteOnly) && out.write(generate(args[2].toLatin1(), args[3].toInt())) >= 0 ? 0 : 1;
+    }
 
     // "--only mt940" (or ofx, coda) measures one format, for profiling.
     const QString only = args.size() == 3 && args[1] == u"--only" ? args[2] : QString();
@@ -87,11 +93,9 @@ int main(int argc, char **argv)
             continue;
         for (int rows : {10000, 100000, bigRows}) {
             const QString path = dir.filePath(QStringLiteral("%1-%2").arg(format).arg(rows));
-            {
-                QFile out(path);
-                if (!out.open(QIODevice::WriteOnly) || out.write(generate(format, rows)) < 0)
-                    return 1;
-            }
+            if (QProcess::execute(app.applicationFilePath(), {QStringLiteral("--make"), QString::fromLatin1(format),
+                                                              QString::number(rows), path}) != 0)
+                return 1;
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {QStringLiteral("--case"), QString::fromLatin1(format), path});

@@ -2,10 +2,8 @@
 
 #include <QChar>
 
-bool isPlatformWhitespace(char32_t c)
+bool isPlatformWhitespaceBeyondAscii(char32_t c)
 {
-    if (c < 0x80)  // most text is ASCII: skip the category lookup
-        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     if (c == 0x85)
         return true;
     const QChar::Category category = QChar::category(c);

@@ -1,13 +1,13 @@
 #include "import/CODAParser.h"
 
 #include "core/Clock.h"
+#include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 
-#include <QUuid>
 
 #include <algorithm>
 #include <unordered_map>
@@ -168,7 +168,7 @@ struct MovementRecords
     qint64 line = 0;  // of the 2.1 record
     bool hasFirst = false;
     std::optional<Decimal> amount;
-    QString amountText;
+    QString amountText;  // kept only when unreadable, for the warning
     std::optional<QDateTime> valueDate;
     std::optional<QDateTime> entryDate;
     int family = 0;
@@ -255,7 +255,8 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
     return readStatement(data, warnings);
 }
 
-CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarning> &warnings) const
+CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarning> &warnings,
+                                        const std::function<void(CODATransaction &&)> &takeMovement) const
 {
     StatementLines lines(data, encodingOf(data));
     QStringView line;
@@ -272,7 +273,11 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
     statement.openingDate = now;
     statement.closingDate = now;
 
+    // Reserved for a file of movement records alone: the pages never written to are
+    // never taken, and the records are not moved by growth.
+    const size_t mostRecords = size_t(data.size() / recordLength + 1);
     std::vector<MovementRecords> records;
+    records.reserve(mostRecords);
     std::unordered_map<quint64, size_t> byKey;
     std::vector<StatementBalances> balances;
     int statementIndex = -1;
@@ -335,8 +340,8 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
             if (article == u'1') {
                 m.hasFirst = true;
                 m.line = lineNumber;
-                m.amountText = field(record, 33, 15).toString();
                 m.amount = codaAmount(field(record, 32, 1), field(record, 33, 15));
+                m.amountText = m.amount ? QString() : field(record, 33, 15).toString();
                 m.valueDate = codaDate(field(record, 48, 6), days);
                 m.entryDate = codaDate(field(record, 116, 6), days);
                 m.family = codaInteger(field(record, 55, 2));
@@ -384,7 +389,10 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
 
     std::vector<Decimal> sums(balances.size());
     auto take = [&](const MovementRecords &m, const MovementRecords *total) {
-        statement.transactions.append(buildMovement(m, total, now));
+        if (takeMovement)
+            takeMovement(buildMovement(m, total, now));
+        else
+            statement.transactions.append(buildMovement(m, total, now));
         if (m.statement >= 0 && size_t(m.statement) < sums.size())
             sums[size_t(m.statement)] += *m.amount;
     };
@@ -407,7 +415,8 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         return true;
     };
 
-    statement.transactions.reserve(qsizetype(records.size()));
+    if (!takeMovement)
+        statement.transactions.reserve(qsizetype(records.size()));
     for (size_t start = 0; start < order.size();) {
         // One movement: the records under one statement and sequence number.
         size_t end = start;
@@ -471,28 +480,30 @@ ImportResult CODAParser::read(const QByteArray &data) const
 {
     ImportResult result;
     result.sourceType = ImportSourceType::coda;
-    CODAStatement statement = readStatement(data, result.warnings);
-    if (statement.transactions.isEmpty() && result.warnings.isEmpty())
-        throw CODAParserError::noMovements();
-    result.sourceAccountNumber = nonBlank(trimmedWhitespace(statement.accountNumber));
     const QDateTime now = Clock::now();
     QList<Transaction> transactions;
-    transactions.reserve(statement.transactions.size());
+    transactions.reserve(data.size() / recordLength + 1);  // untouched pages cost nothing
     const QString fallback = QStringLiteral("CODA Transaction");
-    for (CODATransaction &movement : statement.transactions) {
+    const QString currency = QStringLiteral("EUR");
+    UuidGenerator uuids;
+    // Each movement becomes its transaction at once, sharing its texts: no list of
+    // movements is held beside the transactions.
+    const CODAStatement statement = readStatement(data, result.warnings, [&](CODATransaction &&movement) {
         std::optional<QString> counterparty;
         if (movement.counterpartyName)
             counterparty = storableText(*movement.counterpartyName);
-        const QString description = movement.counterpartyName ? *counterparty
-            : !movement.communication.isEmpty()               ? storableText(movement.communication)
-                                                               : fallback;
-        Transaction transaction(QUuid::createUuid(), movement.date, description, movement.amount,
-                                QStringLiteral("EUR"), std::move(counterparty), nonBlank(std::move(movement.communication)),
-                                std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, now);
+        QString description = movement.counterpartyName ? *counterparty
+            : !movement.communication.isEmpty()         ? storableText(movement.communication)
+                                                         : fallback;
+        Transaction transaction(uuids.next(), movement.date, std::move(description), movement.amount, currency,
+                                std::move(counterparty), nonBlank(std::move(movement.communication)), std::nullopt,
+                                std::nullopt, std::nullopt, false, BankSource::unknown, now);
         transaction.setCounterpartyAccountNumber(std::move(movement.counterpartyAccount));
         transactions.append(std::move(transaction));
-    }
-    statement.transactions = {};
+    });
+    if (transactions.isEmpty() && result.warnings.isEmpty())
+        throw CODAParserError::noMovements();
+    result.sourceAccountNumber = nonBlank(trimmedWhitespace(statement.accountNumber));
     result.transactions = sortedNewestFirst(std::move(transactions));
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Reads a Belgian CODA statement (fixed-width 128-character records) in one pass over
@@ -31,5 +32,8 @@ public:
     CODAStatement parseStatement(const QByteArray &data) const;
 
 private:
-    CODAStatement readStatement(const QByteArray &data, QList<ImportWarning> &warnings) const;
+    // Each movement goes to `take` as it is made when one is given, else into the
+    // statement's list.
+    CODAStatement readStatement(const QByteArray &data, QList<ImportWarning> &warnings,
+                                const std::function<void(CODATransaction &&)> &take = {}) const;
 };

@@ -1,6 +1,7 @@
 #include "import/MT940Parser.h"
 
 #include "core/Clock.h"
+#include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
@@ -9,7 +10,7 @@
 #include "model/BankSourceFromBank.h"
 #include "model/BelgianBankDirectory.h"
 
-#include <QUuid>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <vector>
@@ -121,36 +122,44 @@ static std::optional<QString> structuredCommunication(QStringView text)
     return std::nullopt;
 }
 
-// The sub-field codes replaced by a space, then the whitespace normalised, in one pass.
+static bool isSubfieldCode(QStringView text, qsizetype at)
+{
+    // "/CNTP/", "/NAME/", "/REMI/", "/EREF/", "/MARF/", "/CSID/", "/IREF/", "/ADDR/"
+    static constexpr QStringView codes[] = {u"CNTP", u"NAME", u"REMI", u"EREF", u"MARF", u"CSID", u"IREF", u"ADDR"};
+    if (at + 6 > text.size() || text[at + 5] != u'/')
+        return false;
+    const QStringView candidate = text.sliced(at + 1, 4);
+    return std::any_of(std::begin(codes), std::end(codes), [&](QStringView code) { return candidate == code; });
+}
+
+// The sub-field codes replaced by a space, then the whitespace normalised, in one pass
+// written straight into the result: it is never longer than the text.
 static QString cleanedInformation(QStringView text)
 {
-    static constexpr QStringView codes[] = {u"/CNTP/", u"/NAME/", u"/REMI/", u"/EREF/",
-                                            u"/MARF/", u"/CSID/", u"/IREF/", u"/ADDR/"};
-    QString result;
-    result.reserve(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    QChar *const begin = result.data();
+    QChar *out = begin;
     bool pendingSpace = false;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
         const QChar c = text[i];
-        if (c == u'/' && i + 6 <= n) {
-            const QStringView candidate = text.sliced(i, 6);
-            if (std::any_of(std::begin(codes), std::end(codes), [&](QStringView code) { return candidate == code; })) {
-                pendingSpace = true;
-                i += 6;
-                continue;
-            }
+        if (c == u'/' && isSubfieldCode(text, i)) {
+            pendingSpace = true;
+            i += 6;
+            continue;
         }
         if (isReaderWhitespaceOrNewline(c)) {
             pendingSpace = true;
         } else {
-            if (pendingSpace && !result.isEmpty())
-                result += u' ';
+            if (pendingSpace && out != begin)
+                *out++ = u' ';
             pendingSpace = false;
-            result += c;
+            *out++ = c;
         }
         ++i;
     }
+    result.truncate(out - begin);
     return result;
 }
 
@@ -272,14 +281,14 @@ static EntryOutcome parseEntry(QStringView rawContent, QStringView information, 
     // Some banks (Knab) leave out the decimal comma of whole amounts; a line cut inside
     // its amount is caught by the statement's missing closing balance instead.
     const bool hasComma = run.contains(u',');
-    QString number = run.toString();
-    if (hasComma) {
-        number.remove(u'.');
-        number.replace(u',', u'.');
-    } else if (number.count(u'.') > 1) {
-        number.remove(u'.');
+    const bool dropPoints = hasComma || run.count(u'.') > 1;
+    QVarLengthArray<QChar, 32> number;
+    for (QChar c : run) {
+        if (c == u'.' && dropPoints)
+            continue;
+        number.append(c == u',' ? QChar(u'.') : c);
     }
-    const std::optional<Decimal> amount = parsePlainDecimal(number);
+    const std::optional<Decimal> amount = parsePlainDecimal(QStringView(number.data(), number.size()));
     if (!amount) {
         outcome.skipped = L10n::format(u"import_warning_detail_unreadable_amount", {elidedForMessage(run)});
         return outcome;
@@ -364,8 +373,9 @@ namespace {
 class MT940Reading
 {
 public:
-    explicit MT940Reading(ImportResult &result) : m_result(result)
+    MT940Reading(ImportResult &result, qsizetype expectedEntries) : m_result(result)
     {
+        m_transactions.reserve(expectedEntries);
         m_fallbackDescription = L10n::string(u"import_mt940_fallback_description");
         m_now = Clock::now();
     }
@@ -385,9 +395,10 @@ private:
 
     ImportResult &m_result;
     StatementDays m_days;
+    UuidGenerator m_uuids;
     QString m_fallbackDescription;
     QDateTime m_now;
-    std::vector<Transaction> m_transactions;
+    QList<Transaction> m_transactions;  // reserved once: growing would move every row
     qsizetype m_statements = 0;
     bool m_anyBlock = false;
 
@@ -456,14 +467,16 @@ void MT940Reading::line(QStringView line, qint64 number)
             }
         } else if (m_part == EntryPart::content && line.startsWith(u":86:")) {
             m_part = EntryPart::information;
-            m_information = line.sliced(4).toString();
+            m_information.resize(0);
+            m_information += line.sliced(4);
         } else {
             endEntry();
         }
     }
     if (m_part == EntryPart::none && line.startsWith(u":61:")) {
         m_part = EntryPart::content;
-        m_content = line.sliced(4).toString();
+        m_content.resize(0);
+        m_content += line.sliced(4);
         m_information.resize(0);
         m_entryLine = number;
         m_closedAfterLastEntry = false;
@@ -573,11 +586,11 @@ void MT940Reading::endBlock()
         std::optional<QString> counterpartyAccount;
         if (entry.counterpartyAccount)
             counterpartyAccount = withoutControlCharacters(std::move(*entry.counterpartyAccount));
-        Transaction transaction(QUuid::createUuid(), entry.valueDate, storableText(entry.description), entry.amount,
+        Transaction transaction(m_uuids.next(), entry.valueDate, storableText(entry.description), entry.amount,
                                 currency, std::move(counterparty), std::move(communication), std::nullopt,
                                 std::nullopt, std::nullopt, false, bank, m_now);
         transaction.setCounterpartyAccountNumber(std::move(counterpartyAccount));
-        m_transactions.push_back(std::move(transaction));
+        m_transactions.append(std::move(transaction));
     }
     m_result.warnings.append(std::move(warnings));
 }
@@ -596,12 +609,7 @@ void MT940Reading::finish()
     } else if (m_lastBlockOpen) {
         throw MT940ParserError::cutShort();
     }
-    QList<Transaction> transactions;
-    transactions.reserve(qsizetype(m_transactions.size()));
-    for (Transaction &transaction : m_transactions)
-        transactions.append(std::move(transaction));
-    m_transactions = {};
-    m_result.transactions = sortedNewestFirst(std::move(transactions));
+    m_result.transactions = sortedNewestFirst(std::move(m_transactions));
 }
 
 bool MT940Parser::isMT940File(const QByteArray &data)
@@ -623,7 +631,8 @@ ImportResult MT940Parser::read(const QByteArray &data) const
     ImportResult result;
     result.sourceType = ImportSourceType::mt940;
     {
-        MT940Reading reading(result);
+        // Each statement line opens with ":61:"; the count may take in a few from text.
+        MT940Reading reading(result, data.count(":61:"));
         StatementLines lines(data, *encoding);
         QStringView line;
         while (lines.next(line))

@@ -1,12 +1,11 @@
 #include "import/OFXParser.h"
 
 #include "core/Clock.h"
+#include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
 #include "import/StatementAmount.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
-
-#include <QUuid>
 
 #include <algorithm>
 #include <array>
@@ -86,6 +85,7 @@ ImportResult OFXParser::read(const QByteArray &data) const
     qint64 line = 1;
     qsizetype counted = 0;  // bytes whose line feeds are in `line`
     QString block;
+    UuidGenerator uuids;
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
         if (blockStart < 0 && matchesAt(bytes, at, open)) {
             line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
@@ -96,7 +96,7 @@ ImportResult OFXParser::read(const QByteArray &data) const
             block.resize(0);
             appendDecodedText(block, bytes.sliced(blockStart, at - blockStart), encoding);
             QString skipped;
-            if (std::optional<Transaction> transaction = parseTransaction(block, importedAt, skipped)) {
+            if (std::optional<Transaction> transaction = parseTransaction(block, importedAt, uuids, skipped)) {
                 const Categorization answer = categorizer.categorize(*transaction);
                 transaction->setCategory(answer.category);
                 transaction->setSubcategory(answer.subcategory);
@@ -137,7 +137,7 @@ enum Element { posted, amount, name, memo, payee, checkNumber, type, elementCoun
 static std::array<std::optional<QString>, elementCount> elementValues(QStringView block);
 
 std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt,
-                                                       QString &skipped)
+                                                       UuidGenerator &uuids, QString &skipped)
 {
     std::array<std::optional<QString>, elementCount> values = elementValues(block);
     const std::optional<QDateTime> date = values[posted] ? parseDate(*values[posted]) : std::nullopt;
@@ -180,8 +180,10 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
     std::optional<QString> counterparty;
     if (nameValue)
         counterparty = cleanText(*nameValue);
+    // Most often the description is the name: its cleaned text is the counterparty's.
+    QString cleanedDescription = counterparty && description == *nameValue ? *counterparty : cleanText(description);
 
-    return Transaction(QUuid::createUuid(), *date, cleanText(description), *value, QStringLiteral("EUR"),
+    return Transaction(uuids.next(), *date, std::move(cleanedDescription), *value, QStringLiteral("EUR"),
                        std::move(counterparty), std::move(communication), std::nullopt, std::nullopt, std::nullopt,
                        false, BankSource::unknown, importedAt);
 }
@@ -312,7 +314,9 @@ static std::array<std::optional<QString>, elementCount> elementValues(QStringVie
         const std::optional<QStringView> raw = f.raw ? f.raw : f.enclosed;
         if (!raw)
             continue;
-        QString value = trimmedWhitespaceAndNewlines(f.raw && f.literal ? raw->toString() : decodedCharacterReferences(*raw));
+        const bool plain = (f.raw && f.literal) || !raw->contains(u'&');
+        QString value = plain ? trimmedViewWhitespaceAndNewlines(*raw).toString()
+                              : trimmedWhitespaceAndNewlines(decodedCharacterReferences(*raw));
         if (!value.isEmpty())
             values[size_t(k)] = std::move(value);
     }
@@ -362,8 +366,33 @@ static std::optional<QDateTime> fixedPatternDate(QStringView text, qsizetype pat
 }
 
 // The bracketed zone suffix is dropped, not applied: every date is read in UTC.
+static QStringView trimmedViewWhitespace(QStringView text)
+{
+    while (!text.isEmpty() && isReaderWhitespace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isReaderWhitespace(text.back()))
+        text.chop(1);
+    return text;
+}
+
+static std::optional<QDateTime> patternDate(QStringView text)
+{
+    for (qsizetype length : {14, 18, 8}) {
+        if (std::optional<QDateTime> date = fixedPatternDate(text.first(std::min(length, text.size())), length))
+            return date;
+    }
+    return std::nullopt;
+}
+
 std::optional<QDateTime> OFXParser::parseDate(QStringView value)
 {
+    // A value of one line (the usual) is read without copying it.
+    if (std::none_of(value.begin(), value.end(), isReaderNewline)) {
+        const qsizetype open = value.indexOf(u'[');
+        const qsizetype close = value.lastIndexOf(u']');
+        if (open < 0 || close < open)
+            return patternDate(trimmedViewWhitespace(value));
+    }
     QString text;
     // Remove "[...]" greedily within each line, as "\[.*\]" does.
     qsizetype lineStart = 0;
@@ -382,16 +411,14 @@ std::optional<QDateTime> OFXParser::parseDate(QStringView value)
             text += value[lineEnd];
         lineStart = lineEnd + 1;
     }
-    text = trimmedWhitespace(text);
-    for (qsizetype length : {14, 18, 8}) {
-        if (std::optional<QDateTime> date = fixedPatternDate(QStringView(text).first(std::min(length, text.size())), length))
-            return date;
-    }
-    return std::nullopt;
+    return patternDate(trimmedViewWhitespace(text));
 }
 
 std::optional<Decimal> OFXParser::parseAmount(QStringView value)
 {
+    const QStringView trimmed = trimmedViewWhitespace(value);
+    if (!trimmed.contains(QChar(0x20AC)) && !trimmed.contains(u'$') && !trimmed.contains(QChar(0x00A3)))
+        return parseStatementAmount(trimmed);
     QString text = trimmedWhitespace(value);
     text.remove(QChar(0x20AC));
     text.remove(u'$');
@@ -430,8 +457,37 @@ QString OFXParser::typeLabel(const QString &type)
     return type;
 }
 
+// Already clean: no control character, nothing to trim, single spaces between words.
+static bool isCleanText(QStringView text)
+{
+    if (text.isEmpty())
+        return true;
+    if (isReaderWhitespaceOrNewline(text.front()) || isReaderWhitespaceOrNewline(text.back()))
+        return false;
+    bool previousSpace = false;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20)
+            return false;
+        if (isReaderWhitespace(c)) {
+            if (c != u' ' || previousSpace)
+                return false;
+            previousSpace = true;
+        } else {
+            previousSpace = false;
+        }
+    }
+    return true;
+}
+
+QString OFXParser::cleanText(const QString &text)
+{
+    return isCleanText(text) ? text : cleanText(QStringView(text));
+}
+
 QString OFXParser::cleanText(QStringView text)
 {
+    if (isCleanText(text))
+        return text.toString();
     const QString trimmed = trimmedWhitespaceAndNewlines(withoutControlCharacters(text.toString()));
     QString result;
     result.reserve(trimmed.size());

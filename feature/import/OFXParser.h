@@ -17,6 +17,8 @@
 // or XML (2.x), by scanning for a few elements; the keyword categoriser runs over the
 // result. The reads throw OFXParserError. A block without a readable date or amount is
 // left out with a warning; a block or transaction list left open refuses the file.
+class UuidGenerator;
+
 class OFXParser
 {
 public:
@@ -35,9 +37,10 @@ private:
     using Categorization = TransactionCategorizer::Categorization;
     // The transaction of one block, or none with the localised reason in `skipped`.
     static std::optional<Transaction> parseTransaction(QStringView block, const QDateTime &importedAt,
-                                                       QString &skipped);
+                                                       UuidGenerator &uuids, QString &skipped);
     static std::optional<QDateTime> parseDate(QStringView value);
     static std::optional<Decimal> parseAmount(QStringView value);
     static QString typeLabel(const QString &type);
     static QString cleanText(QStringView text);
+    static QString cleanText(const QString &text);
 };

@@ -8,22 +8,6 @@
 #include <utility>
 #include <vector>
 
-bool isReaderNewline(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-bool isReaderWhitespace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-bool isReaderWhitespaceOrNewline(QChar c)
-{
-    return isPlatformWhitespace(c.unicode());
-}
-
 template<typename Pred>
 static QString trimmedBy(QStringView text, Pred pred)
 {
@@ -57,8 +41,41 @@ QStringView trimmedViewWhitespaceAndNewlines(QStringView text)
     return text.sliced(start, end - start);
 }
 
+// Already trimmed, with single spaces as the only whitespace.
+static bool isNormalizedWhitespace(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n == 0)
+        return true;
+    if (text[0] == u' ' || text[n - 1] == u' ')
+        return false;
+    bool previousSpace = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u' ') {
+            if (previousSpace)
+                return false;
+            previousSpace = true;
+        } else {
+            if (isReaderWhitespaceOrNewline(c))
+                return false;
+            previousSpace = false;
+        }
+    }
+    return true;
+}
+
+QString normalizedWhitespace(const QString &text)
+{
+    if (isNormalizedWhitespace(text))
+        return text;
+    return normalizedWhitespace(QStringView(text));
+}
+
 QString normalizedWhitespace(QStringView text)
 {
+    if (isNormalizedWhitespace(text))
+        return text.toString();
     QString result;
     result.reserve(text.size());
     qsizetype i = 0;
@@ -224,10 +241,21 @@ QString withoutControlCharacters(QString text)
     return cleaned;
 }
 
+static bool hasControlCharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isControlCharacter(c.unicode()); });
+}
+
 QString storableText(QStringView text)
 {
-    const bool clean = std::none_of(text.begin(), text.end(), [](QChar c) { return isControlCharacter(c.unicode()); });
-    if (clean)
+    if (!hasControlCharacter(text))
         return normalizedWhitespace(text);
     return normalizedWhitespace(withoutControlCharacters(text.toString()));
+}
+
+QString storableText(const QString &text)
+{
+    if (!hasControlCharacter(text))
+        return normalizedWhitespace(text);
+    return normalizedWhitespace(withoutControlCharacters(text));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "core/Trim.h"
 #include "model/Transaction.h"
 
 #include <QDateTime>
@@ -13,10 +14,23 @@
 // Small text helpers shared by the statement readers.
 
 // Space separators and tab (what the readers call "spaces and tabs").
-bool isReaderWhitespace(QChar c);
+inline bool isReaderWhitespace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)  // the only ASCII space separator is the space itself
+        return u == u' ' || u == u'\t';
+    return c.category() == QChar::Separator_Space;
+}
 // Whitespace plus the newline characters U+000A-U+000D, U+0085, U+2028 and U+2029.
-bool isReaderWhitespaceOrNewline(QChar c);
-bool isReaderNewline(QChar c);
+inline bool isReaderWhitespaceOrNewline(QChar c)
+{
+    return isPlatformWhitespace(c.unicode());
+}
+inline bool isReaderNewline(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
 
 QString trimmedWhitespace(QStringView text);
 QString trimmedWhitespaceAndNewlines(QStringView text);
@@ -61,8 +75,11 @@ QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions);
 // spaces, NUL and the others are dropped. None of them reaches a stored field.
 QString withoutControlCharacters(QString text);
 // withoutControlCharacters, then normalizedWhitespace: the form of stored names and
-// descriptions.
+// descriptions. A text already in that form is given back as it is: the QString
+// overloads share it instead of copying.
 QString storableText(QStringView text);
+QString storableText(const QString &text);
+QString normalizedWhitespace(const QString &text);
 
 // Outside text echoed in an error message is kept short.
 QString elidedForMessage(QStringView text);

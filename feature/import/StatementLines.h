@@ -30,6 +30,7 @@ private:
     qsizetype m_position = 0;  // byte offset of the next undecoded piece
     bool m_bytesDone = false;
     QString m_piece;           // the decoded bytes up to the next CR, LF, VT or FF
+    bool m_pieceAscii = false;
     qsizetype m_piecePosition = 0;
     bool m_pieceDone = true;
     qsizetype m_number = 0;

@@ -1,5 +1,7 @@
 #include "import/TextEncoding.h"
 
+#include <cstring>
+
 
 // Windows-1252 code points of the bytes 0x80-0x9F; 0 marks an undefined byte.
 static constexpr char16_t cp1252High[32] = {
@@ -17,6 +19,15 @@ static bool isWellFormedUtf8(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char b = p[i];
         if (b < 0x80) {
             ++i;
