@@ -47,18 +47,34 @@ void BM_BulkCorrection1000WithRules(benchmark::State &state)
 }
 BENCHMARK(BM_BulkCorrection1000WithRules)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_FindSimilarUncorrected(benchmark::State &state)
+// Without the ledger cache (right after an invalidation) the rows are fetched.
+void findSimilarUncorrected(benchmark::State &state, bool ledgerCached)
 {
     LedgerFile &file = ledger(int(state.range(0)));
     OpenStore open(file.storePath, file.settingsPath);
     const Transaction first = open.store->transactions().first();
     const QString key = LearnedCategoryRule::merchantKey(first.counterparty(), first.description());
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (!ledgerCached) {
+            state.PauseTiming();
+            open.store->invalidateCaches();
+            state.ResumeTiming();
+        }
         benchmark::DoNotOptimize(
             open.store->findSimilarUncorrected(key, first.id(), QStringLiteral("restaurants"), std::nullopt).size());
+    }
     report(state);
 }
+void BM_FindSimilarUncorrected(benchmark::State &state)
+{
+    findSimilarUncorrected(state, true);
+}
+void BM_FindSimilarUncorrectedFetched(benchmark::State &state)
+{
+    findSimilarUncorrected(state, false);
+}
 BENCHMARK(BM_FindSimilarUncorrected)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FindSimilarUncorrectedFetched)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SuggestCounterpart(benchmark::State &state)
 {
@@ -71,12 +87,15 @@ void BM_SuggestCounterpart(benchmark::State &state)
 }
 BENCHMARK(BM_SuggestCounterpart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_EraseAllKinds(benchmark::State &state)
+// With the ledger read first, as in the window: the context then holds every row's record.
+void eraseAllKinds(benchmark::State &state, bool ledgerRead)
 {
     LedgerFile &file = ledger(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         CopiedStore copy(file);
+        if (ledgerRead)
+            (void)copy.open->store->transactions();
         state.ResumeTiming();
         benchmark::DoNotOptimize(copy.open->store->eraseAllUserData().ok());
         state.PauseTiming();
@@ -85,6 +104,15 @@ void BM_EraseAllKinds(benchmark::State &state)
     }
     report(state);
 }
+void BM_EraseAllKinds(benchmark::State &state)
+{
+    eraseAllKinds(state, false);
+}
+void BM_EraseAllKindsAfterLedgerRead(benchmark::State &state)
+{
+    eraseAllKinds(state, true);
+}
+BENCHMARK(BM_EraseAllKindsAfterLedgerRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EraseAllKinds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_IncomeForMonth(benchmark::State &state)

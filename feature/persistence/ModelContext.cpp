@@ -500,7 +500,7 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
     while ((step = sqlite3_step(query)) == SQLITE_ROW) {
         const qint64 rowId = sqlite3_column_int64(query, 0);
         // A row the next save clears away is not built at all.
-        if (merge && table->clearing && !table->keptRows.contains(rowId))
+        if (merge && clearedAway(*table, rowId))
             continue;
         std::shared_ptr<StoredRecord> record = materialize(*table, rowId, query);
         if (merge) {

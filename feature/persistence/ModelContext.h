@@ -195,6 +195,12 @@ private:
     bool clearsPending() const;
     // A record of a clearing table given back by insert() stays.
     void keepRow(Table &table, const StoredRecord &record);
+    // The stored row goes with the pending clear of its table: every read that merges
+    // pending changes leaves it out.
+    static bool clearedAway(const Table &table, qint64 rowId)
+    {
+        return table.clearing && !table.keptRows.contains(rowId);
+    }
     // In the save's transaction: one DELETE per clearing table.
     StoreResult<void> writeClears();
     // After the commit: the records of the deleted rows become deleted records.

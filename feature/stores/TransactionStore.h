@@ -430,8 +430,11 @@ private:
         QString key;
         bool valid = false;
     };
-    QHash<const TransactionEntity *, MerchantKeyEntry> m_merchantKeys;
-    const QString &cachedMerchantKey(const TransactionEntity &row);
+    QHash<QUuid, MerchantKeyEntry> m_merchantKeys;
+    const QString &cachedMerchantKey(const QUuid &id, const std::optional<QString> &counterparty,
+                                     const QString &description);
+    // The stored records with these ids (every copy), in fetch order.
+    StoreResult<QList<std::shared_ptr<TransactionEntity>>> recordsWithIds(const QSet<QUuid> &ids);
 
     // Owned companions, created in this order.
     std::unique_ptr<ColumnMappingStore> m_columnMappingStore;

@@ -165,34 +165,74 @@ TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid
                                          const std::optional<QString> &expectedSubcategory)
 {
     assertThread();
-    auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>());
-    if (!rows)
-        return {};
+    const auto ofMerchant = [&](const QUuid &id, const std::optional<QString> &counterparty,
+                                const QString &description) {
+        return id != excludingId && cachedMerchantKey(id, counterparty, description) == merchantKey;
+    };
+    QList<std::shared_ptr<TransactionEntity>> rows;
+    qsizetype ledgerSize = 0;
+    if (m_cachedTransactions && !m_context.hasChanges()) {
+        // The ledger snapshot equals the stored rows while it is current and nothing is
+        // pending: it names the candidates, and only their records are fetched.
+        ledgerSize = m_cachedTransactions->size();
+        QSet<QUuid> candidates;
+        for (const Transaction &value : std::as_const(*m_cachedTransactions)) {
+            if (!value.userCorrected() && ofMerchant(value.id(), value.counterparty(), value.description()))
+                candidates.insert(value.id());
+        }
+        auto fetched = recordsWithIds(candidates);
+        if (!fetched)
+            return {};
+        rows = std::move(fetched).value();
+    } else {
+        auto fetched = m_context.fetch(FetchDescriptor<TransactionEntity>());
+        if (!fetched)
+            return {};
+        rows = std::move(fetched).value();
+        ledgerSize = rows.size();
+    }
     // Rows the store no longer holds leave entries behind; drop them now and then.
-    if (m_merchantKeys.size() > 2 * rows.value().size() + 1024)
+    if (m_merchantKeys.size() > 2 * ledgerSize + 1024)
         m_merchantKeys.clear();
     QList<std::shared_ptr<TransactionEntity>> similar;
-    for (const auto &row : std::as_const(rows.value())) {
-        if (row->id() == excludingId || row->userCorrected())
+    for (const auto &row : std::as_const(rows)) {
+        if (row->userCorrected())
             continue;
         const bool inTarget =
             row->categoryRawValue() == expectedCategory && row->subcategoryRawValue() == expectedSubcategory;
         if (inTarget)
             continue;
         // The key last: it is the costly test.
-        if (cachedMerchantKey(*row) == merchantKey)
+        if (ofMerchant(row->id(), row->counterparty(), row->transactionDescription()))
             similar.append(row);
     }
     return similar;
 }
 
-const QString &TransactionStore::cachedMerchantKey(const TransactionEntity &row)
+StoreResult<QList<std::shared_ptr<TransactionEntity>>> TransactionStore::recordsWithIds(const QSet<QUuid> &ids)
 {
-    // Kept by row object and checked against the texts it came from, so an edited row or
-    // a new object at a reused address gets its key anew.
-    MerchantKeyEntry &entry = m_merchantKeys[&row];
-    const std::optional<QString> counterparty = row.counterparty();
-    const QString description = row.transactionDescription();
+    // In slices, within the bound-parameter limit; then in fetch (row) order.
+    constexpr qsizetype slice = 500;
+    const QList<QUuid> all(ids.cbegin(), ids.cend());
+    QList<std::shared_ptr<TransactionEntity>> records;
+    for (qsizetype from = 0; from < all.size(); from += slice) {
+        auto fetched = m_context.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id.in(all.mid(from, slice))));
+        if (!fetched)
+            return fetched.error();
+        records.append(fetched.value());
+    }
+    std::sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
+        return a->persistentModelID().rowId() < b->persistentModelID().rowId();
+    });
+    return records;
+}
+
+const QString &TransactionStore::cachedMerchantKey(const QUuid &id, const std::optional<QString> &counterparty,
+                                                   const QString &description)
+{
+    // Kept by row id and checked against the texts it came from, so an edited row, or a
+    // copy of the id with other texts, gets its key anew.
+    MerchantKeyEntry &entry = m_merchantKeys[id];
     if (!entry.valid || entry.counterparty != counterparty || entry.description != description) {
         entry.counterparty = counterparty;
         entry.description = description;

@@ -99,8 +99,16 @@ private Q_SLOTS:
         QCOMPARE(storedRow(*ids.begin())->categoryRawValue(), std::optional<QString>(QStringLiteral("groceries")));
     }
 
+    void similarUncorrectedRows_data()
+    {
+        // Read by a fetch, or from the records behind a current ledger cache.
+        QTest::addColumn<bool>("ledgerRead");
+        QTest::newRow("fetched") << false;
+        QTest::newRow("ledger cached") << true;
+    }
     void similarUncorrectedRows()
     {
+        QFETCH(bool, ledgerRead);
         auto self = m_fixture->addRow(base, Decimal(-1), QStringLiteral("x"));
         self->setCounterparty(QStringLiteral("Colruyt Halle"));
         auto corrected = m_fixture->addRow(base, Decimal(-1), QStringLiteral("x"));
@@ -119,11 +127,35 @@ private Q_SLOTS:
         elsewhere->setCounterparty(QStringLiteral("Delhaize"));
         QVERIFY(m_fixture->context().save().ok());
 
+        auto deleted = m_fixture->addRow(base, Decimal(-1), QStringLiteral("x"));
+        deleted->setCounterparty(QStringLiteral("Colruyt Halle"));
+        auto later = m_fixture->addRow(base.addDays(1), Decimal(-1), QStringLiteral("x"));
+        later->setCounterparty(QStringLiteral("Colruyt Halle"));
+        QVERIFY(m_fixture->context().save().ok());
+        if (ledgerRead) {
+            store().invalidateCaches();
+            QCOMPARE(store().transactions().size(), 8);
+        }
+        // Deleted by a save that did not go through the store.
+        m_fixture->context().delete_(deleted);
+        QVERIFY(m_fixture->context().save().ok());
+
         const QString key = LearnedCategoryRule::merchantKey(self->counterparty(), self->transactionDescription());
-        QSet<QUuid> found;
-        for (const auto &row : store().findSimilarUncorrected(key, self->id(), QStringLiteral("groceries"), std::nullopt))
-            found.insert(row->id());
-        QCOMPARE(found, QSet<QUuid>({spelledOtherwise->id(), withSubcategory->id()}));
+        const auto ids = [&] {
+            QList<QUuid> found;
+            for (const auto &row :
+                 store().findSimilarUncorrected(key, self->id(), QStringLiteral("groceries"), std::nullopt))
+                found.append(row->id());
+            return found;
+        };
+        // In fetch order (the ledger is newest first).
+        QCOMPARE(ids(), QList<QUuid>({spelledOtherwise->id(), withSubcategory->id(), later->id()}));
+        // A pending insert is seen either way.
+        auto unsaved = std::make_shared<TransactionEntity>();
+        unsaved->setCounterparty(QStringLiteral("Colruyt Halle"));
+        unsaved->setTransactionDescription(QStringLiteral("x"));
+        m_fixture->context().insert(unsaved);
+        QCOMPARE(ids(), QList<QUuid>({spelledOtherwise->id(), withSubcategory->id(), later->id(), unsaved->id()}));
     }
 
     // --- Erase -------------------------------------------------------------------------
