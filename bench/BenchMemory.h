@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <ctime>
 
 // Memory figures for the benchmarks' counters.
 namespace benchmemory {
@@ -38,6 +39,14 @@ inline double statusKilobytes(const char *field)
             return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble();
     }
     return 0;
+}
+
+// CPU time of the process so far (all its threads), in ns.
+inline qint64 cpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Resets the peak of "VmHWM:" so that each benchmark reports its own.

@@ -70,7 +70,18 @@ void BM_FilterKeystroke(benchmark::State &state)
     section.settle();
     state.counters["fold_once_ms"] = double(fold.nsecsElapsed()) / 1e6;
     const QStringList steps = {"c", "ca", "caf", "cafe"};
+    // Wall time, and the process's CPU time, which a loaded machine does not stretch.
     qint64 worst = 0;
+    qint64 worstCpu = 0;
+    auto timed = [&](const auto &step) {
+        QElapsedTimer one;
+        one.start();
+        const qint64 cpu = benchmemory::cpuNanoseconds();
+        step();
+        section.settle();
+        worst = std::max(worst, one.nsecsElapsed());
+        worstCpu = std::max(worstCpu, benchmemory::cpuNanoseconds() - cpu);
+    };
     int listed = 0;
     int month = 1;
     for (auto _ : state) {
@@ -78,22 +89,14 @@ void BM_FilterKeystroke(benchmark::State &state)
         section.scope->setSearchText(QString());
         section.settle();
         state.ResumeTiming();
-        for (const QString &step : steps) {
-            QElapsedTimer one;
-            one.start();
-            section.scope->setSearchText(step);
-            section.settle();
-            worst = std::max(worst, one.nsecsElapsed());
-        }
-        QElapsedTimer one;
-        one.start();
-        section.scope->stepMonth(month);
+        for (const QString &step : steps)
+            timed([&] { section.scope->setSearchText(step); });
+        timed([&] { section.scope->stepMonth(month); });
         month = -month;
-        section.settle();
-        worst = std::max(worst, one.nsecsElapsed());
         listed = section.table()->model()->rowCount();
     }
     state.counters["worst_step_ms"] = double(worst) / 1e6;
+    state.counters["worst_step_cpu_ms"] = double(worstCpu) / 1e6;
     state.counters["listed"] = listed;
     benchledger::report(state);
 }
@@ -160,6 +163,8 @@ void BM_FreshOpen(benchmark::State &state)
     benchledger::LedgerFile &file = benchledger::ledger(int(state.range(0)));
     double peak = 0;
     double openMs = 0;
+    double anon = 0;
+    double mapped = 0;
     int listed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -173,14 +178,19 @@ void BM_FreshOpen(benchmark::State &state)
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-ledger"), store, settings});
         child.waitForFinished(120000);
         const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (fields.size() == 3) {
+        if (fields.size() == 5) {
             openMs = fields[0].toDouble();
             peak = fields[1].toDouble();
             listed = fields[2].toInt();
+            anon = fields[3].toDouble();
+            mapped = fields[4].toDouble();
         }
     }
     state.counters["open_ms"] = openMs;
     state.counters["child_peak_rss_MB"] = peak;
+    // At the end: memory of its own, and mapped files (libraries, the store file).
+    state.counters["child_rss_anon_MB"] = anon;
+    state.counters["child_rss_file_MB"] = mapped;
     state.counters["listed"] = listed;
 }
 
@@ -201,7 +211,9 @@ int openLedger(const QString &storePath, const QString &settingsPath)
     view.repaint();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     // VmHWM starts afresh with the new program; getrusage's peak would carry the parent's over exec.
-    QTextStream(stdout) << ms << ' ' << benchmemory::statusKilobytes("VmHWM:") / 1024.0 << ' ' << view.table()->model()->rowCount() << Qt::endl;
+    QTextStream(stdout) << ms << ' ' << benchmemory::statusKilobytes("VmHWM:") / 1024.0 << ' '
+                        << view.table()->model()->rowCount() << ' ' << benchmemory::statusKilobytes("RssAnon:") / 1024.0
+                        << ' ' << benchmemory::statusKilobytes("RssFile:") / 1024.0 << Qt::endl;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "scope/MacScope.h"
 
+#include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "core/UuidText.h"
@@ -266,7 +267,8 @@ QList<Transaction> MacScope::previousMonthTransactions(const QList<Transaction> 
 
 QString macShortDate(const QDateTime &date)
 {
-    return IcuFormat::date(date, u"dMMMy", L10n::activeLocale());
+    // The zone once per TZ, not looked up from the system files for every cell.
+    return IcuFormat::date(date, u"dMMMy", L10n::activeLocale(), CalendarDates::current());
 }
 
 QString macPercent(double ratio)

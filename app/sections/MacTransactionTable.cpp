@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -37,9 +39,8 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     , m_model(new TransactionTableModel(index, this))
 {
     setObjectName(QStringLiteral("transactionTable"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#transactionTable { background: palette(base); border: 1px solid rgba(128,128,128,0.35);"
-                                 " border-radius: 12px; }"));
+    // The card is painted here (paintEvent), not by a style sheet, which would slow down
+    // the painting of every cell.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -68,10 +69,12 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
 
     m_bulkBar = new QWidget(m_tablePage);
     m_bulkBar->setObjectName(QStringLiteral("bulkBar"));
-    m_bulkBar->setAttribute(Qt::WA_StyledBackground, true);
     QColor tint = palette().color(QPalette::Highlight);
     tint.setAlphaF(0.18f);
-    m_bulkBar->setStyleSheet(QStringLiteral("#bulkBar { background: %1; }").arg(tint.name(QColor::HexArgb)));
+    QPalette bulkPalette = m_bulkBar->palette();
+    bulkPalette.setColor(QPalette::Window, tint);
+    m_bulkBar->setPalette(bulkPalette);
+    m_bulkBar->setAutoFillBackground(true);
     auto *bulkRow = new QHBoxLayout(m_bulkBar);
     bulkRow->setContentsMargins(16, 8, 16, 8);
     bulkRow->setSpacing(12);
@@ -179,33 +182,48 @@ void MacTransactionTable::setRows(std::vector<uint32_t> rows, const QString &per
     m_periodLabel = periodLabel;
     m_emptyContext = emptyContext;
     m_model->setCustomCategories(m_store.customCategoryStore().categories());
+    const bool idsChanged = listsOtherIds(rows);
+    m_listedSnapshot = m_index.snapshot();
     {
         const QScopedValueRollback<bool> guard(m_restoring, true);
         m_model->setRows(std::move(rows));
     }
-    pruneSelection();
+    if (idsChanged)
+        pruneSelection();
     restoreSelection();
     refreshHeader();
     refreshEmptyState();
     refreshBulkBar();
 }
 
+bool MacTransactionTable::listsOtherIds(const std::vector<uint32_t> &rows) const
+{
+    if (!m_listedSnapshot)
+        return false;  // the first rows given
+    const std::vector<uint32_t> &listed = m_model->hostRows();
+    if (listed.size() != rows.size())
+        return true;
+    const QList<Transaction> &before = *m_listedSnapshot;
+    const QList<Transaction> &now = m_index.snapshot();
+    // Within one snapshot the same positions are the same rows.
+    if (before.constData() == now.constData() && before.size() == now.size())
+        return listed != rows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (before.at(listed[i]).id() != now.at(rows[i]).id())
+            return true;
+    }
+    return false;
+}
+
 void MacTransactionTable::pruneSelection()
 {
-    const QList<Transaction> &snapshot = m_index.snapshot();
-    const std::vector<uint32_t> &rows = m_model->hostRows();
-    std::vector<QUuid> ids;
-    ids.reserve(rows.size());
-    for (const uint32_t row : rows)
-        ids.push_back(snapshot.at(row).id());
-    const bool first = !m_listedIds.has_value();
-    const bool changed = first || *m_listedIds != ids;
-    m_listedIds = std::move(ids);
-    if (first || !changed || m_selection.ids().isEmpty())
-        return;
     const MacSelection &selected = m_selection.ids();
+    if (selected.isEmpty())
+        return;
+    const QList<Transaction> &snapshot = m_index.snapshot();
     MacSelection kept;
-    for (const QUuid &id : *m_listedIds) {
+    for (const uint32_t row : m_model->hostRows()) {
+        const QUuid &id = snapshot.at(row).id();
         if (selected.contains(id))
             kept.insert(id);
     }
@@ -431,6 +449,24 @@ void MacTransactionTable::fitColumns()
     const int room = m_view->viewport()->width() - others;
     columns->resizeSection(TransactionTableModel::counterpartyColumn,
                            std::max(columnWidths[TransactionTableModel::counterpartyColumn].ideal, room));
+}
+
+void MacTransactionTable::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    // Most repaints are behind a label of the header, clear of the border and corners:
+    // a plain fill there, not the whole antialiased outline.
+    const int inset = int(cornerRadius) + 1;
+    if (rect().adjusted(inset, 1, -inset, -1).contains(event->rect())
+        || rect().adjusted(1, inset, -1, -inset).contains(event->rect())) {
+        painter.fillRect(event->rect(), palette().color(QPalette::Base));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(QColor(128, 128, 128, 89), 1));
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawRoundedRect(card, cornerRadius, cornerRadius);
 }
 
 bool MacTransactionTable::eventFilter(QObject *watched, QEvent *event)

@@ -45,6 +45,7 @@ public:
     static constexpr ColumnWidth columnWidths[4] = {{96, 110}, {140, 220}, {120, 150}, {96, 120}};
     static constexpr int rowHeight = 28;
     static constexpr int bulkMenuWidth = 200;
+    static constexpr qreal cornerRadius = 12;
 
     MacTransactionTable(TransactionStore &store, WindowSelection &selection, TransactionFilterIndex &index,
                         QWidget *parent = nullptr);
@@ -77,6 +78,9 @@ public:
 
 private:
     void writeSelectionFromView();
+    // Whether `rows` list other ids than the rows shown (never for the first rows).
+    bool listsOtherIds(const std::vector<uint32_t> &rows) const;
+    // Drops the selected ids the rows shown do not list.
     void pruneSelection();
     void refreshHeader();
     void refreshEmptyState();
@@ -85,6 +89,7 @@ private:
     void performDeletion(const QSet<QUuid> &ids);
     void fitColumns();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
     TransactionStore &m_store;
     WindowSelection &m_selection;
@@ -104,7 +109,8 @@ private:
     QString m_periodLabel;
     EmptyContext m_emptyContext = EmptyContext::noData;
     std::function<void()> m_onClearFilters;
-    std::optional<std::vector<QUuid>> m_listedIds;
+    // The snapshot the shown rows point into (shared, not copied); none before the first rows.
+    std::optional<QList<Transaction>> m_listedSnapshot;
     bool m_restoring = false;
     bool m_writing = false;
 };

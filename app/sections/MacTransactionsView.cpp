@@ -1,5 +1,6 @@
 #include "sections/MacTransactionsView.h"
 
+#include "core/CalendarDates.h"
 #include "localization/L10n.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
@@ -23,8 +24,10 @@ MacTransactionsView::MacTransactionsView(TransactionStore &store, MacScope &scop
     , m_table(new MacTransactionTable(store, selection, m_index, this))
 {
     setObjectName(QStringLiteral("transactionsView"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#transactionsView { background: palette(window); }"));
+    // A style sheet here would route every cell of the table through the style-sheet
+    // style, which costs a third of each repaint: the background comes from the palette.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -71,7 +74,7 @@ void MacTransactionsView::reload()
     Q_ASSERT_X(QThread::currentThread() == thread(), "MacTransactionsView", "used off the GUI thread");
     m_index.setSnapshot(m_store.transactions(m_scope.entityId()));
     const TransactionScope filter = m_scope.transactionScope();
-    std::vector<uint32_t> rows = m_index.filter(filter, QTimeZone::systemTimeZone(),
+    std::vector<uint32_t> rows = m_index.filter(filter, CalendarDates::current(),
                                                 m_store.customCategoryStore().categories());
     MacTransactionTable::EmptyContext empty = MacTransactionTable::EmptyContext::noData;
     if (filter.hasActiveFilters())

@@ -5,7 +5,12 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -24,6 +29,51 @@ std::optional<Decimal> magnitude(const std::optional<Decimal> &value)
 }
 
 } // namespace
+
+// Eight places are tested at once on the needle's first and last unit, and only those
+// that match both are compared whole.
+qsizetype TransactionFilterIndex::findText(QStringView text, qsizetype from, QStringView needle)
+{
+    const qsizetype n = needle.size();
+    const qsizetype size = text.size();
+    if (n == 1)
+        return text.indexOf(needle.front(), from);
+    if (n == 0 || from < 0 || size - from < n)
+        return n == 0 && from <= size ? from : -1;
+    const char16_t *data = text.utf16();
+    const char16_t *pattern = needle.utf16();
+    const char16_t first = pattern[0];
+    const char16_t last = pattern[n - 1];
+    const size_t middleBytes = size_t(n - 2) * sizeof(char16_t);
+    auto matchesAt = [&](qsizetype at) {
+        return data[at + n - 1] == last && std::memcmp(data + at + 1, pattern + 1, middleBytes) == 0;
+    };
+    qsizetype at = from;
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi16(short(first));
+    const __m128i lasts = _mm_set1_epi16(short(last));
+    // The last load of a block ends at at + n - 1 + 8.
+    for (; at + n - 1 + 8 <= size; at += 8) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + n - 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(head, firsts), _mm_cmpeq_epi16(tail, lasts));
+        // Two mask bits per unit.
+        unsigned mask = unsigned(_mm_movemask_epi8(both));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype candidate = at + bit / 2;
+            if (std::memcmp(data + candidate + 1, pattern + 1, middleBytes) == 0)
+                return candidate;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; at + n <= size; ++at) {
+        if (data[at] == first && matchesAt(at))
+            return at;
+    }
+    return -1;
+}
 
 bool TransactionFilterIndex::BaseKey::operator==(const BaseKey &other) const
 {
@@ -46,6 +96,7 @@ void TransactionFilterIndex::setSnapshot(const QList<Transaction> &rows)
     m_offsets.clear();
     m_categoryIds.clear();
     m_categoryValues.clear();
+    m_subcategoryIds.clear();
     m_merchantRanks.clear();
     m_previous.reset();
 }
@@ -58,6 +109,7 @@ void TransactionFilterIndex::buildText()
     const size_t count = size_t(m_rows.size());
     m_offsets.resize(count + 1);
     m_categoryIds.resize(count);
+    m_subcategoryIds.resize(count);
     QHash<QString, uint16_t> ids;
     m_text.clear();
     m_text.reserve(qsizetype(count) * 48);
@@ -79,9 +131,31 @@ void TransactionFilterIndex::buildText()
                 id = *found;
         }
         m_categoryIds[i] = id;
+        const std::optional<TransactionSubcategory> sub = row.subcategory();
+        m_subcategoryIds[i] = sub && size_t(*sub) < 0xFF ? uint8_t(size_t(*sub) + 1) : 0;
     }
     m_offsets[count] = uint32_t(m_text.size());
     m_text.squeeze();
+}
+
+std::vector<bool> TransactionFilterIndex::textHits(const QString &folded) const
+{
+    const size_t count = size_t(m_rows.size());
+    std::vector<bool> hit(count, false);
+    const QStringView text(m_text);
+    qsizetype from = 0;
+    uint32_t row = 0;
+    while (true) {
+        const qsizetype at = findText(text, from, folded);
+        if (at < 0)
+            break;
+        // Hits come in text order: the row is found by walking on, not by searching.
+        while (m_offsets[row + 1] <= uint32_t(at))
+            ++row;
+        hit[row] = true;
+        from = qsizetype(m_offsets[row + 1]);
+    }
+    return hit;
 }
 
 const std::vector<uint32_t> &TransactionFilterIndex::merchantRanks()
@@ -183,10 +257,10 @@ std::vector<uint32_t> TransactionFilterIndex::filter(const TransactionScope &sco
     for (qsizetype c = 0; c < m_categoryValues.size(); ++c)
         categoryHit[size_t(c) + 1] = prepared.categoryRawValues.contains(m_categoryValues[c]);
     const QList<TransactionSubcategory> &subcategories = allCases<TransactionSubcategory>();
-    std::vector<bool> subcategoryHit(size_t(subcategories.size()), false);
+    std::vector<bool> subcategoryHit(size_t(subcategories.size()) + 1, false);
     if (!prepared.subcategoryRawValues.isEmpty()) {
         for (TransactionSubcategory sub : subcategories)
-            subcategoryHit[size_t(sub)] = prepared.subcategoryRawValues.contains(rawValue(sub));
+            subcategoryHit[size_t(sub) + 1] = prepared.subcategoryRawValues.contains(rawValue(sub));
     }
 
     // The text of a row is the merchant name and the description, folded; a query that
@@ -195,47 +269,43 @@ std::vector<uint32_t> TransactionFilterIndex::filter(const TransactionScope &sco
     auto textMatches = [&](uint32_t i) {
         if (plainQuery) {
             const QStringView span(m_text.constData() + m_offsets[i], m_offsets[i + 1] - m_offsets[i]);
-            return span.indexOf(folded) >= 0;
+            return findText(span, 0, folded) >= 0;
         }
         const Transaction &row = m_rows.at(i);
         return TextFolding::foldedContains(row.merchantKey(), folded)
             || TextFolding::foldedContains(row.description(), folded);
     };
+    // Tested from the interned ids; a row itself is read only for an amount query.
     auto otherMatches = [&](uint32_t i) {
         if (categoryHit[m_categoryIds[i]])
             return true;
-        const Transaction &row = m_rows.at(i);
-        if (const std::optional<TransactionSubcategory> sub = row.subcategory()) {
-            const size_t index = size_t(*sub);
-            if (index < subcategoryHit.size() && subcategoryHit[index])
-                return true;
-        }
-        return amountMagnitude && row.amount().abs() == *amountMagnitude;
+        const size_t sub = m_subcategoryIds[i];
+        if (sub < subcategoryHit.size() && subcategoryHit[sub])
+            return true;
+        return amountMagnitude && m_rows.at(i).amount().abs() == *amountMagnitude;
     };
 
     // A longer query without an amount in it finds a subset of what its prefix found
     // (every name that holds it holds the shorter one), so only those rows are tested.
     const bool narrows = m_previous && m_previous->generation == m_generation && m_previous->key == key
         && !hasAmount && !m_previous->foldedQuery.isEmpty() && folded.contains(m_previous->foldedQuery);
-    if (narrows) {
+    // A search per row costs a call each; over many rows one scan of the whole text is
+    // cheaper, so a narrowing of a large result scans too.
+    const bool scanWhole = plainQuery && !folded.isEmpty();
+    if (narrows && !(scanWhole && m_previous->rows.size() > count / 8)) {
         for (const uint32_t i : m_previous->rows) {
             if (textMatches(i) || otherMatches(i))
                 kept.push_back(i);
         }
-    } else if (plainQuery && !folded.isEmpty()) {
-        // One scan of the whole text marks the rows whose names hold the query.
-        std::vector<bool> textHit(count, false);
-        const QStringView text(m_text);
-        qsizetype from = 0;
-        while (true) {
-            const qsizetype at = text.indexOf(folded, from);
-            if (at < 0)
-                break;
-            const auto next = std::upper_bound(m_offsets.begin(), m_offsets.end(), uint32_t(at));
-            const uint32_t row = uint32_t(next - m_offsets.begin()) - 1;
-            textHit[row] = true;
-            from = qsizetype(m_offsets[row + 1]);
+    } else if (narrows) {
+        const std::vector<bool> textHit = textHits(folded);
+        for (const uint32_t i : m_previous->rows) {
+            if (textHit[i] || otherMatches(i))
+                kept.push_back(i);
         }
+    } else if (scanWhole) {
+        // One scan of the whole text marks the rows whose names hold the query.
+        const std::vector<bool> textHit = textHits(folded);
         for (uint32_t i = 0; i < count; ++i) {
             if ((textHit[i] || otherMatches(i)) && passesBase(m_rows.at(i), i, key))
                 kept.push_back(i);

@@ -39,6 +39,11 @@ public:
     // one), worked out once per snapshot.
     const std::vector<uint32_t> &merchantRanks();
 
+    // Where `needle` first starts in `text` at or after `from`, or -1: code units compared
+    // as they are (the texts are folded already), several times faster than
+    // QStringView::indexOf over a long text.
+    static qsizetype findText(QStringView text, qsizetype from, QStringView needle);
+
 private:
     struct BaseKey
     {
@@ -55,6 +60,8 @@ private:
     };
 
     void buildText();
+    // Marks the rows whose folded text holds `folded` (no separator in it): one scan.
+    std::vector<bool> textHits(const QString &folded) const;
     bool passesBase(const Transaction &row, uint32_t index, const BaseKey &key) const;
 
     QList<Transaction> m_rows;
@@ -67,6 +74,7 @@ private:
     std::vector<uint32_t> m_offsets;  // row i spans [m_offsets[i], m_offsets[i + 1])
     std::vector<uint16_t> m_categoryIds;  // 0: no raw value
     QList<QString> m_categoryValues;      // by id - 1
+    std::vector<uint8_t> m_subcategoryIds;  // 0: none, else the subcategory + 1
 
     std::vector<uint32_t> m_merchantRanks;
 

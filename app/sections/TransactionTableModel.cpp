@@ -140,7 +140,10 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
         case dateColumn: return macShortDate(row.date());
         case counterpartyColumn: return row.merchantKey();
         case categoryColumn: return chipName(row, m_customCategories);
-        case amountColumn: return IcuFormat::currency(row.amount(), u"EUR", QLocale(QStringLiteral("nl_BE")));
+        case amountColumn: {
+            static const QLocale belgian(QStringLiteral("nl_BE"));
+            return IcuFormat::currency(row.amount(), u"EUR", belgian);
+        }
         }
         break;
     case Qt::ToolTipRole:

@@ -57,30 +57,6 @@ QList<DetectedColumn> mappingColumns(const ImportResult &result)
     return columns;
 }
 
-// Whether the columns of a file of unknown layout read as text. Binary bytes pass the
-// CSV front as an odd layout; their decoded text holds control characters, which no
-// statement's cells do (a tab aside).
-bool readsAsText(const ImportResult &result)
-{
-    auto clean = [](const QString &text) {
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0))
-                return false;
-        }
-        return true;
-    };
-    if (result.detectedColumns)
-        for (const DetectedColumn &column : *result.detectedColumns)
-            if (!clean(column.header))
-                return false;
-    for (const QStringList &row : result.sampleRows(3))
-        for (const QString &field : row)
-            if (!clean(field))
-                return false;
-    return true;
-}
-
 } // namespace
 
 MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent)
@@ -290,11 +266,6 @@ void MacImportSheet::readFinished(quint64 generation, std::optional<ImportResult
     preview.canRemap = preview.result.csvData.has_value();
     m_preview = std::move(preview);
     if (m_preview->result.needsUserConfirmation) {
-        if (!readsAsText(m_preview->result)) {
-            m_preview.reset();
-            fail(L10n::mac_import_unreadable());
-            return;
-        }
         showPreview(true);
         return;
     }

@@ -2,6 +2,11 @@
 
 #include "localization/L10n.h"
 
+CSVParserError CSVParserError::notText()
+{
+    return invalidFormat(L10n::string(u"error_csv_detail_not_text"));
+}
+
 QString CSVParserError::errorDescription() const
 {
     switch (kind()) {

@@ -23,6 +23,8 @@ public:
     static CSVParserError invalidEncoding() { return {Kind::invalidEncoding}; }
     static CSVParserError noTransactionsFound() { return {Kind::noTransactionsFound}; }
     static CSVParserError fileTooLarge(qint64 limitMegabytes) { return {Kind::fileTooLarge, {}, limitMegabytes}; }
+    // A file whose bytes are no text (an invalidFormat with its own detail).
+    static CSVParserError notText();
 
     Kind kind() const { return Kind(m_kind); }
     // The detail of invalidFormat or the bank name of unsupportedBank.

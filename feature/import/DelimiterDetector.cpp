@@ -234,6 +234,8 @@ QStringList DelimiterDetector::splitRecord(QStringView line, QChar delimiter, qs
 CSVStructure DelimiterDetector::detect(const QByteArray &data) const
 {
     auto [text, encoding] = decode(data);
+    if (!readsAsText(text))
+        throw CSVParserError::notText();
     const QList<QStringView> lines = records(text);
     if (lines.size() < 2)
         throw CSVParserError::invalidFormat(L10n::string(u"error_csv_detail_too_few_lines"));

@@ -30,7 +30,7 @@ public:
     static constexpr int headerSampleLines = 20;
     static constexpr int fewestHeaderCells = 3;
 
-    // The whole structure. invalidEncoding, invalidFormat (too few lines) or
+    // The whole structure. invalidEncoding, invalidFormat (not text, too few lines) or
     // noTransactionsFound when no line after the header has enough cells.
     CSVStructure detect(const QByteArray &data) const;
 

@@ -8,6 +8,16 @@
 #include <utility>
 #include <vector>
 
+bool readsAsText(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 || (u >= 0x7F && u < 0xA0)) && u != u'\t' && !isReaderNewline(c))
+            return false;
+    }
+    return true;
+}
+
 template<typename Pred>
 static QString trimmedBy(QStringView text, Pred pred)
 {

@@ -31,6 +31,10 @@ inline bool isReaderNewline(QChar c)
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
+// Whether a decoded file reads as text: it holds no control character (C0, DEL, C1)
+// but tab and the newline characters. Binary bytes decode in ISO Latin 1 too, and then
+// hold them; no statement does.
+bool readsAsText(QStringView text);
 
 QString trimmedWhitespace(QStringView text);
 QString trimmedWhitespaceAndNewlines(QStringView text);

@@ -89,16 +89,26 @@ QString IcuFormat::percent(double ratio, const QLocale &locale)
 
 QString IcuFormat::currency(const Decimal &amount, QStringView currencyCode, const QLocale &locale)
 {
+    // Settling a formatter's options reads CLDR data: one per locale and currency and
+    // thread, so that a table's cells cost only the formatting.
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::number::LocalizedNumberFormatter>> cache;
+    std::string key = localeName(locale).toStdString() + '|' + currencyCode.toString().toStdString();
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::CurrencyUnit unit(toIcu(currencyCode).getTerminatedBuffer(), status);
+        if (U_FAILURE(status))
+            return {};
+        auto formatter = std::make_unique<icu::number::LocalizedNumberFormatter>(
+            icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                .unit(unit)
+                .precision(icu::number::Precision::fixedFraction(2))
+                .roundingMode(UNUM_ROUND_HALFEVEN));
+        found = cache.emplace(std::move(key), std::move(formatter)).first;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    const icu::CurrencyUnit unit(toIcu(currencyCode).getTerminatedBuffer(), status);
-    if (U_FAILURE(status))
-        return {};
     const QByteArray digits = amount.toString().toLatin1();
-    const icu::UnicodeString out = icu::number::NumberFormatter::withLocale(icuLocale(locale))
-                                       .unit(unit)
-                                       .precision(icu::number::Precision::fixedFraction(2))
-                                       .roundingMode(UNUM_ROUND_HALFEVEN)
-                                       .formatDecimal(icu::StringPiece(digits.constData(), digits.size()), status)
+    const icu::UnicodeString out = found->second->formatDecimal(icu::StringPiece(digits.constData(), digits.size()), status)
                                        .toString(status);
     return U_SUCCESS(status) ? fromIcu(out) : QString();
 }

@@ -1,3 +1,4 @@
+#include "import/CSVParserError.h"
 #include "import/StatementFile.h"
 #include "localization/L10n.h"
 #include "sheets/MacColumnMappingSheet.h"
@@ -323,6 +324,9 @@ private Q_SLOTS:
             : L10n::mac_import_unreadable();
         QCOMPARE(sheet->resultMessage(), expected);
         QVERIFY(!sheet->resultMessage().isEmpty());
+        // The CSV reader itself refuses bytes that are no text.
+        if (name == u"junk.bin")
+            QCOMPARE(sheet->resultMessage(), CSVParserError::notText().errorDescription());
         QCOMPARE(m_fixture->store().transactionCount(), qint64(0));
     }
 

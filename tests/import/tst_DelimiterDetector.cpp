@@ -154,6 +154,13 @@ void TestDelimiterDetector::failures_data()
     QTest::newRow("one line") << QByteArray("a;b;c\n\n") << int(CSVParserError::Kind::invalidFormat)
                               << L10n::string(u"error_csv_detail_too_few_lines");
     QTest::newRow("header is the last line") << QByteArray("title\na;b;c") << int(CSVParserError::Kind::noTransactionsFound) << "";
+    // Binary bytes decode in ISO Latin 1 and split into cells; their control characters give them away.
+    static const char binary[] = "PK\x03\x04;\x14\x00\x08\n\x00\x21;\xB7\x7F;\x1B\n\x90;\x01;\x02";
+    QTest::newRow("binary bytes") << QByteArray(binary, sizeof binary - 1) << int(CSVParserError::Kind::invalidFormat)
+                                  << L10n::string(u"error_csv_detail_not_text");
+    static const char nul[] = "a;b;c\n1;2;\x00\n";
+    QTest::newRow("one NUL in a text") << QByteArray(nul, sizeof nul - 1) << int(CSVParserError::Kind::invalidFormat)
+                                       << L10n::string(u"error_csv_detail_not_text");
 }
 
 void TestDelimiterDetector::failures()
