@@ -1,5 +1,6 @@
 #include "categorization/KeywordMatcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,8 @@ bool wordBefore(QStringView text, qsizetype index)
     if (index <= 0)
         return false;
     const QChar c = text[index - 1];
+    if (c.unicode() < 128)
+        return isWordCodePoint(c.unicode());
     if (c.isLowSurrogate() && index >= 2 && text[index - 2].isHighSurrogate())
         return isWordCodePoint(QChar::surrogateToUcs4(text[index - 2], c));
     return isWordCodePoint(c.unicode());
@@ -78,6 +81,16 @@ bool fitsAt(QStringView text, qsizetype at, QStringView keyword, Limits limits)
 
 QString KeywordMatcher::prepared(QStringView text)
 {
+    // ASCII text (the most of it) lowers letter by letter and is already composed.
+    if (isAscii(text)) {
+        QString lowered(text.size(), Qt::Uninitialized);
+        QChar *out = lowered.data();
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+        }
+        return lowered;
+    }
     QString lowered = text.toString().toLower();
     if (!isAscii(lowered))
         lowered = lowered.normalized(QString::NormalizationForm_C);
@@ -121,13 +134,36 @@ KeywordMatcher::KeywordMatcher(const QList<QStringList> &lists)
             continue;  // matches every text; no fixed list holds one
         const Limits limits = limitsOf(keyword);
         const int entry = int(m_entries.size());
-        m_entries.push_back({keyword, index, limits.endAtWord, keyword.size() > 1 ? keyword[1].unicode() : u'\0'});
+        m_entries.push_back({keyword, index, limits.endAtWord});
         const char16_t first = keyword[0].unicode();
         Bucket &target = first < 128 ? m_ascii[first] : m_other[first];
-        target.atWordStart.push_back(entry);
+        const auto add = [&](Candidates &candidates) {
+            if (keyword.size() == 1)
+                candidates.single.push_back(entry);
+            else
+                candidates.bySecond.emplace_back(keyword[1].unicode(), entry);
+        };
+        add(target.atWordStart);
         if (!limits.startAtWord)
-            target.inWord.push_back(entry);
+            add(target.inWord);
     }
+    const auto sortCandidates = [](Candidates &candidates) {
+        std::vector<std::pair<char16_t, int>> &entries = candidates.bySecond;
+        std::sort(entries.begin(), entries.end());
+        Q_ASSERT(entries.size() < 0xFFFF);
+        for (char16_t c = 0; c <= 128; ++c) {
+            candidates.asciiStart[c] = quint16(
+                std::lower_bound(entries.begin(), entries.end(), std::pair<char16_t, int>(c, -1)) - entries.begin());
+        }
+    };
+    const auto sortBucket = [&](Bucket &bucket) {
+        sortCandidates(bucket.atWordStart);
+        sortCandidates(bucket.inWord);
+    };
+    for (Bucket &bucket : m_ascii)
+        sortBucket(bucket);
+    for (Bucket &bucket : m_other)
+        sortBucket(bucket);
 }
 
 const KeywordMatcher::Bucket *KeywordMatcher::bucket(char16_t first) const
@@ -144,16 +180,29 @@ void KeywordMatcher::forEachHit(QStringView text, Visit &&visit) const
     const qsizetype size = text.size();
     for (qsizetype at = 0; at < size; ++at) {
         const Bucket *candidates = bucket(text[at].unicode());
-        if (!candidates)
+        // Every entry is one that may start at a word start.
+        if (!candidates || (candidates->atWordStart.single.empty() && candidates->atWordStart.bySecond.empty()))
             continue;
-        const std::vector<int> &entries = wordBefore(text, at) ? candidates->inWord : candidates->atWordStart;
+        const Candidates &entries = wordBefore(text, at) ? candidates->inWord : candidates->atWordStart;
         const char16_t *here = text.utf16() + at;
-        for (int e : entries) {
+        for (int e : entries.single) {
             const Entry &entry = m_entries[size_t(e)];
+            if (entry.needsEndBoundary && wordAt(text, at + 1))
+                continue;
+            visit(entry.keyword, at, at + 1);
+        }
+        if (size - at < 2 || entries.bySecond.empty())
+            continue;
+        // Every entry here shares the first two characters.
+        const char16_t second = here[1];
+        auto e = second < 128 ? entries.bySecond.begin() + entries.asciiStart[second]
+                              : std::lower_bound(entries.bySecond.begin() + entries.asciiStart[128],
+                                                 entries.bySecond.end(), std::pair<char16_t, int>(second, -1));
+        for (; e != entries.bySecond.end() && e->first == second; ++e) {
+            const Entry &entry = m_entries[size_t(e->second)];
             const qsizetype length = entry.text.size();
-            // Every entry of the bucket shares the first character.
-            if (size - at < length || (length > 1 && here[1] != entry.second)
-                || std::memcmp(here + 1, entry.text.utf16() + 1, size_t(length - 1) * sizeof(char16_t)) != 0)
+            if (size - at < length
+                || std::memcmp(here + 2, entry.text.utf16() + 2, size_t(length - 2) * sizeof(char16_t)) != 0)
                 continue;
             if (entry.needsEndBoundary && wordAt(text, at + length))
                 continue;

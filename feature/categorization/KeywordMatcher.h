@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <bitset>
 #include <vector>
 
@@ -62,12 +63,21 @@ private:
         QString text;
         int keyword;
         bool needsEndBoundary;
-        char16_t second;  // for a quick reject; unused for a one-character keyword
+    };
+    // The entries of one first character: the one-character keyword, if any, and the
+    // others by their second character, so a text position looks at few of them.
+    struct Candidates
+    {
+        std::vector<int> single;
+        std::vector<std::pair<char16_t, int>> bySecond;  // sorted by character, then entry
+        // Where the entries of each ASCII second character begin in bySecond; [128] is
+        // where those beyond ASCII begin.
+        std::array<quint16, 129> asciiStart{};
     };
     struct Bucket
     {
-        std::vector<int> atWordStart;  // entries that may start at a word start
-        std::vector<int> inWord;       // entries that may also start inside a word
+        Candidates atWordStart;  // entries that may start at a word start
+        Candidates inWord;       // entries that may also start inside a word
     };
 
     template<typename Visit>

@@ -39,10 +39,19 @@ const PaymentWording &PaymentWording::instance()
 
 QString PaymentWording::searchable(QStringView preparedText) const
 {
-    QString text = preparedText.toString();
-    for (const KeywordMatcher::Hit &hit : m_boilerplate.hits(preparedText)) {
+    return searchable(preparedText.toString());
+}
+
+QString PaymentWording::searchable(QString &&preparedText) const
+{
+    QString text = std::move(preparedText);
+    const QList<KeywordMatcher::Hit> hits = m_boilerplate.hits(text);
+    if (hits.isEmpty())
+        return text;
+    QChar *characters = text.data();
+    for (const KeywordMatcher::Hit &hit : hits) {
         for (qsizetype i = hit.start; i < hit.end; ++i)
-            text[i] = u' ';
+            characters[i] = u' ';
     }
     return text;
 }

@@ -43,6 +43,8 @@ public:
 
     // The prepared text with the boilerplate blanked out, positions kept.
     QString searchable(QStringView preparedText) const;
+    // The same, changing a text of its own in place instead of copying it.
+    QString searchable(QString &&preparedText) const;
     // The companion rules with a companion word in one of the searchable texts.
     ListSet companionsIn(std::initializer_list<QStringView> searchableTexts) const;
     // The worth of each keyword of `matcher`, by its index; `listOf` gives the bit of a

@@ -242,8 +242,11 @@ bool CODAParser::isCODAFile(const QByteArray &data)
     while (lines.next(line)) {
         if (line.isEmpty())
             continue;
-        if (count++ == 0)
+        if (count++ == 0) {
             firstIsHeader = line.startsWith(u'0') && line.size() >= 120;
+            if (!firstIsHeader)
+                return false;  // no need to walk the rest of another format's file
+        }
         lastIsTrailer = line.startsWith(u'9');
     }
     return count >= 3 && firstIsHeader && lastIsTrailer;

@@ -39,23 +39,24 @@ static bool matchesAt(QByteArrayView bytes, qsizetype at, QByteArrayView needle)
     return true;
 }
 
-// The tags looked for are ASCII, which reads the same in every encoding tried, so the
-// bytes are searched without decoding them.
-static qsizetype indexOfNoCase(QByteArrayView bytes, QByteArrayView needle, qsizetype from = 0)
+// Whether `needle` (upper-case ASCII, ending in a byte that is no letter) occurs in any
+// letter case. The tags looked for are ASCII, which reads the same in every encoding
+// tried, so the bytes are searched without decoding them: each occurrence of the last
+// byte, found by the library's fast byte search, is checked for the bytes before it.
+static bool containsNoCase(QByteArrayView bytes, QByteArrayView needle)
 {
-    const char first = needle[0];
-    const bool letter = first >= 'A' && first <= 'Z';
-    for (qsizetype at = from; at + needle.size() <= bytes.size(); ++at) {
-        const char c = bytes[at];
-        if ((c == first || (letter && c == char(first - 'A' + 'a'))) && matchesAt(bytes, at, needle))
-            return at;
+    const char last = needle.back();
+    const qsizetype before = needle.size() - 1;
+    for (qsizetype at = bytes.indexOf(last, before); at >= 0; at = bytes.indexOf(last, at + 1)) {
+        if (matchesAt(bytes, at - before, needle))
+            return true;
     }
-    return -1;
+    return false;
 }
 
 bool OFXParser::isOFXFile(const QByteArray &data)
 {
-    return indexOfNoCase(data, "<OFX>") >= 0 || indexOfNoCase(data, "OFXHEADER:") >= 0;
+    return containsNoCase(data, "<OFX>") || containsNoCase(data, "OFXHEADER:");
 }
 
 QList<Transaction> OFXParser::parse(const QByteArray &data) const

@@ -89,15 +89,34 @@ TransactionEntity::TransactionEntity(QUuid id, QDateTime date, QString descripti
 }
 
 TransactionEntity::TransactionEntity(const Transaction &value)
-    : TransactionEntity()
+    : TransactionEntity(value, makeSignature(value.date(), value.amount(), value.description()), Clock::now())
 {
-    setId(value.id());
-    copyContent(value);
-    setImportedAt(value.importedAt());
-    setModifiedAt(Clock::now());
-    setSignature(makeSignature(value.date(), value.amount(), value.description()));
-    setLinkedGoalId(value.linkedGoalId());
-    setAccountId(value.accountId());
+}
+
+// Every field is given, so the declared defaults (a new UUID, the current time) are
+// never worked out only to be replaced.
+TransactionEntity::TransactionEntity(const Transaction &value, QString signature, QDateTime modifiedAt)
+    : TransactionEntity(BackingData{
+        .id = value.id(),
+        .date = value.date(),
+        .transactionDescription = value.description(),
+        .amount = value.amount(),
+        .currency = value.currency(),
+        .counterparty = value.counterparty(),
+        .communication = value.communication(),
+        .counterpartyAccountNumber = value.counterpartyAccountNumber(),
+        .categoryRawValue = categoryText(value.categoryRawValue(), value.category()),
+        .subcategoryRawValue = storedRawValue(value.subcategory()),
+        .confidence = value.confidence(),
+        .userCorrected = value.userCorrected(),
+        .bankSourceRawValue = rawValue(value.bankSource()),
+        .importedAt = value.importedAt(),
+        .modifiedAt = std::move(modifiedAt),
+        .signature = std::move(signature),
+        .linkedGoalId = value.linkedGoalId(),
+        .accountId = value.accountId(),
+    })
+{
 }
 
 void TransactionEntity::copyContent(const Transaction &value)

@@ -51,6 +51,10 @@ public:
                       std::optional<QUuid> linkedGoalId, std::optional<QUuid> accountId);
     // A record for a value: every field as in the value, modified now.
     explicit TransactionEntity(const Transaction &value);
+    // The same with the value's signature (makeSignature) and the moment of the change
+    // given: an import has made the one to look for duplicates and makes many records
+    // in one moment.
+    TransactionEntity(const Transaction &value, QString signature, QDateTime modifiedAt);
 
     Transaction toTransaction() const;
     // Copies a value onto the record, keeping id, importedAt and the links. The

@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -94,6 +95,12 @@ DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<T
     DuplicateCheckResult result;
     if (incoming.isEmpty())
         return result;
+    // Into an empty ledger (a first import) every row is new: the list is shared, not
+    // copied row by row.
+    if (existing.isEmpty()) {
+        result.uniqueTransactions = incoming;
+        return result;
+    }
 
     // The first existing row of each local day and amount.
     ExactMatches exact(existing);
@@ -105,6 +112,10 @@ DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<T
             firstOfDay.insert(day, i);
     }
 
+    // Reserved: a growing list of matches would move every match (two rows each) again
+    // at each step. Pages never written to are never taken.
+    result.exactDuplicates.reserve(std::min(incoming.size(), existing.size()));
+    result.uniqueTransactions.reserve(incoming.size());
     for (const Transaction &row : incoming) {
         if (const std::optional<qsizetype> match = exact.take(row)) {
             result.exactDuplicates.append({row.id(), row, existing.at(*match), DuplicateMatchType::exact});

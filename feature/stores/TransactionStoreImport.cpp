@@ -197,7 +197,8 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     qint64 enriched = 0;
     QList<std::shared_ptr<TransactionEntity>> inserted;
     for (Transaction row : result.transactions) {
-        if (const auto entity = storedRows.take(signatureOf(row))) {
+        QString signature = signatureOf(row);
+        if (const auto entity = storedRows.take(signature)) {
             if (!entity->counterpartyAccountNumber() && row.counterpartyAccountNumber()) {
                 entity->setCounterpartyAccountNumber(row.counterpartyAccountNumber());
                 entity->setModifiedAt(now);
@@ -224,7 +225,8 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
             applyCategory(row, decided.category, decided.subcategory, decided.confidence);
         }
         row.setAccountId(accountId);
-        auto entity = std::make_shared<TransactionEntity>(row);
+        // Neither the transfer step nor the cascade changes what the signature is made of.
+        auto entity = std::make_shared<TransactionEntity>(row, std::move(signature), now);
         m_context.insert(entity);
         inserted.append(entity);
     }
