@@ -166,8 +166,9 @@ BENCHMARK(BM_Count100000ByAccount)->Unit(benchmark::kMicrosecond);
 //
 // `bench_ModelContext --stages` writes a store of 10,000 and of 100,000 rows in one child
 // process (insert into the context, then one save) and opens it in another (open, fetch
-// every row sorted by date, then the rows as values), once with the environment's TZ and
-// once without TZ. Each child reports its times and its peak resident size (getrusage).
+// every row sorted by date, then the rows as values), then in a third (open, fetch every
+// row sorted by date as values only, as the window does), each once with the
+// environment's TZ and once without TZ. Each child reports its times and its peak resident size (getrusage).
 
 // Dates as the statement readers make them: instants in the Belgian zone.
 std::shared_ptr<TransactionEntity> importedTransaction(std::mt19937 &random, const QTimeZone &zone, int i,
@@ -287,6 +288,32 @@ int openStore(int rows, const QString &path)
     return 0;
 }
 
+// The window's road: open, then the ledger as values only (no stored object kept per row).
+int openValues(int rows, const QString &path)
+{
+    const std::size_t heapBefore = benchmemory::heapInUse();
+    StageTimer timer;
+    auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
+    if (!container)
+        return 1;
+    ModelContext &context = container.value()->mainContext();
+    const std::size_t heapOpen = benchmemory::heapInUse();
+    const QByteArray openTime = timer.text();
+    timer.restart();
+    auto values = context.fetchValues(byDateNewestFirst(), [](const TransactionEntity &row) { return row.toTransaction(); });
+    if (!values || values.value().size() != rows)
+        return 1;
+    const QByteArray fetchTime = timer.text();
+    const std::size_t heapValues = benchmemory::heapInUse();
+    const QByteArray tz = qgetenv("TZ");
+    std::printf("%7d rows  TZ %-15s open %s  fetch values sorted %s  %4.0f B/value  "
+                "heap %6.1f MB  peak %6.1f MB\n",
+                rows, tz.isNull() ? "(unset)" : tz.constData(), openTime.constData(), fetchTime.constData(),
+                double(heapValues - heapOpen) / rows, (double(heapValues) - double(heapBefore)) / 1e6,
+                benchmemory::peakRssMB());
+    return 0;
+}
+
 int runStages(const QString &program)
 {
     QTemporaryDir dir;
@@ -308,6 +335,9 @@ int runStages(const QString &program)
             return 1;
         if (!child({QStringLiteral("--open"), count, path}, false) || !child({QStringLiteral("--open"), count, path}, true))
             return 1;
+        if (!child({QStringLiteral("--open-values"), count, path}, false)
+            || !child({QStringLiteral("--open-values"), count, path}, true))
+            return 1;
     }
     return 0;
 }
@@ -324,6 +354,8 @@ int main(int argc, char **argv)
         return writeStore(args[2].toInt(), args[3]);
     if (args.size() == 4 && args[1] == u"--open")
         return openStore(args[2].toInt(), args[3]);
+    if (args.size() == 4 && args[1] == u"--open-values")
+        return openValues(args[2].toInt(), args[3]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

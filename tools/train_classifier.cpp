@@ -53,7 +53,6 @@ bool readCorpus(const QString &path, const EmbeddingService &embeddings, std::ve
         return false;
     }
     const QList<TransactionCategory> &categories = MLCategorizationService::outputCategories();
-    const int n = NorraClassifier::inputDimension;
     int lineNumber = 0;
     const QDateTime when(QDate(2025, 1, 1), QTime(12, 0));
     for (const QByteArray &raw : corpus.readAll().split('\n')) {
@@ -78,15 +77,15 @@ bool readCorpus(const QString &path, const EmbeddingService &embeddings, std::ve
                                       cells[1].isEmpty() ? std::nullopt : std::optional<QString>(cells[1]),
                                       cells[3].isEmpty() ? std::nullopt : std::optional<QString>(cells[3]),
                                       std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, when);
-        const auto vector = embeddings.embedForModel(transaction);
+        const auto vector = embeddings.sparseForModel(transaction);
         if (!vector)
             continue;
         Example example;
         example.label = label;
-        for (int i = 0; i < n; ++i) {
-            if ((*vector)[size_t(i)] != 0.0f) {
-                example.index.push_back(i);
-                example.value.push_back((*vector)[size_t(i)]);
+        for (size_t i = 0; i < vector->index.size(); ++i) {
+            if (vector->value[i] != 0.0f) {
+                example.index.push_back(vector->index[i]);
+                example.value.push_back(vector->value[i]);
             }
         }
         examples.push_back(std::move(example));

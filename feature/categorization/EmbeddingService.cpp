@@ -30,7 +30,7 @@ QString joined(const std::optional<QString> &counterparty, const QString &descri
 
 } // namespace
 
-EmbeddingService::EmbeddingService() : m_embedding(std::make_shared<HashedSentenceEmbedding>()) {}
+EmbeddingService::EmbeddingService() : m_embedding(std::make_shared<HashedSentenceEmbedding>(embeddingDimension)) {}
 
 EmbeddingService::EmbeddingService(std::shared_ptr<const SentenceEmbedding> embedding)
     : m_embedding(std::move(embedding))
@@ -69,6 +69,31 @@ std::optional<std::vector<float>> EmbeddingService::embedForModel(const Transact
 std::optional<std::vector<float>> EmbeddingService::embedForModel(const QString &text) const
 {
     return embed(modelText(normalizeText(text)));
+}
+
+std::optional<EmbeddingService::SparseInput> EmbeddingService::sparse(const QString &text) const
+{
+    if (!m_embedding)
+        return std::nullopt;
+    const auto values = m_embedding->sparseVector(text);
+    if (!values)
+        return std::nullopt;
+    SparseInput result;
+    result.index = values->index;
+    result.value.reserve(values->value.size());
+    for (double v : values->value)
+        result.value.push_back(float(v));
+    return result;
+}
+
+std::optional<EmbeddingService::SparseInput> EmbeddingService::sparseForModel(const Transaction &transaction) const
+{
+    return sparse(modelText(normalizedTransactionText(transaction)));
+}
+
+std::optional<EmbeddingService::SparseInput> EmbeddingService::sparseForModel(const QString &text) const
+{
+    return sparse(modelText(normalizeText(text)));
 }
 
 QString EmbeddingService::modelText(const QString &text)

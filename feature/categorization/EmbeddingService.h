@@ -15,8 +15,10 @@
 class EmbeddingService
 {
 public:
-    static constexpr int embeddingDimension = 512;
-    static constexpr int modelInputDimension = 512;
+    // The slots of our embedding behind the classifier: enough that the features of
+    // unlike names seldom share one.
+    static constexpr int embeddingDimension = 8192;
+    static constexpr int modelInputDimension = 8192;
 
     // Our own sentence embedding unless another is given; a null one makes the service
     // unavailable (every embed gives none).
@@ -33,6 +35,15 @@ public:
     // The classifier's input: the embedding of ClassifierText of the normalised text.
     std::optional<std::vector<float>> embedForModel(const Transaction &transaction) const;
     std::optional<std::vector<float>> embedForModel(const QString &text) const;
+    // The classifier's input by its non-zero values at ascending indexes: the same
+    // values as embedForModel(), without the zeros of a wide vector.
+    struct SparseInput
+    {
+        std::vector<int> index;
+        std::vector<float> value;
+    };
+    std::optional<SparseInput> sparseForModel(const Transaction &transaction) const;
+    std::optional<SparseInput> sparseForModel(const QString &text) const;
 
     // Counterparty, description, communication: trimmed, the empty ones left out,
     // joined by " | ".
@@ -48,5 +59,7 @@ public:
     static QString foldDiacritics(QStringView text);
 
 private:
+    std::optional<SparseInput> sparse(const QString &text) const;
+
     std::shared_ptr<const SentenceEmbedding> m_embedding;
 };

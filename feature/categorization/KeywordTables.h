@@ -13,17 +13,19 @@ struct KeywordListTable
     const char16_t *name;
     const char16_t *const *keywords;
     int count;
-    int ownCount;  // the list's own keywords; the German ones follow them
+    int ownCount;  // the list's own keywords; the German ones, then the specific ones, follow them
 };
 
 // A keyword that decides only where one of its companion words stands in the same
 // transaction ("bancontact" is a withdrawal only beside "geldopname"); without
-// companions it never decides.
+// companions it never decides. With a list, the rule holds for the keyword's place in
+// that list only, and the keyword decides as usual for its other lists.
 struct CompanionRule
 {
     const char16_t *keyword;
     const char16_t *const *companions;
     int count;
+    std::optional<KeywordList> list;
 };
 
 // What a chain step (or a chain's fallback) answers.
@@ -66,5 +68,7 @@ extern const char16_t *const movementWordTexts[movementWordCount];
 extern const CompanionRule companionRules[companionRuleCount];
 // Direct-debit boilerplate ("Schuldeiser", "référence du mandat"): blanked out before searching.
 extern const char16_t *const notSearchedTexts[notSearchedCount];
+// Keywords more specific than a keyword inside them: a hit inside one of their hits does not count.
+extern const char16_t *const specificKeywordTexts[specificKeywordCount];
 // Words of the banks' line shapes that the classifier is not shown (folded, lower case).
 extern const char16_t *const classifierStopWordTexts[classifierStopWordCount];

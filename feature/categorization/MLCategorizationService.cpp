@@ -172,6 +172,23 @@ std::optional<CategorizationResult> MLCategorizationService::predict(const std::
     return resultFromProbabilities(output.value().probabilities());
 }
 
+std::optional<CategorizationResult> MLCategorizationService::predict(const EmbeddingService::SparseInput &input) const
+{
+    const std::shared_ptr<const CompiledModel> model = loadedModel();
+    if (!model)
+        return std::nullopt;
+    const auto probabilities = model->predict(input.index, input.value);
+    if (!probabilities) {
+        writeStatusLine(QStringLiteral("ML prediction failed: input out of the model's range"));
+        return std::nullopt;
+    }
+    if (probabilities->size() < size_t(outputCategories().size())) {
+        writeStatusLine(QStringLiteral("No probabilities in model output"));
+        return std::nullopt;
+    }
+    return resultFromProbabilities(*probabilities);
+}
+
 std::optional<CategorizationResult> MLCategorizationService::categorize(const Transaction &transaction)
 {
     if (!isReady()) {
@@ -180,7 +197,7 @@ std::optional<CategorizationResult> MLCategorizationService::categorize(const Tr
             return std::nullopt;
         }
     }
-    const auto vector = m_embeddingService->embedForModel(transaction);
+    const auto vector = m_embeddingService->sparseForModel(transaction);
     if (!vector) {
         writeStatusLine(QStringLiteral("Failed to generate embedding for transaction"));
         return std::nullopt;
@@ -196,7 +213,7 @@ std::optional<CategorizationResult> MLCategorizationService::categorize(const QS
             return std::nullopt;
         }
     }
-    const auto vector = m_embeddingService->embedForModel(text);
+    const auto vector = m_embeddingService->sparseForModel(text);
     if (!vector) {
         writeStatusLine(QStringLiteral("Failed to generate embedding for text"));
         return std::nullopt;

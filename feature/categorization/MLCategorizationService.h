@@ -54,6 +54,8 @@ public:
     std::optional<CategorizationResult> categorize(const QString &text);
     // None without a model or for a vector the model does not take.
     std::optional<CategorizationResult> predict(const std::vector<float> &embedding) const;
+    // The same for the sparse form of the input (what categorize() hands over).
+    std::optional<CategorizationResult> predict(const EmbeddingService::SparseInput &input) const;
 
     // The winner of the output walk: `other` at 0 to begin with, a position wins only
     // with a strictly greater value (ties keep the earlier one, NaN never wins).

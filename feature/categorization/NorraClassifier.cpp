@@ -1,6 +1,7 @@
 #include "categorization/NorraClassifier.h"
 
 #include "categorization/ClassifierText.h"
+#include "categorization/EmbeddingService.h"
 #include "platform/HashedSentenceEmbedding.h"
 
 #include <QDir>
@@ -30,7 +31,9 @@ QString NorraClassifier::bundledModelPath()
 
 CompiledModel::Expectation NorraClassifier::expectation()
 {
-    return {HashedSentenceEmbedding::embeddingIdentifier + ClassifierText::identifierSuffix, inputName(), inputDimension, outputName(), outputCount};
+    static_assert(inputDimension == EmbeddingService::modelInputDimension);
+    return {HashedSentenceEmbedding::identifierFor(inputDimension) + ClassifierText::identifierSuffix, inputName(),
+            inputDimension, outputName(), outputCount};
 }
 
 PlatformResult<NorraClassifier> NorraClassifier::open()

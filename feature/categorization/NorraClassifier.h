@@ -11,7 +11,7 @@
 
 #include <memory>
 
-// The transaction classifier model: its interface (input "embeddings" [1, 512], output
+// The transaction classifier model: its interface (input "embeddings" [1, 4096], output
 // "probabilities" of 34 values, trained on our sentence embedding), where the built-in
 // copy lives, and a typed wrapper over an opened model. Opened models are immutable:
 // predictions may run on any thread.
@@ -21,7 +21,7 @@ public:
     static QString resourceName() { return QStringLiteral("NorraClassifier"); }
     static QString inputName() { return QStringLiteral("embeddings"); }
     static QString outputName() { return QStringLiteral("probabilities"); }
-    static constexpr int inputDimension = 512;
+    static constexpr int inputDimension = 8192;
     static constexpr int outputCount = 34;
 
     // The feature module's resource folder holding the built-in model.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-// The classifier's input: one feature "embeddings", 512 float32 values (shape [1, 512]).
+// The classifier's input: one feature "embeddings", 4096 float32 values (shape [1, 4096]).
 class NorraClassifierInput
 {
 public:

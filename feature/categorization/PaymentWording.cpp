@@ -64,34 +64,52 @@ PaymentWording::ListSet PaymentWording::companionsIn(std::initializer_list<QStri
     return found;
 }
 
-std::vector<int> PaymentWording::roles(const KeywordMatcher &matcher) const
+std::vector<PaymentWording::Role> PaymentWording::roles(
+    const KeywordMatcher &matcher, const std::function<std::optional<int>(KeywordList)> &listOf) const
 {
     QSet<QString> movementWords;
     for (const char16_t *text : movementWordTexts)
         movementWords.insert(QString::fromUtf16(text));
-    QHash<QString, int> companionRule;
+    QHash<QString, QList<int>> rulesOf;
     for (int r = 0; r < companionRuleCount; ++r)
-        companionRule.insert(QString::fromUtf16(companionRules[r].keyword), r);
+        rulesOf[QString::fromUtf16(companionRules[r].keyword)].append(r);
 
-    std::vector<int> result;
+    std::vector<Role> result;
     result.reserve(size_t(matcher.keywords().size()));
-    for (const QString &keyword : matcher.keywords()) {
-        if (movementWords.contains(keyword))
-            result.push_back(movement);
-        else
-            result.push_back(companionRule.value(keyword, decides));
+    for (int k = 0; k < matcher.keywords().size(); ++k) {
+        const QString &keyword = matcher.keywords()[k];
+        const ListSet lists = matcher.listsOf(k);
+        Role role;
+        if (movementWords.contains(keyword)) {
+            role.wording = lists;
+        } else {
+            role.decides = lists;
+            for (int r : rulesOf.value(keyword)) {
+                ListSet ruled = lists;
+                if (companionRules[r].list) {
+                    ruled.reset();
+                    if (const std::optional<int> bit = listOf(*companionRules[r].list))
+                        ruled.set(size_t(*bit));
+                    ruled &= lists;
+                }
+                role.decides &= ~ruled;
+                if (ruled.any())
+                    role.companions.emplace_back(r, ruled);
+            }
+        }
+        result.push_back(std::move(role));
     }
     return result;
 }
 
-void PaymentWording::add(Matched &matched, const KeywordMatcher &matcher, const std::vector<int> &roles, int keyword,
-                         const ListSet &companions)
+void PaymentWording::add(Matched &matched, const Role &role, const ListSet &companions)
 {
-    const int role = roles[size_t(keyword)];
-    if (role == decides || (role >= 0 && companions.test(size_t(role))))
-        matched.decided |= matcher.listsOf(keyword);
-    else if (role == movement)
-        matched.wordingOnly |= matcher.listsOf(keyword);
+    matched.decided |= role.decides;
+    matched.wordingOnly |= role.wording;
+    for (const auto &[rule, lists] : role.companions) {
+        if (companions.test(size_t(rule)))
+            matched.decided |= lists;
+    }
 }
 
 float PaymentWording::confidence() const

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "categorization/KeywordList.h"
 #include "categorization/KeywordMatcher.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // The rule for payment wording in the keyword categoriser, built once from the
@@ -19,10 +23,14 @@ class PaymentWording
 public:
     using ListSet = KeywordMatcher::ListSet;
 
-    // What a keyword hit is worth.
-    static constexpr int decides = -1;   // an ordinary keyword
-    static constexpr int movement = -2;  // payment wording: the list matched, but on wording alone
-    // Any other value r >= 0: decides only where companion rule r's words stand.
+    // What a hit of one keyword is worth, list by list.
+    struct Role
+    {
+        ListSet decides;   // the lists for which it decides
+        ListSet wording;   // the lists it matches on wording alone
+        // Companion rule r and the lists for which the keyword decides only beside r's words.
+        std::vector<std::pair<int, ListSet>> companions;
+    };
 
     // The lists that a text's hits matched through deciding keywords, and through wording only.
     struct Matched
@@ -39,11 +47,11 @@ public:
     QString searchable(QString &&preparedText) const;
     // The companion rules with a companion word in one of the searchable texts.
     ListSet companionsIn(std::initializer_list<QStringView> searchableTexts) const;
-    // The worth of each keyword of `matcher`, by its index.
-    std::vector<int> roles(const KeywordMatcher &matcher) const;
-    // Adds the lists of one hit of keyword `keyword` of `matcher`.
-    static void add(Matched &matched, const KeywordMatcher &matcher, const std::vector<int> &roles, int keyword,
-                    const ListSet &companions);
+    // The worth of each keyword of `matcher`, by its index; `listOf` gives the bit of a
+    // keyword list in `matcher`'s list sets (none: the list is not one of them).
+    std::vector<Role> roles(const KeywordMatcher &matcher, const std::function<std::optional<int>(KeywordList)> &listOf) const;
+    // Adds the lists of one hit of a keyword with role `role`.
+    static void add(Matched &matched, const Role &role, const ListSet &companions);
 
     // The highest confidence of an answer that rests on wording alone.
     float confidence() const;

@@ -4,6 +4,8 @@
 #include "categorization/KeywordTables.h"
 #include "categorization/PaymentWording.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 // The fixed lists and their indexes, built once and shared by every categoriser.
@@ -15,8 +17,10 @@ struct KeywordCategorizerData
     // One keyword set per income step; bit i is step i.
     KeywordMatcher incomeMatcher;
     // What each keyword of the two indexes is worth as payment wording.
-    std::vector<int> expenseRoles;
-    std::vector<int> incomeRoles;
+    std::vector<PaymentWording::Role> expenseRoles;
+    std::vector<PaymentWording::Role> incomeRoles;
+    // Whether a keyword of the expense index hides the hits inside its own hits.
+    std::vector<bool> expenseCovers;
 
     static QList<QStringList> buildLists()
     {
@@ -42,9 +46,30 @@ struct KeywordCategorizerData
         : lists(buildLists())
         , expenseMatcher(lists)
         , incomeMatcher(incomeSteps(lists))
-        , expenseRoles(PaymentWording::instance().roles(expenseMatcher))
-        , incomeRoles(PaymentWording::instance().roles(incomeMatcher))
+        , expenseRoles(PaymentWording::instance().roles(expenseMatcher, [](KeywordList list) { return int(list); }))
+        , incomeRoles(PaymentWording::instance().roles(incomeMatcher, incomeStepOf))
+        , expenseCovers(specificKeywords(expenseMatcher))
     {
+    }
+
+    static std::optional<int> incomeStepOf(KeywordList list)
+    {
+        for (int i = 0; i < incomeChainLength; ++i) {
+            if (incomeChain[i].list == list)
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    static std::vector<bool> specificKeywords(const KeywordMatcher &matcher)
+    {
+        QSet<QString> specific;
+        for (const char16_t *text : specificKeywordTexts)
+            specific.insert(QString::fromUtf16(text));
+        std::vector<bool> covers;
+        for (const QString &keyword : matcher.keywords())
+            covers.push_back(specific.contains(keyword));
+        return covers;
     }
 
     static const KeywordCategorizerData &instance()
@@ -67,31 +92,25 @@ TransactionCategorizer::Categorization onWordingAlone(const KeywordAnswer &answe
     return {answer.category, answer.subcategory, std::min(answer.confidence, PaymentWording::instance().confidence())};
 }
 
-// The income steps with a hit in the text. A hit inside the hit of a longer income
-// keyword does not count: the literal "prime" must not take "prime de fidelite"
-// (a savings premium) for a bonus.
-PaymentWording::Matched incomeSteps(const KeywordMatcher &matcher, const std::vector<int> &roles, QStringView text,
-                                    const PaymentWording::ListSet &companions)
+// The lists (or income steps) with a hit in the text. A hit inside the longer hit of a
+// keyword that hides what it holds does not count. For income every keyword hides: the
+// literal "prime" must not take "prime de fidelite" (a savings premium) for a bonus. For
+// expenses only the specific keywords do ("clinique" inside "clinique vétérinaire").
+PaymentWording::Matched matchedIn(const KeywordMatcher &matcher, const std::vector<PaymentWording::Role> &roles,
+                                  const std::vector<bool> *hides, QStringView text,
+                                  const PaymentWording::ListSet &companions)
 {
     const QList<KeywordMatcher::Hit> hits = matcher.hits(text);
-    PaymentWording::Matched steps;
+    PaymentWording::Matched matched;
     for (const KeywordMatcher::Hit &hit : hits) {
         const bool covered = std::any_of(hits.cbegin(), hits.cend(), [&](const KeywordMatcher::Hit &other) {
-            return other.start <= hit.start && hit.end <= other.end && other.end - other.start > hit.end - hit.start;
+            return (!hides || (*hides)[size_t(other.keyword)]) && other.start <= hit.start && hit.end <= other.end
+                && other.end - other.start > hit.end - hit.start;
         });
         if (!covered)
-            PaymentWording::add(steps, matcher, roles, hit.keyword, companions);
+            PaymentWording::add(matched, roles[size_t(hit.keyword)], companions);
     }
-    return steps;
-}
-
-PaymentWording::Matched expenseLists(const KeywordMatcher &matcher, const std::vector<int> &roles, QStringView text,
-                                     const PaymentWording::ListSet &companions)
-{
-    PaymentWording::Matched lists;
-    for (const KeywordMatcher::Hit &hit : matcher.hits(text))
-        PaymentWording::add(lists, matcher, roles, hit.keyword, companions);
-    return lists;
+    return matched;
 }
 
 } // namespace
@@ -142,7 +161,7 @@ TransactionCategorizer::Categorization TransactionCategorizer::categorize(const 
     if (transaction.amount().signum() > 0) {
         const QString text = wording.searchable(KeywordMatcher::prepared(combinedText(transaction)));
         const PaymentWording::Matched steps =
-            incomeSteps(m_data->incomeMatcher, m_data->incomeRoles, text, wording.companionsIn({text}));
+            matchedIn(m_data->incomeMatcher, m_data->incomeRoles, nullptr, text, wording.companionsIn({text}));
         for (int i = 0; i < incomeChainLength; ++i) {
             if (steps.decided.test(size_t(i)))
                 return toCategorization(incomeChain[i].answer);
@@ -160,9 +179,12 @@ TransactionCategorizer::Categorization TransactionCategorizer::categorize(const 
     const QString communication =
         wording.searchable(KeywordMatcher::prepared(transaction.communication().value_or(QString())));
     const PaymentWording::ListSet companions = wording.companionsIn({counterparty, description, communication});
-    const PaymentWording::Matched inCommunication = expenseLists(matcher, m_data->expenseRoles, communication, companions);
-    PaymentWording::Matched inCounterpartyOrDescription = expenseLists(matcher, m_data->expenseRoles, counterparty, companions);
-    const PaymentWording::Matched inDescription = expenseLists(matcher, m_data->expenseRoles, description, companions);
+    const auto listsIn = [&](QStringView text) {
+        return matchedIn(matcher, m_data->expenseRoles, &m_data->expenseCovers, text, companions);
+    };
+    const PaymentWording::Matched inCommunication = listsIn(communication);
+    PaymentWording::Matched inCounterpartyOrDescription = listsIn(counterparty);
+    const PaymentWording::Matched inDescription = listsIn(description);
     inCounterpartyOrDescription.decided |= inDescription.decided;
     inCounterpartyOrDescription.wordingOnly |= inDescription.wordingOnly;
     const auto matched = [&](const ExpenseChainStep &step, PaymentWording::ListSet PaymentWording::Matched::*kind) {

@@ -34,7 +34,9 @@ def main():
     with open(source, encoding='utf-8') as f:
         data = json.load(f)
     german = data['germanKeywords']['lists']
-    lists = [dict(entry, own=len(entry['keywords']), keywords=entry['keywords'] + german.get(entry['name'], []))
+    specific = data['specificKeywords']['lists']
+    lists = [dict(entry, own=len(entry['keywords']),
+                  keywords=entry['keywords'] + german.get(entry['name'], []) + specific.get(entry['name'], []))
              for entry in data['keywordLists']]
     names = [entry['name'] for entry in lists]
     if len(set(names)) != len(names):
@@ -46,9 +48,9 @@ def main():
     for step in data['expenseChain']:
         if step['texts'] not in ('CD', 'CDM'):
             sys.exit('unknown texts ' + step['texts'])
-    for name in german:
+    for name in list(german) + list(specific):
         if name not in known:
-            sys.exit('German keywords for unknown list ' + name)
+            sys.exit('keywords for unknown list ' + name)
     wording = data['paymentWording']
     every_keyword = {k for entry in lists for k in entry['keywords']}
     movement = wording['movementWords']
@@ -58,6 +60,16 @@ def main():
             sys.exit('payment wording that no list holds: ' + word)
     if set(movement) & {rule['keyword'] for rule in rules}:
         sys.exit('a word is both movement wording and in need of a companion')
+    by_name = {entry['name']: entry for entry in lists}
+    ruled = set()
+    for rule in rules:
+        place = (rule['keyword'], rule.get('list'))
+        if place in ruled or (rule['keyword'], None) in ruled or (rule.get('list') is None and any(
+                k == rule['keyword'] for k, _ in ruled)):
+            sys.exit('two companion rules for the same place of ' + rule['keyword'])
+        ruled.add(place)
+        if 'list' in rule and rule['keyword'] not in by_name[rule['list']]['keywords']:
+            sys.exit('companion rule for a keyword its list does not hold: ' + rule['keyword'])
 
     target = os.path.join(out_dir, 'categorization')
     os.makedirs(target, exist_ok=True)
@@ -72,6 +84,7 @@ def main():
     header.append('inline constexpr int expenseChainLength = %d;\n' % len(data['expenseChain']))
     header.append('inline constexpr int usCompanyKeywordCount = %d;\n' % len(data['usCompanyKeywords']))
     header.append('inline constexpr int germanKeywordCount = %d;\n' % sum(len(v) for v in german.values()))
+    header.append('inline constexpr int specificKeywordCount = %d;\n' % sum(len(v) for v in specific.values()))
     header.append('inline constexpr int movementWordCount = %d;\n' % len(movement))
     header.append('inline constexpr int companionRuleCount = %d;\n' % len(rules))
     header.append('inline constexpr int notSearchedCount = %d;\n' % len(wording['notSearched']))
@@ -125,11 +138,15 @@ def main():
         body.append('static const char16_t *const companions_%d[] = {%s};\n'
                     % (i, ', '.join([utf16_literal(w) for w in words] + ['nullptr'])))
     body.append('\nconst CompanionRule companionRules[companionRuleCount] = {\n')
-    body += ['    {%s, companions_%d, %d},\n' % (utf16_literal(r['keyword']), i, len(r['companions']))
+    body += ['    {%s, companions_%d, %d, %s},\n' % (utf16_literal(r['keyword']), i, len(r['companions']),
+                                               'KeywordList::' + r['list'] if 'list' in r else 'std::nullopt')
              for i, r in enumerate(rules)]
     body.append('};\n\n')
     body.append('const char16_t *const notSearchedTexts[notSearchedCount] = {\n')
     body += ['    %s,\n' % utf16_literal(k) for k in wording['notSearched']]
+    body.append('};\n\n')
+    body.append('const char16_t *const specificKeywordTexts[specificKeywordCount] = {\n')
+    body += ['    %s,\n' % utf16_literal(k) for name in names for k in specific.get(name, [])]
     body.append('};\n\n')
     body.append('const char16_t *const classifierStopWordTexts[classifierStopWordCount] = {\n')
     body += ['    %s,\n' % utf16_literal(k) for k in wording['notForTheClassifier']]

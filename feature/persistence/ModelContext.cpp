@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <sys/mman.h>
+
 namespace {
 
 bool sameSqlValue(const QVariant &a, const QVariant &b)
@@ -457,7 +459,18 @@ void ModelContext::refresh(StoredRecord &record, sqlite3_stmt *query)
     loadAndAnnounce(record, values);
 }
 
-StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(const FetchPlan &plan)
+// The first write to each fresh page of a large result costs a page fault; asking for
+// huge pages over the block (THP in madvise mode) takes one fault per 2 MB instead.
+void ModelContext::adviseLargeBlock(void *data, size_t bytes)
+{
+    constexpr uintptr_t huge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+StoreResult<ModelContext::Table *> ModelContext::fetchTable(const FetchPlan &plan)
 {
     assertOwnThread(this, "ModelContext");
     if (!m_valid)
@@ -466,54 +479,181 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
     if (!table)
         return StoreError(StoreError::Kind::fetchFailed,
                           plan.type->entityName() + QStringLiteral(" is not in the container's schema"));
-    noteDataVersion();
+    return table;
+}
 
-    const bool merge = plan.includePendingChanges && table->pending > 0;
-    QString sql = QStringLiteral("SELECT rowid, ") + columnList(*plan.type) + QStringLiteral(" FROM ")
-                  + quoted(plan.type->entityName());
+StoreResult<void> ModelContext::stepRows(const FetchPlan &plan, bool limited,
+                                         const std::function<void(qsizetype)> &sized, const RowVisitor &visit)
+{
+    const QString table = quoted(plan.type->entityName());
+    const QString select = QStringLiteral("SELECT rowid, ") + columnList(*plan.type) + QStringLiteral(" FROM ") + table;
+    // Equal keys come in row order, reversed with a reverse last term, so that an index
+    // on the sorted field serves the whole ORDER BY in either direction.
+    const bool rowsReversed = !plan.sort.empty() && plan.sort.back().reverse;
+    QString order = QStringLiteral(" ORDER BY ");
+    for (const SortTerm &term : plan.sort)
+        order += term.sql + QStringLiteral(", ");
+    order += rowsReversed ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
+    const bool paged = limited && (plan.limit || plan.offset > 0);
+    // A whole table in a sorted order: the rows are read in table order and each is placed
+    // by the sorted list of row ids, which the index alone gives; reading them in index
+    // order would cost one table lookup per row.
+    if (!plan.predicate && !paged && !plan.sort.empty())
+        return stepTableInOrder(select, QStringLiteral("SELECT rowid FROM ") + table + order, sized, visit);
+
+    QString sql = select;
     QVariantList binds;
     if (plan.predicate) {
         sql += QStringLiteral(" WHERE ");
         plan.predicate->appendSql(sql, binds);
     }
-    // Equal keys come in row order, reversed with a reverse last term, so that an index
-    // on the sorted field serves the whole ORDER BY in either direction.
-    const bool rowsReversed = !plan.sort.empty() && plan.sort.back().reverse;
-    sql += QStringLiteral(" ORDER BY ");
-    for (const SortTerm &term : plan.sort)
-        sql += term.sql + QStringLiteral(", ");
-    sql += rowsReversed ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
-    if (!merge && (plan.limit || plan.offset > 0)) {
+    sql += order;
+    if (paged) {
         sql += QStringLiteral(" LIMIT ? OFFSET ?");
         binds.append(qlonglong(plan.limit ? std::max<qint64>(0, *plan.limit) : -1));
         binds.append(qlonglong(std::max<qint64>(0, plan.offset)));
     }
-
     StoreError error;
     StatementUse use;
     if (!prepare(sql, binds, use, error))
         return error;
     sqlite3_stmt *query = use.statement;
-
-    QList<std::shared_ptr<StoredRecord>> results;
+    qsizetype position = 0;
     int step;
-    while ((step = sqlite3_step(query)) == SQLITE_ROW) {
-        const qint64 rowId = sqlite3_column_int64(query, 0);
-        // A row the next save clears away is not built at all.
-        if (merge && clearedAway(*table, rowId))
-            continue;
-        std::shared_ptr<StoredRecord> record = materialize(*table, rowId, query);
-        if (merge) {
-            if (record->m_pendingDelete)
-                continue;
-            if (record->m_changed && plan.predicate && !plan.predicate->evaluate(*record))
-                continue;
-        }
-        results.append(std::move(record));
-    }
+    while ((step = sqlite3_step(query)) == SQLITE_ROW)
+        visit(position++, sqlite3_column_int64(query, 0), query);
     if (step != SQLITE_DONE)
         return lastError(StoreError::Kind::fetchFailed);
+    return {};
+}
 
+StoreResult<void> ModelContext::stepTableInOrder(const QString &scanSql, const QString &orderSql,
+                                                 const std::function<void(qsizetype)> &sized,
+                                                 const RowVisitor &visit)
+{
+    StoreError error;
+    StatementUse scan;
+    if (!prepare(scanSql, {}, scan, error))
+        return error;
+    int step = sqlite3_step(scan.statement);
+    if (step == SQLITE_DONE) {
+        sized(0);
+        return {};
+    }
+    if (step != SQLITE_ROW)
+        return lastError(StoreError::Kind::fetchFailed);
+    // The scan under way holds the read snapshot: the order lists the same rows.
+    std::vector<std::pair<qint64, qsizetype>> places;  // row id, place
+    {
+        StatementUse ordered;
+        if (!prepare(orderSql, {}, ordered, error))
+            return error;
+        int orderStep;
+        while ((orderStep = sqlite3_step(ordered.statement)) == SQLITE_ROW)
+            places.emplace_back(sqlite3_column_int64(ordered.statement, 0), qsizetype(places.size()));
+        if (orderStep != SQLITE_DONE)
+            return lastError(StoreError::Kind::fetchFailed);
+    }
+    sized(qsizetype(places.size()));
+    std::sort(places.begin(), places.end());
+    const auto byRow = [](const std::pair<qint64, qsizetype> &place, qint64 rowId) { return place.first < rowId; };
+    auto next = places.begin();
+    do {
+        const qint64 rowId = sqlite3_column_int64(scan.statement, 0);
+        // The table comes in row-id order, so the next place is usually the one after the last.
+        if (next == places.end() || next->first != rowId)
+            next = std::lower_bound(places.begin(), places.end(), rowId, byRow);
+        if (next != places.end() && next->first == rowId) {
+            visit(next->second, rowId, scan.statement);
+            ++next;
+        }
+    } while ((step = sqlite3_step(scan.statement)) == SQLITE_ROW);
+    if (step != SQLITE_DONE)
+        return lastError(StoreError::Kind::fetchFailed);
+    return {};
+}
+
+StoreResult<void> ModelContext::visitRecords(const FetchPlan &plan, const std::function<void(qsizetype)> &sized,
+                                             const std::function<void(qsizetype, const StoredRecord &)> &visit)
+{
+    auto found = fetchTable(plan);
+    if (!found)
+        return found.error();
+    Table &table = *found.value();
+    if (plan.includePendingChanges && table.pending > 0) {
+        auto records = fetchRecords(plan);
+        if (!records)
+            return records.error();
+        sized(records.value().size());
+        for (qsizetype i = 0; i < records.value().size(); ++i)
+            visit(i, *records.value().at(i));
+        return {};
+    }
+    noteDataVersion();
+    const RecordSchema &type = *table.type;
+    std::shared_ptr<StoredRecord> scratch;
+    return stepRows(plan, true, sized, [&](qsizetype position, qint64 rowId, sqlite3_stmt *query) {
+        auto it = table.identityMap.constFind(rowId);
+        if (it != table.identityMap.cend()) {
+            if (auto existing = it->lock()) {
+                if (!existing->hasChanges() && existing->m_generation != m_generation)
+                    refresh(*existing, query);
+                visit(position, *existing);
+                return;
+            }
+        }
+        if (!scratch) {
+            scratch = type.makeBlank();
+            scratch->m_context = this;
+            scratch->m_state = RecordState::saved;
+        }
+        const int count = type.fieldCount();
+        for (int i = 0; i < count; ++i)
+            type.field(i).loadColumn(*scratch, query, i + 1);
+        scratch->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(), type.entityName(), rowId);
+        scratch->m_generation = m_generation;
+        visit(position, *scratch);
+    });
+}
+
+StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(const FetchPlan &plan)
+{
+    auto found = fetchTable(plan);
+    if (!found)
+        return found.error();
+    Table *table = found.value();
+    noteDataVersion();
+
+    const bool merge = plan.includePendingChanges && table->pending > 0;
+    QList<std::shared_ptr<StoredRecord>> results;
+    bool placed = false;
+    auto stepped = stepRows(
+        plan, !merge,
+        [&](qsizetype n) {
+            results.resize(n);
+            table->identityMap.reserve(std::max(table->identityMap.size(), n));
+            placed = true;
+        },
+        [&](qsizetype position, qint64 rowId, sqlite3_stmt *query) {
+            // A row the next save clears away is not built at all.
+            if (merge && clearedAway(*table, rowId))
+                return;
+            std::shared_ptr<StoredRecord> record = materialize(*table, rowId, query);
+            if (merge) {
+                if (record->m_pendingDelete)
+                    return;
+                if (record->m_changed && plan.predicate && !plan.predicate->evaluate(*record))
+                    return;
+            }
+            if (placed)
+                results[position] = std::move(record);
+            else
+                results.append(std::move(record));
+        });
+    if (!stepped)
+        return stepped.error();
+    if (placed)
+        results.removeIf([](const std::shared_ptr<StoredRecord> &record) { return !record; });
     if (!merge)
         return results;
 
@@ -538,6 +678,7 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
         }
     }
     // Same order as the SQL: the sort terms, then the row (unsaved records last).
+    const bool rowsReversed = !plan.sort.empty() && plan.sort.back().reverse;
     std::stable_sort(results.begin(), results.end(),
                      [&](const std::shared_ptr<StoredRecord> &a, const std::shared_ptr<StoredRecord> &b) {
                          for (const SortTerm &term : plan.sort) {
@@ -733,6 +874,12 @@ StoreResult<void> ModelContext::save()
     // Committed: bring the records' bookkeeping in line with the store (the cleared
     // tables first: the rows inserted below are not theirs).
     settleClears();
+    if (m_inserted.size() > 1024) {
+        for (auto &[type, table] : m_tables) {
+            if (table.pending > 0)
+                table.identityMap.reserve(table.identityMap.size() + table.pending);
+        }
+    }
     for (size_t i = 0; i < m_inserted.size(); ++i) {
         const auto &record = m_inserted[i];
         Table &table = *tableFor(record->recordSchema());

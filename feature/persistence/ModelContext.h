@@ -65,8 +65,10 @@
 #include <QSet>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -100,6 +102,14 @@ public:
 
     template<typename R>
     StoreResult<QList<std::shared_ptr<R>>> fetch(const FetchDescriptor<R> &descriptor = FetchDescriptor<R>());
+    // The records fetch() would answer, each turned into a value by `convert(const R &)`,
+    // in the same order. A row without a live object in this context is read into one
+    // scratch record reused for every row, so no object is made or kept per row: the
+    // read for a snapshot of values. `convert` must not keep the reference. The value
+    // type must be default-constructible.
+    template<typename R, typename Convert>
+    auto fetchValues(const FetchDescriptor<R> &descriptor, Convert &&convert)
+        -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>;
     template<typename R>
     StoreResult<qint64> fetchCount(const FetchDescriptor<R> &descriptor = FetchDescriptor<R>());
 
@@ -163,6 +173,23 @@ private:
     };
 
     StoreResult<QList<std::shared_ptr<StoredRecord>>> fetchRecords(const FetchPlan &plan);
+    // A stored row of a fetch: its place in the result, its row id, and the statement on
+    // it (field i in column i + 1).
+    using RowVisitor = std::function<void(qsizetype position, qint64 rowId, sqlite3_stmt *statement)>;
+    // Steps the stored rows of `plan` (with its limit and offset when `limited`). When the
+    // number of rows is known before the first one, `sized(n)` is called and the rows may
+    // come in any order, each with its place below n; otherwise they come in fetch order,
+    // placed 0, 1, 2, …
+    StoreResult<void> stepRows(const FetchPlan &plan, bool limited, const std::function<void(qsizetype)> &sized,
+                               const RowVisitor &visit);
+    StoreResult<void> stepTableInOrder(const QString &scanSql, const QString &orderSql,
+                                       const std::function<void(qsizetype)> &sized, const RowVisitor &visit);
+    // fetchValues() without the types: every record of the fetch, placed as stepRows() places rows.
+    StoreResult<void> visitRecords(const FetchPlan &plan, const std::function<void(qsizetype)> &sized,
+                                   const std::function<void(qsizetype, const StoredRecord &)> &visit);
+    StoreResult<Table *> fetchTable(const FetchPlan &plan);
+    // Advice for a large block about to be filled whole (huge pages where the system has them).
+    static void adviseLargeBlock(void *data, size_t bytes);
     StoreResult<qint64> countRecords(const FetchPlan &plan);
     Table *tableFor(const RecordSchema &type);
     std::shared_ptr<StoredRecord> materialize(Table &table, qint64 rowId, sqlite3_stmt *statement);
@@ -256,6 +283,49 @@ StoreResult<QList<std::shared_ptr<R>>> ModelContext::fetch(const FetchDescriptor
     for (std::shared_ptr<StoredRecord> &record : records.value())
         typed.append(std::static_pointer_cast<R>(std::move(record)));
     return typed;
+}
+
+template<typename R, typename Convert>
+auto ModelContext::fetchValues(const FetchDescriptor<R> &descriptor, Convert &&convert)
+    -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>
+{
+    using V = std::decay_t<std::invoke_result_t<Convert &, const R &>>;
+    QList<V> values;
+    std::vector<char> placed;
+    qsizetype count = 0;
+    auto visited = visitRecords(
+        planFor(descriptor),
+        [&](qsizetype n) {
+            values.reserve(n);
+            adviseLargeBlock(values.data(), size_t(n) * sizeof(V));
+            values.resize(n);
+            placed.assign(size_t(n), 0);
+        },
+        [&](qsizetype position, const StoredRecord &record) {
+            V value = convert(static_cast<const R &>(record));
+            if (position < qsizetype(placed.size())) {
+                values.data()[position] = std::move(value);
+                placed[size_t(position)] = 1;
+            } else {
+                values.append(std::move(value));
+            }
+            ++count;
+        });
+    if (!visited)
+        return visited.error();
+    // A row that left the table while the fetch ran leaves its place empty.
+    if (count < qsizetype(placed.size())) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (!placed[size_t(i)])
+                continue;
+            if (kept != i)
+                values.data()[kept] = std::move(values.data()[i]);
+            ++kept;
+        }
+        values.resize(kept);
+    }
+    return values;
 }
 
 template<typename R>

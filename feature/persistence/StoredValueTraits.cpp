@@ -81,12 +81,18 @@ QUuid uuidFromAscii(const char *text, int length)
 void uuidToAscii(const QUuid &uuid, char out[36])
 {
     static const char digits[] = "0123456789ABCDEF";
-    const QByteArray bytes = uuid.toRfc4122();
+    // The RFC 4122 byte order, taken from the fields without a temporary array.
+    const uchar bytes[16] = {uchar(uuid.data1 >> 24), uchar(uuid.data1 >> 16), uchar(uuid.data1 >> 8),
+                             uchar(uuid.data1),       uchar(uuid.data2 >> 8),  uchar(uuid.data2),
+                             uchar(uuid.data3 >> 8),  uchar(uuid.data3),       uuid.data4[0],
+                             uuid.data4[1],           uuid.data4[2],           uuid.data4[3],
+                             uuid.data4[4],           uuid.data4[5],           uuid.data4[6],
+                             uuid.data4[7]};
     int o = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             out[o++] = '-';
-        const uchar b = uchar(bytes[i]);
+        const uchar b = bytes[i];
         out[o++] = digits[b >> 4];
         out[o++] = digits[b & 15];
     }
@@ -108,6 +114,21 @@ void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QUuid &
 
 void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QString &value)
 {
+    // The file is UTF-8: an ASCII text (most are) is bound as its bytes, so SQLite makes
+    // one copy instead of a UTF-16 copy and then its translation.
+    const qsizetype size = value.size();
+    if (size <= 256) {
+        char ascii[256];
+        const QChar *text = value.constData();
+        qsizetype i = 0;
+        for (; i < size && text[i].unicode() < 0x80; ++i)
+            ascii[i] = char(text[i].unicode());
+        if (i == size) {
+            // A zero length with a non-null pointer: a present text never becomes NULL.
+            sqlite3_bind_text(statement, position, ascii, int(size), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     // utf16() of a null string is an empty text, so a present text never becomes NULL.
     sqlite3_bind_text16(statement, position, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
 }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -161,6 +162,25 @@ PlatformResult<std::shared_ptr<const CompiledModel>> CompiledModel::open(const Q
     return std::shared_ptr<const CompiledModel>(std::move(model));
 }
 
+namespace {
+
+std::vector<float> softmax(std::vector<float> scores)
+{
+    float highest = scores[0];
+    for (float s : scores)
+        highest = std::max(highest, s);
+    float sum = 0;
+    for (float &s : scores) {
+        s = std::exp(s - highest);
+        sum += s;
+    }
+    for (float &s : scores)
+        s /= sum;
+    return scores;
+}
+
+} // namespace
+
 std::optional<std::vector<float>> CompiledModel::predict(const std::vector<float> &input) const
 {
     const size_t n = size_t(m_description.inputDimension), k = size_t(m_description.outputCount);
@@ -179,17 +199,26 @@ std::optional<std::vector<float>> CompiledModel::predict(const std::vector<float
         for (size_t row = 0; row < k; ++row)
             scores[row] += x * w[row];
     }
-    float highest = scores[0];
-    for (float s : scores)
-        highest = std::max(highest, s);
-    float sum = 0;
-    for (float &s : scores) {
-        s = std::exp(s - highest);
-        sum += s;
+    return softmax(std::move(scores));
+}
+
+std::optional<std::vector<float>> CompiledModel::predict(const std::vector<int> &index, const std::vector<float> &value) const
+{
+    const size_t n = size_t(m_description.inputDimension), k = size_t(m_description.outputCount);
+    if (index.size() != value.size())
+        return std::nullopt;
+    std::vector<float> scores(m_bias);
+    for (size_t i = 0; i < index.size(); ++i) {
+        const float x = value[i];
+        if (index[i] < 0 || size_t(index[i]) >= n || (i > 0 && index[i] <= index[i - 1]) || !std::isfinite(x))
+            return std::nullopt;
+        if (x == 0.0f)
+            continue;
+        const float *w = m_weightsByInput.data() + size_t(index[i]) * k;
+        for (size_t row = 0; row < k; ++row)
+            scores[row] += x * w[row];
     }
-    for (float &s : scores)
-        s /= sum;
-    return scores;
+    return softmax(std::move(scores));
 }
 
 QByteArray CompiledModel::descriptionJson(const Description &d)

@@ -59,6 +59,10 @@ public:
 
     // softmax(W·x + b); none when `input` has not N values. Never NaN for finite input.
     std::optional<std::vector<float>> predict(const std::vector<float> &input) const;
+    // The same for an input given by its non-zero values at ascending indexes: the same
+    // bits as predict() of the dense input, without touching its zeros. None when an
+    // index is out of range or a value is not finite.
+    std::optional<std::vector<float>> predict(const std::vector<int> &index, const std::vector<float> &value) const;
 
 private:
     CompiledModel() = default;

@@ -2,10 +2,22 @@
 
 #include <QList>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
-const QString HashedSentenceEmbedding::embeddingIdentifier = QStringLiteral("tillwise.hashed-ngrams.512.v1");
+const QString HashedSentenceEmbedding::embeddingIdentifier = HashedSentenceEmbedding::identifierFor(vectorDimension);
+
+HashedSentenceEmbedding::HashedSentenceEmbedding(int slots) : m_slots(slots), m_identifier(identifierFor(slots))
+{
+    Q_ASSERT(slots >= 16 && (slots & (slots - 1)) == 0);
+}
+
+QString HashedSentenceEmbedding::identifierFor(int slots)
+{
+    return QStringLiteral("tillwise.hashed-ngrams.%1.v1").arg(slots);
+}
 
 namespace {
 
@@ -36,11 +48,6 @@ inline std::uint64_t hashUnits(std::uint64_t hash, const char16_t *units, qsizet
     return hash;
 }
 
-inline void add(std::array<int, HashedSentenceEmbedding::vectorDimension> &slots, std::uint64_t hash, int weight)
-{
-    const int slot = int(hash & std::uint64_t(HashedSentenceEmbedding::vectorDimension - 1));
-    slots[size_t(slot)] += (hash >> 63) ? -weight : weight;
-}
 
 } // namespace
 
@@ -90,13 +97,18 @@ QList<QString> HashedSentenceEmbedding::words(const QString &text)
     return words;
 }
 
-std::optional<std::vector<double>> HashedSentenceEmbedding::vector(const QString &text) const
+std::optional<SparseVector> HashedSentenceEmbedding::sparseVector(const QString &text) const
 {
     const QList<QString> list = words(text);
     if (list.isEmpty())
         return std::nullopt;
 
-    std::array<int, vectorDimension> slots{};
+    // Every feature as (slot, signed weight); summed per slot below.
+    std::vector<std::pair<int, int>> features;
+    const std::uint64_t mask = std::uint64_t(m_slots - 1);
+    const auto add = [&](std::uint64_t hash, int weight) {
+        features.emplace_back(int(hash & mask), (hash >> 63) ? -weight : weight);
+    };
     const std::uint64_t wordBasis = step(fnvOffsetBasis, wordKind);
     const std::uint64_t pairBasis = step(fnvOffsetBasis, pairKind);
     const std::uint64_t gramBasis = step(fnvOffsetBasis, gramKind);
@@ -105,13 +117,13 @@ std::optional<std::vector<double>> HashedSentenceEmbedding::vector(const QString
     for (qsizetype w = 0; w < list.size(); ++w) {
         const QString &word = list[w];
         const auto *units = reinterpret_cast<const char16_t *>(word.utf16());
-        add(slots, hashUnits(wordBasis, units, word.size()), wordWeight);
+        add(hashUnits(wordBasis, units, word.size()), wordWeight);
         if (w + 1 < list.size()) {
             const QString &next = list[w + 1];
             std::uint64_t h = hashUnits(pairBasis, units, word.size());
             h = step(h, u' ');
             h = hashUnits(h, reinterpret_cast<const char16_t *>(next.utf16()), next.size());
-            add(slots, h, wordWeight);
+            add(h, wordWeight);
         }
         bounded.assign(1, u'<');
         bounded.insert(bounded.end(), units, units + word.size());
@@ -119,25 +131,41 @@ std::optional<std::vector<double>> HashedSentenceEmbedding::vector(const QString
         const qsizetype length = qsizetype(bounded.size());
         for (qsizetype n = 3; n <= 5; ++n) {
             for (qsizetype start = 0; start + n <= length; ++start)
-                add(slots, hashUnits(gramBasis, bounded.data() + start, n), gramWeight);
+                add(hashUnits(gramBasis, bounded.data() + start, n), gramWeight);
         }
     }
+    std::sort(features.begin(), features.end());
 
-    std::vector<double> values(vectorDimension, 0.0);
+    SparseVector result;
     double squares = 0;
-    for (int i = 0; i < vectorDimension; ++i) {
-        const int s = slots[size_t(i)];
-        if (s == 0)
+    for (size_t i = 0; i < features.size();) {
+        const int slot = features[i].first;
+        int sum = 0;
+        for (; i < features.size() && features[i].first == slot; ++i)
+            sum += features[i].second;
+        if (sum == 0)
             continue;
-        const double magnitude = std::log1p(double(s < 0 ? -s : s));
-        values[size_t(i)] = s < 0 ? -magnitude : magnitude;
+        const double magnitude = std::log1p(double(sum < 0 ? -sum : sum));
+        result.index.push_back(slot);
+        result.value.push_back(sum < 0 ? -magnitude : magnitude);
         squares += magnitude * magnitude;
     }
     // Opposite signs can cancel every slot; the zero vector is then the honest answer.
     if (squares > 0) {
         const double length = std::sqrt(squares);
-        for (double &v : values)
+        for (double &v : result.value)
             v /= length;
     }
+    return result;
+}
+
+std::optional<std::vector<double>> HashedSentenceEmbedding::vector(const QString &text) const
+{
+    const std::optional<SparseVector> sparse = sparseVector(text);
+    if (!sparse)
+        return std::nullopt;
+    std::vector<double> values(size_t(m_slots), 0.0);
+    for (size_t i = 0; i < sparse->index.size(); ++i)
+        values[size_t(sparse->index[i])] = sparse->value[i];
     return values;
 }

@@ -5,6 +5,13 @@
 #include <optional>
 #include <vector>
 
+// The non-zero values of a vector, by ascending index.
+struct SparseVector
+{
+    std::vector<int> index;
+    std::vector<double> value;
+};
+
 // A sentence embedding: one fixed-length vector per text. Implementations are
 // immutable and safe to use from any thread.
 class SentenceEmbedding
@@ -17,4 +24,7 @@ public:
     virtual int dimension() const = 0;
     // The vector of `text`, or none when the text has nothing to embed.
     virtual std::optional<std::vector<double>> vector(const QString &text) const = 0;
+    // The same vector's non-zero values; the same bits as vector(). A wide embedding
+    // gives them without filling its zeros.
+    virtual std::optional<SparseVector> sparseVector(const QString &text) const;
 };

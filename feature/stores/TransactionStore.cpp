@@ -96,10 +96,12 @@ QList<Transaction> TransactionStore::transactions()
     assertThread();
     if (m_cachedTransactions)
         return *m_cachedTransactions;
-    auto rows = m_context.fetch(newestFirst());
+    // Values only: the ledger's snapshot keeps no stored object per row.
+    auto rows = m_context.fetchValues(newestFirst(), [](const TransactionEntity &row) { return row.toTransaction(); });
     if (!rows)
         return {};
-    return cacheLedger(std::move(rows).value());
+    m_cachedTransactions = std::move(rows).value();
+    return *m_cachedTransactions;
 }
 
 const FetchDescriptor<TransactionEntity> &TransactionStore::newestFirst()
@@ -109,13 +111,12 @@ const FetchDescriptor<TransactionEntity> &TransactionStore::newestFirst()
     return descriptor;
 }
 
-QList<Transaction> TransactionStore::cacheLedger(QList<std::shared_ptr<TransactionEntity>> records)
+QList<Transaction> TransactionStore::cacheLedger(const QList<std::shared_ptr<TransactionEntity>> &records)
 {
     QList<Transaction> list;
     list.reserve(records.size());
     for (const auto &row : std::as_const(records))
         list.append(row->toTransaction());
-    m_ledgerRecords = std::move(records);
     m_cachedTransactions = list;
     return list;
 }

@@ -401,7 +401,7 @@ private:
     void finishImportFile(quint64 generation, QPromise<std::optional<ImportResult>> &promise,
                           std::optional<ImportResult> result, std::optional<StoreFailure> failure);
     // Fills the ledger cache from records in newest-first order.
-    QList<Transaction> cacheLedger(QList<std::shared_ptr<TransactionEntity>> records);
+    QList<Transaction> cacheLedger(const QList<std::shared_ptr<TransactionEntity>> &records);
     void scheduleWidgetUpdate();
     void sendWidgetUpdate();
 
@@ -419,9 +419,6 @@ private:
     QHash<QUuid, QList<Transaction>> m_cachedEntityTransactions;
     QHash<QUuid, QSet<QUuid>> m_cachedAccountIds;
     std::optional<QHash<QUuid, QUuid>> m_cachedAccountEntities;
-    // The records behind the latest ledger read, kept across invalidations: the context
-    // then refreshes the objects it knows instead of building every row anew.
-    QList<std::shared_ptr<TransactionEntity>> m_ledgerRecords;
     // Merchant keys of rows already looked at by findSimilarUncorrected().
     struct MerchantKeyEntry
     {

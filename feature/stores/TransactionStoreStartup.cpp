@@ -111,7 +111,7 @@ qint64 TransactionStore::removeDuplicateTransactions()
     byId = {};
     if (deleted == 0) {
         if (!m_cachedTransactions)
-            cacheLedger(std::move(records));
+            cacheLedger(records);
         return 0;
     }
     if (auto saved = m_context.save(); !saved) {
@@ -120,6 +120,6 @@ qint64 TransactionStore::removeDuplicateTransactions()
     }
     invalidateCaches();
     records.removeIf([&](const auto &row) { return doomed.contains(row.get()); });
-    cacheLedger(std::move(records));
+    cacheLedger(records);
     return deleted;
 }

@@ -28,13 +28,13 @@ class TestCategorizationSample : public QObject
     QList<Line> m_lines;
 
     // The share reached with the current keyword matching; raise it when a change improves it.
-    static constexpr int minimumHits = 88;
+    static constexpr int minimumHits = 94;
     // The whole cascade on a current account, without and with the built-in model.
-    static constexpr int minimumCascadeHitsWithoutModel = 88;
-    static constexpr int minimumCascadeHitsWithModel = 103;
+    static constexpr int minimumCascadeHitsWithoutModel = 94;
+    static constexpr int minimumCascadeHitsWithModel = 124;
     // Wrong answers at 0.8 or more, the worst kind: lower these when a change cuts them.
-    static constexpr int maximumSureMissesWithoutModel = 15;
-    static constexpr int maximumSureMissesWithModel = 20;
+    static constexpr int maximumSureMissesWithoutModel = 8;
+    static constexpr int maximumSureMissesWithModel = 10;
 
     struct CascadeCounts
     {

@@ -218,7 +218,7 @@ private Q_SLOTS:
     {
         const auto classifier = NorraClassifier::open();
         QVERIFY2(classifier, qPrintable(classifier ? QString() : classifier.error().description));
-        const NorraClassifierInput input(std::vector<float>(512, 0.0f));
+        const NorraClassifierInput input(std::vector<float>(NorraClassifier::inputDimension, 0.0f));
         QCOMPARE(input.featureNames(), QSet<QString>{u"embeddings"_qs});
         QVERIFY(input.featureValue(u"embeddings"_qs));
         QVERIFY(!input.featureValue(u"probabilities"_qs));

@@ -176,6 +176,55 @@ private Q_SLOTS:
     }
     void paymentWording() { checkCase(); }
 
+    // A keyword that means something else in the same text decides nothing: inside a fixed
+    // phrase or a place name, inside a more specific keyword, or as a brand of two trades.
+    void keywordsInTheirContext_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("vue of compte à vue") << "-4" << "BELFIUS" << "Frais de gestion compte à vue janvier" << none
+                                             << "bank_fees/accountFees@0.95";
+        QTest::newRow("vue without accent") << "-4" << none << "FRAIS DE GESTION COMPTE A VUE" << none
+                                            << "bank_fees/accountFees@0.95";
+        QTest::newRow("vue as a cinema") << "-12" << "VUE" << "Tickets" << none << "entertainment/cinema@0.95";
+        QTest::newRow("water of Waterloo") << "-45" << none << "Betaling Bancontact LIBRAIRIE CLAES 1410 Waterloo"
+                                           << none << "other@0.3";
+        QTest::newRow("water of Watermael") << "-30" << "PIZZERIA NAPOLI" << "Watermael-Boitsfort" << none
+                                            << "restaurants/sitDown@0.95";
+        QTest::newRow("water as a word") << "-60" << "Intercommunale" << "Water voorschot maart" << none
+                                         << "utilities@0.95";
+        QTest::newRow("marche of Marche-en-Famenne") << "-18" << none << "Paiement Bancontact GARAGE LEROY Marche-en-Famenne"
+                                                     << none << "car/carMaintenance@0.95";
+        QTest::newRow("vet clinic") << "-65" << none << "PAIEMENT CARTE CLINIQUE VETERINAIRE DU PARC LIEGE" << none
+                                    << "pets/vet@0.95";
+        QTest::newRow("accented vet clinic") << "-65" << "Clinique vétérinaire Saint-Roch" << "Consultation" << none
+                                             << "pets/vet@0.95";
+        QTest::newRow("clinic alone") << "-120" << "Clinique Saint-Jean" << "Facture hospitalisation" << none
+                                      << "health/hospital@0.95";
+        QTest::newRow("social insurance fund") << "-780" << "Acerta Sociaal Verzekeringsfonds" << "Overschrijving"
+                                               << "Sociale bijdragen Q2" << "taxes@0.9";
+        QTest::newRow("caisse d'assurances sociales") << "-690" << none
+                                                      << "Virement caisse d'assurances sociales UCM cotisations" << none
+                                                      << "taxes@0.9";
+        QTest::newRow("an insurer stays an insurer") << "-52" << "AG Insurance" << "Verzekering woning" << none
+                                                     << "insurance@0.9";
+        QTest::newRow("TotalEnergies station") << "-70" << none << "Betaling Bancontact TOTALENERGIES HERENT 3020 HERENT"
+                                               << none << "car/fuel@0.95";
+        QTest::newRow("TotalEnergies energy bill") << "-95" << "TotalEnergies Power & Gas Belgium"
+                                                   << "Europese domiciliëring voorschot elektriciteit" << none
+                                                   << "utilities@0.95";
+        QTest::newRow("TotalEnergies alone") << "-80" << "TOTALENERGIES" << "" << none << "other@0.3";
+        QTest::newRow("DATS 24 station") << "-55" << "DATS 24 AALST" << "ACHAT BANCONTACT DATS 24 AALST" << none
+                                         << "car/fuel@0.95";
+        QTest::newRow("DATS 24 energy") << "-88" << "DATS 24" << "Domiciliation facture gaz" << none << "utilities@0.95";
+        QTest::newRow("monthly savings") << "-100" << none << "Maandelijks sparen naar spaarrekening" << none
+                                         << "savings@0.85";
+        QTest::newRow("monthly alone") << "-15" << "Peeters Jan" << "Maandelijks" << none << "subscriptions@0.6";
+        QTest::newRow("monthly subscription") << "-15" << "Peeters Jan" << "Maandelijks abonnement" << none
+                                              << "subscriptions@0.95";
+    }
+    void keywordsInTheirContext() { checkCase(); }
+
     void listFormOverwritesInOrder()
     {
         const TransactionCategorizer categorizer;
@@ -287,8 +336,9 @@ private Q_SLOTS:
         }
         QCOMPARE(names.size(), 101);
         QCOMPARE(own, 772);
-        QCOMPARE(all, 772 + germanKeywordCount);
+        QCOMPARE(all, 772 + germanKeywordCount + specificKeywordCount);
         QVERIFY(germanKeywordCount >= 50);
+        QCOMPARE(specificKeywordCount, 11);
         QCOMPARE(trailingBlank, (QStringList{u"ah "_qs, u"plus "_qs, u"coop "_qs, u"pizza "_qs, u"il "_qs, u"bar "_qs,
                                              u"pub "_qs, u"cm "_qs, u"lm "_qs, u"oz "_qs, u"di "_qs, u"bol "_qs,
                                              u"action "_qs, u"shop "_qs, u"store "_qs, u"don "_qs}));

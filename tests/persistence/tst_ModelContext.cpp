@@ -117,6 +117,7 @@ private Q_SLOTS:
     void predicatesAgreeInSqlAndInMemory();
     void sortLimitOffsetAndCount();
     void fetchIncludesPendingChanges();
+    void valuesReadAgreesWithFetch();
     void failedSaveWritesNothingAndRollsBack();
     void saveOnReadOnlyFileFailsAndLeavesItAsItWas();
     void rollbackRestoresStoredState();
@@ -461,6 +462,57 @@ void TestModelContext::fetchIncludesPendingChanges()
     QVERIFY(context.deleteAll<Tx>(Tx::Field::amount < Decimal(0)).ok());
     QVERIFY(context.save().ok());
     QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>()).value()), QStringList{"c"});
+}
+
+// The whole table sorted (rows read in table order and placed by the index), and the
+// values-only read, keep the order of ties and see pending and remote changes.
+void TestModelContext::valuesReadAgreesWithFetch()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < 10; ++i)
+        context.insert(makeTx(QStringLiteral("t%1").arg(i), "1", base.addDays(i % 5)));
+    QVERIFY(context.save().ok());
+    const FetchDescriptor<Tx> newest(std::nullopt, {{Tx::Field::date, SortOrder::reverse}});
+    const FetchDescriptor<Tx> oldest(std::nullopt, {Tx::Field::date});
+    const auto description = [](const Tx &row) { return row.transactionDescription(); };
+    const QStringList newestOrder{"t9", "t4", "t8", "t3", "t7", "t2", "t6", "t1", "t5", "t0"};
+    const QStringList oldestOrder{"t0", "t5", "t1", "t6", "t2", "t7", "t3", "t8", "t4", "t9"};
+
+    // A fresh context knows no row: every value comes from the scratch record.
+    ModelContext fresh(*container);
+    QCOMPARE(fresh.fetchValues(newest, description).value(), newestOrder);
+    QCOMPARE(fresh.fetchValues(oldest, description).value(), oldestOrder);
+    QCOMPARE(descriptions(fresh.fetch(newest).value()), newestOrder);
+    QCOMPARE(descriptions(fresh.fetch(oldest).value()), oldestOrder);
+    FetchDescriptor<Tx> page = newest;
+    page.fetchLimit = 2;
+    page.fetchOffset = 1;
+    QCOMPARE(fresh.fetchValues(page, description).value(), QStringList({"t4", "t8"}));
+
+    // Pending changes of the context are in the values, as in fetch().
+    auto rows = context.fetch(newest).value();
+    rows.first()->setTransactionDescription(QStringLiteral("edited"));
+    context.delete_(rows.last());
+    context.insert(makeTx(QStringLiteral("new"), "1", base.addDays(9)));
+    QCOMPARE(context.fetchValues(newest, description).value(),
+             QStringList({"new", "edited", "t4", "t8", "t3", "t7", "t2", "t6", "t1", "t5"}));
+    context.rollback();
+
+    // A commit from elsewhere: a live object is refreshed by the values read too.
+    const std::shared_ptr<Tx> kept = rows.first();
+    QVERIFY(rawExec(m_path, QStringLiteral("UPDATE TransactionEntity SET transactionDescription = 'remote' "
+                                           "WHERE transactionDescription = 't9'")));
+    QVERIFY(rawExec(m_path, QStringLiteral("DELETE FROM TransactionEntity WHERE transactionDescription = 't0'")));
+    QCOMPARE(context.fetchValues(newest, description).value(),
+             QStringList({"remote", "t4", "t8", "t3", "t7", "t2", "t6", "t1", "t5"}));
+    QCOMPARE(kept->transactionDescription(), QStringLiteral("remote"));
+    QCOMPARE(fresh.fetchValues(FetchDescriptor<Tx>(Tx::Field::transactionDescription == QStringLiteral("t4")),
+                               description)
+                 .value(),
+             QStringList{"t4"});
 }
 
 void TestModelContext::failedSaveWritesNothingAndRollsBack()

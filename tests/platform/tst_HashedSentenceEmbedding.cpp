@@ -36,6 +36,37 @@ private Q_SLOTS:
         QCOMPARE((*v)[0], 0.0);
     }
 
+    // A wider form folds the same features into more slots: the identifier says how many,
+    // and a feature lands on the slot of its hash's low bits there too.
+    void widerForm()
+    {
+        const HashedSentenceEmbedding wide(8192);
+        QCOMPARE(wide.dimension(), 8192);
+        QCOMPARE(wide.identifier(), u"tillwise.hashed-ngrams.8192.v1"_qs);
+        QCOMPARE(embedding.identifier(), u"tillwise.hashed-ngrams.512.v1"_qs);
+        const auto narrow = embedding.vector(u"Betaling Bancontact DELHAIZE GENT 12/03"_qs);
+        const auto v = wide.vector(u"Betaling Bancontact DELHAIZE GENT 12/03"_qs);
+        QVERIFY(v && narrow);
+        QCOMPARE(int(v->size()), 8192);
+        int nonZero = 0;
+        double squares = 0;
+        for (double x : *v) {
+            nonZero += x != 0;
+            squares += x * x;
+        }
+        QVERIFY(std::abs(squares - 1.0) < 1e-9);
+        // Fewer features share a slot than among 512 (74 filled there).
+        QVERIFY(nonZero > 74);
+        // Folding the wide slots modulo 512 gives the narrow form's signs back where one feature holds a slot.
+        const auto single = HashedSentenceEmbedding(8192).vector(u"x"_qs);
+        const auto singleNarrow = embedding.vector(u"x"_qs);
+        QVERIFY(single && singleNarrow);
+        for (int i = 0; i < 8192; ++i) {
+            if ((*single)[size_t(i)] != 0)
+                QCOMPARE((*singleNarrow)[size_t(i % 512)] > 0, (*single)[size_t(i)] > 0);
+        }
+    }
+
     void unitLengthAndFinite_data()
     {
         QTest::addColumn<QString>("text");
