@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <map>
@@ -86,6 +87,22 @@ inline LedgerFile &ledger(int rows)
     if (!file)
         file = std::make_unique<LedgerFile>(rows);
     return *file;
+}
+
+// A ledger's store and settings copied into `dir`, so that writes and fresh opens leave
+// the shared files alone.
+struct CopiedFiles
+{
+    QString store;
+    QString settings;
+};
+
+inline CopiedFiles copyInto(const LedgerFile &file, const QTemporaryDir &dir)
+{
+    CopiedFiles copied{dir.filePath(QStringLiteral("ledger.store")), dir.filePath(QStringLiteral("settings.json"))};
+    if (!QFile::copy(file.storePath, copied.store) || !QFile::copy(file.settingsPath, copied.settings))
+        qFatal("bench ledger not copied");
+    return copied;
 }
 
 // A store over a file of its own (a copy, so writes leave the shared ledger alone).

@@ -40,11 +40,8 @@ struct OpenSheet
     explicit OpenSheet(int stored)
     {
         benchledger::LedgerFile &file = benchledger::ledger(stored);
-        const QString store = dir.filePath(QStringLiteral("ledger.store"));
-        const QString settings = dir.filePath(QStringLiteral("settings.json"));
-        QFile::copy(file.storePath, store);
-        QFile::copy(file.settingsPath, settings);
-        open = std::make_unique<benchledger::OpenStore>(store, settings);
+        const benchledger::CopiedFiles copied = benchledger::copyInto(file, dir);
+        open = std::make_unique<benchledger::OpenStore>(copied.store, copied.settings);
         // The window behind the sheet shows the ledger already: it is loaded before the
         // sheet opens, as there.
         QElapsedTimer loading;

@@ -34,11 +34,8 @@ struct OpenSection
     explicit OpenSection(int rows)
     {
         benchledger::LedgerFile &file = benchledger::ledger(rows);
-        const QString store = dir.filePath(QStringLiteral("ledger.store"));
-        const QString settings = dir.filePath(QStringLiteral("settings.json"));
-        QFile::copy(file.storePath, store);
-        QFile::copy(file.settingsPath, settings);
-        open = std::make_unique<benchledger::OpenStore>(store, settings);
+        const benchledger::CopiedFiles copied = benchledger::copyInto(file, dir);
+        open = std::make_unique<benchledger::OpenStore>(copied.store, copied.settings);
         scope = std::make_unique<MacScope>(QDateTime(QDate(2024, 6, 15), QTime(12, 0)), *open->settings, QStringList());
         view = std::make_unique<MacTransactionsView>(*open->store, *scope, selection, nullptr);
         view->resize(1100, 800);
@@ -169,13 +166,10 @@ void BM_FreshOpen(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        const QString store = dir.filePath(QStringLiteral("ledger.store"));
-        const QString settings = dir.filePath(QStringLiteral("settings.json"));
-        QFile::copy(file.storePath, store);
-        QFile::copy(file.settingsPath, settings);
+        const benchledger::CopiedFiles copied = benchledger::copyInto(file, dir);
         state.ResumeTiming();
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-ledger"), store, settings});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-ledger"), copied.store, copied.settings});
         child.waitForFinished(120000);
         const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
         if (fields.size() == 5) {

@@ -18,11 +18,8 @@ struct CopiedStore
     std::unique_ptr<OpenStore> open;
     explicit CopiedStore(LedgerFile &file)
     {
-        const QString store = dir.filePath(QStringLiteral("copy.store"));
-        const QString settings = dir.filePath(QStringLiteral("settings.json"));
-        QFile::copy(file.storePath, store);
-        QFile::copy(file.settingsPath, settings);
-        open = std::make_unique<OpenStore>(store, settings);
+        const CopiedFiles copied = copyInto(file, dir);
+        open = std::make_unique<OpenStore>(copied.store, copied.settings);
     }
 };
 
