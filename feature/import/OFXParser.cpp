@@ -270,6 +270,18 @@ static bool equalsNoCase(QStringView text, QLatin1StringView upper)
 // "<NAME>value</NAME>"; the first occurrence with such a value wins, names in any letter
 // case. A value written as a CDATA section is its content. Trimmed; empty counts as
 // absent. Found in one walk over the block's tags instead of one search per element.
+// The first `c` at or after `from`, or -1. The distances in a block are short: a plain
+// loop costs less than the library's search.
+static qsizetype nextIndexOf(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t *chars = text.utf16();
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
+        if (chars[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 static std::array<ElementValue, elementCount> elementValues(QStringView block)
 {
     static constexpr QLatin1StringView names[elementCount] = {
@@ -286,8 +298,8 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
         bool enclosedDone = false;
     };
     std::array<Found, elementCount> found;
-    for (qsizetype at = block.indexOf(u'<'); at >= 0; at = block.indexOf(u'<', at + 1)) {
-        const qsizetype nameEnd = block.indexOf(u'>', at + 1);
+    for (qsizetype at = nextIndexOf(block, u'<', 0); at >= 0; at = nextIndexOf(block, u'<', at + 1)) {
+        const qsizetype nameEnd = nextIndexOf(block, u'>', at + 1);
         if (nameEnd < 0)
             break;
         if (nameEnd - at - 1 > 8 || nameEnd - at - 1 < 4)
@@ -319,7 +331,7 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
             }
         }
         if (!f.enclosed && !f.enclosedDone) {
-            const qsizetype end = block.indexOf(u'<', start);
+            const qsizetype end = nextIndexOf(block, u'<', start);
             if (end < 0) {
                 f.enclosedDone = true;
             } else if (end + 2 + tag.size() < block.size() && block[end + 1] == u'/'
@@ -336,7 +348,7 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
         if (!raw)
             continue;
         ElementValue &value = values[size_t(k)];
-        if ((f.raw && f.literal) || !raw->contains(u'&')) {
+        if ((f.raw && f.literal) || nextIndexOf(*raw, u'&', 0) < 0) {
             value.plain = trimmedViewWhitespaceAndNewlines(*raw);
             value.present = !value.plain.isEmpty();
         } else {
