@@ -4,6 +4,7 @@
 #include "BenchLedger.h"
 #include "BenchMemory.h"
 
+#include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
 #include "sections/MacTransactionTable.h"
@@ -242,6 +243,7 @@ BENCHMARK(BM_FreshOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     qputenv("QT_QPA_PLATFORM", "offscreen");
