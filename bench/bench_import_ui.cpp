@@ -4,6 +4,7 @@
 #include "BenchLedger.h"
 #include "BenchMemory.h"
 
+#include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
 #include "sheets/MacDropZone.h"
 #include "sheets/MacImportSheet.h"
@@ -193,6 +194,7 @@ BENCHMARK(BM_StallWhileReading10MB)->Arg(100000)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     qputenv("QT_QPA_PLATFORM", "offscreen");
