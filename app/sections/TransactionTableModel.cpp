@@ -4,6 +4,7 @@
 #include "localization/L10n.h"
 #include "model/AnyCategory.h"
 #include "scope/MacScope.h"
+#include "sections/RankSort.h"
 #include "sections/TransactionFilterIndex.h"
 #include "widgets/AppTheme.h"
 
@@ -54,41 +55,29 @@ void TransactionTableModel::clickHeader(int column)
 void TransactionTableModel::sortRows()
 {
     m_order = m_rows;
-    const QList<Transaction> &rows = m_index.snapshot();
-    const bool byMerchant = std::any_of(m_sortOrder.cbegin(), m_sortOrder.cend(),
-                                        [](const SortKey &key) { return key.column == counterpartyColumn; });
-    const std::vector<uint32_t> *ranks = byMerchant ? &m_index.merchantRanks() : nullptr;
-    auto compare = [&](uint32_t a, uint32_t b) {
-        for (const SortKey &key : m_sortOrder) {
-            int order = 0;
-            switch (key.column) {
-            case dateColumn: {
-                const qint64 x = m_index.dateMs(a), y = m_index.dateMs(b);
-                order = x < y ? -1 : (x > y ? 1 : 0);
-                break;
-            }
-            case counterpartyColumn: {
-                const uint32_t x = (*ranks)[a], y = (*ranks)[b];
-                order = x < y ? -1 : (x > y ? 1 : 0);
-                break;
-            }
-            case amountColumn: {
-                const auto cmp = rows.at(a).amount() <=> rows.at(b).amount();
-                order = cmp < 0 ? -1 : (cmp > 0 ? 1 : 0);
-                break;
-            }
-            case categoryColumn:
-            case columnCount_:
-                break;
-            }
-            if (order != 0)
-                return key.ascending ? order < 0 : order > 0;
+    // Every key is a rank per snapshot position, worked out once per snapshot: no row
+    // and no text is compared here.
+    std::vector<RankSort::Key> keys;
+    for (const SortKey &key : std::as_const(m_sortOrder)) {
+        switch (key.column) {
+        case dateColumn: keys.push_back({&m_index.dateRanks(), key.ascending}); break;
+        case counterpartyColumn: keys.push_back({&m_index.merchantRanks(), key.ascending}); break;
+        case amountColumn: keys.push_back({&m_index.amountRanks(), key.ascending}); break;
+        case categoryColumn:
+        case columnCount_: break;
+        }
+    }
+    if (RankSort::sort(m_order, keys, m_sortRoom))
+        return;
+    // Keys too many for one 64-bit number: compared one after the other.
+    std::stable_sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
+        for (const RankSort::Key &key : keys) {
+            const uint32_t x = key.ranks->ranks[a], y = key.ranks->ranks[b];
+            if (x != y)
+                return key.ascending ? x < y : x > y;
         }
         return false;
-    };
-    // The store hands rows newest first, so the default order is usually there already.
-    if (!std::is_sorted(m_order.begin(), m_order.end(), compare))
-        std::stable_sort(m_order.begin(), m_order.end(), compare);
+    });
 }
 
 const Transaction &TransactionTableModel::transactionAt(int row) const

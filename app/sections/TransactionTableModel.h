@@ -2,6 +2,7 @@
 
 #include "model/CustomCategory.h"
 #include "model/Transaction.h"
+#include "sections/RankSort.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -65,6 +66,7 @@ private:
     TransactionFilterIndex &m_index;
     std::vector<uint32_t> m_rows;
     std::vector<uint32_t> m_order;
+    RankSort::Scratch m_sortRoom;
     QList<CustomCategory> m_customCategories;
     QList<SortKey> m_sortOrder{{dateColumn, false}};
 };
