@@ -40,6 +40,8 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     , m_model(new TransactionTableModel(index, this))
 {
     setObjectName(QStringLiteral("transactionTable"));
+    // paintEvent() covers every pixel, corners included.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // The card is painted here (paintEvent), not by a style sheet, which would slow down
     // the painting of every cell.
     auto *layout = new QVBoxLayout(this);
@@ -456,19 +458,56 @@ void MacTransactionTable::fitColumns()
 void MacTransactionTable::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QColor base = palette().color(QPalette::Base);
     // Most repaints are behind a label of the header, clear of the border and corners:
-    // a plain fill there, not the whole antialiased outline.
+    // a plain fill there.
     const int inset = int(cornerRadius) + 1;
     if (rect().adjusted(inset, 1, -inset, -1).contains(event->rect())
         || rect().adjusted(1, inset, -1, -inset).contains(event->rect())) {
-        painter.fillRect(event->rect(), palette().color(QPalette::Base));
+        painter.fillRect(event->rect(), base);
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor(128, 128, 128, 89), 1));
-    painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(card, cornerRadius, cornerRadius);
+    // The card paints every pixel it covers, the window's colour in its corners included,
+    // so the section does not fill the card's area first. The outline is antialiased once,
+    // into a small picture of a card, whose corners and edges are then copied: a large
+    // antialiased outline on every full repaint would cost more than the table itself.
+    const QWidget *outer = parentWidget();
+    const QColor outside = outer ? outer->palette().color(outer->backgroundRole()) : palette().color(QPalette::Window);
+    const int corner = inset;
+    const int side = 2 * corner + 1;
+    const qreal ratio = devicePixelRatioF();
+    if (m_cardPicture.isNull() || m_cardPicture.devicePixelRatio() != ratio || m_cardColors != qMakePair(outside, base)) {
+        QPixmap picture(QSize(side, side) * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(outside);
+        QPainter onPicture(&picture);
+        onPicture.setRenderHint(QPainter::Antialiasing);
+        onPicture.setPen(QPen(QColor(128, 128, 128, 89), 1));
+        onPicture.setBrush(base);
+        onPicture.drawRoundedRect(QRectF(0.5, 0.5, side - 1, side - 1), cornerRadius, cornerRadius);
+        onPicture.end();
+        m_cardPicture = picture;
+        m_cardColors = qMakePair(outside, base);
+    }
+    const int width = this->width();
+    const int height = this->height();
+    const int far = side - corner;  // where the far corners start in the picture
+    const auto copy = [&](const QRect &to, int x, int y, int w, int h) {
+        painter.drawPixmap(to, m_cardPicture, QRectF(x * ratio, y * ratio, w * ratio, h * ratio));
+    };
+    if (width < side || height < side) {
+        copy(rect(), 0, 0, side, side);
+        return;
+    }
+    copy(QRect(0, 0, corner, corner), 0, 0, corner, corner);
+    copy(QRect(width - corner, 0, corner, corner), far, 0, corner, corner);
+    copy(QRect(0, height - corner, corner, corner), 0, far, corner, corner);
+    copy(QRect(width - corner, height - corner, corner, corner), far, far, corner, corner);
+    copy(QRect(corner, 0, width - 2 * corner, corner), corner, 0, 1, corner);
+    copy(QRect(corner, height - corner, width - 2 * corner, corner), corner, far, 1, corner);
+    copy(QRect(0, corner, corner, height - 2 * corner), 0, corner, corner, 1);
+    copy(QRect(width - corner, corner, corner, height - 2 * corner), far, corner, corner, 1);
+    painter.fillRect(QRect(corner, corner, width - 2 * corner, height - 2 * corner), base);
 }
 
 bool MacTransactionTable::eventFilter(QObject *watched, QEvent *event)

@@ -31,6 +31,30 @@ std::optional<Decimal> magnitude(const std::optional<Decimal> &value)
 
 } // namespace
 
+// One unit, eight places at a time: a one-letter search calls this once per row, where
+// a library call's own set-up would cost more than the few units it looks at.
+static qsizetype findUnit(QStringView text, qsizetype from, char16_t unit)
+{
+    const qsizetype size = text.size();
+    if (from < 0 || from >= size)
+        return -1;
+    const char16_t *data = text.utf16();
+    qsizetype at = from;
+#if defined(__SSE2__)
+    const __m128i units = _mm_set1_epi16(short(unit));
+    for (; at + 8 <= size; at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, units))))
+            return at + __builtin_ctz(mask) / 2;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (data[at] == unit)
+            return at;
+    }
+    return -1;
+}
+
 // Eight places are tested at once on the needle's first and last unit, and only those
 // that match both are compared whole.
 qsizetype TransactionFilterIndex::findText(QStringView text, qsizetype from, QStringView needle)
@@ -38,7 +62,7 @@ qsizetype TransactionFilterIndex::findText(QStringView text, qsizetype from, QSt
     const qsizetype n = needle.size();
     const qsizetype size = text.size();
     if (n == 1)
-        return text.indexOf(needle.front(), from);
+        return findUnit(text, from, needle.front().unicode());
     if (n == 0 || from < 0 || size - from < n)
         return n == 0 && from <= size ? from : -1;
     const char16_t *data = text.utf16();

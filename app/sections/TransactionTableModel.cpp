@@ -1,5 +1,6 @@
 #include "sections/TransactionTableModel.h"
 
+#include "core/CalendarDates.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "model/AnyCategory.h"
@@ -32,6 +33,7 @@ void TransactionTableModel::setCustomCategories(const QList<CustomCategory> &cat
     if (categories == m_customCategories)
         return;
     m_customCategories = categories;
+    m_cellTexts.chips.clear();
     if (!m_order.empty())
         Q_EMIT dataChanged(index(0, categoryColumn), index(int(m_order.size()) - 1, categoryColumn));
 }
@@ -118,6 +120,41 @@ QColor TransactionTableModel::chipColor(const Transaction &transaction, const QL
     return category ? category->color() : QColor();
 }
 
+TransactionTableModel::CellTexts &TransactionTableModel::cellTexts() const
+{
+    CellTexts &texts = m_cellTexts;
+    // The language follows the default locale; the calendar follows TZ.
+    const QLocale system;
+    const QTimeZone calendar = CalendarDates::current();
+    if (!texts.filled || system != texts.system || calendar != texts.calendar) {
+        texts.filled = true;
+        texts.system = system;
+        texts.language = L10n::activeLocale();
+        texts.calendar = calendar;
+        texts.dates.clear();
+        texts.amounts.clear();
+        texts.chips.clear();
+        texts.noCategory.reset();
+    }
+    return texts;
+}
+
+const TransactionTableModel::Chip &TransactionTableModel::chipOf(const Transaction &row) const
+{
+    CellTexts &texts = cellTexts();
+    const std::optional<QString> &raw = row.categoryRawValue();
+    if (!raw) {
+        if (!texts.noCategory)
+            texts.noCategory = Chip{chipName(row, m_customCategories), chipColor(row, m_customCategories)};
+        return *texts.noCategory;
+    }
+    if (const auto found = texts.chips.constFind(*raw); found != texts.chips.constEnd())
+        return *found;
+    if (texts.chips.size() >= keptTexts)
+        texts.chips.clear();
+    return *texts.chips.insert(*raw, Chip{chipName(row, m_customCategories), chipColor(row, m_customCategories)});
+}
+
 QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_order.size()))
@@ -126,12 +163,25 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case dateColumn: return macShortDate(row.date());
+        case dateColumn: {
+            CellTexts &texts = cellTexts();
+            const qint64 day = CalendarDates::localDate(row.date(), texts.calendar).toJulianDay();
+            if (const auto found = texts.dates.constFind(day); found != texts.dates.constEnd())
+                return *found;
+            if (texts.dates.size() >= keptTexts)
+                texts.dates.clear();
+            return *texts.dates.insert(day, macShortDate(row.date(), texts.language, texts.calendar));
+        }
         case counterpartyColumn: return row.merchantKey();
-        case categoryColumn: return chipName(row, m_customCategories);
+        case categoryColumn: return chipOf(row).name;
         case amountColumn: {
+            CellTexts &texts = cellTexts();
+            if (const auto found = texts.amounts.constFind(row.amount()); found != texts.amounts.constEnd())
+                return *found;
+            if (texts.amounts.size() >= keptTexts)
+                texts.amounts.clear();
             static const QLocale belgian(QStringLiteral("nl_BE"));
-            return IcuFormat::currency(row.amount(), u"EUR", belgian);
+            return *texts.amounts.insert(row.amount(), IcuFormat::currency(row.amount(), u"EUR", belgian));
         }
         }
         break;
@@ -149,7 +199,7 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case chipColorRole:
         if (index.column() == categoryColumn)
-            return chipColor(row, m_customCategories);
+            return chipOf(row).color;
         break;
     case idRole:
         return row.id();
