@@ -4,6 +4,7 @@
 #include "model/TransactionCategory.h"
 #include "scope/WindowSelection.h"
 #include "sections/CategoryChipDelegate.h"
+#include "sections/TableScrollBar.h"
 #include "sections/TransactionCellDelegate.h"
 #include "sections/TransactionFilterIndex.h"
 #include "stores/CustomCategoryStore.h"
@@ -108,6 +109,7 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     m_view = new QTableView(m_tablePage);
     m_view->setObjectName(QStringLiteral("transactionTableView"));
     m_view->setModel(m_model);
+    m_view->setVerticalScrollBar(new TableScrollBar(Qt::Vertical, m_view));
     m_view->setItemDelegate(new TransactionCellDelegate(m_view));
     m_view->setItemDelegateForColumn(TransactionTableModel::categoryColumn, new CategoryChipDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
