@@ -471,8 +471,9 @@ void MacTransactionTable::paintEvent(QPaintEvent *event)
     }
     // The card paints every pixel it covers, the window's colour in its corners included,
     // so the section does not fill the card's area first. The outline is antialiased once,
-    // into a small picture of a card, whose corners and edges are then copied: a large
-    // antialiased outline on every full repaint would cost more than the table itself.
+    // into a small picture of a card: its corners are copied, its edges are drawn as
+    // lines of the colours it holds there, the inside is one fill. A large antialiased
+    // outline, or stretched copies, on every full repaint would cost more than the rows.
     const QWidget *outer = parentWidget();
     const QColor outside = outer ? outer->palette().color(outer->backgroundRole()) : palette().color(QPalette::Window);
     const int corner = inset;
@@ -490,26 +491,38 @@ void MacTransactionTable::paintEvent(QPaintEvent *event)
         onPicture.end();
         m_cardPicture = picture;
         m_cardColors = qMakePair(outside, base);
+        // The edge colours, from the outside in, as far as they differ from the inside.
+        const QImage image = picture.toImage().scaled(side, side);
+        m_cardEdge.clear();
+        for (int at = 0; at < corner && image.pixelColor(corner, at) != base; ++at)
+            m_cardEdge.append(image.pixelColor(corner, at));
     }
     const int width = this->width();
     const int height = this->height();
-    const int far = side - corner;  // where the far corners start in the picture
-    const auto copy = [&](const QRect &to, int x, int y, int w, int h) {
-        painter.drawPixmap(to, m_cardPicture, QRectF(x * ratio, y * ratio, w * ratio, h * ratio));
-    };
     if (width < side || height < side) {
-        copy(rect(), 0, 0, side, side);
+        painter.drawPixmap(rect(), m_cardPicture);
         return;
     }
-    copy(QRect(0, 0, corner, corner), 0, 0, corner, corner);
-    copy(QRect(width - corner, 0, corner, corner), far, 0, corner, corner);
-    copy(QRect(0, height - corner, corner, corner), 0, far, corner, corner);
-    copy(QRect(width - corner, height - corner, corner, corner), far, far, corner, corner);
-    copy(QRect(corner, 0, width - 2 * corner, corner), corner, 0, 1, corner);
-    copy(QRect(corner, height - corner, width - 2 * corner, corner), corner, far, 1, corner);
-    copy(QRect(0, corner, corner, height - 2 * corner), 0, corner, corner, 1);
-    copy(QRect(width - corner, corner, corner, height - 2 * corner), far, corner, corner, 1);
-    painter.fillRect(QRect(corner, corner, width - 2 * corner, height - 2 * corner), base);
+    const int far = side - corner;  // where the far corners start in the picture
+    const auto copy = [&](int toX, int toY, int x, int y) {
+        painter.drawPixmap(QPoint(toX, toY), m_cardPicture,
+                           QRectF(x * ratio, y * ratio, corner * ratio, corner * ratio));
+    };
+    copy(0, 0, 0, 0);
+    copy(width - corner, 0, far, 0);
+    copy(0, height - corner, 0, far);
+    copy(width - corner, height - corner, far, far);
+    const int edge = int(m_cardEdge.size());
+    for (int at = 0; at < edge; ++at) {
+        const QColor &color = m_cardEdge[at];
+        painter.fillRect(QRect(corner, at, width - 2 * corner, 1), color);
+        painter.fillRect(QRect(corner, height - 1 - at, width - 2 * corner, 1), color);
+        painter.fillRect(QRect(at, corner, 1, height - 2 * corner), color);
+        painter.fillRect(QRect(width - 1 - at, corner, 1, height - 2 * corner), color);
+    }
+    painter.fillRect(QRect(corner, edge, width - 2 * corner, corner - edge), base);
+    painter.fillRect(QRect(corner, height - corner, width - 2 * corner, corner - edge), base);
+    painter.fillRect(QRect(edge, corner, width - 2 * edge, height - 2 * corner), base);
 }
 
 bool MacTransactionTable::eventFilter(QObject *watched, QEvent *event)

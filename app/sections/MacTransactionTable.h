@@ -118,4 +118,5 @@ private:
     // A card of the smallest size, outline antialiased, for paintEvent() to copy from.
     QPixmap m_cardPicture;
     QPair<QColor, QColor> m_cardColors;  // outside, inside
+    QList<QColor> m_cardEdge;            // the edge's colours, outermost first
 };
