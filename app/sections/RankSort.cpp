@@ -94,14 +94,24 @@ bool sort(std::vector<uint32_t> &rows, const std::vector<Key> &keys, Scratch &sc
         bits += std::bit_width(key.ranks->maximum);
     if (bits > 64)
         return false;
-    const auto packed = [&keys](uint32_t row) {
+    // Each key's ranks, width and direction, looked up once, not per row.
+    struct Part
+    {
+        const uint32_t *ranks;
+        uint32_t maximum;
+        int width;
+        bool ascending;
+    };
+    std::vector<Part> parts;
+    for (const Key &key : keys) {
+        if (const int width = std::bit_width(key.ranks->maximum); width > 0)
+            parts.push_back({key.ranks->ranks.data(), key.ranks->maximum, width, key.ascending});
+    }
+    const auto packed = [&parts](uint32_t row) {
         uint64_t value = 0;
-        for (const Key &key : keys) {
-            const int width = std::bit_width(key.ranks->maximum);
-            if (width == 0)
-                continue;
-            const uint32_t rank = key.ranks->ranks[row];
-            value = (value << width) | (key.ascending ? rank : key.ranks->maximum - rank);
+        for (const Part &part : parts) {
+            const uint32_t rank = part.ranks[row];
+            value = (value << part.width) | (part.ascending ? rank : part.maximum - rank);
         }
         return value;
     };
