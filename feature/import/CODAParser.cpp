@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
+#include "import/SharedTexts.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
@@ -576,12 +577,15 @@ ImportResult CODAParser::read(const QByteArray &data) const
     const QString fallback = QStringLiteral("CODA Transaction");
     const QString currency = QStringLiteral("EUR");
     UuidGenerator uuids;
+    SharedTexts names;  // counterparty names and accounts come back row after row
     // Each movement becomes its transaction at once, sharing its texts: no list of
     // movements is held beside the transactions.
     const CODAStatement statement = readStatement(data, result.warnings, [&](CODATransaction &&movement) {
         std::optional<QString> counterparty;
         if (movement.counterpartyName)
-            counterparty = storableText(*movement.counterpartyName);
+            counterparty = names.shared(storableText(*movement.counterpartyName));
+        if (movement.counterpartyAccount)
+            movement.counterpartyAccount = names.shared(std::move(*movement.counterpartyAccount));
         QString description = movement.counterpartyName ? *counterparty
             : !movement.communication.isEmpty()         ? storableText(movement.communication)
                                                          : fallback;
