@@ -170,12 +170,25 @@ static QString formattedStructuredCommunication(const QString &communication)
 namespace {
 
 // Where a kept record line is: its bytes in the file when it is ASCII (its characters
-// one for one), else its decoded text in the reader's own buffer. Length 0: none.
-struct KeptLine
+// one for one), else its decoded text in the reader's own buffer. Only the first 128
+// characters are kept: no field lies beyond them. One word: a large file keeps three
+// per movement.
+class KeptLine
 {
-    qsizetype start = 0;
-    qint32 length = 0;
-    bool inFile = true;
+public:
+    KeptLine() = default;
+    KeptLine(qsizetype start, qsizetype length, bool inFile)
+        : m_packed((quint64(start) << 9) | (quint64(inFile) << 8) | quint64(std::min(length, recordLength)))
+    {
+    }
+
+    qsizetype start() const { return qsizetype(m_packed >> 9); }
+    qsizetype length() const { return qsizetype(m_packed & 0xFF); }
+    bool inFile() const { return (m_packed & 0x100) != 0; }
+    bool present() const { return length() > 0; }
+
+private:
+    quint64 m_packed = 0;
 };
 
 // The 2.1, 2.2 and 2.3 lines of one movement, kept as they come; their fields are read
@@ -215,21 +228,21 @@ public:
     KeptLine keep(QStringView line, const StatementLines &lines)
     {
         if (lines.lineIsAscii())
-            return {lines.lineByteStart(), qint32(line.size()), true};
+            return KeptLine(lines.lineByteStart(), line.size(), true);
         const qsizetype start = m_decoded.size();
-        m_decoded.append(line);
-        return {start, qint32(line.size()), false};
+        m_decoded.append(line.first(std::min(line.size(), recordLength)));
+        return KeptLine(start, line.size(), false);
     }
 
     QStringView text(const KeptLine &kept, QVarLengthArray<char16_t, recordLength> &buffer) const
     {
-        if (!kept.inFile)
-            return QStringView(m_decoded).sliced(kept.start, kept.length);
-        buffer.resize(kept.length);
-        const auto *from = reinterpret_cast<const unsigned char *>(m_bytes.data() + kept.start);
-        for (qint32 i = 0; i < kept.length; ++i)
+        if (!kept.inFile())
+            return QStringView(m_decoded).sliced(kept.start(), kept.length());
+        buffer.resize(kept.length());
+        const auto *from = reinterpret_cast<const unsigned char *>(m_bytes.data() + kept.start());
+        for (qsizetype i = 0; i < kept.length(); ++i)
             buffer[i] = char16_t(from[i]);
-        return QStringView(buffer.constData(), kept.length);
+        return QStringView(buffer.constData(), kept.length());
     }
 
 private:
@@ -276,8 +289,8 @@ static CODATransaction buildMovement(const MovementRecords &m, const FirstFields
     movement.transactionCategory = codaInteger(field(record, 59, 3));
     movement.isStructuredCommunication = field(record, 62, 1) == u"1";
     const QStringView communication = trimmedField(record, 63, 53);
-    const QStringView second = m.second.length > 0 ? kept.text(m.second, secondBuffer) : QStringView();
-    const QStringView continuation = m.second.length > 0 ? trimmedField(second, 11, 53) : QStringView();
+    const QStringView second = m.second.present() ? kept.text(m.second, secondBuffer) : QStringView();
+    const QStringView continuation = m.second.present() ? trimmedField(second, 11, 53) : QStringView();
     if (continuation.isEmpty()) {
         movement.communication = withoutControlCharacters(communication.toString());
     } else {
@@ -289,12 +302,12 @@ static CODATransaction buildMovement(const MovementRecords &m, const FirstFields
         appendWithoutControlCharacters(joined, continuation);
         movement.communication = trimmedWhitespace(std::move(joined));
     }
-    if (m.second.length > 0) {
+    if (m.second.present()) {
         movement.counterpartyBIC = nonBlank(withoutControlCharacters(trimmedField(second, 99, 11).toString()));
     }
     if (movement.isStructuredCommunication)
         movement.communication = formattedStructuredCommunication(movement.communication);
-    if (m.third.length > 0) {
+    if (m.third.present()) {
         const QStringView third = kept.text(m.third, thirdBuffer);
         const qsizetype accountWidth = charAt(third, 23) == u' ' ? 12 : 34;
         movement.counterpartyAccount = nonBlank(withoutControlCharacters(withoutSpaces(trimmedField(third, 11, accountWidth))));
@@ -456,13 +469,13 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
                 MovementRecords &earlier = records[order[kept - 1]];
                 if (earlier.statement == later.statement && earlier.sequence == later.sequence
                     && earlier.detail == later.detail) {
-                    if (later.first.length > 0) {
+                    if (later.first.present()) {
                         earlier.first = later.first;
                         earlier.line = later.line;
                     }
-                    if (later.second.length > 0)
+                    if (later.second.present())
                         earlier.second = later.second;
-                    if (later.third.length > 0)
+                    if (later.third.present())
                         earlier.third = later.third;
                     continue;
                 }
@@ -513,7 +526,7 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
                && records[order[end]].sequence == head.sequence)
             ++end;
         LineBuffer buffer;
-        const bool hasTotal = head.detail == 0 && head.first.length > 0;
+        const bool hasTotal = head.detail == 0 && head.first.present();
         const FirstFields totalFields = hasTotal ? readFirst(kept.text(head.first, buffer), days) : FirstFields();
         const FirstFields *total = hasTotal ? &totalFields : nullptr;
         details.clear();
@@ -521,7 +534,7 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         bool detailAmounts = false;
         for (size_t k = start; k < end; ++k) {
             const MovementRecords &m = records[order[k]];
-            if (m.detail == 0 || m.first.length == 0)
+            if (m.detail == 0 || !m.first.present())
                 continue;
             details.emplace_back(&m, readFirst(kept.text(m.first, buffer), days));
             if (const std::optional<Decimal> &amount = details.back().second.amount) {
