@@ -456,12 +456,19 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         const MovementRecords &r = records[i];
         return std::tuple(r.statement, r.sequence, r.detail, i);
     };
-    std::vector<size_t> order(records.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    if (!std::is_sorted(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); }))
+    // Already in order with one entry per key (the usual): no order is made.
+    const auto before = [](const MovementRecords &x, const MovementRecords &y) {
+        return std::tie(x.statement, x.sequence, x.detail) < std::tie(y.statement, y.sequence, y.detail);
+    };
+    const bool inOrder = std::adjacent_find(records.begin(), records.end(), [&](const MovementRecords &x, const MovementRecords &y) {
+                             return !before(x, y);
+                         }) == records.end();
+    std::vector<size_t> order;
+    if (!inOrder) {
+        order.resize(records.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); });
-    {
         size_t kept = 0;
         for (size_t k = 0; k < order.size(); ++k) {
             const MovementRecords &later = records[order[k]];
@@ -484,6 +491,8 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         }
         order.resize(kept);
     }
+    const size_t movementCount = inOrder ? records.size() : order.size();
+    const auto recordAt = [&](size_t k) -> const MovementRecords & { return records[inOrder ? k : order[k]]; };
 
     std::vector<Decimal> sums(balances.size());
     auto take = [&](const MovementRecords &m, const FirstFields &fields, const FirstFields *total) {
@@ -516,14 +525,14 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
     };
 
     if (!takeMovement)
-        statement.transactions.reserve(qsizetype(order.size()));
+        statement.transactions.reserve(qsizetype(movementCount));
     std::vector<std::pair<const MovementRecords *, FirstFields>> details;
-    for (size_t start = 0; start < order.size();) {
+    for (size_t start = 0; start < movementCount;) {
         // One movement: the records under one statement and sequence number.
         size_t end = start;
-        const MovementRecords &head = records[order[start]];
-        while (end < order.size() && records[order[end]].statement == head.statement
-               && records[order[end]].sequence == head.sequence)
+        const MovementRecords &head = recordAt(start);
+        while (end < movementCount && recordAt(end).statement == head.statement
+               && recordAt(end).sequence == head.sequence)
             ++end;
         LineBuffer buffer;
         const bool hasTotal = head.detail == 0 && head.first.present();
@@ -533,7 +542,7 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         Decimal detailSum;
         bool detailAmounts = false;
         for (size_t k = start; k < end; ++k) {
-            const MovementRecords &m = records[order[k]];
+            const MovementRecords &m = recordAt(k);
             if (m.detail == 0 || !m.first.present())
                 continue;
             details.emplace_back(&m, readFirst(kept.text(m.first, buffer), days));
