@@ -1,3 +1,4 @@
+#include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
@@ -42,6 +43,8 @@ void grabAndQuit(MacMainWindow *window, const QString &path)
 
 int main(int argc, char *argv[])
 {
+    HugePageHeap::enableForProcess(argv);
+
     // Without TZ every local-time conversion re-reads /etc/localtime, which makes
     // loading a large ledger several times slower.
     if (qEnvironmentVariableIsEmpty("TZ"))

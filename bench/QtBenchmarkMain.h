@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HugePageHeap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #define TILLWISE_QT_BENCHMARK_MAIN()                                                                                  \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
+        HugePageHeap::enableForProcess(argv);                                                                          \
         QCoreApplication app(argc, argv);                                                                              \
         benchmark::Initialize(&argc, argv);                                                                            \
         benchmark::RunSpecifiedBenchmarks();                                                                           \

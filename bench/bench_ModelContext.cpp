@@ -1,3 +1,4 @@
+#include "core/HugePageHeap.h"
 #include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
@@ -346,6 +347,7 @@ int runStages(const QString &program)
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 2 && args[1] == u"--stages")

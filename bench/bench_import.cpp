@@ -8,6 +8,7 @@
 //           cached ledger of N rows, the fastest of five;
 //   mt940:  an MT940 file of N statement lines through importFile, the check and the
 //           commit into an empty store, then the same file again (adds nothing).
+#include "core/HugePageHeap.h"
 #include "import/CODAParser.h"
 
 #include "BenchLedger.h"
@@ -162,6 +163,7 @@ bool runChild(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     // As the program does: without it every local-time conversion reads the zone file.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");

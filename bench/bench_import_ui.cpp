@@ -5,6 +5,7 @@
 #include "BenchLedger.h"
 #include "BenchMemory.h"
 
+#include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
 #include "sheets/MacColumnMappingSheet.h"
 #include "sheets/MacDropZone.h"
@@ -288,6 +289,7 @@ BENCHMARK(BM_StallWhileMapping10MB)->Arg(100000)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     qputenv("QT_QPA_PLATFORM", "offscreen");

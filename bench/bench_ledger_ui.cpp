@@ -4,6 +4,7 @@
 #include "BenchLedger.h"
 #include "BenchMemory.h"
 
+#include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
 #include "sections/MacTransactionTable.h"
@@ -18,6 +19,7 @@
 #include <QTableView>
 #include <QTextStream>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -67,30 +69,47 @@ void BM_FilterKeystroke(benchmark::State &state)
     section.settle();
     state.counters["fold_once_ms"] = double(fold.nsecsElapsed()) / 1e6;
     const QStringList steps = {"c", "ca", "caf", "cafe"};
-    // Wall time, and the process's CPU time, which a loaded machine does not stretch.
+    // Wall time, and the process's CPU time, which a loaded machine does not stretch;
+    // per step also the listing (the scope's queued call: filter, model, selection) apart
+    // from the repaint that follows.
     qint64 worst = 0;
     qint64 worstCpu = 0;
-    auto timed = [&](const auto &step) {
+    constexpr int stepCount = 5;
+    qint64 listCpu[stepCount] = {};
+    qint64 paintCpu[stepCount] = {};
+    auto timed = [&](int index, const auto &step) {
         QElapsedTimer one;
         one.start();
         const qint64 cpu = benchmemory::cpuNanoseconds();
         step();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        const qint64 listed = benchmemory::cpuNanoseconds();
         section.settle();
+        const qint64 painted = benchmemory::cpuNanoseconds();
+        listCpu[index] += listed - cpu;
+        paintCpu[index] += painted - listed;
         worst = std::max(worst, one.nsecsElapsed());
-        worstCpu = std::max(worstCpu, benchmemory::cpuNanoseconds() - cpu);
+        worstCpu = std::max(worstCpu, painted - cpu);
     };
     int listed = 0;
     int month = 1;
+    qint64 rounds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         section.scope->setSearchText(QString());
         section.settle();
         state.ResumeTiming();
-        for (const QString &step : steps)
-            timed([&] { section.scope->setSearchText(step); });
-        timed([&] { section.scope->stepMonth(month); });
+        for (int i = 0; i < int(steps.size()); ++i)
+            timed(i, [&] { section.scope->setSearchText(steps[i]); });
+        timed(stepCount - 1, [&] { section.scope->stepMonth(month); });
         month = -month;
         listed = section.table()->model()->rowCount();
+        ++rounds;
+    }
+    static const char *const names[stepCount] = {"c", "ca", "caf", "cafe", "month"};
+    for (int i = 0; i < stepCount; ++i) {
+        state.counters[std::string("list_cpu_ms_") + names[i]] = double(listCpu[i]) / 1e6 / double(rounds);
+        state.counters[std::string("paint_cpu_ms_") + names[i]] = double(paintCpu[i]) / 1e6 / double(rounds);
     }
     state.counters["worst_step_ms"] = double(worst) / 1e6;
     state.counters["worst_step_cpu_ms"] = double(worstCpu) / 1e6;
@@ -196,7 +215,10 @@ int openLedger(const QString &storePath, const QString &settingsPath)
     open.store->migrateOldCategories();
     open.store->removeDuplicateTransactions();
     MacScope scope(QDateTime(QDate(2024, 6, 15), QTime(12, 0)), *open.settings, QStringList());
-    scope.snapToLatestMonth(open.store->transactions(scope.entityId()));
+    // As the window starts: the default entity's rows (a third of the ledger here).
+    TransactionStore &store = *open.store;
+    scope.reconcile(store.financialEntityStore(), [&store](const std::optional<QUuid> &id) { return store.accountIds(id); });
+    scope.snapToLatestMonth(store.transactions(scope.entityId()));
     WindowSelection selection;
     MacTransactionsView view(*open.store, scope, selection, nullptr);
     view.resize(1100, 800);
@@ -221,12 +243,21 @@ BENCHMARK(BM_FreshOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--open-ledger") == 0)
         return openLedger(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    // A ledger left in a folder, for looking at one fresh open with a profiler.
+    if (argc == 4 && std::strcmp(argv[1], "--make-ledger") == 0) {
+        QTemporaryDir kept(QString::fromLocal8Bit(argv[3]) + QStringLiteral("/ledger-XXXXXX"));
+        kept.setAutoRemove(false);
+        const benchledger::CopiedFiles copied = benchledger::copyInto(benchledger::ledger(std::atoi(argv[2])), kept);
+        QTextStream(stdout) << copied.store << ' ' << copied.settings << Qt::endl;
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

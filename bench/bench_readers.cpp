@@ -5,6 +5,7 @@
 // file), so that its peak resident size (getrusage) is its own: the process reads the
 // file, notes its size so far, parses three times and reports the fastest parse and the
 // peak. "above start" is what parsing added to the file's bytes already in memory.
+#include "core/HugePageHeap.h"
 #include "import/CODAParser.h"
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
@@ -70,6 +71,7 @@ static int runCase(const QByteArray &format, const QString &path)
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"--case")

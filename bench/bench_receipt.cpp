@@ -1,5 +1,6 @@
 // One A4-high receipt image (80 mm wide, 300 dpi): the engine's start-up on a new
 // thread, apart, then recognition and extraction on a started engine, with peak memory.
+#include "core/HugePageHeap.h"
 #include "import/ReceiptScanner.h"
 #include "import/ReceiptTextRecognizer.h"
 
@@ -63,6 +64,7 @@ BENCHMARK(BM_ScanOneReceipt)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));

@@ -1,5 +1,6 @@
 #include "categorization/LearnedRulesService.h"
 #include "categorization/SmartCategorizationService.h"
+#include "core/HugePageHeap.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/LearnedCategoryRule.h"
 #include "scope/MacScope.h"
@@ -164,6 +165,7 @@ BENCHMARK(BM_TransferSectionDerive)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
+    HugePageHeap::enableForProcess(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the program does: without TZ every local-time conversion re-reads the zone file.
     if (qEnvironmentVariableIsEmpty("TZ"))

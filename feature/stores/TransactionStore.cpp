@@ -96,8 +96,7 @@ QList<Transaction> TransactionStore::transactions()
     assertThread();
     if (m_cachedTransactions)
         return *m_cachedTransactions;
-    // Values only: the ledger's snapshot keeps no stored object per row.
-    auto rows = m_context.fetchValues(newestFirst(), [](const TransactionEntity &row) { return row.toTransaction(); });
+    auto rows = readLedger();
     if (!rows)
         return {};
     m_cachedTransactions = std::move(rows).value();
@@ -111,14 +110,10 @@ const FetchDescriptor<TransactionEntity> &TransactionStore::newestFirst()
     return descriptor;
 }
 
-QList<Transaction> TransactionStore::cacheLedger(const QList<std::shared_ptr<TransactionEntity>> &records)
+StoreResult<QList<Transaction>> TransactionStore::readLedger()
 {
-    QList<Transaction> list;
-    list.reserve(records.size());
-    for (const auto &row : std::as_const(records))
-        list.append(row->toTransaction());
-    m_cachedTransactions = list;
-    return list;
+    // Values only: the ledger's snapshot keeps no stored object per row.
+    return m_context.fetchValues(newestFirst(), [](const TransactionEntity &row) { return row.toTransaction(); });
 }
 
 qint64 TransactionStore::transactionCount()

@@ -400,8 +400,10 @@ private:
     // started, else the state and the future settled.
     void finishImportFile(quint64 generation, QPromise<std::optional<ImportResult>> &promise,
                           std::optional<ImportResult> result, std::optional<StoreFailure> failure);
-    // Fills the ledger cache from records in newest-first order.
-    QList<Transaction> cacheLedger(const QList<std::shared_ptr<TransactionEntity>> &records);
+    // The whole ledger as values, newest first; caches nothing.
+    StoreResult<QList<Transaction>> readLedger();
+    // The ids that more than one value carries.
+    static QSet<QUuid> repeatedIds(const QList<Transaction> &values);
     void scheduleWidgetUpdate();
     void sendWidgetUpdate();
 

@@ -4,6 +4,7 @@
 #include "persistence/RecordSchema.h"
 #include "model/TransactionEntity.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -59,34 +60,38 @@ void TransactionStore::migrateOldCategories()
 qint64 TransactionStore::removeDuplicateTransactions()
 {
     assertThread();
-    // Newest first, as the ledger read wants it: the rows that stay fill its cache, so
-    // the window's start fetches the ledger once.
-    auto rows = m_context.fetch(newestFirst());
-    if (!rows) {
-        qCWarning(lcStartup) << "duplicate pass: fetch failed:" << rows.error().detail();
+    // The ledger as values, newest first, read without a stored object per row: they fill
+    // the ledger's cache, so the window's start reads the ledger once. Only the copies of
+    // a repeated id are fetched as records.
+    auto read = readLedger();
+    if (!read) {
+        qCWarning(lcStartup) << "duplicate pass: fetch failed:" << read.error().detail();
         return 0;
     }
-    QList<std::shared_ptr<TransactionEntity>> &records = rows.value();
-    // The ids sorted with their places: copies of one id end up side by side. A pair per
-    // row, where a list per id would cost an allocation per row at the start's peak.
-    std::vector<std::pair<QUuid, uint32_t>> byId;
-    byId.reserve(size_t(records.size()));
-    for (qsizetype i = 0; i < records.size(); ++i)
-        byId.emplace_back(records[i]->id(), uint32_t(i));
-    std::sort(byId.begin(), byId.end());
+    QList<Transaction> values = std::move(read).value();
+    const QSet<QUuid> repeated = repeatedIds(values);
+    if (repeated.isEmpty()) {
+        if (!m_cachedTransactions)
+            m_cachedTransactions = std::move(values);
+        return 0;
+    }
+    auto fetched = recordsWithIds(repeated);
+    if (!fetched) {
+        qCWarning(lcStartup) << "duplicate pass: fetch failed:" << fetched.error().detail();
+        return 0;
+    }
+    // The copies of each id, in row order.
+    QHash<QUuid, QList<std::shared_ptr<TransactionEntity>>> copiesById;
+    for (const auto &row : std::as_const(fetched.value()))
+        copiesById[row->id()].append(row);
 
     qint64 deleted = 0;
-    QSet<const TransactionEntity *> doomed;
-    for (size_t start = 0, end = 0; start < byId.size(); start = end) {
-        end = start + 1;
-        while (end < byId.size() && byId[end].first == byId[start].first)
-            ++end;
-        if (end - start < 2)
+    // The value of the copy that stays, for each id that loses copies.
+    QHash<QUuid, Transaction> keptValues;
+    for (auto group = copiesById.begin(); group != copiesById.end(); ++group) {
+        QList<std::shared_ptr<TransactionEntity>> &copies = group.value();
+        if (copies.size() < 2)
             continue;
-        // In fetch order, as the sort kept the places ascending within an id.
-        QList<std::shared_ptr<TransactionEntity>> copies;
-        for (size_t k = start; k < end; ++k)
-            copies.append(records[byId[k].second]);
         // The most recently modified copy holds the user's latest edit.
         std::stable_sort(copies.begin(), copies.end(),
                          [](const auto &a, const auto &b) { return a->modifiedAt() > b->modifiedAt(); });
@@ -102,16 +107,14 @@ qint64 TransactionStore::removeDuplicateTransactions()
         // latest, so all stay.
         if (ambiguous)
             continue;
-        for (qsizetype i = 1; i < copies.size(); ++i) {
+        for (qsizetype i = 1; i < copies.size(); ++i)
             m_context.delete_(copies[i]);
-            doomed.insert(copies[i].get());
-        }
         deleted += copies.size() - 1;
+        keptValues.insert(group.key(), kept->toTransaction());
     }
-    byId = {};
     if (deleted == 0) {
         if (!m_cachedTransactions)
-            cacheLedger(records);
+            m_cachedTransactions = std::move(values);
         return 0;
     }
     if (auto saved = m_context.save(); !saved) {
@@ -119,7 +122,35 @@ qint64 TransactionStore::removeDuplicateTransactions()
         return 0;
     }
     invalidateCaches();
-    records.removeIf([&](const auto &row) { return doomed.contains(row.get()); });
-    cacheLedger(records);
+    // Of the values of an id that lost copies, the one equal to the kept copy stays.
+    QSet<QUuid> placed;
+    values.removeIf([&](const Transaction &value) {
+        const auto kept = keptValues.constFind(value.id());
+        if (kept == keptValues.constEnd())
+            return false;
+        if (placed.contains(value.id()) || value != *kept)
+            return true;
+        placed.insert(value.id());
+        return false;
+    });
+    // Should a kept copy have changed since the read, the next read fetches afresh.
+    if (placed.size() == keptValues.size())
+        m_cachedTransactions = std::move(values);
     return deleted;
+}
+
+QSet<QUuid> TransactionStore::repeatedIds(const QList<Transaction> &values)
+{
+    // The ids sorted: copies of one id end up side by side, without a list per id.
+    std::vector<QUuid> ids;
+    ids.reserve(size_t(values.size()));
+    for (const Transaction &value : values)
+        ids.push_back(value.id());
+    std::sort(ids.begin(), ids.end());
+    QSet<QUuid> repeated;
+    for (size_t i = 1; i < ids.size(); ++i) {
+        if (ids[i] == ids[i - 1])
+            repeated.insert(ids[i]);
+    }
+    return repeated;
 }

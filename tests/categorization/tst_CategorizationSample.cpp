@@ -34,7 +34,7 @@ class TestCategorizationSample : public QObject
     static constexpr int minimumCascadeHitsWithModel = 124;
     // Wrong answers at 0.8 or more, the worst kind: lower these when a change cuts them.
     static constexpr int maximumSureMissesWithoutModel = 8;
-    static constexpr int maximumSureMissesWithModel = 10;
+    static constexpr int maximumSureMissesWithModel = 8;
 
     struct CascadeCounts
     {

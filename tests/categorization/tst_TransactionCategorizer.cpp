@@ -222,6 +222,11 @@ private Q_SLOTS:
         QTest::newRow("monthly alone") << "-15" << "Peeters Jan" << "Maandelijks" << none << "subscriptions@0.6";
         QTest::newRow("monthly subscription") << "-15" << "Peeters Jan" << "Maandelijks abonnement" << none
                                               << "subscriptions@0.95";
+        QTest::newRow("KFC restaurant") << "-14" << none << "Betaling Bancontact KFC WIJNEGEM 12/03" << none
+                                        << "restaurants/fastFood@0.95";
+        QTest::newRow("KFC football club") << "-120" << "KFC Heist-op-den-Berg" << "Overschrijving naar" << none
+                                           << "transfers@0.6";
+        QTest::newRow("KFC membership") << "-120" << "K.F.C. Eendracht" << "Lidgeld seizoen" << none << "other@0.3";
     }
     void keywordsInTheirContext() { checkCase(); }
 
