@@ -1,7 +1,6 @@
 #include "categorization/KeywordMatcher.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -134,7 +133,8 @@ KeywordMatcher::KeywordMatcher(const QList<QStringList> &lists)
             continue;  // matches every text; no fixed list holds one
         const Limits limits = limitsOf(keyword);
         const int entry = int(m_entries.size());
-        m_entries.push_back({keyword, index, limits.endAtWord});
+        m_entries.push_back({reinterpret_cast<const char16_t *>(keyword.constData()), keyword.size(), index,
+                             limits.endAtWord});
         const char16_t first = keyword[0].unicode();
         Bucket &target = first < 128 ? m_ascii[first] : m_other[first];
         const auto add = [&](Candidates &candidates) {
@@ -174,20 +174,43 @@ const KeywordMatcher::Bucket *KeywordMatcher::bucket(char16_t first) const
     return found == m_other.cend() ? nullptr : &*found;
 }
 
+// Whether the character ending just before `index` (at least 1) is a word character,
+// without a call for an ASCII one.
+static inline bool wordBeforeFast(QStringView text, qsizetype index)
+{
+    const char16_t c = text.utf16()[index - 1];
+    if (c < 128)
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
+    return wordBefore(text, index);
+}
+
+static inline bool wordAtFast(QStringView text, qsizetype index)
+{
+    if (index >= text.size())
+        return false;
+    const char16_t c = text.utf16()[index];
+    if (c < 128)
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
+    return wordAt(text, index);
+}
+
 template<typename Visit>
 void KeywordMatcher::forEachHit(QStringView text, Visit &&visit) const
 {
     const qsizetype size = text.size();
+    const char16_t *chars = text.utf16();
     for (qsizetype at = 0; at < size; ++at) {
-        const Bucket *candidates = bucket(text[at].unicode());
-        // Every entry is one that may start at a word start.
-        if (!candidates || (candidates->atWordStart.single.empty() && candidates->atWordStart.bySecond.empty()))
+        const char16_t first = chars[at];
+        const Bucket *candidates = first < 128 ? &m_ascii[first] : bucket(first);
+        if (!candidates)
             continue;
-        const Candidates &entries = wordBefore(text, at) ? candidates->inWord : candidates->atWordStart;
-        const char16_t *here = text.utf16() + at;
+        const Candidates &entries = at > 0 && wordBeforeFast(text, at) ? candidates->inWord : candidates->atWordStart;
+        if (entries.single.empty() && entries.bySecond.empty())
+            continue;
+        const char16_t *here = chars + at;
         for (int e : entries.single) {
             const Entry &entry = m_entries[size_t(e)];
-            if (entry.needsEndBoundary && wordAt(text, at + 1))
+            if (entry.needsEndBoundary && wordAtFast(text, at + 1))
                 continue;
             visit(entry.keyword, at, at + 1);
         }
@@ -200,11 +223,16 @@ void KeywordMatcher::forEachHit(QStringView text, Visit &&visit) const
                                                  entries.bySecond.end(), std::pair<char16_t, int>(second, -1));
         for (; e != entries.bySecond.end() && e->first == second; ++e) {
             const Entry &entry = m_entries[size_t(e->second)];
-            const qsizetype length = entry.text.size();
-            if (size - at < length
-                || std::memcmp(here + 2, entry.text.utf16() + 2, size_t(length - 2) * sizeof(char16_t)) != 0)
+            const qsizetype length = entry.length;
+            if (size - at < length)
                 continue;
-            if (entry.needsEndBoundary && wordAt(text, at + length))
+            // Keywords are short: compared here rather than through a library call.
+            qsizetype same = 2;
+            while (same < length && here[same] == entry.chars[same])
+                ++same;
+            if (same != length)
+                continue;
+            if (entry.needsEndBoundary && wordAtFast(text, at + length))
                 continue;
             visit(entry.keyword, at, at + length);
         }
@@ -223,4 +251,9 @@ QList<KeywordMatcher::Hit> KeywordMatcher::hits(QStringView preparedText) const
     QList<Hit> found;
     forEachHit(preparedText, [&](int keyword, qsizetype start, qsizetype end) { found.append({keyword, start, end}); });
     return found;
+}
+
+void KeywordMatcher::appendHits(QStringView preparedText, HitBuffer &out) const
+{
+    forEachHit(preparedText, [&](int keyword, qsizetype start, qsizetype end) { out.append({keyword, start, end}); });
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <array>
 #include <bitset>
@@ -52,6 +53,9 @@ public:
     ListSet matchingLists(QStringView preparedText) const;
     // Every hit of every keyword in the prepared text, by start position.
     QList<Hit> hits(QStringView preparedText) const;
+    // The same hits appended to `out`, which holds a short text's hits without a heap block.
+    using HitBuffer = QVarLengthArray<Hit, 32>;
+    void appendHits(QStringView preparedText, HitBuffer &out) const;
 
     const QStringList &keywords() const { return m_keywords; }
     // The lists that hold keyword `keyword`.
@@ -60,7 +64,8 @@ public:
 private:
     struct Entry
     {
-        QString text;
+        const char16_t *chars;  // the keyword's characters, held by m_keywords
+        qsizetype length;
         int keyword;
         bool needsEndBoundary;
     };

@@ -56,6 +56,10 @@ public:
     // The highest confidence of an answer that rests on wording alone.
     float confidence() const;
 
+    // The boilerplate's words (one list), and the companion words (list r: those of rule r).
+    const KeywordMatcher &boilerplate() const { return m_boilerplate; }
+    const KeywordMatcher &companionWords() const { return m_companions; }
+
 private:
     PaymentWording();
 

@@ -1,6 +1,7 @@
 #include "categorization/TransactionCategorizer.h"
 
 #include "categorization/KeywordMatcher.h"
+#include "categorization/KeywordSearch.h"
 #include "categorization/KeywordTables.h"
 #include "categorization/PaymentWording.h"
 
@@ -21,6 +22,9 @@ struct KeywordCategorizerData
     std::vector<PaymentWording::Role> incomeRoles;
     // Whether a keyword of the expense index hides the hits inside its own hits.
     std::vector<bool> expenseCovers;
+    // Each index with the payment wording's words, for one walk per text.
+    KeywordSearch expenseSearch;
+    KeywordSearch incomeSearch;
 
     static QList<QStringList> buildLists()
     {
@@ -49,6 +53,8 @@ struct KeywordCategorizerData
         , expenseRoles(PaymentWording::instance().roles(expenseMatcher, [](KeywordList list) { return int(list); }))
         , incomeRoles(PaymentWording::instance().roles(incomeMatcher, incomeStepOf))
         , expenseCovers(specificKeywords(expenseMatcher))
+        , expenseSearch(expenseMatcher, PaymentWording::instance())
+        , incomeSearch(incomeMatcher, PaymentWording::instance())
     {
     }
 
@@ -92,15 +98,13 @@ TransactionCategorizer::Categorization onWordingAlone(const KeywordAnswer &answe
     return {answer.category, answer.subcategory, std::min(answer.confidence, PaymentWording::instance().confidence())};
 }
 
-// The lists (or income steps) with a hit in the text. A hit inside the longer hit of a
-// keyword that hides what it holds does not count. For income every keyword hides: the
+// The lists (or income steps) that a text's hits matched. A hit inside the longer hit of
+// a keyword that hides what it holds does not count. For income every keyword hides: the
 // literal "prime" must not take "prime de fidelite" (a savings premium) for a bonus. For
 // expenses only the specific keywords do ("clinique" inside "clinique vétérinaire").
-PaymentWording::Matched matchedIn(const KeywordMatcher &matcher, const std::vector<PaymentWording::Role> &roles,
-                                  const std::vector<bool> *hides, QStringView text,
-                                  const PaymentWording::ListSet &companions)
+PaymentWording::Matched matchedIn(const KeywordSearch::Hits &hits, const std::vector<PaymentWording::Role> &roles,
+                                  const std::vector<bool> *hides, const PaymentWording::ListSet &companions)
 {
-    const QList<KeywordMatcher::Hit> hits = matcher.hits(text);
     PaymentWording::Matched matched;
     for (const KeywordMatcher::Hit &hit : hits) {
         const bool covered = std::any_of(hits.cbegin(), hits.cend(), [&](const KeywordMatcher::Hit &other) {
@@ -157,11 +161,21 @@ bool TransactionCategorizer::matches(const QList<QString> &texts, const QStringL
 
 TransactionCategorizer::Categorization TransactionCategorizer::categorize(const Transaction &transaction) const
 {
-    const PaymentWording &wording = PaymentWording::instance();
     if (transaction.amount().signum() > 0) {
-        const QString text = wording.searchable(KeywordMatcher::prepared(combinedText(transaction)));
-        const PaymentWording::Matched steps =
-            matchedIn(m_data->incomeMatcher, m_data->incomeRoles, nullptr, text, wording.companionsIn({text}));
+        // The present texts joined, as combinedText gives them.
+        QStringView parts[3];
+        qsizetype count = 0;
+        if (transaction.counterparty())
+            parts[count++] = *transaction.counterparty();
+        parts[count++] = transaction.description();
+        if (transaction.communication())
+            parts[count++] = *transaction.communication();
+        KeywordSearch::Text text;
+        KeywordSearch::prepare(parts, count, text);
+        KeywordSearch::Hits hits;
+        PaymentWording::ListSet companions;
+        m_data->incomeSearch.search(text, hits, companions);
+        const PaymentWording::Matched steps = matchedIn(hits, m_data->incomeRoles, nullptr, companions);
         for (int i = 0; i < incomeChainLength; ++i) {
             if (steps.decided.test(size_t(i)))
                 return toCategorization(incomeChain[i].answer);
@@ -173,20 +187,32 @@ TransactionCategorizer::Categorization TransactionCategorizer::categorize(const 
         return toCategorization(incomeFallback);
     }
 
-    const KeywordMatcher &matcher = m_data->expenseMatcher;
-    const QString counterparty = wording.searchable(KeywordMatcher::prepared(transaction.counterparty().value_or(QString())));
-    const QString description = wording.searchable(KeywordMatcher::prepared(transaction.description()));
-    const QString communication =
-        wording.searchable(KeywordMatcher::prepared(transaction.communication().value_or(QString())));
-    const PaymentWording::ListSet companions = wording.companionsIn({counterparty, description, communication});
-    const auto listsIn = [&](QStringView text) {
-        return matchedIn(matcher, m_data->expenseRoles, &m_data->expenseCovers, text, companions);
+    // Companion words count from any of the three texts, so every text is searched
+    // before any hit is weighed.
+    const QStringView texts[3] = {transaction.counterparty() ? QStringView(*transaction.counterparty()) : QStringView(),
+                                  transaction.description(),
+                                  transaction.communication() ? QStringView(*transaction.communication()) : QStringView()};
+    // A description that repeats the counterparty (the usual) matches as it does.
+    const bool descriptionRepeats = texts[1] == texts[0];
+    KeywordSearch::Hits hits[3];
+    PaymentWording::ListSet companions;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 1 && descriptionRepeats)
+            continue;
+        KeywordSearch::Text text;
+        KeywordSearch::prepare(texts[i], text);
+        m_data->expenseSearch.search(text, hits[i], companions);
+    }
+    const auto listsIn = [&](const KeywordSearch::Hits &found) {
+        return matchedIn(found, m_data->expenseRoles, &m_data->expenseCovers, companions);
     };
-    const PaymentWording::Matched inCommunication = listsIn(communication);
-    PaymentWording::Matched inCounterpartyOrDescription = listsIn(counterparty);
-    const PaymentWording::Matched inDescription = listsIn(description);
-    inCounterpartyOrDescription.decided |= inDescription.decided;
-    inCounterpartyOrDescription.wordingOnly |= inDescription.wordingOnly;
+    PaymentWording::Matched inCounterpartyOrDescription = listsIn(hits[0]);
+    if (!descriptionRepeats) {
+        const PaymentWording::Matched inDescription = listsIn(hits[1]);
+        inCounterpartyOrDescription.decided |= inDescription.decided;
+        inCounterpartyOrDescription.wordingOnly |= inDescription.wordingOnly;
+    }
+    const PaymentWording::Matched inCommunication = listsIn(hits[2]);
     const auto matched = [&](const ExpenseChainStep &step, PaymentWording::ListSet PaymentWording::Matched::*kind) {
         const size_t list = size_t(step.list);
         return (inCounterpartyOrDescription.*kind).test(list)

@@ -8,9 +8,10 @@
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 
+#include <QVarLengthArray>
 
 #include <algorithm>
-#include <unordered_map>
+#include <tuple>
 #include <vector>
 
 static constexpr qsizetype recordLength = 128;
@@ -113,12 +114,13 @@ static std::optional<QString> nonBlank(QString text)
 
 static QString withoutSpaces(QStringView text)
 {
-    QString result;
-    result.reserve(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    QChar *out = result.data();
     for (QChar c : text) {
         if (c != u' ')
-            result += c;
+            *out++ = c;
     }
+    result.truncate(out - result.constData());
     return result;
 }
 
@@ -127,14 +129,15 @@ static bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-static QString digitsOf(QStringView text)
+// The first twelve digits of the text, and whether there are that many.
+static bool twelveDigitsOf(QStringView text, char16_t (&digits)[12])
 {
-    QString digits;
+    int count = 0;
     for (QChar c : text) {
-        if (isDigit(c))
-            digits += c;
+        if (isDigit(c) && count < 12)
+            digits[count++] = c.unicode();
     }
-    return digits;
+    return count == 12;
 }
 
 static QString formattedStructuredCommunication(const QString &communication)
@@ -144,44 +147,55 @@ static QString formattedStructuredCommunication(const QString &communication)
     // other types (direct debits, VAT details, card numbers...) are no payment
     // reference, and digits gathered from them would make a false one.
     const QStringView text(communication);
-    QString digits;
+    char16_t digits[12];
+    bool found = false;
     if (text.startsWith(u"101") || text.startsWith(u"102"))
-        digits = digitsOf(text.sliced(3));
+        found = twelveDigitsOf(text.sliced(3), digits);
     else if (text.size() >= 3 && isDigit(text[0]) && isDigit(text[1]) && isDigit(text[2]))
         return communication;
-    if (digits.size() < 12)
-        digits = digitsOf(text);
-    if (digits.size() < 12)
+    if (!found)
+        found = twelveDigitsOf(text, digits);
+    if (!found)
         return communication;
-    return QStringLiteral("+++") + digits.sliced(0, 3) + u'/' + digits.sliced(3, 4) + u'/'
-        + digits.sliced(7, 5) + QStringLiteral("+++");
+    static constexpr char16_t shape[] = u"+++ddd/dddd/ddddd+++";
+    QString formatted(20, Qt::Uninitialized);
+    QChar *out = formatted.data();
+    int next = 0;
+    for (int i = 0; i < 20; ++i)
+        out[i] = QChar(shape[i] == u'd' ? digits[next++] : shape[i]);
+    return formatted;
 }
 
 namespace {
 
-// The three records of one movement, read into their fields as they come.
+// Where a kept record line is: its bytes in the file when it is ASCII (its characters
+// one for one), else its decoded text in the reader's own buffer. Length 0: none.
+struct KeptLine
+{
+    qsizetype start = 0;
+    qint32 length = 0;
+    bool inFile = true;
+};
+
+// The 2.1, 2.2 and 2.3 lines of one movement, kept as they come; their fields are read
+// when the movement is built, so that no text of a movement is held twice.
 struct MovementRecords
 {
     int statement = 0;
     int sequence = 0;
     int detail = 0;
     qint64 line = 0;  // of the 2.1 record
-    bool hasFirst = false;
+    KeptLine first;
+    KeptLine second;
+    KeptLine third;
+};
+
+// The fields of a 2.1 record that decide whether and how a movement is taken.
+struct FirstFields
+{
     std::optional<Decimal> amount;
-    QString amountText;  // kept only when unreadable, for the warning
     std::optional<QDateTime> valueDate;
     std::optional<QDateTime> entryDate;
-    int family = 0;
-    int code = 0;
-    int category = 0;
-    bool structured = false;
-    QString communication;
-    bool hasSecond = false;
-    QString continuation;
-    QString bic;
-    bool hasThird = false;
-    QString account;
-    QString name;
 };
 
 struct StatementBalances
@@ -191,6 +205,45 @@ struct StatementBalances
     qint64 closingLine = 0;
 };
 
+// The kept lines of a read and their text, widened into a buffer of the caller's.
+class KeptLines
+{
+public:
+    explicit KeptLines(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    KeptLine keep(QStringView line, const StatementLines &lines)
+    {
+        if (lines.lineIsAscii())
+            return {lines.lineByteStart(), qint32(line.size()), true};
+        const qsizetype start = m_decoded.size();
+        m_decoded.append(line);
+        return {start, qint32(line.size()), false};
+    }
+
+    QStringView text(const KeptLine &kept, QVarLengthArray<char16_t, recordLength> &buffer) const
+    {
+        if (!kept.inFile)
+            return QStringView(m_decoded).sliced(kept.start, kept.length);
+        buffer.resize(kept.length);
+        const auto *from = reinterpret_cast<const unsigned char *>(m_bytes.data() + kept.start);
+        for (qint32 i = 0; i < kept.length; ++i)
+            buffer[i] = char16_t(from[i]);
+        return QStringView(buffer.constData(), kept.length);
+    }
+
+private:
+    QByteArrayView m_bytes;
+    QString m_decoded;
+};
+
+using LineBuffer = QVarLengthArray<char16_t, recordLength>;
+
+FirstFields readFirst(QStringView record, StatementDays &days)
+{
+    return {codaAmount(field(record, 32, 1), field(record, 33, 15)), codaDate(field(record, 48, 6), days),
+            codaDate(field(record, 116, 6), days)};
+}
+
 } // namespace
 
 static quint64 movementKey(int statement, int sequence, int detail)
@@ -198,36 +251,53 @@ static quint64 movementKey(int statement, int sequence, int detail)
     return (quint64(quint32(statement)) << 32) | (quint64(quint16(sequence)) << 16) | quint16(detail);
 }
 
-static CODATransaction buildMovement(const MovementRecords &m, const MovementRecords *total, const QDateTime &now)
+static CODATransaction buildMovement(const MovementRecords &m, const FirstFields &fields, const FirstFields *total,
+                                     const KeptLines &kept, const QDateTime &now)
 {
+    LineBuffer firstBuffer;
+    LineBuffer secondBuffer;
+    LineBuffer thirdBuffer;
+    const QStringView record = kept.text(m.first, firstBuffer);
     CODATransaction movement;
     movement.sequenceNumber = m.sequence;
-    movement.amount = *m.amount;
+    movement.amount = *fields.amount;
     // A detail without dates of its own takes its total's.
-    std::optional<QDateTime> valueDate = m.valueDate;
-    std::optional<QDateTime> entryDate = m.entryDate;
+    std::optional<QDateTime> valueDate = fields.valueDate;
+    std::optional<QDateTime> entryDate = fields.entryDate;
     if (!valueDate && !entryDate && total) {
         valueDate = total->valueDate;
         entryDate = total->entryDate;
     }
     movement.valueDate = valueDate.value_or(now);
     movement.date = entryDate ? *entryDate : movement.valueDate;
-    movement.transactionFamily = m.family;
-    movement.transactionCode = m.code;
-    movement.transactionCategory = m.category;
-    movement.isStructuredCommunication = m.structured;
-    movement.communication = withoutControlCharacters(m.communication);
-    if (m.hasSecond) {
-        if (!m.continuation.isEmpty())
-            movement.communication =
-                trimmedWhitespace(movement.communication + u' ' + withoutControlCharacters(m.continuation));
-        movement.counterpartyBIC = nonBlank(withoutControlCharacters(m.bic));
+    movement.transactionFamily = codaInteger(field(record, 55, 2));
+    movement.transactionCode = codaInteger(field(record, 57, 2));
+    movement.transactionCategory = codaInteger(field(record, 59, 3));
+    movement.isStructuredCommunication = field(record, 62, 1) == u"1";
+    const QStringView communication = trimmedField(record, 63, 53);
+    const QStringView second = m.second.length > 0 ? kept.text(m.second, secondBuffer) : QStringView();
+    const QStringView continuation = m.second.length > 0 ? trimmedField(second, 11, 53) : QStringView();
+    if (continuation.isEmpty()) {
+        movement.communication = withoutControlCharacters(communication.toString());
+    } else {
+        // Both parts cleaned into one text, then trimmed.
+        QString joined;
+        joined.reserve(communication.size() + 1 + continuation.size());
+        appendWithoutControlCharacters(joined, communication);
+        joined += u' ';
+        appendWithoutControlCharacters(joined, continuation);
+        movement.communication = trimmedWhitespace(std::move(joined));
+    }
+    if (m.second.length > 0) {
+        movement.counterpartyBIC = nonBlank(withoutControlCharacters(trimmedField(second, 99, 11).toString()));
     }
     if (movement.isStructuredCommunication)
         movement.communication = formattedStructuredCommunication(movement.communication);
-    if (m.hasThird) {
-        movement.counterpartyAccount = nonBlank(withoutControlCharacters(m.account));
-        movement.counterpartyName = nonBlank(withoutControlCharacters(m.name));
+    if (m.third.length > 0) {
+        const QStringView third = kept.text(m.third, thirdBuffer);
+        const qsizetype accountWidth = charAt(third, 23) == u' ' ? 12 : 34;
+        movement.counterpartyAccount = nonBlank(withoutControlCharacters(withoutSpaces(trimmedField(third, 11, accountWidth))));
+        movement.counterpartyName = nonBlank(withoutControlCharacters(trimmedField(third, 48, 35).toString()));
     }
     return movement;
 }
@@ -276,12 +346,12 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
     statement.openingDate = now;
     statement.closingDate = now;
 
-    // Reserved for a file of movement records alone: the pages never written to are
-    // never taken, and the records are not moved by growth.
-    const size_t mostRecords = size_t(data.size() / recordLength + 1);
+    // One entry per run of lines with one key (the usual: a movement's lines follow each
+    // other). Reserved for a file of movement records alone: the pages never written to
+    // are never taken, and the entries are not moved by growth.
+    KeptLines kept(data);
     std::vector<MovementRecords> records;
-    records.reserve(mostRecords);
-    std::unordered_map<quint64, size_t> byKey;
+    records.reserve(size_t(data.size() / recordLength + 1));
     std::vector<StatementBalances> balances;
     int statementIndex = -1;
     bool statementHasOldBalance = false;
@@ -330,37 +400,22 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
             movementSinceNewBalance = true;
             const int sequence = codaInteger(trimmedField(record, 3, 4));
             const int detail = codaInteger(trimmedField(record, 7, 4));
-            const quint64 key = movementKey(statementIndex, sequence, detail);
-            auto [found, inserted] = byKey.try_emplace(key, records.size());
-            if (inserted) {
+            if (records.empty() || movementKey(records.back().statement, records.back().sequence, records.back().detail)
+                    != movementKey(statementIndex, sequence, detail)) {
                 records.emplace_back();
                 records.back().statement = statementIndex;
                 records.back().sequence = sequence;
                 records.back().detail = detail;
             }
-            MovementRecords &m = records[found->second];
+            MovementRecords &m = records.back();
             // A later record of the same article and key replaces the earlier one.
             if (article == u'1') {
-                m.hasFirst = true;
                 m.line = lineNumber;
-                m.amount = codaAmount(field(record, 32, 1), field(record, 33, 15));
-                m.amountText = m.amount ? QString() : field(record, 33, 15).toString();
-                m.valueDate = codaDate(field(record, 48, 6), days);
-                m.entryDate = codaDate(field(record, 116, 6), days);
-                m.family = codaInteger(field(record, 55, 2));
-                m.code = codaInteger(field(record, 57, 2));
-                m.category = codaInteger(field(record, 59, 3));
-                m.structured = field(record, 62, 1) == u"1";
-                m.communication = trimmedField(record, 63, 53).toString();
+                m.first = kept.keep(record, lines);
             } else if (article == u'2') {
-                m.hasSecond = true;
-                m.continuation = trimmedField(record, 11, 53).toString();
-                m.bic = trimmedField(record, 99, 11).toString();
+                m.second = kept.keep(record, lines);
             } else {
-                m.hasThird = true;
-                const qsizetype accountWidth = charAt(record, 23) == u' ' ? 12 : 34;
-                m.account = withoutSpaces(trimmedField(record, 11, accountWidth));
-                m.name = trimmedField(record, 48, 35).toString();
+                m.third = kept.keep(record, lines);
             }
             break;
         }
@@ -380,35 +435,63 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         }
     } while (lines.next(line));
 
-    // Movements with their records in order of statement, sequence and detail number.
+    // Movements with their records in order of statement, sequence and detail number;
+    // runs of one key are merged in the order they came, a later line of an article
+    // replacing an earlier one.
+    const auto keyOf = [&](size_t i) {
+        const MovementRecords &r = records[i];
+        return std::tuple(r.statement, r.sequence, r.detail, i);
+    };
     std::vector<size_t> order(records.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const MovementRecords &x = records[a];
-        const MovementRecords &y = records[b];
-        return std::tie(x.statement, x.sequence, x.detail) < std::tie(y.statement, y.sequence, y.detail);
-    });
+    if (!std::is_sorted(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); }))
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); });
+    {
+        size_t kept = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            const MovementRecords &later = records[order[k]];
+            if (kept > 0) {
+                MovementRecords &earlier = records[order[kept - 1]];
+                if (earlier.statement == later.statement && earlier.sequence == later.sequence
+                    && earlier.detail == later.detail) {
+                    if (later.first.length > 0) {
+                        earlier.first = later.first;
+                        earlier.line = later.line;
+                    }
+                    if (later.second.length > 0)
+                        earlier.second = later.second;
+                    if (later.third.length > 0)
+                        earlier.third = later.third;
+                    continue;
+                }
+            }
+            order[kept++] = order[k];
+        }
+        order.resize(kept);
+    }
 
     std::vector<Decimal> sums(balances.size());
-    auto take = [&](const MovementRecords &m, const MovementRecords *total) {
+    auto take = [&](const MovementRecords &m, const FirstFields &fields, const FirstFields *total) {
         if (takeMovement)
-            takeMovement(buildMovement(m, total, now));
+            takeMovement(buildMovement(m, fields, total, kept, now));
         else
-            statement.transactions.append(buildMovement(m, total, now));
+            statement.transactions.append(buildMovement(m, fields, total, kept, now));
         if (m.statement >= 0 && size_t(m.statement) < sums.size())
-            sums[size_t(m.statement)] += *m.amount;
+            sums[size_t(m.statement)] += *fields.amount;
     };
     // A movement 2.1 record that cannot become a line: no date at all, or no amount.
-    auto readable = [&](const MovementRecords &m, const MovementRecords *total) {
-        if (!m.amount) {
+    auto readable = [&](const MovementRecords &m, const FirstFields &fields, const FirstFields *total) {
+        if (!fields.amount) {
+            LineBuffer buffer;
+            const QString amountText = field(kept.text(m.first, buffer), 33, 15).toString();
             warnings.append(ImportWarning{
                 m.line, L10n::format(u"import_warning_line_skipped",
                                      {m.line, L10n::format(u"import_warning_detail_unreadable_amount",
-                                                           {elidedForMessage(trimmedWhitespace(m.amountText))})})});
+                                                           {elidedForMessage(trimmedWhitespace(amountText))})})});
             return false;
         }
-        const bool dated = m.valueDate || m.entryDate || (total && (total->valueDate || total->entryDate));
+        const bool dated = fields.valueDate || fields.entryDate || (total && (total->valueDate || total->entryDate));
         if (!dated) {
             warnings.append(ImportWarning{
                 m.line, L10n::format(u"import_warning_line_skipped",
@@ -419,7 +502,8 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
     };
 
     if (!takeMovement)
-        statement.transactions.reserve(qsizetype(records.size()));
+        statement.transactions.reserve(qsizetype(order.size()));
+    std::vector<std::pair<const MovementRecords *, FirstFields>> details;
     for (size_t start = 0; start < order.size();) {
         // One movement: the records under one statement and sequence number.
         size_t end = start;
@@ -427,40 +511,43 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         while (end < order.size() && records[order[end]].statement == head.statement
                && records[order[end]].sequence == head.sequence)
             ++end;
-        const MovementRecords *total = head.detail == 0 && head.hasFirst ? &head : nullptr;
-        std::vector<const MovementRecords *> details;
+        LineBuffer buffer;
+        const bool hasTotal = head.detail == 0 && head.first.length > 0;
+        const FirstFields totalFields = hasTotal ? readFirst(kept.text(head.first, buffer), days) : FirstFields();
+        const FirstFields *total = hasTotal ? &totalFields : nullptr;
+        details.clear();
         Decimal detailSum;
         bool detailAmounts = false;
         for (size_t k = start; k < end; ++k) {
             const MovementRecords &m = records[order[k]];
-            if (m.detail == 0 || !m.hasFirst)
+            if (m.detail == 0 || m.first.length == 0)
                 continue;
-            details.push_back(&m);
-            if (m.amount) {
-                detailSum += *m.amount;
-                detailAmounts = detailAmounts || !m.amount->isZero();
+            details.emplace_back(&m, readFirst(kept.text(m.first, buffer), days));
+            if (const std::optional<Decimal> &amount = details.back().second.amount) {
+                detailSum += *amount;
+                detailAmounts = detailAmounts || !amount->isZero();
             }
         }
         // A collective movement is its total followed by detail records: where those
         // carry the amounts that make up the total, they are the lines, not the total.
         const bool detailsAddUp = total && total->amount && detailSum == *total->amount;
         if (!total) {
-            for (const MovementRecords *m : details) {
-                if (readable(*m, nullptr))
-                    take(*m, nullptr);
+            for (const auto &[m, fields] : details) {
+                if (readable(*m, fields, nullptr))
+                    take(*m, fields, nullptr);
             }
         } else if (detailAmounts && detailsAddUp) {
-            for (const MovementRecords *m : details) {
-                if (!m->amount->isZero() && readable(*m, total))
-                    take(*m, total);
+            for (const auto &[m, fields] : details) {
+                if (!fields.amount->isZero() && readable(*m, fields, total))
+                    take(*m, fields, total);
             }
         } else {
             if (detailAmounts) {
                 warnings.append(ImportWarning{
-                    total->line, L10n::format(u"import_warning_collective_mismatch", {total->line})});
+                    head.line, L10n::format(u"import_warning_collective_mismatch", {head.line})});
             }
-            if (readable(*total, nullptr))
-                take(*total, nullptr);
+            if (readable(head, *total, nullptr))
+                take(head, *total, nullptr);
         }
         start = end;
     }

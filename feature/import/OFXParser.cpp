@@ -88,6 +88,10 @@ ImportResult OFXParser::read(const QByteArray &data) const
     QString block;
     UuidGenerator uuids;
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
+        // Most tags are none of the four: their second byte tells.
+        const char second = at + 1 < bytes.size() ? asciiUpper(bytes[at + 1]) : '\0';
+        if (second != 'S' && second != '/' && second != 'B')
+            continue;
         if (blockStart < 0 && matchesAt(bytes, at, open)) {
             line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
             counted = at;
@@ -135,45 +139,61 @@ enum Element { posted, amount, name, memo, payee, checkNumber, type, elementCoun
 
 } // namespace
 
-static std::array<std::optional<QString>, elementCount> elementValues(QStringView block);
+namespace {
+
+// An element's value: a view of the block where it needs no decoding, else its own text.
+struct ElementValue
+{
+    bool present = false;
+    QStringView plain;
+    std::optional<QString> decoded;
+
+    QStringView view() const { return decoded ? QStringView(*decoded) : plain; }
+    QString text() const { return decoded ? *decoded : plain.toString(); }
+};
+
+} // namespace
+
+static std::array<ElementValue, elementCount> elementValues(QStringView block);
 
 std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt,
                                                        UuidGenerator &uuids, QString &skipped)
 {
-    std::array<std::optional<QString>, elementCount> values = elementValues(block);
-    const std::optional<QDateTime> date = values[posted] ? parseDate(*values[posted]) : std::nullopt;
+    const std::array<ElementValue, elementCount> values = elementValues(block);
+    const std::optional<QDateTime> date = values[posted].present ? parseDate(values[posted].view()) : std::nullopt;
     if (!date) {
         skipped = L10n::string(u"import_warning_detail_no_date");
         return std::nullopt;
     }
-    const std::optional<Decimal> value = values[amount] ? parseAmount(*values[amount]) : std::nullopt;
+    const std::optional<Decimal> value = values[amount].present ? parseAmount(values[amount].view()) : std::nullopt;
     if (!value) {
-        skipped = L10n::format(u"import_warning_detail_unreadable_amount",
-                               {elidedForMessage(values[amount].value_or(QString()))});
+        skipped = L10n::format(u"import_warning_detail_unreadable_amount", {elidedForMessage(values[amount].view())});
         return std::nullopt;
     }
 
-    const std::optional<QString> &nameValue = values[name];
-    const std::optional<QString> &memoValue = values[memo];
+    const std::optional<QString> nameValue =
+        values[name].present ? std::optional<QString>(values[name].text()) : std::nullopt;
+    const ElementValue &memoValue = values[memo];
     QString description;
     if (nameValue)
         description = *nameValue;
-    else if (values[payee])
-        description = *values[payee];
-    else if (memoValue)
-        description = *memoValue;
-    else if (values[type])
-        description = typeLabel(*values[type]);
+    else if (values[payee].present)
+        description = values[payee].text();
+    else if (memoValue.present)
+        description = memoValue.text();
+    else if (values[type].present)
+        description = typeLabel(values[type].text());
     else
         description = QStringLiteral("Transaction");
 
     QString communicationText;
-    if (memoValue && *memoValue != description)
-        communicationText = *memoValue;
-    if (values[checkNumber]) {
+    if (memoValue.present && memoValue.view() != description)
+        communicationText = memoValue.text();
+    if (values[checkNumber].present) {
         if (!communicationText.isEmpty())
             communicationText += QStringLiteral(" - ");
-        communicationText += QStringLiteral("Check #") + *values[checkNumber];
+        communicationText += QStringLiteral("Check #");
+        communicationText += values[checkNumber].view();
     }
     std::optional<QString> communication;
     if (!communicationText.isEmpty())
@@ -250,7 +270,19 @@ static bool equalsNoCase(QStringView text, QLatin1StringView upper)
 // "<NAME>value</NAME>"; the first occurrence with such a value wins, names in any letter
 // case. A value written as a CDATA section is its content. Trimmed; empty counts as
 // absent. Found in one walk over the block's tags instead of one search per element.
-static std::array<std::optional<QString>, elementCount> elementValues(QStringView block)
+// The first `c` at or after `from`, or -1. The distances in a block are short: a plain
+// loop costs less than the library's search.
+static qsizetype nextIndexOf(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t *chars = text.utf16();
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
+        if (chars[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+static std::array<ElementValue, elementCount> elementValues(QStringView block)
 {
     static constexpr QLatin1StringView names[elementCount] = {
         QLatin1StringView("DTPOSTED"), QLatin1StringView("TRNAMT"), QLatin1StringView("NAME"),
@@ -266,8 +298,8 @@ static std::array<std::optional<QString>, elementCount> elementValues(QStringVie
         bool enclosedDone = false;
     };
     std::array<Found, elementCount> found;
-    for (qsizetype at = block.indexOf(u'<'); at >= 0; at = block.indexOf(u'<', at + 1)) {
-        const qsizetype nameEnd = block.indexOf(u'>', at + 1);
+    for (qsizetype at = nextIndexOf(block, u'<', 0); at >= 0; at = nextIndexOf(block, u'<', at + 1)) {
+        const qsizetype nameEnd = nextIndexOf(block, u'>', at + 1);
         if (nameEnd < 0)
             break;
         if (nameEnd - at - 1 > 8 || nameEnd - at - 1 < 4)
@@ -299,7 +331,7 @@ static std::array<std::optional<QString>, elementCount> elementValues(QStringVie
             }
         }
         if (!f.enclosed && !f.enclosedDone) {
-            const qsizetype end = block.indexOf(u'<', start);
+            const qsizetype end = nextIndexOf(block, u'<', start);
             if (end < 0) {
                 f.enclosedDone = true;
             } else if (end + 2 + tag.size() < block.size() && block[end + 1] == u'/'
@@ -309,17 +341,20 @@ static std::array<std::optional<QString>, elementCount> elementValues(QStringVie
             }
         }
     }
-    std::array<std::optional<QString>, elementCount> values;
+    std::array<ElementValue, elementCount> values;
     for (int k = 0; k < elementCount; ++k) {
         const Found &f = found[size_t(k)];
         const std::optional<QStringView> raw = f.raw ? f.raw : f.enclosed;
         if (!raw)
             continue;
-        const bool plain = (f.raw && f.literal) || !raw->contains(u'&');
-        QString value = plain ? trimmedViewWhitespaceAndNewlines(*raw).toString()
-                              : trimmedWhitespaceAndNewlines(decodedCharacterReferences(*raw));
-        if (!value.isEmpty())
-            values[size_t(k)] = std::move(value);
+        ElementValue &value = values[size_t(k)];
+        if ((f.raw && f.literal) || nextIndexOf(*raw, u'&', 0) < 0) {
+            value.plain = trimmedViewWhitespaceAndNewlines(*raw);
+            value.present = !value.plain.isEmpty();
+        } else {
+            value.decoded = trimmedWhitespaceAndNewlines(decodedCharacterReferences(*raw));
+            value.present = !value.decoded->isEmpty();
+        }
     }
     return values;
 }
@@ -393,6 +428,10 @@ std::optional<QDateTime> OFXParser::parseDate(QStringView value)
         const qsizetype close = value.lastIndexOf(u']');
         if (open < 0 || close < open)
             return patternDate(trimmedViewWhitespace(value));
+        // A zone suffix with nothing but blanks after it (the usual) is cut off the view.
+        const QStringView after = value.sliced(close + 1);
+        if (std::all_of(after.begin(), after.end(), isReaderWhitespace))
+            return patternDate(trimmedViewWhitespace(value.first(open)));
     }
     QString text;
     // Remove "[...]" greedily within each line, as "\[.*\]" does.
@@ -418,7 +457,8 @@ std::optional<QDateTime> OFXParser::parseDate(QStringView value)
 std::optional<Decimal> OFXParser::parseAmount(QStringView value)
 {
     const QStringView trimmed = trimmedViewWhitespace(value);
-    if (!trimmed.contains(QChar(0x20AC)) && !trimmed.contains(u'$') && !trimmed.contains(QChar(0x00A3)))
+    if (std::none_of(trimmed.begin(), trimmed.end(),
+                     [](QChar c) { return c == QChar(0x20AC) || c == u'$' || c == QChar(0x00A3); }))
         return parseStatementAmount(trimmed);
     QString text = trimmedWhitespace(value);
     text.remove(QChar(0x20AC));

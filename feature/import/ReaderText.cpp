@@ -35,6 +35,13 @@ QString trimmedWhitespace(QStringView text)
     return trimmedBy(text, isReaderWhitespace);
 }
 
+QString trimmedWhitespace(QString &&text)
+{
+    if (text.isEmpty() || (!isReaderWhitespace(text.front()) && !isReaderWhitespace(text.back())))
+        return std::move(text);
+    return trimmedWhitespace(QStringView(text));
+}
+
 QString trimmedWhitespaceAndNewlines(QStringView text)
 {
     return trimmedPlatform(text);
@@ -249,6 +256,19 @@ QString withoutControlCharacters(QString text)
             cleaned += u' ';
     }
     return cleaned;
+}
+
+void appendWithoutControlCharacters(QString &out, QStringView text)
+{
+    const QChar *first = std::find_if(text.begin(), text.end(), [](QChar c) { return isControlCharacter(c.unicode()); });
+    out.append(text.begin(), first - text.begin());
+    for (QChar c : text.sliced(first - text.begin())) {
+        const char16_t u = c.unicode();
+        if (!isControlCharacter(u))
+            out += c;
+        else if (u >= 0x0A && u <= 0x0D)
+            out += u' ';
+    }
 }
 
 static bool hasControlCharacter(QStringView text)

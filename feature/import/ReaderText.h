@@ -37,6 +37,8 @@ inline bool isReaderNewline(QChar c)
 bool readsAsText(QStringView text);
 
 QString trimmedWhitespace(QStringView text);
+// The same, giving back the text itself when there is nothing to trim.
+QString trimmedWhitespace(QString &&text);
 QString trimmedWhitespaceAndNewlines(QStringView text);
 QStringView trimmedViewWhitespaceAndNewlines(QStringView text);
 // Trimmed, split at whitespace and newlines, empty pieces dropped, joined with one space.
@@ -78,6 +80,8 @@ QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions);
 // The text without C0 control characters but tab: line breaks among them become
 // spaces, NUL and the others are dropped. None of them reaches a stored field.
 QString withoutControlCharacters(QString text);
+// The same rule, appending the cleaned text to `out`.
+void appendWithoutControlCharacters(QString &out, QStringView text);
 // withoutControlCharacters, then normalizedWhitespace: the form of stored names and
 // descriptions. A text already in that form is given back as it is: the QString
 // overloads share it instead of copying.

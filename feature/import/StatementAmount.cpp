@@ -6,8 +6,15 @@
 
 std::optional<Decimal> parseStatementAmount(QStringView text)
 {
-    const qsizetype commas = text.count(u',');
-    const qsizetype points = text.count(u'.');
+    qsizetype commas = 0;
+    qsizetype points = 0;
+    for (QChar c : text) {
+        commas += c == u',';
+        points += c == u'.';
+    }
+    // Already plain: read without a copy.
+    if (commas == 0 && points <= 1)
+        return parsePlainDecimal(text);
     QString plain;
     if (commas > 0 && points > 0) {
         const qsizetype lastComma = text.lastIndexOf(u',');

@@ -16,5 +16,12 @@ public:
     std::optional<QDateTime> midnight(int year, int month, int day);
 
 private:
-    QHash<qint64, QDateTime> m_days;
+    std::optional<QDateTime> dayMidnight(int year, int month, int day);
+
+    QHash<qint64, QDateTime> m_days;  // by Julian day
+    // By the day as asked (year, month, day), none included: a day asked again costs one
+    // look-up, and the last one none.
+    QHash<qint64, std::optional<QDateTime>> m_asked;
+    qint64 m_lastAsked = -1;
+    std::optional<QDateTime> m_lastAnswer;
 };

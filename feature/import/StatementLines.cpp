@@ -42,6 +42,7 @@ bool StatementLines::nextPiece()
         ++end;
     }
     const QByteArrayView bytes = m_bytes.sliced(m_position, end - m_position);
+    m_pieceStart = m_position;
     m_piece.resize(0);
     m_pieceAscii = (seen & highs) == 0;
     if (m_pieceAscii)

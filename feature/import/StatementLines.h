@@ -21,6 +21,10 @@ public:
     // every line was given.
     bool next(QStringView &line);
     qsizetype lineNumber() const { return m_number; }
+    // Whether the line given last is ASCII, its characters the bytes from lineByteStart()
+    // on, one for one, so that a reader may keep the bytes in place of the text.
+    bool lineIsAscii() const { return m_pieceAscii; }
+    qsizetype lineByteStart() const { return m_pieceStart; }
 
 private:
     bool nextPiece();
@@ -30,6 +34,7 @@ private:
     qsizetype m_position = 0;  // byte offset of the next undecoded piece
     bool m_bytesDone = false;
     QString m_piece;           // the decoded bytes up to the next CR, LF, VT or FF
+    qsizetype m_pieceStart = 0;  // byte offset of the piece
     bool m_pieceAscii = false;
     qsizetype m_piecePosition = 0;
     bool m_pieceDone = true;

@@ -125,7 +125,18 @@ void appendDecodedText(QString &out, QByteArrayView bytes, TextEncoding encoding
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
-    // Statement text is mostly ASCII, which every encoding here widens unchanged.
+    // Statement text is mostly ASCII, which every encoding here widens unchanged: eight
+    // bytes at a time while none has its top bit set.
+    while (i + 8 <= n) {
+        quint64 word;
+        std::memcpy(&word, in + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+        for (int k = 0; k < 8; ++k)
+            p[k] = QChar(char16_t(in[i + k]));
+        p += 8;
+        i += 8;
+    }
     while (i < n && in[i] < 0x80)
         *p++ = QChar(char16_t(in[i++]));
     if (i == n)
