@@ -31,10 +31,11 @@ double msSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// As the window does: this thread sleeps in its event loop until the answer is posted.
 std::optional<ImportResult> awaitImport(const QFuture<std::optional<ImportResult>> &future)
 {
     while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (future.isCanceled() || future.resultCount() == 0)
         return std::nullopt;
     return future.result();
@@ -86,10 +87,19 @@ int checkCase(const QString &storePath, const QString &settingsPath)
     return 0;
 }
 
+// CPU time of the calling thread so far, in ns.
+qint64 threadCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // importFile, the check and the commit, as the import sheet runs them.
 struct RoadTimes
 {
     double read = 0, check = 0, commit = 0;
+    double cpu = 0, guiCpu = 0;  // ms: all threads, and this (the GUI) thread, for the three
     qint64 rows = 0, inserted = 0;
     double total() const { return read + check + commit; }
 };
@@ -97,6 +107,8 @@ struct RoadTimes
 std::optional<RoadTimes> road(TransactionStore &store, const QString &path)
 {
     RoadTimes times;
+    const qint64 cpuStart = benchmemory::cpuNanoseconds();
+    const qint64 guiCpuStart = threadCpuNanoseconds();
     QElapsedTimer timer;
     timer.start();
     const std::optional<ImportResult> result = awaitImport(store.importFile(path));
@@ -113,6 +125,8 @@ std::optional<RoadTimes> road(TransactionStore &store, const QString &path)
     if (outcome.failed)
         return std::nullopt;
     times.inserted = outcome.inserted;
+    times.cpu = double(benchmemory::cpuNanoseconds() - cpuStart) / 1e6;
+    times.guiCpu = double(threadCpuNanoseconds() - guiCpuStart) / 1e6;
     return times;
 }
 
@@ -124,9 +138,9 @@ int mt940Case(const QString &storePath, const QString &settingsPath, const QStri
         if (!times)
             return 1;
         std::printf("mt940 %-5s %7lld rows: importFile %7.1f  check %7.1f  commit %7.1f  = %8.1f ms  inserted %lld"
-                    "  peak %6.1f MB\n",
+                    "  peak %6.1f MB  cpu %7.1f ms (GUI thread %7.1f)\n",
                     pass, qlonglong(times->rows), times->read, times->check, times->commit, times->total(),
-                    qlonglong(times->inserted), benchmemory::peakRssMB());
+                    qlonglong(times->inserted), benchmemory::peakRssMB(), times->cpu, times->guiCpu);
     }
     return 0;
 }

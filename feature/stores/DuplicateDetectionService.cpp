@@ -102,15 +102,23 @@ DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<T
         return result;
     }
 
-    // The first existing row of each local day and amount.
     ExactMatches exact(existing);
-    QHash<DayKey, qsizetype> firstOfDay;
-    firstOfDay.reserve(existing.size());
-    for (qsizetype i = 0; i < existing.size(); ++i) {
-        const DayKey day = dayKey(existing.at(i));
-        if (!firstOfDay.contains(day))
-            firstOfDay.insert(day, i);
-    }
+    // The first existing row of each local day and amount, worked out (a local date per
+    // row) only once some row is no exact copy: a re-import needs none.
+    std::optional<QHash<DayKey, qsizetype>> firstOfDay;
+    const auto nearRow = [&](const Transaction &row) -> std::optional<qsizetype> {
+        if (!firstOfDay) {
+            firstOfDay.emplace();
+            firstOfDay->reserve(existing.size());
+            for (qsizetype i = 0; i < existing.size(); ++i) {
+                const DayKey day = dayKey(existing.at(i));
+                if (!firstOfDay->contains(day))
+                    firstOfDay->insert(day, i);
+            }
+        }
+        const auto near = firstOfDay->constFind(dayKey(row));
+        return near == firstOfDay->cend() ? std::nullopt : std::optional(*near);
+    };
 
     // Reserved: a growing list of matches would move every match (two rows each) again
     // at each step. Pages never written to are never taken.
@@ -121,8 +129,7 @@ DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<T
             result.exactDuplicates.append({row.id(), row, existing.at(*match), DuplicateMatchType::exact});
             continue;
         }
-        const auto near = firstOfDay.constFind(dayKey(row));
-        if (near != firstOfDay.cend()) {
+        if (const std::optional<qsizetype> near = nearRow(row)) {
             result.nearDuplicates.append({row.id(), row, existing.at(*near), DuplicateMatchType::nearDuplicate});
             continue;
         }

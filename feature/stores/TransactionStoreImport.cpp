@@ -21,7 +21,10 @@
 #include <QLoggingCategory>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <memory>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -133,6 +136,75 @@ QString signatureOf(const Transaction &transaction)
     return TransactionEntity::makeSignature(transaction.date(), transaction.amount(), transaction.description());
 }
 
+// The signatures of rows [begin, end), in row order. A pure function of each value and,
+// after the cascade, the dearest step of a commit per row, so for many rows the thread
+// pool makes them in slices while this thread waits (and takes slices itself).
+QList<QString> signaturesOf(const QList<Transaction> &rows, qsizetype begin, qsizetype end)
+{
+    constexpr qsizetype slice = 1024;
+    QList<QString> signatures(end - begin);
+    QString *out = signatures.data();
+    const auto fill = [&rows, out, begin, end](qsizetype from) {
+        for (qsizetype i = from; i < std::min(from + slice, end); ++i)
+            out[i - begin] = signatureOf(rows.at(i));
+    };
+    if (end - begin <= slice) {
+        fill(begin);
+        return signatures;
+    }
+    std::vector<qsizetype> slices;
+    for (qsizetype from = begin; from < end; from += slice)
+        slices.push_back(from);
+    QtConcurrent::blockingMap(slices, fill);
+    return signatures;
+}
+
+// The rows of a commit in batches, each batch's signatures made at once (in the pool),
+// so that no more than one batch of them is alive besides those moved into records.
+class SignedRows
+{
+public:
+    explicit SignedRows(const QList<Transaction> &rows) : m_rows(rows) {}
+
+    // The signature of row i, for i counting up from 0; it may be moved from.
+    QString &signature(qsizetype i)
+    {
+        if (i >= m_begin + m_signatures.size()) {
+            m_begin = i;
+            m_signatures = signaturesOf(m_rows, i, std::min(i + batch, m_rows.size()));
+        }
+        return m_signatures[i - m_begin];
+    }
+
+private:
+    static constexpr qsizetype batch = 16384;
+    const QList<Transaction> &m_rows;
+    qsizetype m_begin = 0;
+    QList<QString> m_signatures;
+};
+
+// IBANMatcher::accountMatching for the rows of one commit, each counterparty number
+// worked out once: a statement names the same few counterparties again and again.
+class CounterpartAccounts
+{
+public:
+    explicit CounterpartAccounts(const QList<BankAccount> &accounts) : m_accounts(accounts) {}
+
+    const std::optional<BankAccount> &matching(const QString &number)
+    {
+        auto found = m_byNumber.find(number);
+        if (found == m_byNumber.end())
+            found = m_byNumber.insert(number, m_accounts.isEmpty()
+                                                  ? std::nullopt
+                                                  : IBANMatcher::accountMatching(number, m_accounts));
+        return *found;
+    }
+
+private:
+    const QList<BankAccount> &m_accounts;
+    QHash<QString, std::optional<BankAccount>> m_byNumber;
+};
+
 void applyCategory(Transaction &row, TransactionCategory category, std::optional<TransactionSubcategory> subcategory,
                    float confidence)
 {
@@ -187,29 +259,39 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     auto stored = storedSignatures(accountId);
     if (!stored)
         return failImport(stored.error());
-    StoredRows storedRows(std::move(stored.value()));
+    auto storedRows = std::make_unique<StoredRows>(std::move(stored.value()));
 
     const QList<BankAccount> accounts = m_bankAccountStore->allAccounts();
     const AccountType targetType = m_bankAccountStore->account(accountId).accountType();
     const QSet<QUuid> tracked = accountIdsWithTransactions(accounts);
     const QDateTime now = Clock::now();
+    // The ledger's size for the review prompt, counted before the first row goes in: once
+    // they are stored, a count reads the whole table back, at the commit's peak.
+    std::optional<qint64> countBefore;
+    SignedRows signedRows(result.transactions);
+    CounterpartAccounts counterparts(accounts);
+    // The reader's rows carry one account (mostly none): its entity is looked up once.
+    bool entityKnown = false;
+    std::optional<QUuid> entityAccount;
+    std::optional<QUuid> rowEntity;
 
     qint64 enriched = 0;
-    QList<std::shared_ptr<TransactionEntity>> inserted;
-    for (Transaction row : result.transactions) {
-        QString signature = signatureOf(row);
-        if (const auto entity = storedRows.take(signature)) {
-            if (!entity->counterpartyAccountNumber() && row.counterpartyAccountNumber()) {
-                entity->setCounterpartyAccountNumber(row.counterpartyAccountNumber());
-                entity->setModifiedAt(now);
+    for (qsizetype i = 0; i < result.transactions.size(); ++i) {
+        QString &signature = signedRows.signature(i);
+        const Transaction &incomingRow = result.transactions.at(i);
+        if (const auto storedRow = storedRows->take(signature)) {
+            if (!storedRow->counterpartyAccountNumber() && incomingRow.counterpartyAccountNumber()) {
+                storedRow->setCounterpartyAccountNumber(incomingRow.counterpartyAccountNumber());
+                storedRow->setModifiedAt(now);
                 ++enriched;
             }
             ++outcome.skipped;
             continue;
         }
 
-        if (row.counterpartyAccountNumber()) {
-            if (const auto counterpart = IBANMatcher::accountMatching(row.counterpartyAccountNumber(), accounts)) {
+        Transaction row = incomingRow;
+        if (const std::optional<QString> &number = row.counterpartyAccountNumber()) {
+            if (const auto &counterpart = counterparts.matching(*number)) {
                 const ImpliedCategory implied =
                     impliedTransferCategory(targetType, row.amount(), counterpart->accountType());
                 const bool plain = implied.category == TransactionCategory::transfers && !implied.subcategory;
@@ -220,25 +302,32 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
             }
         }
         if (!row.category()) {
-            const CategorizationResult decided =
-                m_categorizationService->categorize(row, targetType, entityId(row.accountId()));
+            if (!entityKnown || entityAccount != row.accountId()) {
+                entityKnown = true;
+                entityAccount = row.accountId();
+                rowEntity = entityId(row.accountId());
+            }
+            const CategorizationResult decided = m_categorizationService->categorize(row, targetType, rowEntity);
             applyCategory(row, decided.category, decided.subcategory, decided.confidence);
         }
         row.setAccountId(accountId);
+        if (allowsReviewPrompt && !countBefore)
+            countBefore = transactionCount();
         // Neither the transfer step nor the cascade changes what the signature is made of.
-        auto entity = std::make_shared<TransactionEntity>(row, std::move(signature), now);
-        m_context.insert(entity);
-        inserted.append(entity);
+        m_context.insert(std::make_shared<TransactionEntity>(row, std::move(signature), now));
+        ++outcome.inserted;
     }
+    // The context holds what it saves (new and enriched records); the stored rows of the
+    // account that matched nothing need not live through the save's peak.
+    storedRows.reset();
 
     // On failure the engine rolled back: nothing of this commit is stored.
     if (auto saved = m_context.save(); !saved)
         return failImport(saved.error());
-    outcome.inserted = inserted.size();
     if (outcome.inserted > 0 || enriched > 0)
         invalidateCaches();
     if (outcome.inserted > 0 && allowsReviewPrompt)
-        m_reviewGate->requestReviewIfAppropriate(transactionCount());
+        m_reviewGate->requestReviewIfAppropriate(countBefore.value_or(0) + outcome.inserted);
     setImporting(false);
     return outcome;
 }
@@ -250,9 +339,17 @@ namespace {
 QList<Transaction> rowsOfTarget(const QList<Transaction> &ledger, const std::optional<QUuid> &accountId)
 {
     const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
+    const auto belongs = [&target](const Transaction &transaction) {
+        return BankAccountStore::belongs(transaction, target);
+    };
+    // Counted first: a ledger of one account is shared instead of copied row by row.
+    const qsizetype count = std::count_if(ledger.cbegin(), ledger.cend(), belongs);
+    if (count == ledger.size())
+        return ledger;
     QList<Transaction> existing;
+    existing.reserve(count);
     for (const Transaction &transaction : ledger)
-        if (BankAccountStore::belongs(transaction, target))
+        if (belongs(transaction))
             existing.append(transaction);
     return existing;
 }
@@ -490,16 +587,20 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
     auto stored = storedSignatures(std::nullopt);
     if (!stored)
         return failImport(stored.error());
-    StoredRows storedRows(std::move(stored.value()));
+    auto storedRows = std::make_unique<StoredRows>(std::move(stored.value()));
+    SignedRows signedRows(rows);
+    const QDateTime now = Clock::now();
     qint64 inserted = 0;
-    for (const Transaction &row : rows) {
-        if (storedRows.take(signatureOf(row))) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QString &signature = signedRows.signature(i);
+        if (storedRows->take(signature)) {
             ++outcome.skipped;
             continue;
         }
-        m_context.insert(std::make_shared<TransactionEntity>(row));
+        m_context.insert(std::make_shared<TransactionEntity>(rows.at(i), std::move(signature), now));
         ++inserted;
     }
+    storedRows.reset();
     if (auto saved = m_context.save(); !saved)
         return failImport(saved.error());
     outcome.inserted = inserted;

@@ -182,7 +182,38 @@ private Q_SLOTS:
         QCOMPARE(outcome.skipped, qint64(rows.size() - inserted));
         QCOMPARE(check.totalDuplicateCount(), qsizetype(outcome.skipped));
         QCOMPARE(store.transactionCount(), qint64(stored.size() + inserted));
-        QCOMPARE(m_fixture->reviewGate->requests.size(), inserted > 0 ? 1 : 0);
+        // The prompt is told the ledger's size after the commit.
+        QCOMPARE(m_fixture->reviewGate->requests, inserted > 0 ? QList<qint64>{qint64(stored.size() + inserted)}
+                                                                : QList<qint64>{});
+    }
+
+    // Many rows: their signatures are made in slices and batches, each must be its own.
+    void aLargeStatementKeepsEachRowsSignature()
+    {
+        constexpr int count = 17000;
+        ImportResult result;
+        for (int i = 0; i < count; ++i) {
+            result.transactions.append(Transaction(QUuid::createUuid(), noon.addSecs(i), u"Row %1"_qs.arg(i),
+                                                   Decimal(-(i % 500) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc,
+                                                   noon));
+        }
+        TransactionStore &store = *m_fixture->store;
+        QCOMPARE(store.commitImport(result, std::nullopt, false).inserted, qint64(count));
+        const auto records = m_fixture->context().fetch<TransactionEntity>();
+        QVERIFY(records.ok());
+        QCOMPARE(records.value().size(), qsizetype(count));
+        for (const auto &record : records.value())
+            QCOMPARE(record->signature(), TransactionEntity::makeSignature(record->date(), record->amount(),
+                                                                          record->transactionDescription()));
+        // Again in the other order with one new row: only that one goes in.
+        ImportResult again;
+        for (qsizetype i = result.transactions.size() - 1; i >= 0; --i)
+            again.transactions.append(result.transactions.at(i));
+        again.transactions.insert(count / 2, incoming(u"Y"_qs));
+        const auto outcome = store.commitImport(again, std::nullopt, false);
+        QCOMPARE(outcome.inserted, qint64(1));
+        QCOMPARE(outcome.skipped, qint64(count));
     }
 
     void aReimportFillsInCounterpartyNumbers()
