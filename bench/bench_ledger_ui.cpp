@@ -19,8 +19,10 @@
 #include <QTableView>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,7 @@ void BM_FilterKeystroke(benchmark::State &state)
     constexpr int stepCount = 5;
     qint64 listCpu[stepCount] = {};
     qint64 paintCpu[stepCount] = {};
+    std::vector<qint64> stepCpu;
     auto timed = [&](int index, const auto &step) {
         QElapsedTimer one;
         one.start();
@@ -90,6 +93,7 @@ void BM_FilterKeystroke(benchmark::State &state)
         paintCpu[index] += painted - listed;
         worst = std::max(worst, one.nsecsElapsed());
         worstCpu = std::max(worstCpu, painted - cpu);
+        stepCpu.push_back(painted - cpu);
     };
     int listed = 0;
     int month = 1;
@@ -110,6 +114,13 @@ void BM_FilterKeystroke(benchmark::State &state)
     for (int i = 0; i < stepCount; ++i) {
         state.counters[std::string("list_cpu_ms_") + names[i]] = double(listCpu[i]) / 1e6 / double(rounds);
         state.counters[std::string("paint_cpu_ms_") + names[i]] = double(paintCpu[i]) / 1e6 / double(rounds);
+    }
+    // The worst of many steps on a shared machine is mostly its noise: the 90th and 99th
+    // percentiles beside it.
+    std::sort(stepCpu.begin(), stepCpu.end());
+    if (!stepCpu.empty()) {
+        state.counters["p90_step_cpu_ms"] = double(stepCpu[stepCpu.size() * 9 / 10]) / 1e6;
+        state.counters["p99_step_cpu_ms"] = double(stepCpu[stepCpu.size() * 99 / 100]) / 1e6;
     }
     state.counters["worst_step_ms"] = double(worst) / 1e6;
     state.counters["worst_step_cpu_ms"] = double(worstCpu) / 1e6;

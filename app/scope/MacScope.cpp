@@ -268,7 +268,12 @@ QList<Transaction> MacScope::previousMonthTransactions(const QList<Transaction> 
 QString macShortDate(const QDateTime &date)
 {
     // The zone once per TZ, not looked up from the system files for every cell.
-    return IcuFormat::date(date, u"dMMMy", L10n::activeLocale(), CalendarDates::current());
+    return macShortDate(date, L10n::activeLocale(), CalendarDates::current());
+}
+
+QString macShortDate(const QDateTime &date, const QLocale &language, const QTimeZone &calendar)
+{
+    return IcuFormat::date(date, u"dMMMy", language, calendar);
 }
 
 QString macPercent(double ratio)

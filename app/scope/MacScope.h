@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLocale>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <functional>
@@ -147,5 +149,7 @@ private:
 
 // A date as day, short month name and year in the texts' language ("17 mrt 2025").
 QString macShortDate(const QDateTime &date);
+// The same in the given language and calendar zone, for callers that keep both.
+QString macShortDate(const QDateTime &date, const QLocale &language, const QTimeZone &calendar);
 // A ratio as a whole percentage in the texts' language (0.256 → "26%").
 QString macPercent(double ratio);

@@ -4,6 +4,8 @@
 #include "model/TransactionCategory.h"
 #include "scope/WindowSelection.h"
 #include "sections/CategoryChipDelegate.h"
+#include "sections/TableScrollBar.h"
+#include "sections/TransactionCellDelegate.h"
 #include "sections/TransactionFilterIndex.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/TransactionStore.h"
@@ -39,6 +41,8 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     , m_model(new TransactionTableModel(index, this))
 {
     setObjectName(QStringLiteral("transactionTable"));
+    // paintEvent() covers every pixel, corners included.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // The card is painted here (paintEvent), not by a style sheet, which would slow down
     // the painting of every cell.
     auto *layout = new QVBoxLayout(this);
@@ -105,6 +109,8 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     m_view = new QTableView(m_tablePage);
     m_view->setObjectName(QStringLiteral("transactionTableView"));
     m_view->setModel(m_model);
+    m_view->setVerticalScrollBar(new TableScrollBar(Qt::Vertical, m_view));
+    m_view->setItemDelegate(new TransactionCellDelegate(m_view));
     m_view->setItemDelegateForColumn(TransactionTableModel::categoryColumn, new CategoryChipDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -454,19 +460,69 @@ void MacTransactionTable::fitColumns()
 void MacTransactionTable::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QColor base = palette().color(QPalette::Base);
     // Most repaints are behind a label of the header, clear of the border and corners:
-    // a plain fill there, not the whole antialiased outline.
+    // a plain fill there.
     const int inset = int(cornerRadius) + 1;
     if (rect().adjusted(inset, 1, -inset, -1).contains(event->rect())
         || rect().adjusted(1, inset, -1, -inset).contains(event->rect())) {
-        painter.fillRect(event->rect(), palette().color(QPalette::Base));
+        painter.fillRect(event->rect(), base);
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor(128, 128, 128, 89), 1));
-    painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(card, cornerRadius, cornerRadius);
+    // The card paints every pixel it covers, the window's colour in its corners included,
+    // so the section does not fill the card's area first. The outline is antialiased once,
+    // into a small picture of a card: its corners are copied, its edges are drawn as
+    // lines of the colours it holds there, the inside is one fill. A large antialiased
+    // outline, or stretched copies, on every full repaint would cost more than the rows.
+    const QWidget *outer = parentWidget();
+    const QColor outside = outer ? outer->palette().color(outer->backgroundRole()) : palette().color(QPalette::Window);
+    const int corner = inset;
+    const int side = 2 * corner + 1;
+    const qreal ratio = devicePixelRatioF();
+    if (m_cardPicture.isNull() || m_cardPicture.devicePixelRatio() != ratio || m_cardColors != qMakePair(outside, base)) {
+        QPixmap picture(QSize(side, side) * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(outside);
+        QPainter onPicture(&picture);
+        onPicture.setRenderHint(QPainter::Antialiasing);
+        onPicture.setPen(QPen(QColor(128, 128, 128, 89), 1));
+        onPicture.setBrush(base);
+        onPicture.drawRoundedRect(QRectF(0.5, 0.5, side - 1, side - 1), cornerRadius, cornerRadius);
+        onPicture.end();
+        m_cardPicture = picture;
+        m_cardColors = qMakePair(outside, base);
+        // The edge colours, from the outside in, as far as they differ from the inside.
+        const QImage image = picture.toImage().scaled(side, side);
+        m_cardEdge.clear();
+        for (int at = 0; at < corner && image.pixelColor(corner, at) != base; ++at)
+            m_cardEdge.append(image.pixelColor(corner, at));
+    }
+    const int width = this->width();
+    const int height = this->height();
+    if (width < side || height < side) {
+        painter.drawPixmap(rect(), m_cardPicture);
+        return;
+    }
+    const int far = side - corner;  // where the far corners start in the picture
+    const auto copy = [&](int toX, int toY, int x, int y) {
+        painter.drawPixmap(QPoint(toX, toY), m_cardPicture,
+                           QRectF(x * ratio, y * ratio, corner * ratio, corner * ratio));
+    };
+    copy(0, 0, 0, 0);
+    copy(width - corner, 0, far, 0);
+    copy(0, height - corner, 0, far);
+    copy(width - corner, height - corner, far, far);
+    const int edge = int(m_cardEdge.size());
+    for (int at = 0; at < edge; ++at) {
+        const QColor &color = m_cardEdge[at];
+        painter.fillRect(QRect(corner, at, width - 2 * corner, 1), color);
+        painter.fillRect(QRect(corner, height - 1 - at, width - 2 * corner, 1), color);
+        painter.fillRect(QRect(at, corner, 1, height - 2 * corner), color);
+        painter.fillRect(QRect(width - 1 - at, corner, 1, height - 2 * corner), color);
+    }
+    painter.fillRect(QRect(corner, edge, width - 2 * corner, corner - edge), base);
+    painter.fillRect(QRect(corner, height - corner, width - 2 * corner, corner - edge), base);
+    painter.fillRect(QRect(edge, corner, width - 2 * edge, height - 2 * corner), base);
 }
 
 bool MacTransactionTable::eventFilter(QObject *watched, QEvent *event)

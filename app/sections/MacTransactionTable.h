@@ -5,6 +5,8 @@
 #include "sections/TransactionTableModel.h"
 
 #include <QFrame>
+#include <QPair>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -113,4 +115,8 @@ private:
     std::optional<QList<Transaction>> m_listedSnapshot;
     bool m_restoring = false;
     bool m_writing = false;
+    // A card of the smallest size, outline antialiased, for paintEvent() to copy from.
+    QPixmap m_cardPicture;
+    QPair<QColor, QColor> m_cardColors;  // outside, inside
+    QList<QColor> m_cardEdge;            // the edge's colours, outermost first
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #if defined(__SSE2__)
@@ -30,6 +31,30 @@ std::optional<Decimal> magnitude(const std::optional<Decimal> &value)
 
 } // namespace
 
+// One unit, eight places at a time: a one-letter search calls this once per row, where
+// a library call's own set-up would cost more than the few units it looks at.
+static qsizetype findUnit(QStringView text, qsizetype from, char16_t unit)
+{
+    const qsizetype size = text.size();
+    if (from < 0 || from >= size)
+        return -1;
+    const char16_t *data = text.utf16();
+    qsizetype at = from;
+#if defined(__SSE2__)
+    const __m128i units = _mm_set1_epi16(short(unit));
+    for (; at + 8 <= size; at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, units))))
+            return at + __builtin_ctz(mask) / 2;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (data[at] == unit)
+            return at;
+    }
+    return -1;
+}
+
 // Eight places are tested at once on the needle's first and last unit, and only those
 // that match both are compared whole.
 qsizetype TransactionFilterIndex::findText(QStringView text, qsizetype from, QStringView needle)
@@ -37,7 +62,7 @@ qsizetype TransactionFilterIndex::findText(QStringView text, qsizetype from, QSt
     const qsizetype n = needle.size();
     const qsizetype size = text.size();
     if (n == 1)
-        return text.indexOf(needle.front(), from);
+        return findUnit(text, from, needle.front().unicode());
     if (n == 0 || from < 0 || size - from < n)
         return n == 0 && from <= size ? from : -1;
     const char16_t *data = text.utf16();
@@ -97,7 +122,9 @@ void TransactionFilterIndex::setSnapshot(const QList<Transaction> &rows)
     m_categoryIds.clear();
     m_categoryValues.clear();
     m_subcategoryIds.clear();
-    m_merchantRanks.clear();
+    m_merchantRanks.reset();
+    m_dateRanks.reset();
+    m_amountRanks.reset();
     m_previous.reset();
 }
 
@@ -158,10 +185,10 @@ std::vector<bool> TransactionFilterIndex::textHits(const QString &folded) const
     return hit;
 }
 
-const std::vector<uint32_t> &TransactionFilterIndex::merchantRanks()
+const RankSort::Ranks &TransactionFilterIndex::merchantRanks()
 {
-    if (!m_merchantRanks.empty() || m_rows.isEmpty())
-        return m_merchantRanks;
+    if (m_merchantRanks)
+        return *m_merchantRanks;
     const size_t count = size_t(m_rows.size());
     QHash<QString, uint32_t> slots;
     QList<QString> names;
@@ -175,7 +202,8 @@ const std::vector<uint32_t> &TransactionFilterIndex::merchantRanks()
         }
         slotOf[i] = *found;
     }
-    // Plain code-unit order: QString's operator< compares UTF-16 units, no locale.
+    // Plain code-unit order: QString's operator< compares UTF-16 units, no locale. Each
+    // distinct name is compared, not each row.
     std::vector<uint32_t> order(size_t(names.size()));
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
@@ -186,10 +214,67 @@ const std::vector<uint32_t> &TransactionFilterIndex::merchantRanks()
             ++rank;
         rankOfSlot[order[k]] = rank;
     }
-    m_merchantRanks.resize(count);
+    RankSort::Ranks ranks;
+    ranks.ranks.resize(count);
     for (size_t i = 0; i < count; ++i)
-        m_merchantRanks[i] = rankOfSlot[slotOf[i]];
-    return m_merchantRanks;
+        ranks.ranks[i] = rankOfSlot[slotOf[i]];
+    ranks.maximum = rank;
+    m_merchantRanks = std::move(ranks);
+    return *m_merchantRanks;
+}
+
+const RankSort::Ranks &TransactionFilterIndex::dateRanks()
+{
+    if (!m_dateRanks) {
+        const std::vector<int64_t> keys(m_dateMs.cbegin(), m_dateMs.cend());
+        m_dateRanks = RankSort::denseRanks(keys);
+    }
+    return *m_dateRanks;
+}
+
+const RankSort::Ranks &TransactionFilterIndex::amountRanks()
+{
+    if (m_amountRanks)
+        return *m_amountRanks;
+    const size_t count = size_t(m_rows.size());
+    // Every amount as a whole number at the finest scale among them, when each fits 64
+    // bits there: then they rank as numbers, without comparing decimals.
+    int scale = 0;
+    for (const Transaction &row : m_rows)
+        scale = std::max(scale, -row.amount().exponent());
+    std::vector<int64_t> keys(count);
+    bool fits = scale <= 18;
+    constexpr __int128 limit = std::numeric_limits<int64_t>::max();
+    for (size_t i = 0; fits && i < count; ++i) {
+        const Decimal &amount = m_rows.at(qsizetype(i)).amount();
+        __int128 value = amount.mantissa();
+        for (int up = amount.exponent() + scale; fits && up > 0 && value != 0; --up) {
+            fits = value <= limit / 10 && value >= -limit / 10;
+            value *= 10;
+        }
+        fits = fits && value <= limit && value >= -limit;
+        keys[i] = int64_t(value);
+    }
+    if (fits) {
+        m_amountRanks = RankSort::denseRanks(keys);
+        return *m_amountRanks;
+    }
+    // Amounts too far apart for one scale: ranked by comparing them.
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    const auto amountAt = [this](uint32_t i) -> const Decimal & { return m_rows.at(qsizetype(i)).amount(); };
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return amountAt(a) < amountAt(b); });
+    RankSort::Ranks ranks;
+    ranks.ranks.resize(count);
+    uint32_t rank = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (k > 0 && amountAt(order[k]) != amountAt(order[k - 1]))
+            ++rank;
+        ranks.ranks[order[k]] = rank;
+    }
+    ranks.maximum = rank;
+    m_amountRanks = std::move(ranks);
+    return *m_amountRanks;
 }
 
 bool TransactionFilterIndex::passesBase(const Transaction &row, uint32_t index, const BaseKey &key) const

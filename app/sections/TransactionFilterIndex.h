@@ -3,6 +3,7 @@
 #include "model/CustomCategory.h"
 #include "model/Transaction.h"
 #include "model/TransactionScope.h"
+#include "sections/RankSort.h"
 
 #include <QList>
 #include <QString>
@@ -35,9 +36,12 @@ public:
 
     // Milliseconds since the epoch of the row's date.
     qint64 dateMs(uint32_t row) const { return m_dateMs[row]; }
-    // Each row's place in the code-unit order of the merchant names (equal names share
-    // one), worked out once per snapshot.
-    const std::vector<uint32_t> &merchantRanks();
+    // Each row's place in the code-unit order of the merchant names, in the order of
+    // the dates and in the numeric order of the amounts (equal values share a place):
+    // the sort keys of the table, each worked out once per snapshot when first asked.
+    const RankSort::Ranks &merchantRanks();
+    const RankSort::Ranks &dateRanks();
+    const RankSort::Ranks &amountRanks();
 
     // Where `needle` first starts in `text` at or after `from`, or -1: code units compared
     // as they are (the texts are folded already), several times faster than
@@ -76,7 +80,9 @@ private:
     QList<QString> m_categoryValues;      // by id - 1
     std::vector<uint8_t> m_subcategoryIds;  // 0: none, else the subcategory + 1
 
-    std::vector<uint32_t> m_merchantRanks;
+    std::optional<RankSort::Ranks> m_merchantRanks;
+    std::optional<RankSort::Ranks> m_dateRanks;
+    std::optional<RankSort::Ranks> m_amountRanks;
 
     // The previous search, for narrowing.
     struct Previous

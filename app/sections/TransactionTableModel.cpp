@@ -1,9 +1,11 @@
 #include "sections/TransactionTableModel.h"
 
+#include "core/CalendarDates.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "model/AnyCategory.h"
 #include "scope/MacScope.h"
+#include "sections/RankSort.h"
 #include "sections/TransactionFilterIndex.h"
 #include "widgets/AppTheme.h"
 
@@ -31,6 +33,7 @@ void TransactionTableModel::setCustomCategories(const QList<CustomCategory> &cat
     if (categories == m_customCategories)
         return;
     m_customCategories = categories;
+    m_cellTexts.chips.clear();
     if (!m_order.empty())
         Q_EMIT dataChanged(index(0, categoryColumn), index(int(m_order.size()) - 1, categoryColumn));
 }
@@ -54,41 +57,29 @@ void TransactionTableModel::clickHeader(int column)
 void TransactionTableModel::sortRows()
 {
     m_order = m_rows;
-    const QList<Transaction> &rows = m_index.snapshot();
-    const bool byMerchant = std::any_of(m_sortOrder.cbegin(), m_sortOrder.cend(),
-                                        [](const SortKey &key) { return key.column == counterpartyColumn; });
-    const std::vector<uint32_t> *ranks = byMerchant ? &m_index.merchantRanks() : nullptr;
-    auto compare = [&](uint32_t a, uint32_t b) {
-        for (const SortKey &key : m_sortOrder) {
-            int order = 0;
-            switch (key.column) {
-            case dateColumn: {
-                const qint64 x = m_index.dateMs(a), y = m_index.dateMs(b);
-                order = x < y ? -1 : (x > y ? 1 : 0);
-                break;
-            }
-            case counterpartyColumn: {
-                const uint32_t x = (*ranks)[a], y = (*ranks)[b];
-                order = x < y ? -1 : (x > y ? 1 : 0);
-                break;
-            }
-            case amountColumn: {
-                const auto cmp = rows.at(a).amount() <=> rows.at(b).amount();
-                order = cmp < 0 ? -1 : (cmp > 0 ? 1 : 0);
-                break;
-            }
-            case categoryColumn:
-            case columnCount_:
-                break;
-            }
-            if (order != 0)
-                return key.ascending ? order < 0 : order > 0;
+    // Every key is a rank per snapshot position, worked out once per snapshot: no row
+    // and no text is compared here.
+    std::vector<RankSort::Key> keys;
+    for (const SortKey &key : std::as_const(m_sortOrder)) {
+        switch (key.column) {
+        case dateColumn: keys.push_back({&m_index.dateRanks(), key.ascending}); break;
+        case counterpartyColumn: keys.push_back({&m_index.merchantRanks(), key.ascending}); break;
+        case amountColumn: keys.push_back({&m_index.amountRanks(), key.ascending}); break;
+        case categoryColumn:
+        case columnCount_: break;
+        }
+    }
+    if (RankSort::sort(m_order, keys, m_sortRoom))
+        return;
+    // Keys too many for one 64-bit number: compared one after the other.
+    std::stable_sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
+        for (const RankSort::Key &key : keys) {
+            const uint32_t x = key.ranks->ranks[a], y = key.ranks->ranks[b];
+            if (x != y)
+                return key.ascending ? x < y : x > y;
         }
         return false;
-    };
-    // The store hands rows newest first, so the default order is usually there already.
-    if (!std::is_sorted(m_order.begin(), m_order.end(), compare))
-        std::stable_sort(m_order.begin(), m_order.end(), compare);
+    });
 }
 
 const Transaction &TransactionTableModel::transactionAt(int row) const
@@ -129,6 +120,41 @@ QColor TransactionTableModel::chipColor(const Transaction &transaction, const QL
     return category ? category->color() : QColor();
 }
 
+TransactionTableModel::CellTexts &TransactionTableModel::cellTexts() const
+{
+    CellTexts &texts = m_cellTexts;
+    // The language follows the default locale; the calendar follows TZ.
+    const QLocale system;
+    const QTimeZone calendar = CalendarDates::current();
+    if (!texts.filled || system != texts.system || calendar != texts.calendar) {
+        texts.filled = true;
+        texts.system = system;
+        texts.language = L10n::activeLocale();
+        texts.calendar = calendar;
+        texts.dates.clear();
+        texts.amounts.clear();
+        texts.chips.clear();
+        texts.noCategory.reset();
+    }
+    return texts;
+}
+
+const TransactionTableModel::Chip &TransactionTableModel::chipOf(const Transaction &row) const
+{
+    CellTexts &texts = cellTexts();
+    const std::optional<QString> &raw = row.categoryRawValue();
+    if (!raw) {
+        if (!texts.noCategory)
+            texts.noCategory = Chip{chipName(row, m_customCategories), chipColor(row, m_customCategories)};
+        return *texts.noCategory;
+    }
+    if (const auto found = texts.chips.constFind(*raw); found != texts.chips.constEnd())
+        return *found;
+    if (texts.chips.size() >= keptTexts)
+        texts.chips.clear();
+    return *texts.chips.insert(*raw, Chip{chipName(row, m_customCategories), chipColor(row, m_customCategories)});
+}
+
 QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_order.size()))
@@ -137,12 +163,25 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case dateColumn: return macShortDate(row.date());
+        case dateColumn: {
+            CellTexts &texts = cellTexts();
+            const qint64 day = CalendarDates::localDate(row.date(), texts.calendar).toJulianDay();
+            if (const auto found = texts.dates.constFind(day); found != texts.dates.constEnd())
+                return *found;
+            if (texts.dates.size() >= keptTexts)
+                texts.dates.clear();
+            return *texts.dates.insert(day, macShortDate(row.date(), texts.language, texts.calendar));
+        }
         case counterpartyColumn: return row.merchantKey();
-        case categoryColumn: return chipName(row, m_customCategories);
+        case categoryColumn: return chipOf(row).name;
         case amountColumn: {
+            CellTexts &texts = cellTexts();
+            if (const auto found = texts.amounts.constFind(row.amount()); found != texts.amounts.constEnd())
+                return *found;
+            if (texts.amounts.size() >= keptTexts)
+                texts.amounts.clear();
             static const QLocale belgian(QStringLiteral("nl_BE"));
-            return IcuFormat::currency(row.amount(), u"EUR", belgian);
+            return *texts.amounts.insert(row.amount(), IcuFormat::currency(row.amount(), u"EUR", belgian));
         }
         }
         break;
@@ -160,7 +199,7 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case chipColorRole:
         if (index.column() == categoryColumn)
-            return chipColor(row, m_customCategories);
+            return chipOf(row).color;
         break;
     case idRole:
         return row.id();

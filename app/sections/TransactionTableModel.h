@@ -2,12 +2,18 @@
 
 #include "model/CustomCategory.h"
 #include "model/Transaction.h"
+#include "sections/RankSort.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QLocale>
+#include <QTimeZone>
 #include <QList>
 #include <QUuid>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TransactionFilterIndex;
@@ -61,10 +67,34 @@ public:
 
 private:
     void sortRows();
+    // The cells' texts, kept while the language, the calendar zone and the custom
+    // categories stay: a page shows the same days, amounts and categories again and again,
+    // and formatting them is most of what a cell costs. Each store starts afresh when full.
+    struct Chip
+    {
+        QString name;
+        QColor color;
+    };
+    struct CellTexts
+    {
+        bool filled = false;
+        QLocale system;    // the default locale the language was worked out from
+        QLocale language;  // the texts' language
+        QTimeZone calendar;
+        QHash<qint64, QString> dates;  // by local day
+        QHash<Decimal, QString> amounts;
+        QHash<QString, Chip> chips;  // by raw value
+        std::optional<Chip> noCategory;
+    };
+    static constexpr qsizetype keptTexts = 4096;
+    CellTexts &cellTexts() const;
+    const Chip &chipOf(const Transaction &row) const;
 
     TransactionFilterIndex &m_index;
     std::vector<uint32_t> m_rows;
     std::vector<uint32_t> m_order;
+    RankSort::Scratch m_sortRoom;
     QList<CustomCategory> m_customCategories;
     QList<SortKey> m_sortOrder{{dateColumn, false}};
+    mutable CellTexts m_cellTexts;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRect>
+#include <QScrollBar>
+
+// A scroll bar that leaves out the repaint of a range change that changes nothing it
+// shows: over a long ledger every keystroke of a search changes the table's row count,
+// while the handle, at its smallest size, stays where it is. GUI thread.
+class TableScrollBar : public QScrollBar
+{
+    Q_OBJECT
+
+public:
+    explicit TableScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // What a paint depends on beyond the widget's own state: the handle and whether
+    // either end is reached.
+    struct Shown
+    {
+        QRect handle;
+        bool atStart = false;
+        bool atEnd = false;
+        bool operator==(const Shown &) const = default;
+    };
+    Shown shown() const;
+
+    bool m_painted = false;
+    Shown m_lastPainted;
+};
