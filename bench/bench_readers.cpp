@@ -4,7 +4,8 @@
 // Each case runs in a fresh process (this program started again with the case and a
 // file), so that its peak resident size (getrusage) is its own: the process reads the
 // file, notes its size so far, parses three times and reports the fastest parse and the
-// peak. "above start" is what parsing added to the file's bytes already in memory.
+// peak. "above start" is what parsing added to the file's bytes already in memory; "cpu"
+// is the CPU time of the fastest parse, which the load of a shared machine disturbs less.
 #include "core/HugePageHeap.h"
 #include "import/CODAParser.h"
 #include "import/MT940Parser.h"
@@ -49,22 +50,29 @@ static int runCase(const QByteArray &format, const QString &path)
     file.close();
     const double start = benchmemory::peakRssMB();
     qint64 best = std::numeric_limits<qint64>::max();
+    qint64 bestCpu = 0;  // CPU time of the fastest parse
     qsizetype rows = 0;
     qsizetype warnings = 0;
     double firstPeak = 0;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
+        const qint64 cpuStart = benchmemory::cpuNanoseconds();
         timer.start();
         const ImportResult result = parse(format, data);
-        best = std::min(best, timer.nsecsElapsed());
+        const qint64 elapsed = timer.nsecsElapsed();
+        if (elapsed < best) {
+            best = elapsed;
+            bestCpu = benchmemory::cpuNanoseconds() - cpuStart;
+        }
         rows = result.transactions.size();
         warnings = result.warnings.size();
         if (run == 0)
             firstPeak = benchmemory::peakRssMB();
     }
     const double fileMegabytes = double(data.size()) / (1024.0 * 1024.0);
-    std::printf("%-6s %8lld rows %7.1f MB file  %8.1f ms  peak %7.1f MB (%4.2fx file)  above start %7.1f MB  %lld warnings\n",
-                format.constData(), qlonglong(rows), fileMegabytes, double(best) / 1e6, firstPeak,
+    std::printf("%-6s %8lld rows %7.1f MB file  %8.1f ms (cpu %7.1f ms)  peak %7.1f MB (%4.2fx file)  above start %7.1f MB  "
+                "%lld warnings\n",
+                format.constData(), qlonglong(rows), fileMegabytes, double(best) / 1e6, double(bestCpu) / 1e6, firstPeak,
                 firstPeak / fileMegabytes, firstPeak - start, qlonglong(warnings));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
+#include "import/SharedTexts.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
@@ -169,12 +170,25 @@ static QString formattedStructuredCommunication(const QString &communication)
 namespace {
 
 // Where a kept record line is: its bytes in the file when it is ASCII (its characters
-// one for one), else its decoded text in the reader's own buffer. Length 0: none.
-struct KeptLine
+// one for one), else its decoded text in the reader's own buffer. Only the first 128
+// characters are kept: no field lies beyond them. One word: a large file keeps three
+// per movement.
+class KeptLine
 {
-    qsizetype start = 0;
-    qint32 length = 0;
-    bool inFile = true;
+public:
+    KeptLine() = default;
+    KeptLine(qsizetype start, qsizetype length, bool inFile)
+        : m_packed((quint64(start) << 9) | (quint64(inFile) << 8) | quint64(std::min(length, recordLength)))
+    {
+    }
+
+    qsizetype start() const { return qsizetype(m_packed >> 9); }
+    qsizetype length() const { return qsizetype(m_packed & 0xFF); }
+    bool inFile() const { return (m_packed & 0x100) != 0; }
+    bool present() const { return length() > 0; }
+
+private:
+    quint64 m_packed = 0;
 };
 
 // The 2.1, 2.2 and 2.3 lines of one movement, kept as they come; their fields are read
@@ -214,21 +228,21 @@ public:
     KeptLine keep(QStringView line, const StatementLines &lines)
     {
         if (lines.lineIsAscii())
-            return {lines.lineByteStart(), qint32(line.size()), true};
+            return KeptLine(lines.lineByteStart(), line.size(), true);
         const qsizetype start = m_decoded.size();
-        m_decoded.append(line);
-        return {start, qint32(line.size()), false};
+        m_decoded.append(line.first(std::min(line.size(), recordLength)));
+        return KeptLine(start, line.size(), false);
     }
 
     QStringView text(const KeptLine &kept, QVarLengthArray<char16_t, recordLength> &buffer) const
     {
-        if (!kept.inFile)
-            return QStringView(m_decoded).sliced(kept.start, kept.length);
-        buffer.resize(kept.length);
-        const auto *from = reinterpret_cast<const unsigned char *>(m_bytes.data() + kept.start);
-        for (qint32 i = 0; i < kept.length; ++i)
+        if (!kept.inFile())
+            return QStringView(m_decoded).sliced(kept.start(), kept.length());
+        buffer.resize(kept.length());
+        const auto *from = reinterpret_cast<const unsigned char *>(m_bytes.data() + kept.start());
+        for (qsizetype i = 0; i < kept.length(); ++i)
             buffer[i] = char16_t(from[i]);
-        return QStringView(buffer.constData(), kept.length);
+        return QStringView(buffer.constData(), kept.length());
     }
 
 private:
@@ -275,8 +289,8 @@ static CODATransaction buildMovement(const MovementRecords &m, const FirstFields
     movement.transactionCategory = codaInteger(field(record, 59, 3));
     movement.isStructuredCommunication = field(record, 62, 1) == u"1";
     const QStringView communication = trimmedField(record, 63, 53);
-    const QStringView second = m.second.length > 0 ? kept.text(m.second, secondBuffer) : QStringView();
-    const QStringView continuation = m.second.length > 0 ? trimmedField(second, 11, 53) : QStringView();
+    const QStringView second = m.second.present() ? kept.text(m.second, secondBuffer) : QStringView();
+    const QStringView continuation = m.second.present() ? trimmedField(second, 11, 53) : QStringView();
     if (continuation.isEmpty()) {
         movement.communication = withoutControlCharacters(communication.toString());
     } else {
@@ -288,12 +302,12 @@ static CODATransaction buildMovement(const MovementRecords &m, const FirstFields
         appendWithoutControlCharacters(joined, continuation);
         movement.communication = trimmedWhitespace(std::move(joined));
     }
-    if (m.second.length > 0) {
+    if (m.second.present()) {
         movement.counterpartyBIC = nonBlank(withoutControlCharacters(trimmedField(second, 99, 11).toString()));
     }
     if (movement.isStructuredCommunication)
         movement.communication = formattedStructuredCommunication(movement.communication);
-    if (m.third.length > 0) {
+    if (m.third.present()) {
         const QStringView third = kept.text(m.third, thirdBuffer);
         const qsizetype accountWidth = charAt(third, 23) == u' ' ? 12 : 34;
         movement.counterpartyAccount = nonBlank(withoutControlCharacters(withoutSpaces(trimmedField(third, 11, accountWidth))));
@@ -442,12 +456,19 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         const MovementRecords &r = records[i];
         return std::tuple(r.statement, r.sequence, r.detail, i);
     };
-    std::vector<size_t> order(records.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    if (!std::is_sorted(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); }))
+    // Already in order with one entry per key (the usual): no order is made.
+    const auto before = [](const MovementRecords &x, const MovementRecords &y) {
+        return std::tie(x.statement, x.sequence, x.detail) < std::tie(y.statement, y.sequence, y.detail);
+    };
+    const bool inOrder = std::adjacent_find(records.begin(), records.end(), [&](const MovementRecords &x, const MovementRecords &y) {
+                             return !before(x, y);
+                         }) == records.end();
+    std::vector<size_t> order;
+    if (!inOrder) {
+        order.resize(records.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); });
-    {
         size_t kept = 0;
         for (size_t k = 0; k < order.size(); ++k) {
             const MovementRecords &later = records[order[k]];
@@ -455,13 +476,13 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
                 MovementRecords &earlier = records[order[kept - 1]];
                 if (earlier.statement == later.statement && earlier.sequence == later.sequence
                     && earlier.detail == later.detail) {
-                    if (later.first.length > 0) {
+                    if (later.first.present()) {
                         earlier.first = later.first;
                         earlier.line = later.line;
                     }
-                    if (later.second.length > 0)
+                    if (later.second.present())
                         earlier.second = later.second;
-                    if (later.third.length > 0)
+                    if (later.third.present())
                         earlier.third = later.third;
                     continue;
                 }
@@ -470,6 +491,8 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         }
         order.resize(kept);
     }
+    const size_t movementCount = inOrder ? records.size() : order.size();
+    const auto recordAt = [&](size_t k) -> const MovementRecords & { return records[inOrder ? k : order[k]]; };
 
     std::vector<Decimal> sums(balances.size());
     auto take = [&](const MovementRecords &m, const FirstFields &fields, const FirstFields *total) {
@@ -502,25 +525,25 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
     };
 
     if (!takeMovement)
-        statement.transactions.reserve(qsizetype(order.size()));
+        statement.transactions.reserve(qsizetype(movementCount));
     std::vector<std::pair<const MovementRecords *, FirstFields>> details;
-    for (size_t start = 0; start < order.size();) {
+    for (size_t start = 0; start < movementCount;) {
         // One movement: the records under one statement and sequence number.
         size_t end = start;
-        const MovementRecords &head = records[order[start]];
-        while (end < order.size() && records[order[end]].statement == head.statement
-               && records[order[end]].sequence == head.sequence)
+        const MovementRecords &head = recordAt(start);
+        while (end < movementCount && recordAt(end).statement == head.statement
+               && recordAt(end).sequence == head.sequence)
             ++end;
         LineBuffer buffer;
-        const bool hasTotal = head.detail == 0 && head.first.length > 0;
+        const bool hasTotal = head.detail == 0 && head.first.present();
         const FirstFields totalFields = hasTotal ? readFirst(kept.text(head.first, buffer), days) : FirstFields();
         const FirstFields *total = hasTotal ? &totalFields : nullptr;
         details.clear();
         Decimal detailSum;
         bool detailAmounts = false;
         for (size_t k = start; k < end; ++k) {
-            const MovementRecords &m = records[order[k]];
-            if (m.detail == 0 || m.first.length == 0)
+            const MovementRecords &m = recordAt(k);
+            if (m.detail == 0 || !m.first.present())
                 continue;
             details.emplace_back(&m, readFirst(kept.text(m.first, buffer), days));
             if (const std::optional<Decimal> &amount = details.back().second.amount) {
@@ -576,12 +599,15 @@ ImportResult CODAParser::read(const QByteArray &data) const
     const QString fallback = QStringLiteral("CODA Transaction");
     const QString currency = QStringLiteral("EUR");
     UuidGenerator uuids;
+    SharedTexts names;  // counterparty names and accounts come back row after row
     // Each movement becomes its transaction at once, sharing its texts: no list of
     // movements is held beside the transactions.
     const CODAStatement statement = readStatement(data, result.warnings, [&](CODATransaction &&movement) {
         std::optional<QString> counterparty;
         if (movement.counterpartyName)
-            counterparty = storableText(*movement.counterpartyName);
+            counterparty = names.shared(storableText(*movement.counterpartyName));
+        if (movement.counterpartyAccount)
+            movement.counterpartyAccount = names.shared(std::move(*movement.counterpartyAccount));
         QString description = movement.counterpartyName ? *counterparty
             : !movement.communication.isEmpty()         ? storableText(movement.communication)
                                                          : fallback;
