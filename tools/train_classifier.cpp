@@ -3,9 +3,10 @@
 // Single-threaded with a fixed order and seed, so the same corpus gives the same bytes.
 //
 // Corpus: UTF-8, tab-separated, one line per example:
-//   label <TAB> counterparty <TAB> description <TAB> communication
+//   label <TAB> counterparty <TAB> description <TAB> communication <TAB> direction
 // label is a category raw value, or "*" for wording that says nothing of a category
-// (trained towards equal probabilities).
+// (trained towards equal probabilities); direction is "in" or "out" (the sign of the
+// amount the line gets), or empty for a line without one.
 //
 // Usage: train_classifier <corpus.tsv> <output .mlmodelc folder> [--epochs N] [--rate-decay D] [--sharpen S] [--check corpus.tsv]
 // --check reports how the trained model does on a second corpus of the same form
@@ -60,10 +61,11 @@ bool readCorpus(const QString &path, const EmbeddingService &embeddings, std::ve
         if (raw.isEmpty())
             continue;
         const QStringList cells = QString::fromUtf8(raw).split(u'\t');
-        if (cells.size() != 4) {
-            std::fprintf(stderr, "line %d: four cells expected\n", lineNumber);
+        if (cells.size() != 5 || (!cells[4].isEmpty() && cells[4] != u"in" && cells[4] != u"out")) {
+            std::fprintf(stderr, "line %d: five cells expected, the last \"in\", \"out\" or empty\n", lineNumber);
             return false;
         }
+        const Decimal amount(cells[4] == u"in" ? 1 : (cells[4] == u"out" ? -1 : 0));
         int label = -1;
         if (cells[0] != u"*") {
             const auto category = fromRawValue<TransactionCategory>(cells[0]);
@@ -73,7 +75,7 @@ bool readCorpus(const QString &path, const EmbeddingService &embeddings, std::ve
                 return false;
             }
         }
-        const Transaction transaction(QUuid(), when, cells[2], Decimal(-1), QStringLiteral("EUR"),
+        const Transaction transaction(QUuid(), when, cells[2], amount, QStringLiteral("EUR"),
                                       cells[1].isEmpty() ? std::nullopt : std::optional<QString>(cells[1]),
                                       cells[3].isEmpty() ? std::nullopt : std::optional<QString>(cells[3]),
                                       std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, when);
@@ -100,7 +102,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int epochs = 40;
     double rateDecay = 0.05;
-    double sharpen = 1.2;
+    double sharpen = 1.5;
     QString checkPath;
     bool usable = argc >= 3;
     for (int i = 3; usable && i < argc; i += 2) {

@@ -30,6 +30,8 @@ QString joined(const std::optional<QString> &counterparty, const QString &descri
 
 } // namespace
 
+const QString EmbeddingService::directionSuffix = QStringLiteral("+direction.v1");
+
 EmbeddingService::EmbeddingService() : m_embedding(std::make_shared<HashedSentenceEmbedding>(embeddingDimension)) {}
 
 EmbeddingService::EmbeddingService(std::shared_ptr<const SentenceEmbedding> embedding)
@@ -39,7 +41,7 @@ EmbeddingService::EmbeddingService(std::shared_ptr<const SentenceEmbedding> embe
 
 QString EmbeddingService::embeddingIdentifier() const
 {
-    return m_embedding ? m_embedding->identifier() + ClassifierText::identifierSuffix : QString();
+    return m_embedding ? m_embedding->identifier() + ClassifierText::identifierSuffix + directionSuffix : QString();
 }
 
 std::optional<std::vector<float>> EmbeddingService::embed(const QString &text) const
@@ -61,14 +63,37 @@ std::optional<std::vector<float>> EmbeddingService::embed(const Transaction &tra
     return embed(transactionText(transaction));
 }
 
+std::vector<float> EmbeddingService::dense(const SparseInput &input)
+{
+    std::vector<float> values(size_t(modelInputDimension), 0.0f);
+    for (size_t i = 0; i < input.index.size(); ++i)
+        values[size_t(input.index[i])] = input.value[i];
+    return values;
+}
+
 std::optional<std::vector<float>> EmbeddingService::embedForModel(const Transaction &transaction) const
 {
-    return embed(modelText(normalizedTransactionText(transaction)));
+    const auto input = sparseForModel(transaction);
+    if (!input)
+        return std::nullopt;
+    return dense(*input);
 }
 
 std::optional<std::vector<float>> EmbeddingService::embedForModel(const QString &text) const
 {
-    return embed(modelText(normalizeText(text)));
+    const auto input = sparseForModel(text);
+    if (!input)
+        return std::nullopt;
+    return dense(*input);
+}
+
+void EmbeddingService::addDirection(SparseInput &input, const Decimal &amount)
+{
+    if (amount.isZero())
+        return;
+    // The words are a unit vector: a direction of weight 1 counts as much as all of them.
+    input.index.push_back(amount.isNegative() ? moneyOutInput : moneyInInput);
+    input.value.push_back(1.0f);
 }
 
 std::optional<EmbeddingService::SparseInput> EmbeddingService::sparse(const QString &text) const
@@ -88,7 +113,10 @@ std::optional<EmbeddingService::SparseInput> EmbeddingService::sparse(const QStr
 
 std::optional<EmbeddingService::SparseInput> EmbeddingService::sparseForModel(const Transaction &transaction) const
 {
-    return sparse(modelText(normalizedTransactionText(transaction)));
+    auto input = sparse(modelText(normalizedTransactionText(transaction)));
+    if (input)
+        addDirection(*input, transaction.amount());
+    return input;
 }
 
 std::optional<EmbeddingService::SparseInput> EmbeddingService::sparseForModel(const QString &text) const

@@ -18,7 +18,12 @@ public:
     // The slots of our embedding behind the classifier: enough that the features of
     // unlike names seldom share one.
     static constexpr int embeddingDimension = 8192;
-    static constexpr int modelInputDimension = 8192;
+    // After the words, the direction of the money: one input for money in, one for
+    // money out, none at a zero amount. The words alone cannot tell a salary or a
+    // refund from a purchase at the same name.
+    static constexpr int moneyInInput = embeddingDimension;
+    static constexpr int moneyOutInput = embeddingDimension + 1;
+    static constexpr int modelInputDimension = embeddingDimension + 2;
 
     // Our own sentence embedding unless another is given; a null one makes the service
     // unavailable (every embed gives none).
@@ -26,13 +31,15 @@ public:
     explicit EmbeddingService(std::shared_ptr<const SentenceEmbedding> embedding);
 
     bool isAvailable() const { return m_embedding != nullptr; }
-    // The identifier of the model input: the embedding's over ClassifierText; empty
-    // when unavailable.
+    // The identifier of the model input: the embedding's over ClassifierText, with the
+    // direction of the money; empty when unavailable.
     QString embeddingIdentifier() const;
 
     std::optional<std::vector<float>> embed(const QString &text) const;
     std::optional<std::vector<float>> embed(const Transaction &transaction) const;
-    // The classifier's input: the embedding of ClassifierText of the normalised text.
+    // The classifier's input (modelInputDimension values): the embedding of
+    // ClassifierText of the normalised text and the direction of the amount. A text
+    // alone has no direction.
     std::optional<std::vector<float>> embedForModel(const Transaction &transaction) const;
     std::optional<std::vector<float>> embedForModel(const QString &text) const;
     // The classifier's input by its non-zero values at ascending indexes: the same
@@ -58,8 +65,13 @@ public:
     // Diacritics removed, case and everything else kept; no locale.
     static QString foldDiacritics(QStringView text);
 
+    // Tells models that see the direction of the money apart from models that do not.
+    static const QString directionSuffix;
+
 private:
     std::optional<SparseInput> sparse(const QString &text) const;
+    static std::vector<float> dense(const SparseInput &input);
+    static void addDirection(SparseInput &input, const Decimal &amount);
 
     std::shared_ptr<const SentenceEmbedding> m_embedding;
 };

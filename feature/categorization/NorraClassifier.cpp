@@ -31,9 +31,9 @@ QString NorraClassifier::bundledModelPath()
 
 CompiledModel::Expectation NorraClassifier::expectation()
 {
-    static_assert(inputDimension == EmbeddingService::modelInputDimension);
-    return {HashedSentenceEmbedding::identifierFor(inputDimension) + ClassifierText::identifierSuffix, inputName(),
-            inputDimension, outputName(), outputCount};
+    return {HashedSentenceEmbedding::identifierFor(EmbeddingService::embeddingDimension) + ClassifierText::identifierSuffix
+                + EmbeddingService::directionSuffix,
+            inputName(), inputDimension, outputName(), outputCount};
 }
 
 PlatformResult<NorraClassifier> NorraClassifier::open()

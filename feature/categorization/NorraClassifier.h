@@ -1,5 +1,6 @@
 #pragma once
 
+#include "categorization/EmbeddingService.h"
 #include "categorization/NorraClassifierInput.h"
 #include "categorization/NorraClassifierOutput.h"
 #include "platform/CompiledModel.h"
@@ -11,8 +12,8 @@
 
 #include <memory>
 
-// The transaction classifier model: its interface (input "embeddings" [1, 4096], output
-// "probabilities" of 34 values, trained on our sentence embedding), where the built-in
+// The transaction classifier model: its interface (input "embeddings" [1, N] as
+// EmbeddingService gives it, output "probabilities" of 34 values), where the built-in
 // copy lives, and a typed wrapper over an opened model. Opened models are immutable:
 // predictions may run on any thread.
 class NorraClassifier
@@ -21,7 +22,7 @@ public:
     static QString resourceName() { return QStringLiteral("NorraClassifier"); }
     static QString inputName() { return QStringLiteral("embeddings"); }
     static QString outputName() { return QStringLiteral("probabilities"); }
-    static constexpr int inputDimension = 8192;
+    static constexpr int inputDimension = EmbeddingService::modelInputDimension;
     static constexpr int outputCount = 34;
 
     // The feature module's resource folder holding the built-in model.

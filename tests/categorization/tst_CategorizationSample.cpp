@@ -31,7 +31,7 @@ class TestCategorizationSample : public QObject
     static constexpr int minimumHits = 94;
     // The whole cascade on a current account, without and with the built-in model.
     static constexpr int minimumCascadeHitsWithoutModel = 94;
-    static constexpr int minimumCascadeHitsWithModel = 124;
+    static constexpr int minimumCascadeHitsWithModel = 129;
     // Wrong answers at 0.8 or more, the worst kind: lower these when a change cuts them.
     static constexpr int maximumSureMissesWithoutModel = 8;
     static constexpr int maximumSureMissesWithModel = 8;
@@ -58,6 +58,12 @@ class TestCategorizationSample : public QObject
                 ++counts.hits;
             else if (r.confidence >= 0.8f)
                 ++counts.sureMisses;
+            // SAMPLE_MISSES=1 lists the misses (accepted, amount, answer, what the model saw) to
+            // judge a change by; never to copy names from.
+            if (qEnvironmentVariableIsSet("SAMPLE_MISSES") && !(!undecided && line.accepted.contains(rawValue(r.category))))
+                qInfo("MISS %s | %s | %s@%.2f %s | %s", qPrintable(QStringList(line.accepted.values()).join(u',')),
+                      qPrintable(line.transaction.amount().toString()), qPrintable(rawValue(r.category)), r.confidence,
+                      qPrintable(rawValue(r.source)), qPrintable(EmbeddingService::modelText(EmbeddingService::normalizedTransactionText(line.transaction))));
         }
         counts.byModel = int(service.mlModelCount());
         return counts;

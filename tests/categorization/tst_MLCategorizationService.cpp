@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 Q_DECLARE_METATYPE(TransactionCategory)
@@ -72,6 +73,50 @@ private Q_SLOTS:
         QCOMPARE(name, name.toUpper());
         QCOMPARE(EmbeddingService::foldDiacritics(name), name);
         QCOMPARE(EmbeddingService::foldDiacritics(u"Ève ŞÅ ß"), u"Eve SA ß"_qs);
+    }
+
+    // The model sees the direction of the money beside the words: one input for money
+    // in, one for money out, none at zero or for a text alone; the words are the same.
+    void directionInput()
+    {
+        const EmbeddingService embeddings;
+        const auto words = embeddings.sparseForModel(u"Bezoldiging maart"_qs);
+        const auto out = embeddings.sparseForModel(categorizerTransaction(u"-1850", QString(), u"Bezoldiging maart"_qs));
+        const auto in = embeddings.sparseForModel(categorizerTransaction(u"1850", QString(), u"Bezoldiging maart"_qs));
+        const auto zero = embeddings.sparseForModel(categorizerTransaction(u"0", QString(), u"Bezoldiging maart"_qs));
+        QVERIFY(words && out && in && zero);
+        QVERIFY(!words->index.empty());
+        QCOMPARE(zero->index, words->index);
+        QCOMPARE(zero->value, words->value);
+        for (const auto &[input, slot] : {std::pair{*out, EmbeddingService::moneyOutInput},
+                                          std::pair{*in, EmbeddingService::moneyInInput}}) {
+            QCOMPARE(input.index.size(), words->index.size() + 1);
+            QCOMPARE(input.index.back(), slot);
+            QCOMPARE(input.value.back(), 1.0f);
+            QVERIFY(std::equal(words->index.begin(), words->index.end(), input.index.begin()));
+            QVERIFY(std::equal(words->value.begin(), words->value.end(), input.value.begin()));
+        }
+        QVERIFY(std::is_sorted(in->index.begin(), in->index.end()));
+        QVERIFY(in->index.back() < EmbeddingService::modelInputDimension);
+        // The dense form holds the same values.
+        const auto dense = embeddings.embedForModel(categorizerTransaction(u"1850", QString(), u"Bezoldiging maart"_qs));
+        QVERIFY(dense);
+        QCOMPARE(dense->size(), size_t(EmbeddingService::modelInputDimension));
+        QCOMPARE((*dense)[size_t(EmbeddingService::moneyInInput)], 1.0f);
+        QCOMPARE((*dense)[size_t(EmbeddingService::moneyOutInput)], 0.0f);
+
+        // A model made before the direction was an input is refused as foreign.
+        QVERIFY(embeddings.embeddingIdentifier().endsWith(EmbeddingService::directionSuffix));
+        QCOMPARE(NorraClassifier::expectation().embedding, embeddings.embeddingIdentifier());
+        CompiledModel::Description older = classifierDescription();
+        older.embedding.chop(EmbeddingService::directionSuffix.size());
+        older.inputDimension = EmbeddingService::embeddingDimension;
+        const std::vector<float> weights(size_t(older.inputDimension) * size_t(older.outputCount), 0.0f);
+        QTemporaryDir dir;
+        QVERIFY(CompiledModel::write(dir.filePath(u"old.mlmodelc"_qs), older, weights,
+                                     std::vector<float>(size_t(older.outputCount), 0.0f))
+                    .ok());
+        QVERIFY(!NorraClassifier::open(dir.filePath(u"old.mlmodelc"_qs)));
     }
 
     void outputPositions()
