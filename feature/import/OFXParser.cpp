@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
+#include "import/SharedTexts.h"
 #include "import/StatementAmount.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
@@ -87,6 +88,7 @@ ImportResult OFXParser::read(const QByteArray &data) const
     qsizetype counted = 0;  // bytes whose line feeds are in `line`
     QString block;
     UuidGenerator uuids;
+    SharedTexts names;  // a statement names the same counterparties again and again
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
         // Most tags are none of the four: their second byte tells.
         const char second = at + 1 < bytes.size() ? asciiUpper(bytes[at + 1]) : '\0';
@@ -101,7 +103,7 @@ ImportResult OFXParser::read(const QByteArray &data) const
             block.resize(0);
             appendDecodedText(block, bytes.sliced(blockStart, at - blockStart), encoding);
             QString skipped;
-            if (std::optional<Transaction> transaction = parseTransaction(block, importedAt, uuids, skipped)) {
+            if (std::optional<Transaction> transaction = parseTransaction(block, importedAt, uuids, names, skipped)) {
                 const Categorization answer = categorizer.categorize(*transaction);
                 transaction->setCategory(answer.category);
                 transaction->setSubcategory(answer.subcategory);
@@ -157,7 +159,7 @@ struct ElementValue
 static std::array<ElementValue, elementCount> elementValues(QStringView block);
 
 std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt,
-                                                       UuidGenerator &uuids, QString &skipped)
+                                                       UuidGenerator &uuids, SharedTexts &names, QString &skipped)
 {
     const std::array<ElementValue, elementCount> values = elementValues(block);
     const std::optional<QDateTime> date = values[posted].present ? parseDate(values[posted].view()) : std::nullopt;
@@ -172,7 +174,7 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
     }
 
     const std::optional<QString> nameValue =
-        values[name].present ? std::optional<QString>(values[name].text()) : std::nullopt;
+        values[name].present ? std::optional<QString>(names.shared(values[name].text())) : std::nullopt;
     const ElementValue &memoValue = values[memo];
     QString description;
     if (nameValue)

@@ -17,6 +17,7 @@
 // or XML (2.x), by scanning for a few elements; the keyword categoriser runs over the
 // result. The reads throw OFXParserError. A block without a readable date or amount is
 // left out with a warning; a block or transaction list left open refuses the file.
+class SharedTexts;
 class UuidGenerator;
 
 class OFXParser
@@ -35,9 +36,10 @@ public:
 
 private:
     using Categorization = TransactionCategorizer::Categorization;
-    // The transaction of one block, or none with the localised reason in `skipped`.
+    // The transaction of one block, or none with the localised reason in `skipped`. Equal
+    // names share one text through `names`.
     static std::optional<Transaction> parseTransaction(QStringView block, const QDateTime &importedAt,
-                                                       UuidGenerator &uuids, QString &skipped);
+                                                       UuidGenerator &uuids, SharedTexts &names, QString &skipped);
     static std::optional<QDateTime> parseDate(QStringView value);
     static std::optional<Decimal> parseAmount(QStringView value);
     static QString typeLabel(const QString &type);
