@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <optional>
+
 static const char bundleDir[] = ":/NorravelFeature_NorravelFeature.bundle";
 static const char developmentLocalization[] = "en";
 
@@ -94,7 +96,18 @@ QStringList L10nBundle::matchLocalizations(const QStringList &shipped, const QSt
 
 QStringList L10nBundle::preferredLocalizations() const
 {
-    return matchLocalizations(m_localizations, QLocale().uiLanguages());
+    // Every text of the window asks; negotiating costs a dozen allocations, and the
+    // answer only changes with the default locale (the system's is read once).
+    struct Negotiated
+    {
+        QLocale locale;
+        QStringList localizations;
+    };
+    thread_local std::optional<Negotiated> last;
+    const QLocale current;
+    if (!last || !(last->locale == current))
+        last = Negotiated{current, matchLocalizations(m_localizations, current.uiLanguages())};
+    return last->localizations;
 }
 
 QString L10nBundle::preferredLocalization() const

@@ -19,9 +19,9 @@ public:
     // The languages that ship, sorted ("de", "en", ...).
     const QStringList &localizations() const { return m_localizations; }
 
-    // The shipped languages in the order of the user's preferred languages, read
-    // afresh on every call (QLocale().uiLanguages(), which follows LANGUAGE and LANG);
-    // English alone when none of them ships.
+    // The shipped languages in the order of the user's preferred languages
+    // (QLocale().uiLanguages(), which follows LANGUAGE and LANG), negotiated again
+    // whenever the default locale changes; English alone when none of them ships.
     QStringList preferredLocalizations() const;
     // The first of preferredLocalizations().
     QString preferredLocalization() const;

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void languageFollowsEnvironment_data();
     void languageFollowsEnvironment();
     void concurrentLookups();
+    void languageFollowsDefaultLocaleChanges();
 };
 
 void TestL10n::missingKeyGivesTheKey()
@@ -291,6 +292,22 @@ void TestL10n::concurrentLookups()
     });
     for (const QString &r : results)
         QCOMPARE(r, expected + L10n::selectedCount(2) + L10n::activeLocale().name());
+}
+
+// The negotiated language is kept between lookups; a new default locale must still
+// change it at once, and going back to the system's must restore it.
+void TestL10n::languageFollowsDefaultLocaleChanges()
+{
+    const QString systemLanguage = L10n::activeLocale().name();
+    const L10nBundle &bundle = L10nBundle::module();
+    for (const auto &[language, code] : {std::pair{QLocale::French, "fr"}, std::pair{QLocale::Dutch, "nl"},
+                                         std::pair{QLocale::German, "de"}}) {
+        QLocale::setDefault(QLocale(language, QLocale::Belgium));
+        QCOMPARE(L10n::activeLocale().name().section(u'_', 0, 0), QString::fromLatin1(code));
+        QCOMPARE(L10n::string(u"cancel"), bundle.text(QString::fromLatin1(code), u"cancel").value_or(QString()));
+    }
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(L10n::activeLocale().name(), systemLanguage);
 }
 
 int main(int argc, char **argv)
