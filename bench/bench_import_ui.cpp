@@ -1,11 +1,13 @@
 // The import sheet over 100,000 stored rows, offscreen: recounting the duplicates of a
 // 2,000-row preview when the target account changes, committing those rows, and the
-// longest stall of the GUI thread while a 10 MB CSV is read.
+// longest stall of the GUI thread while a 10 MB CSV is read: of a known layout, and of
+// an unknown one that goes through the column mapping.
 #include "BenchLedger.h"
 #include "BenchMemory.h"
 
 #include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
+#include "sheets/MacColumnMappingSheet.h"
 #include "sheets/MacDropZone.h"
 #include "sheets/MacImportSheet.h"
 
@@ -29,6 +31,49 @@ QByteArray csvRows(int rows)
             + ",25;Winkel " + QByteArray::number(i) + ";Aankoop " + QByteArray::number(i) + ";Betaling;EUR;\n";
     return data;
 }
+
+// Rows no layout knows and whose unnamed columns the user maps: date, amount,
+// counterparty, communication.
+QByteArray unknownRows(int rows)
+{
+    QByteArray data(";kol2;kol3;kol4\n");
+    const QDate first(2020, 1, 1);
+    for (int i = 0; i < rows; ++i)
+        data += first.addDays(i % 3000).toString(u"dd/MM/yyyy").toLatin1() + ";-" + QByteArray::number(i % 900 + 1)
+            + ",25;Winkel " + QByteArray::number(i) + ";Aankoop nummer " + QByteArray::number(i) + "\n";
+    return data;
+}
+
+// The longest gap between two ticks of a 5 ms timer on the GUI thread while `busy()`
+// holds, split at the moment `mark` is set (by the caller's own signal): before it and
+// from it on.
+struct GapClock
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worstBefore = 0;
+    qint64 worstAfter = 0;
+    bool marked = false;
+    QTimer tick;
+
+    template<typename Busy>
+    explicit GapClock(Busy busy)
+    {
+        clock.start();
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [this, busy] {
+            const qint64 now = clock.elapsed();
+            if (busy()) {
+                qint64 &worst = marked ? worstAfter : worstBefore;
+                worst = std::max(worst, now - last);
+            }
+            last = now;
+        });
+        tick.start();
+    }
+    // The gap that is running now, as far as it has come.
+    qint64 sinceLastTick() const { return clock.elapsed() - last; }
+};
 
 struct OpenSheet
 {
@@ -65,47 +110,28 @@ struct OpenSheet
     // Reads the file; the longest gap between two ticks of a 5 ms timer while the read
     // runs (the ledger is counted against in the pool too). `finishMs`: the last gap,
     // in which the counted preview is shown.
-    qint64 read(const QString &path, qint64 *finishMs = nullptr)
+    qint64 read(const QString &path, qint64 *finishMs = nullptr,
+                MacImportSheet::Phase expected = MacImportSheet::Phase::preview)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 worst = 0;
-        QTimer tick;
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (sheet->phase() == MacImportSheet::Phase::parsing)
-                worst = std::max(worst, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        tick.start();
+        MacImportSheet *shown = sheet.get();
+        GapClock gaps([shown] { return shown->phase() == MacImportSheet::Phase::parsing; });
         sheet->handlePickedFile(path);
         while (sheet->phase() == MacImportSheet::Phase::parsing)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (finishMs)
-            *finishMs = clock.elapsed() - last;
-        if (sheet->phase() != MacImportSheet::Phase::preview)
-            qFatal("bench statement not previewed: %s", qPrintable(sheet->resultMessage()));
-        return worst;
+            *finishMs = gaps.sinceLastTick();
+        if (sheet->phase() != expected)
+            qFatal("bench statement in phase %d: %s", int(sheet->phase()), qPrintable(sheet->resultMessage()));
+        return gaps.worstBefore;
     }
     // The longest gap between two ticks of the same timer over `ms` with nothing to do:
     // what the machine's load alone costs the GUI thread.
     static qint64 idleGap(qint64 ms)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 worst = 0;
-        QTimer tick;
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            worst = std::max(worst, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        tick.start();
-        while (clock.elapsed() < ms)
+        GapClock gaps([] { return true; });
+        while (gaps.clock.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        return worst;
+        return gaps.worstBefore;
     }
 };
 
@@ -186,11 +212,80 @@ void BM_StallWhileReading10MB(benchmark::State &state)
     benchledger::report(state);
 }
 
+// An unknown 10 MB CSV: read until the mapping shows, then mapped and read again until
+// the store's commit begins (the commit of its rows, on the GUI thread, is the store's).
+void BM_StallWhileMapping10MB(benchmark::State &state)
+{
+    const QByteArray content = unknownRows(200000);
+    qint64 readStall = 0;
+    qint64 showMapping = 0;
+    qint64 mappedStall = 0;
+    qint64 commitMs = 0;
+    qint64 syncDetect = 0;
+    qint64 inserted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto open = std::make_unique<OpenSheet>(int(state.range(0)));
+        const QString path = open->write(content);
+        state.ResumeTiming();
+        MacImportSheet *sheet = open->sheet.get();
+        qint64 shown = 0;
+        // The last gap is the one in which the answer arrived and the mapping was built.
+        readStall = std::max(readStall, open->read(path, &shown, MacImportSheet::Phase::needsMapping));
+        showMapping = std::max(showMapping, shown);
+        state.PauseTiming();
+        // What the GUI thread spent at each of the mapping's two steps before: one detection
+        // of the whole file.
+        QElapsedTimer detect;
+        detect.start();
+        benchmark::DoNotOptimize(sheet->preview()->result.mappingInputs());
+        syncDetect = std::max(syncDetect, detect.elapsed());
+        MacColumnMappingSheet *mapping = sheet->mappingSheet();
+        const ColumnRole roles[] = {ColumnRole::date, ColumnRole::amount, ColumnRole::counterparty, ColumnRole::communication};
+        for (int column = 0; column < 4; ++column)
+            mapping->picker(column)->setCurrentIndex(mapping->picker(column)->findData(int(roles[column])));
+        state.ResumeTiming();
+        {
+            GapClock gaps([sheet] { return sheet->phase() == MacImportSheet::Phase::parsing; });
+            QElapsedTimer committing;
+            const QMetaObject::Connection begun =
+                QObject::connect(open->open->store.get(), &TransactionStore::isImportingChanged, [&] {
+                    if (!gaps.marked && open->open->store->isImporting()) {
+                        gaps.marked = true;
+                        committing.start();
+                    }
+                });
+            mapping->commitButton()->click();
+            while (sheet->phase() == MacImportSheet::Phase::parsing)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QObject::disconnect(begun);
+            mappedStall = std::max(mappedStall, gaps.worstBefore);
+            if (committing.isValid())
+                commitMs = std::max(commitMs, committing.elapsed());
+        }
+        if (sheet->phase() != MacImportSheet::Phase::done)
+            qFatal("bench mapped import failed: %s", qPrintable(sheet->resultMessage()));
+        state.PauseTiming();
+        inserted = open->open->store->transactionCount();
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(content.size()) / (1024.0 * 1024.0);
+    state.counters["read_stall_ms"] = double(readStall);
+    state.counters["show_mapping_ms"] = double(showMapping);
+    state.counters["mapped_read_stall_ms"] = double(mappedStall);
+    state.counters["commit_ms"] = double(commitMs);
+    state.counters["sync_detect_ms"] = double(syncDetect);
+    state.counters["stored_after"] = double(inserted);
+    benchledger::report(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_RecountOnAccountChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Commit2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StallWhileReading10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StallWhileMapping10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {

@@ -6,6 +6,7 @@
 #include "scope/MacScope.h"
 #include "sheets/MacColumnMappingSheet.h"
 #include "sheets/MacDropZone.h"
+#include "sheets/SheetHeader.h"
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
@@ -39,24 +40,6 @@ QLabel *symbolLabel(QStringView symbol, int size, const QColor &colour, QWidget 
     return label;
 }
 
-// Columns for the mapping: the detected ones, else (a file of a known layout mapped
-// again) one per header, each ignored until the user says otherwise.
-QList<DetectedColumn> mappingColumns(const ImportResult &result)
-{
-    if (result.detectedColumns && !result.detectedColumns->isEmpty())
-        return *result.detectedColumns;
-    QList<DetectedColumn> columns;
-    if (const auto inputs = result.mappingInputs()) {
-        for (qsizetype i = 0; i < inputs->structure.headers.size(); ++i) {
-            DetectedColumn column;
-            column.id = int(i);
-            column.header = inputs->structure.headers.at(i);
-            columns.append(column);
-        }
-    }
-    return columns;
-}
-
 } // namespace
 
 MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent)
@@ -70,6 +53,7 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     , m_commit(new QPushButton(L10n::mac_import_commit(), this))
     , m_done(new QPushButton(L10n::done(), this))
     , m_counting(new LatestRun(this))
+    , m_detecting(new LatestRun(this))
 {
     Q_ASSERT(QThread::currentThread() == thread());
     setObjectName(QStringLiteral("importSheet"));
@@ -81,23 +65,7 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(16, 16, 16, 16);
-    headerLayout->setSpacing(10);
-    headerLayout->addWidget(symbolLabel(u"square.and.arrow.down", 26, AppTheme::gradientStart(), header));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new QLabel(L10n::mac_import_statement(), header);
-    title->setFont(ViewText::scaled(font(), 1.1, QFont::DemiBold));
-    auto *formats = new QLabel(L10n::mac_import_formats(), header);
-    formats->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
-    formats->setForegroundRole(QPalette::PlaceholderText);
-    titles->addWidget(title);
-    titles->addWidget(formats);
-    headerLayout->addLayout(titles, 1);
-    layout->addWidget(header);
-    layout->addWidget(ViewText::divider(this));
+    layout->addWidget(new SheetHeader(u"square.and.arrow.down", L10n::mac_import_statement(), L10n::mac_import_formats(), this));
     layout->addWidget(m_content, 1);
     layout->addWidget(ViewText::divider(this));
 
@@ -282,7 +250,8 @@ void MacImportSheet::showPreview(bool mapping)
             m_content->removeWidget(m_mapping);
             m_mapping->deleteLater();
         }
-        m_mapping = new MacColumnMappingSheet(mappingColumns(result), result.sampleRows(3), m_content);
+        // From the head the read kept: no pass over the file here.
+        m_mapping = new MacColumnMappingSheet(result.mappingColumns(), result.sampleRows(sampleRows), m_content);
         m_content->addWidget(m_mapping);
         connect(m_mapping, &MacColumnMappingSheet::cancelled, this, &QDialog::reject);
         connect(m_mapping, &MacColumnMappingSheet::confirmed, this, &MacImportSheet::applyMapping);
@@ -357,6 +326,7 @@ void MacImportSheet::done(int result)
     // Whatever is still being read or counted for this sheet is dropped.
     ++m_generation;
     m_counting->cancel();
+    m_detecting->cancel();
     QDialog::done(result);
 }
 
@@ -364,14 +334,27 @@ void MacImportSheet::applyMapping(const ColumnMapping &mapping)
 {
     if (m_phase != Phase::needsMapping || !m_preview)
         return;
-    const std::optional<ImportResult::MappingInputs> inputs = m_preview->result.mappingInputs();
+    setPhase(Phase::parsing);
+    m_counting->cancel();
+    ++m_generation;
+    // The mapped read wants the file's whole structure: detected again in the pool (a
+    // pass over the file), while the sheet shows it is reading.
+    ImportResult source;
+    source.csvData = m_preview->result.csvData;
+    m_detecting->start(
+        this, [source = std::move(source)] { return source.mappingInputs(); },
+        [this, mapping](std::optional<ImportResult::MappingInputs> inputs) { importMapped(mapping, std::move(inputs)); });
+}
+
+void MacImportSheet::importMapped(const ColumnMapping &mapping, std::optional<ImportResult::MappingInputs> inputs)
+{
+    if (m_phase != Phase::parsing)
+        return;
     if (!inputs) {
         fail(L10n::mac_import_unreadable());
         return;
     }
-    setPhase(Phase::parsing);
-    m_counting->cancel();
-    const quint64 generation = ++m_generation;
+    const quint64 generation = m_generation;
     auto *watcher = new QFutureWatcher<TransactionStore::CommitOutcome>(this);
     QPointer<MacImportSheet> self(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation] {

@@ -27,8 +27,9 @@ class TransactionStore;
 // drop zone), parsing, preview (target account, duplicate count, the first rows), done
 // or failed; a CSV of unknown layout goes to the column mapping first. Reading and
 // storing are the store's: the file is read off the GUI thread, its duplicates are
-// counted off it too (the preview shows with the first count), and a late answer (from
-// an older read or count, or after the sheet closed) is dropped. A commit or mapped import that
+// counted off it too (the preview shows with the first count), a mapped file is read
+// again off it, and a late answer (from an older read or count, or after the sheet
+// closed) is dropped. A commit or mapped import that
 // has started stores its rows even when the sheet closes meanwhile.
 // Store and scope must outlive the sheet. GUI thread.
 class MacImportSheet : public QDialog
@@ -50,6 +51,7 @@ public:
     static constexpr int sheetWidth = 560;
     static constexpr int sheetHeight = 440;
     static constexpr int listedRows = 50;
+    static constexpr int sampleRows = 3;  // per column in the mapping
 
     MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
 
@@ -88,6 +90,7 @@ private:
     void parseStatement(const QString &path);
     void readFinished(quint64 generation, std::optional<ImportResult> result, const QString &filename);
     void applyMapping(const ColumnMapping &mapping);
+    void importMapped(const ColumnMapping &mapping, std::optional<ImportResult::MappingInputs> inputs);
     void commit();
     void adoptNewAccounts(const QSet<QUuid> &existingIds);
     void setTarget(const std::optional<QUuid> &accountId);
@@ -132,4 +135,5 @@ private:
     QPushButton *m_done;
     QWidget *m_footerGap;
     LatestRun *m_counting;
+    LatestRun *m_detecting;  // the whole structure for a mapped read
 };

@@ -6,6 +6,7 @@
 #include "model/TransactionCategory.h"
 #include "scope/MacScope.h"
 #include "sheets/MacCategoryPicker.h"
+#include "sheets/SheetHeader.h"
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
@@ -26,10 +27,6 @@
 #include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
-
-namespace {
-
-} // namespace
 
 MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope, QWidget *parent)
     : QDialog(parent)
@@ -58,18 +55,7 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(16, 16, 16, 16);
-    headerLayout->setSpacing(10);
-    auto *symbol = new QLabel(header);
-    symbol->setPixmap(SymbolIcons::tinted(u"plus.circle.fill", 26, AppTheme::gradientStart()));
-    headerLayout->addWidget(symbol);
-    auto *title = new QLabel(L10n::mac_new_transaction(), header);
-    title->setFont(ViewText::scaled(font(), 1.1, QFont::DemiBold));
-    headerLayout->addWidget(title, 1);
-    layout->addWidget(header);
-    layout->addWidget(ViewText::divider(this));
+    layout->addWidget(new SheetHeader(u"plus.circle.fill", L10n::mac_new_transaction(), QString(), this));
 
     auto *formBox = new QWidget(this);
     auto *form = new QFormLayout(formBox);

@@ -308,6 +308,8 @@ ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data, CSVStructu
     result.sourceType = ImportSourceType::csv;
     result.detectedBank = BankSource::unknown;
     result.needsUserConfirmation = true;
+    // Kept before the rows consume the structure.
+    result.csvHead = ImportResult::headOf(structure);
     if (held.confidence >= autoParseConfidence) {
         ColumnMapping mapping;
         for (const DetectedColumn &column : held.columns) {

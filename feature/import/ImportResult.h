@@ -26,6 +26,16 @@ struct ImportResult
     QList<ImportWarning> warnings;                         // lines left out, statements that do not add up
     // Data lines the CSV readers could not read (no date, no amount, no text) and left out.
     qsizetype skippedLineCount = 0;
+    // The head of csvData as its reader detected it, kept beside csvData (by the automatic
+    // path, in the reader's worker) so that the column mapping shows without another pass
+    // over the file.
+    struct CSVHead
+    {
+        QStringList headers;
+        QList<QStringList> rows;  // the first data rows, untrimmed, at most keptHeadRows
+    };
+    std::optional<CSVHead> csvHead;
+    static constexpr qsizetype keptHeadRows = 5;
 
     struct MappingInputs
     {
@@ -33,11 +43,18 @@ struct ImportResult
         CSVStructure structure;
     };
 
-    // The first `limit` data rows of csvData, detected afresh; empty without csvData or
-    // when detection fails. Never throws.
+    // The head csvData's reader keeps for the column mapping (headers, first rows).
+    static CSVHead headOf(const CSVStructure &structure);
+    // The first `limit` data rows of csvData: from csvHead when it holds them (up to
+    // keptHeadRows, or a shorter file), else detected afresh, a pass over the whole file.
+    // Empty without csvData or when detection fails. Never throws.
     QList<QStringList> sampleRows(qsizetype limit) const;
-    // csvData and its detected structure, for the column mapping; none without csvData
-    // or when detection fails. Never throws.
+    // The columns the mapping lists: the detected ones, else one ignored column per
+    // header (from csvHead, else detected afresh). Never throws.
+    QList<DetectedColumn> mappingColumns() const;
+    // csvData and its whole detected structure, for the mapped read: a pass over the whole
+    // file, so a large one is better done off the GUI thread. None without csvData or when
+    // detection fails. Never throws.
     std::optional<MappingInputs> mappingInputs() const;
     // The preview's note on skipped lines, localised; empty when none was skipped.
     QString skippedLinesText() const;

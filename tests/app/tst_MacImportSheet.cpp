@@ -17,9 +17,11 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -50,6 +52,14 @@ QList<Transaction> rowsOn(TransactionStore &store, const std::optional<QUuid> &a
         if (row.accountId() == accountId)
             kept.append(row);
     return kept;
+}
+
+// The unnamed-columns fixture's columns: date, amount, counterparty.
+void mapUnnamedColumns(MacColumnMappingSheet *mapping)
+{
+    const ColumnRole roles[] = {ColumnRole::date, ColumnRole::amount, ColumnRole::counterparty};
+    for (int column = 0; column < 3; ++column)
+        mapping->picker(column)->setCurrentIndex(mapping->picker(column)->findData(int(roles[column])));
 }
 
 } // namespace
@@ -350,9 +360,7 @@ private Q_SLOTS:
                                      Phase::needsMapping);
         QVERIFY(sheet && sheet->mappingSheet());
         MacColumnMappingSheet *mapping = sheet->mappingSheet();
-        mapping->picker(0)->setCurrentIndex(mapping->picker(0)->findData(int(ColumnRole::date)));
-        mapping->picker(1)->setCurrentIndex(mapping->picker(1)->findData(int(ColumnRole::amount)));
-        mapping->picker(2)->setCurrentIndex(mapping->picker(2)->findData(int(ColumnRole::counterparty)));
+        mapUnnamedColumns(mapping);
         // Another import of this ledger is running.
         m_fixture->store().setImporting(true);
         mapping->commitButton()->click();
@@ -360,6 +368,27 @@ private Q_SLOTS:
         m_fixture->store().setImporting(false);
         QCOMPARE(sheet->resultMessage(), L10n::string(u"mac_import_busy"));
         QCOMPARE(m_fixture->store().transactionCount(), qint64(0));
+    }
+
+    void closingDuringTheMappedReadStoresNothing()
+    {
+        const QString path = m_fixture->write(QStringLiteral("u.csv"), StatementFiles::unnamedColumnsCsv());
+        MacImportSheet *sheet = read(path, Phase::needsMapping);
+        QVERIFY(sheet && sheet->mappingSheet());
+        mapUnnamedColumns(sheet->mappingSheet());
+        sheet->mappingSheet()->commitButton()->click();
+        // The file is read again off the GUI thread; meanwhile the sheet says it is reading.
+        QCOMPARE(sheet->phase(), Phase::parsing);
+        auto *indicator = sheet->findChild<QProgressBar *>(QStringLiteral("readingIndicator"));
+        QVERIFY(indicator && indicator->isVisible());
+        close(sheet);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(m_fixture->store().transactionCount(), qint64(0));
+        // Nor is the mapping remembered: the same file asks again.
+        sheet = read(path, Phase::needsMapping);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->phase(), Phase::needsMapping);
     }
 
     void closingDuringTheReadStoresNothing()

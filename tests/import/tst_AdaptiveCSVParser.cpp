@@ -60,6 +60,7 @@ private Q_SLOTS:
     void automaticPathParsesWhenSure();
     void automaticPathAsksWhenParseFindsNothing();
     void automaticPathAsksWhenUnsure();
+    void automaticPathKeepsTheHeadForTheMapping();
     void modelAnswerTheParserCannotReadIsNoAnswer();
     void modelAnswerTheParserReadsIsParsed();
     void reparseWithMappingAndDetectColumns();
@@ -345,6 +346,37 @@ void TestAdaptiveCSVParser::automaticPathAsksWhenUnsure()
     QVERIFY(qAbs(result.detectedColumns->at(1).confidence - 0.64f) < 1e-5f);
     QCOMPARE(model->availabilityChecks(), 1);
     QVERIFY(model->requests().isEmpty());
+}
+
+void TestAdaptiveCSVParser::automaticPathKeepsTheHeadForTheMapping()
+{
+    QByteArray data = ";kol2;kol3\n";
+    for (int day = 1; day <= 7; ++day)
+        data += "0" + QByteArray::number(day) + "/03/2024;-" + QByteArray::number(day) + ",00;Winkel " + QByteArray::number(day) + "\n";
+    ImportResult result = AdaptiveCSVParser().parseAdaptive(data);
+    QVERIFY(result.csvHead);
+    QCOMPARE(result.csvHead->headers, (QStringList{"", "kol2", "kol3"}));
+    QCOMPARE(result.csvHead->rows.size(), ImportResult::keptHeadRows);
+    QCOMPARE(result.csvHead->rows.first(), (QStringList{"01/03/2024", "-1,00", "Winkel 1"}));
+
+    // The mapping's samples and columns come from the head, not from a second pass over
+    // the bytes (which no longer read as a CSV here); more rows than kept do need that pass.
+    result.csvData = QByteArray("no structure");
+    QCOMPARE(result.sampleRows(3), result.csvHead->rows.first(3));
+    QCOMPARE(result.sampleRows(ImportResult::keptHeadRows), result.csvHead->rows);
+    QVERIFY(result.sampleRows(ImportResult::keptHeadRows + 1).isEmpty());
+    result.detectedColumns.reset();
+    const QList<DetectedColumn> columns = result.mappingColumns();
+    QCOMPARE(columns.size(), 3);
+    QCOMPARE(columns.at(1).header, QStringLiteral("kol2"));
+    QCOMPARE(columns.at(2).id, 2);
+    QCOMPARE(columns.at(2).assignedRole, ColumnRole::ignore);
+
+    // A file shorter than the head: all of it, from the head.
+    ImportResult shortFile = AdaptiveCSVParser().parseAdaptive(data.first(data.indexOf("03/03")));
+    QCOMPARE(shortFile.csvHead->rows.size(), 2);
+    shortFile.csvData = QByteArray("no structure");
+    QCOMPARE(shortFile.sampleRows(3).size(), 2);
 }
 
 void TestAdaptiveCSVParser::modelAnswerTheParserCannotReadIsNoAnswer()
