@@ -309,7 +309,10 @@ void TransactionStore::scheduleWidgetUpdate()
 
 void TransactionStore::sendWidgetUpdate()
 {
-    m_widgetFeed->update(transactions());
+    // Without a widget the whole ledger would be read on this thread for nobody (after a
+    // large import, while the next file's answer waits to be delivered).
+    if (m_widgetFeed->takesUpdates())
+        m_widgetFeed->update(transactions());
 }
 
 void TransactionStore::initializeML()

@@ -209,10 +209,17 @@ public:
     // stored and 0 are reported inserted.
     CommitOutcome commitImport(const ImportResult &result, const std::optional<QUuid> &accountId,
                                bool allowsReviewPrompt);
+    // A stored row as the duplicate match sees it: which record, and whether it lacks the
+    // counterparty account number a re-import may fill in.
+    struct StoredSignature
+    {
+        qint64 rowId = 0;
+        QUuid id;
+        bool lacksCounterpartyAccountNumber = false;
+    };
     // Stored rows of the account (the default account also takes rows without account)
-    // by signature, each list in fetch order.
-    StoreResult<QHash<QString, QList<std::shared_ptr<TransactionEntity>>>>
-    storedSignatures(const std::optional<QUuid> &accountId);
+    // by signature, each list in fetch order. Reads values, keeps no record.
+    StoreResult<QHash<QString, QList<StoredSignature>>> storedSignatures(const std::optional<QUuid> &accountId);
     // The accounts of the list that own at least one stored transaction.
     QSet<QUuid> accountIdsWithTransactions(const QList<BankAccount> &accounts);
     // The preview's duplicate count: compares with the rows the commit would compare with.

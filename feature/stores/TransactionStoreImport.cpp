@@ -30,7 +30,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcImport, "TransactionStore.import")
 
-using StoredBySignature = QHash<QString, QList<std::shared_ptr<TransactionEntity>>>;
+using StoredBySignature = QHash<QString, QList<TransactionStore::StoredSignature>>;
 
 // Stored rows as a multiset: the k-th incoming row with a signature takes the k-th
 // stored row with it, so genuine repeats within a statement are kept.
@@ -39,14 +39,14 @@ class StoredRows
 public:
     explicit StoredRows(StoredBySignature bySignature) : m_bySignature(std::move(bySignature)) {}
 
-    // The stored row this incoming row is a copy of, or null when it is new.
-    std::shared_ptr<TransactionEntity> take(const QString &signature)
+    // The stored row this incoming row is a copy of, or none when it is new.
+    const TransactionStore::StoredSignature *take(const QString &signature)
     {
         const auto match = m_bySignature.constFind(signature);
         if (match == m_bySignature.cend())
             return nullptr;
         qsizetype &taken = m_taken[signature];
-        return taken < match->size() ? match->at(taken++) : nullptr;
+        return taken < match->size() ? &match->at(taken++) : nullptr;
     }
 
 private:
@@ -216,20 +216,34 @@ void applyCategory(Transaction &row, TransactionCategory category, std::optional
 
 } // namespace
 
-StoreResult<QHash<QString, QList<std::shared_ptr<TransactionEntity>>>>
+StoreResult<QHash<QString, QList<TransactionStore::StoredSignature>>>
 TransactionStore::storedSignatures(const std::optional<QUuid> &accountId)
 {
     assertThread();
     const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
     const bool isDefault = target == BankAccount::defaultAccountID();
-    auto fetched = m_context.fetch<TransactionEntity>();
+    struct Row
+    {
+        QString signature;
+        StoredSignature stored;
+        bool ofTarget = false;
+    };
+    // Values only: a large ledger is compared without a record per row.
+    auto fetched = m_context.fetchValues(FetchDescriptor<TransactionEntity>(), [&](const TransactionEntity &entity) {
+        const auto &own = entity.accountId();
+        if (!(own ? *own == target : isDefault))
+            return Row{};
+        return Row{entity.signature(),
+                   StoredSignature{entity.persistentModelID().rowId(), entity.id(),
+                                   !entity.counterpartyAccountNumber().has_value()},
+                   true};
+    });
     if (!fetched)
         return fetched.error();
-    QHash<QString, QList<std::shared_ptr<TransactionEntity>>> out;
-    for (const auto &entity : fetched.value()) {
-        const auto &own = entity->accountId();
-        if (own ? *own == target : isDefault)
-            out[entity->signature()].append(entity);
+    QHash<QString, QList<StoredSignature>> out;
+    for (Row &row : fetched.value()) {
+        if (row.ofTarget)
+            out[row.signature].append(row.stored);
     }
     return out;
 }
@@ -275,16 +289,14 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     std::optional<QUuid> entityAccount;
     std::optional<QUuid> rowEntity;
 
-    qint64 enriched = 0;
+    // Stored rows (by row id) that get the counterparty number their copy brings.
+    QHash<qint64, std::pair<QUuid, QString>> enrichments;
     for (qsizetype i = 0; i < result.transactions.size(); ++i) {
         QString &signature = signedRows.signature(i);
         const Transaction &incomingRow = result.transactions.at(i);
-        if (const auto storedRow = storedRows->take(signature)) {
-            if (!storedRow->counterpartyAccountNumber() && incomingRow.counterpartyAccountNumber()) {
-                storedRow->setCounterpartyAccountNumber(incomingRow.counterpartyAccountNumber());
-                storedRow->setModifiedAt(now);
-                ++enriched;
-            }
+        if (const StoredSignature *storedRow = storedRows->take(signature)) {
+            if (storedRow->lacksCounterpartyAccountNumber && incomingRow.counterpartyAccountNumber())
+                enrichments.insert(storedRow->rowId, {storedRow->id, *incomingRow.counterpartyAccountNumber()});
             ++outcome.skipped;
             continue;
         }
@@ -317,9 +329,26 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
         m_context.insert(std::make_shared<TransactionEntity>(row, std::move(signature), now));
         ++outcome.inserted;
     }
-    // The context holds what it saves (new and enriched records); the stored rows of the
-    // account that matched nothing need not live through the save's peak.
     storedRows.reset();
+    qint64 enriched = 0;
+    if (!enrichments.isEmpty()) {
+        QSet<QUuid> ids;
+        for (const auto &[id, number] : std::as_const(enrichments))
+            ids.insert(id);
+        auto records = recordsWithIds(ids);
+        if (!records) {
+            m_context.rollback();
+            return failImport(records.error());
+        }
+        for (const auto &record : std::as_const(records.value())) {
+            const auto enrichment = enrichments.constFind(record->persistentModelID().rowId());
+            if (enrichment == enrichments.cend() || record->counterpartyAccountNumber())
+                continue;
+            record->setCounterpartyAccountNumber(enrichment->second);
+            record->setModifiedAt(now);
+            ++enriched;
+        }
+    }
 
     // On failure the engine rolled back: nothing of this commit is stored.
     if (auto saved = m_context.save(); !saved)

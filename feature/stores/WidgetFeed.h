@@ -12,6 +12,8 @@ class WidgetFeed
 public:
     virtual ~WidgetFeed() = default;
     virtual void update(const QList<Transaction> &transactions) = 0;
+    // False for a feed that ignores every update: the store then reads no ledger for it.
+    virtual bool takesUpdates() const { return true; }
 };
 
 // Until the widget feed exists: ignores every update.
@@ -19,4 +21,5 @@ class NoWidgetFeed final : public WidgetFeed
 {
 public:
     void update(const QList<Transaction> &) override {}
+    bool takesUpdates() const override { return false; }
 };

@@ -229,6 +229,23 @@ private Q_SLOTS:
         QCOMPARE(store.transactions().first().counterpartyAccountNumber(), std::optional<QString>(u"BE68 5390 0754 7034"_qs));
     }
 
+    // Of two stored copies, the one the incoming row matched (the first) gets the number.
+    void aReimportFillsInOnlyTheMatchedCopy()
+    {
+        const auto first = m_fixture->addRow(noon, Decimal::parse(u"-12.50"_qs).value(), u"Bakker"_qs);
+        const auto second = m_fixture->addRow(noon, Decimal::parse(u"-12.50"_qs).value(), u"Bakker"_qs);
+        ImportResult again;
+        again.transactions = {incoming(u"X"_qs, u"BE68 5390 0754 7034"_qs)};
+        const auto outcome = m_fixture->store->commitImport(again, std::nullopt, true);
+        QCOMPARE(outcome.inserted, qint64(0));
+        QCOMPARE(outcome.skipped, qint64(1));
+        QHash<QUuid, std::optional<QString>> numbers;
+        for (const Transaction &t : m_fixture->store->transactions())
+            numbers.insert(t.id(), t.counterpartyAccountNumber());
+        QCOMPARE(numbers.value(first->id()), std::optional<QString>(u"BE68 5390 0754 7034"_qs));
+        QCOMPARE(numbers.value(second->id()), std::optional<QString>());
+    }
+
     void ownAccountTransfersTakeTheAccountTypes()
     {
         const QUuid current = m_fixture->addAccount(u"Zicht"_qs, std::nullopt, AccountType::current);
