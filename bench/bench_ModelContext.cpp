@@ -249,6 +249,44 @@ int writeStore(int rows, const QString &path)
     return 0;
 }
 
+// The import road's insert: the statement's values exist already (the reader made them);
+// each becomes a record with its signature and the commit's moment, as the commit does.
+int writeImported(int rows, const QString &path)
+{
+    auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
+    if (!container)
+        return 1;
+    ModelContext &context = container.value()->mainContext();
+    const QTimeZone zone("Europe/Brussels");
+    const QList<QUuid> ids = accounts();
+    std::mt19937 random(7);
+    QList<Transaction> statement;
+    statement.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        Transaction value = importedTransaction(random, zone, i, ids)->toTransaction();
+        value = Transaction(QUuid::createUuid(), value.date(), value.description(), value.amount(), value.currency(),
+                            value.counterparty(), value.communication(), TransactionCategory::groceries,
+                            std::nullopt, 0.8f, false, BankSource::kbc, value.date(), std::nullopt, value.accountId());
+        statement.append(std::move(value));
+    }
+    const double heapBefore = double(benchmemory::heapInUse());
+    StageTimer timer;
+    const QDateTime now = Clock::now();
+    for (const Transaction &value : std::as_const(statement)) {
+        QString signature = TransactionEntity::makeSignature(value.date(), value.amount(), value.description());
+        context.insert(std::make_shared<TransactionEntity>(value, std::move(signature), now));
+    }
+    const QByteArray insertTime = timer.text();
+    const double perRow = (double(benchmemory::heapInUse()) - heapBefore) / rows;
+    timer.restart();
+    if (!context.save())
+        return 1;
+    const QByteArray saveTime = timer.text();
+    std::printf("%7d rows  import road: records from values + insert %s  (%4.0f B/row)  save %s  peak %6.1f MB\n",
+                rows, insertTime.constData(), perRow, saveTime.constData(), benchmemory::peakRssMB());
+    return 0;
+}
+
 int openStore(int rows, const QString &path)
 {
     const std::size_t heapBefore = benchmemory::heapInUse();
@@ -301,7 +339,9 @@ int openValues(int rows, const QString &path)
     const std::size_t heapOpen = benchmemory::heapInUse();
     const QByteArray openTime = timer.text();
     timer.restart();
-    auto values = context.fetchValues(byDateNewestFirst(), [](const TransactionEntity &row) { return row.toTransaction(); });
+    FetchDescriptor<TransactionEntity> descriptor = byDateNewestFirst();
+    descriptor.propertiesToFetch = TransactionEntity::valueFields();
+    auto values = context.fetchValues(descriptor, [](const TransactionEntity &row) { return row.toTransaction(); });
     if (!values || values.value().size() != rows)
         return 1;
     const QByteArray fetchTime = timer.text();
@@ -334,6 +374,9 @@ int runStages(const QString &program)
         const QString count = QString::number(rows);
         if (!child({QStringLiteral("--write"), count, path}, false))
             return 1;
+        if (!child({QStringLiteral("--write-imported"), count, dir.filePath(QStringLiteral("imported-%1.store").arg(rows))},
+                   false))
+            return 1;
         if (!child({QStringLiteral("--open"), count, path}, false) || !child({QStringLiteral("--open"), count, path}, true))
             return 1;
         if (!child({QStringLiteral("--open-values"), count, path}, false)
@@ -354,6 +397,8 @@ int main(int argc, char **argv)
         return runStages(app.applicationFilePath());
     if (args.size() == 4 && args[1] == u"--write")
         return writeStore(args[2].toInt(), args[3]);
+    if (args.size() == 4 && args[1] == u"--write-imported")
+        return writeImported(args[2].toInt(), args[3]);
     if (args.size() == 4 && args[1] == u"--open")
         return openStore(args[2].toInt(), args[3]);
     if (args.size() == 4 && args[1] == u"--open-values")

@@ -146,6 +146,17 @@ Transaction TransactionEntity::toTransaction() const
     return value;
 }
 
+const QList<FieldReference<TransactionEntity>> &TransactionEntity::valueFields()
+{
+    static const QList<FieldReference<TransactionEntity>> fields{
+        Field::id, Field::date, Field::transactionDescription, Field::amount, Field::currency, Field::counterparty,
+        Field::communication, Field::counterpartyAccountNumber, Field::categoryRawValue, Field::subcategoryRawValue,
+        Field::confidence, Field::userCorrected, Field::bankSourceRawValue, Field::importedAt, Field::linkedGoalId,
+        Field::accountId,
+    };
+    return fields;
+}
+
 void TransactionEntity::update(const Transaction &value)
 {
     const bool signatureInputsChanged = date() != value.date() || amount() != value.amount()

@@ -5,6 +5,7 @@
 #include "model/Transaction.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
+#include "persistence/FetchDescriptor.h"
 #include "persistence/StoredEnum.h"
 #include "persistence/StoredRecordMacros.h"
 
@@ -57,6 +58,9 @@ public:
     TransactionEntity(const Transaction &value, QString signature, QDateTime modifiedAt);
 
     Transaction toTransaction() const;
+    // The fields toTransaction() reads (all but modifiedAt and the signature): the
+    // propertiesToFetch of a read of values.
+    static const QList<FieldReference<TransactionEntity>> &valueFields();
     // Copies a value onto the record, keeping id, importedAt and the links. The
     // signature follows a changed date, amount or description, so duplicate
     // detection keeps recognising the line; a custom category text is kept.

@@ -105,13 +105,15 @@ StoreResult<QString> ModelContainer::openConnection() const
         }
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
-        // Reads go through the memory map (a ledger of 100,000 rows is read whole after
-        // every change), so the page cache serves writes: 8 MB holds the index pages a
-        // large save keeps changing, and a save of more spills to the log instead of
-        // claiming fresh memory for every page it writes (a 64 MB cache made the save of
-        // 100,000 rows slower, not faster).
+        // No memory map: pages are read into the page cache, which stays within its bound
+        // while a ledger of 100,000 rows (a 50 MB file) is read whole after every change; a
+        // map of the file kept every page read resident (50 MB more peak memory for the
+        // window) and read no faster here. The cache also serves writes: 8 MB holds the
+        // index pages a large save keeps changing, and a save of more spills to the log
+        // instead of claiming fresh memory for every page it writes (a 64 MB cache made the
+        // save of 100,000 rows slower, not faster).
         pragma.exec(QStringLiteral("PRAGMA cache_size = -8192"));
-        pragma.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        pragma.exec(QStringLiteral("PRAGMA mmap_size = 0"));
         // With WAL a commit survives a crash of the program either way; NORMAL leaves out
         // the sync of every commit (a power cut may lose the last ones, never the file).
         pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));

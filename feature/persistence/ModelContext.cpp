@@ -44,6 +44,20 @@ QString columnList(const RecordSchema &type)
     return out;
 }
 
+// The columns of `fields` (ascending field indices), every column when empty.
+QString columnList(const RecordSchema &type, const std::vector<int> &fields)
+{
+    if (fields.empty())
+        return columnList(type);
+    QString out;
+    for (int index : fields) {
+        if (!out.isEmpty())
+            out += QStringLiteral(", ");
+        out += quoted(type.field(index).name);
+    }
+    return out;
+}
+
 // The connection QtSql opened, for statements of our own.
 sqlite3 *handleOf(const QString &connectionName)
 {
@@ -103,8 +117,11 @@ ModelContext::ModelContext(ModelContainer &container, QString connectionName, bo
 void ModelContext::attach()
 {
     m_valid = m_db != nullptr;
-    for (const RecordSchema *type : m_container->schema().types())
-        m_tables[type].type = type;
+    for (const RecordSchema *type : m_container->schema().types()) {
+        Table &table = m_tables[type];
+        table.type = type;
+        table.scope = PersistentIdentifier::scope(m_container->storeIdentifier(), type->entityName());
+    }
     connect(&m_pollTimer, &QTimer::timeout, this, &ModelContext::checkForRemoteChanges);
     if (m_valid)
         noteDataVersion();
@@ -437,7 +454,7 @@ std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 row
     const int count = type.fieldCount();
     for (int i = 0; i < count; ++i)
         type.field(i).loadColumn(*record, query, i + 1);
-    record->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(), type.entityName(), rowId);
+    record->m_identifier = PersistentIdentifier::permanent(table.scope, rowId);
     record->m_context = this;
     record->m_state = RecordState::saved;
     record->m_generation = m_generation;
@@ -482,11 +499,12 @@ StoreResult<ModelContext::Table *> ModelContext::fetchTable(const FetchPlan &pla
     return table;
 }
 
-StoreResult<void> ModelContext::stepRows(const FetchPlan &plan, bool limited,
+StoreResult<void> ModelContext::stepRows(const FetchPlan &plan, bool limited, const std::vector<int> &fields,
                                          const std::function<void(qsizetype)> &sized, const RowVisitor &visit)
 {
     const QString table = quoted(plan.type->entityName());
-    const QString select = QStringLiteral("SELECT rowid, ") + columnList(*plan.type) + QStringLiteral(" FROM ") + table;
+    const QString select =
+        QStringLiteral("SELECT rowid, ") + columnList(*plan.type, fields) + QStringLiteral(" FROM ") + table;
     // Equal keys come in row order, reversed with a reverse last term, so that an index
     // on the sorted field serves the whole ORDER BY in either direction.
     const bool rowsReversed = !plan.sort.empty() && plan.sort.back().reverse;
@@ -592,12 +610,27 @@ StoreResult<void> ModelContext::visitRecords(const FetchPlan &plan, const std::f
     noteDataVersion();
     const RecordSchema &type = *table.type;
     std::shared_ptr<StoredRecord> scratch;
-    return stepRows(plan, true, sized, [&](qsizetype position, qint64 rowId, sqlite3_stmt *query) {
+    std::optional<StoreError> failed;
+    auto stepped = stepRows(plan, true, plan.fields, sized, [&](qsizetype position, qint64 rowId, sqlite3_stmt *query) {
         auto it = table.identityMap.constFind(rowId);
         if (it != table.identityMap.cend()) {
             if (auto existing = it->lock()) {
-                if (!existing->hasChanges() && existing->m_generation != m_generation)
-                    refresh(*existing, query);
+                if (!existing->hasChanges() && existing->m_generation != m_generation) {
+                    if (plan.fields.empty()) {
+                        refresh(*existing, query);
+                    } else {
+                        // This read has only some columns: the row whole, for a live object.
+                        StoreError error;
+                        StatementUse use;
+                        bool found = false;
+                        if (!selectRow(table, rowId, use, found, error)) {
+                            failed = error;
+                            return;
+                        }
+                        if (found)
+                            refresh(*existing, use.statement);
+                    }
+                }
                 visit(position, *existing);
                 return;
             }
@@ -607,13 +640,82 @@ StoreResult<void> ModelContext::visitRecords(const FetchPlan &plan, const std::f
             scratch->m_context = this;
             scratch->m_state = RecordState::saved;
         }
-        const int count = type.fieldCount();
-        for (int i = 0; i < count; ++i)
-            type.field(i).loadColumn(*scratch, query, i + 1);
-        scratch->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(), type.entityName(), rowId);
+        if (plan.fields.empty()) {
+            const int count = type.fieldCount();
+            for (int i = 0; i < count; ++i)
+                type.field(i).loadColumn(*scratch, query, i + 1);
+        } else {
+            for (size_t i = 0; i < plan.fields.size(); ++i)
+                type.field(plan.fields[i]).loadColumn(*scratch, query, int(i) + 1);
+        }
+        scratch->m_identifier = PersistentIdentifier::permanent(table.scope, rowId);
         scratch->m_generation = m_generation;
         visit(position, *scratch);
     });
+    if (!stepped)
+        return stepped;
+    if (failed)
+        return *failed;
+    return {};
+}
+
+bool ModelContext::selectRow(const Table &table, qint64 rowId, StatementUse &use, bool &found, StoreError &error)
+{
+    const RecordSchema &type = *table.type;
+    const QString sql = QStringLiteral("SELECT rowid, ") + columnList(type) + QStringLiteral(" FROM ")
+                        + quoted(type.entityName()) + QStringLiteral(" WHERE rowid = ?");
+    if (!prepare(sql, {qlonglong(rowId)}, use, error))
+        return false;
+    const int step = sqlite3_step(use.statement);
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        error = lastError(StoreError::Kind::fetchFailed);
+        return false;
+    }
+    found = step == SQLITE_ROW;
+    return true;
+}
+
+StoreResult<std::shared_ptr<StoredRecord>> ModelContext::recordFor(const RecordSchema &type,
+                                                                   const PersistentIdentifier &identifier)
+{
+    FetchPlan plan;
+    plan.type = &type;
+    auto found = fetchTable(plan);
+    if (!found)
+        return found.error();
+    Table &table = *found.value();
+    const std::shared_ptr<StoredRecord> none;  // "no such record", not an error
+    if (identifier.isTemporary()) {
+        for (const auto &record : m_inserted) {
+            if (record->m_identifier == identifier)
+                return &record->recordSchema() == &type ? record : none;
+        }
+        return none;
+    }
+    const qint64 rowId = identifier.rowId();
+    if (!(identifier == PersistentIdentifier::permanent(table.scope, rowId)))
+        return none;
+    noteDataVersion();
+    if (clearedAway(table, rowId))
+        return none;
+    const auto live = table.identityMap.constFind(rowId);
+    if (live != table.identityMap.cend()) {
+        if (auto existing = live->lock()) {
+            if (existing->m_pendingDelete)
+                return none;
+            if (existing->hasChanges() || existing->m_generation == m_generation)
+                return existing;
+        }
+    }
+    StoreError error;
+    StatementUse use;
+    bool exists = false;
+    if (!selectRow(table, rowId, use, exists, error))
+        return error;
+    if (!exists)
+        return none;
+    std::shared_ptr<StoredRecord> record = materialize(table, rowId, use.statement);
+    return record->m_pendingDelete ? none : record;
 }
 
 StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(const FetchPlan &plan)
@@ -628,7 +730,7 @@ StoreResult<QList<std::shared_ptr<StoredRecord>>> ModelContext::fetchRecords(con
     QList<std::shared_ptr<StoredRecord>> results;
     bool placed = false;
     auto stepped = stepRows(
-        plan, !merge,
+        plan, !merge, {},
         [&](qsizetype n) {
             results.resize(n);
             table->identityMap.reserve(std::max(table->identityMap.size(), n));
@@ -883,8 +985,7 @@ StoreResult<void> ModelContext::save()
     for (size_t i = 0; i < m_inserted.size(); ++i) {
         const auto &record = m_inserted[i];
         Table &table = *tableFor(record->recordSchema());
-        record->m_identifier = PersistentIdentifier::permanent(m_container->storeIdentifier(),
-                                                               table.type->entityName(), insertedRowIds[i]);
+        record->m_identifier = PersistentIdentifier::permanent(table.scope, insertedRowIds[i]);
         record->m_state = RecordState::saved;
         record->m_generation = m_generation;
         table.identityMap.insert(insertedRowIds[i], record);

@@ -65,6 +65,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +114,15 @@ public:
         -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>;
     template<typename R>
     StoreResult<qint64> fetchCount(const FetchDescriptor<R> &descriptor = FetchDescriptor<R>());
+    // The record of one row by its identifier (persistentModelID()): the context's own
+    // object when it holds one, with its unsaved changes, else read from the store and
+    // kept as a fetch keeps it (so it can be changed and saved). An unsaved insert answers
+    // to its temporary identifier. None, not an error, when the row does not exist (any
+    // more), is pending deletion, or the identifier is of another table or store. With
+    // fetchValues() and propertiesToFetch this reads a few fields of many rows and then
+    // the few whole records to change.
+    template<typename R>
+    StoreResult<std::shared_ptr<R>> model(const PersistentIdentifier &identifier);
 
     [[nodiscard]] StoreResult<void> save();
     void rollback();
@@ -148,6 +159,7 @@ private:
         std::optional<qint64> limit;
         qint64 offset = 0;
         bool includePendingChanges = true;
+        std::vector<int> fields;  // fetchValues(): the fields to read, ascending; empty: all
     };
     template<typename R>
     static FetchPlan planFor(const FetchDescriptor<R> &descriptor);
@@ -160,6 +172,7 @@ private:
     struct Table
     {
         const RecordSchema *type = nullptr;
+        PersistentIdentifier::Scope scope;  // of this store and table, for every row's identifier
         QHash<qint64, std::weak_ptr<StoredRecord>> identityMap;
         int pending = 0;  // inserted + changed + deleted records of this table
         sqlite3_stmt *insertStatement = nullptr;
@@ -180,8 +193,9 @@ private:
     // number of rows is known before the first one, `sized(n)` is called and the rows may
     // come in any order, each with its place below n; otherwise they come in fetch order,
     // placed 0, 1, 2, …
-    StoreResult<void> stepRows(const FetchPlan &plan, bool limited, const std::function<void(qsizetype)> &sized,
-                               const RowVisitor &visit);
+    // `fields` (ascending; empty: every field) are the columns after the row id, in order.
+    StoreResult<void> stepRows(const FetchPlan &plan, bool limited, const std::vector<int> &fields,
+                               const std::function<void(qsizetype)> &sized, const RowVisitor &visit);
     StoreResult<void> stepTableInOrder(const QString &scanSql, const QString &orderSql,
                                        const std::function<void(qsizetype)> &sized, const RowVisitor &visit);
     // fetchValues() without the types: every record of the fetch, placed as stepRows() places rows.
@@ -194,9 +208,13 @@ private:
     Table *tableFor(const RecordSchema &type);
     std::shared_ptr<StoredRecord> materialize(Table &table, qint64 rowId, sqlite3_stmt *statement);
     void refresh(StoredRecord &record, sqlite3_stmt *statement);
+    StoreResult<std::shared_ptr<StoredRecord>> recordFor(const RecordSchema &type, const PersistentIdentifier &identifier);
     // The tables, the remote-change poll and the first data version of a new context.
     void attach();
     struct StatementUse;
+    // Steps `use` onto the row with every column (SELECT rowid, fields…); false with `error`
+    // set on failure, true with `found` telling whether the row exists.
+    bool selectRow(const Table &table, qint64 rowId, StatementUse &use, bool &found, StoreError &error);
     // The statement for `sql` (kept for reuse unless the kept one is still stepping) with
     // `binds` bound from parameter 1; false with `error` set on failure.
     bool prepare(const QString &sql, const QVariantList &binds, StatementUse &use, StoreError &error);
@@ -269,6 +287,10 @@ ModelContext::FetchPlan ModelContext::planFor(const FetchDescriptor<R> &descript
     plan.limit = descriptor.fetchLimit;
     plan.offset = descriptor.fetchOffset;
     plan.includePendingChanges = descriptor.includePendingChanges;
+    for (const FieldReference<R> &field : descriptor.propertiesToFetch)
+        plan.fields.push_back(field.index);
+    std::sort(plan.fields.begin(), plan.fields.end());
+    plan.fields.erase(std::unique(plan.fields.begin(), plan.fields.end()), plan.fields.end());
     return plan;
 }
 
@@ -332,6 +354,15 @@ template<typename R>
 StoreResult<qint64> ModelContext::fetchCount(const FetchDescriptor<R> &descriptor)
 {
     return countRecords(planFor(descriptor));
+}
+
+template<typename R>
+StoreResult<std::shared_ptr<R>> ModelContext::model(const PersistentIdentifier &identifier)
+{
+    auto record = recordFor(R::schemaMetadata(), identifier);
+    if (!record)
+        return record.error();
+    return std::static_pointer_cast<R>(std::move(record).value());
 }
 
 template<typename R>

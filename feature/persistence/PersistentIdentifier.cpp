@@ -1,30 +1,67 @@
 #include "persistence/PersistentIdentifier.h"
 
+#include <QHash>
 #include <QHashFunctions>
+#include <QMutex>
 
 #include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
 
-PersistentIdentifier PersistentIdentifier::temporary(QString entityName)
+struct PersistentIdentifier::Scope::Entry
 {
-    static std::atomic<quint64> counter{0};
-    PersistentIdentifier id;
-    id.m_entityName = std::move(entityName);
-    id.m_temporaryId = ++counter;
-    return id;
+    QString storeIdentifier;
+    QString entityName;
+};
+
+QString PersistentIdentifier::Scope::storeIdentifier() const
+{
+    return m_entry ? m_entry->storeIdentifier : QString();
 }
 
-PersistentIdentifier PersistentIdentifier::permanent(QString storeIdentifier, QString entityName, qint64 rowId)
+QString PersistentIdentifier::Scope::entityName() const
 {
-    PersistentIdentifier id;
-    id.m_storeIdentifier = std::move(storeIdentifier);
-    id.m_entityName = std::move(entityName);
-    id.m_rowId = rowId;
-    return id;
+    return m_entry ? m_entry->entityName : QString();
+}
+
+PersistentIdentifier::Scope PersistentIdentifier::scope(const QString &storeIdentifier, const QString &entityName)
+{
+    if (storeIdentifier.isEmpty() && entityName.isEmpty())
+        return Scope();
+    static QMutex mutex;
+    static QHash<std::pair<QString, QString>, const Scope::Entry *> entries;
+    const QMutexLocker lock(&mutex);
+    const std::pair<QString, QString> key(storeIdentifier, entityName);
+    const Scope::Entry *&entry = entries[key];
+    if (!entry)
+        entry = new Scope::Entry{storeIdentifier, entityName};  // kept for the process
+    static_assert(alignof(Scope::Entry) > 1);
+    return Scope(entry);
+}
+
+PersistentIdentifier PersistentIdentifier::temporary(const QString &entityName)
+{
+    static std::atomic<quint64> counter{0};
+    return PersistentIdentifier(scope(QString(), entityName).m_entry, qint64(++counter), true);
+}
+
+PersistentIdentifier PersistentIdentifier::permanent(const QString &storeIdentifier, const QString &entityName,
+                                                     qint64 rowId)
+{
+    return permanent(scope(storeIdentifier, entityName), rowId);
+}
+
+PersistentIdentifier PersistentIdentifier::permanent(Scope scope, qint64 rowId)
+{
+    // A row of 0 reads as temporary, as it always has.
+    return PersistentIdentifier(scope.m_entry, rowId, rowId == 0);
 }
 
 size_t qHash(const PersistentIdentifier &id, size_t seed) noexcept
 {
     if (id.isTemporary())
         return qHashMulti(seed, id.temporaryId());
-    return qHashMulti(seed, id.rowId(), id.entityName(), id.storeIdentifier());
+    // Equal permanent identifiers share the interned entry.
+    return qHashMulti(seed, id.rowId(), quintptr(id.entry()));
 }

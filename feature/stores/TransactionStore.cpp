@@ -113,7 +113,12 @@ const FetchDescriptor<TransactionEntity> &TransactionStore::newestFirst()
 StoreResult<QList<Transaction>> TransactionStore::readLedger()
 {
     // Values only: the ledger's snapshot keeps no stored object per row.
-    return m_context.fetchValues(newestFirst(), [](const TransactionEntity &row) { return row.toTransaction(); });
+    static const FetchDescriptor<TransactionEntity> values = [] {
+        FetchDescriptor<TransactionEntity> descriptor = newestFirst();
+        descriptor.propertiesToFetch = TransactionEntity::valueFields();
+        return descriptor;
+    }();
+    return m_context.fetchValues(values, [](const TransactionEntity &row) { return row.toTransaction(); });
 }
 
 qint64 TransactionStore::transactionCount()

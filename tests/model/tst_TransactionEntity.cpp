@@ -108,6 +108,14 @@ void TestTransactionEntity::roundTripThroughTheStore()
         }
         QVERIFY(context.save().ok());
 
+        // A read of values with only valueFields() gives every value whole.
+        FetchDescriptor<TransactionEntity> values;
+        values.propertiesToFetch = TransactionEntity::valueFields();
+        ModelContext reader(*container.value());
+        const auto read = reader.fetchValues(values, [](const TransactionEntity &row) { return row.toTransaction(); });
+        QVERIFY(read.ok());
+        QCOMPARE(read.value(), originals);
+
         ModelContext fresh(*container.value());
         auto rows = fresh.fetch(FetchDescriptor<TransactionEntity>());
         QVERIFY(rows.ok());

@@ -118,6 +118,8 @@ private Q_SLOTS:
     void sortLimitOffsetAndCount();
     void fetchIncludesPendingChanges();
     void valuesReadAgreesWithFetch();
+    void valuesReadOnlyTheFieldsAsked();
+    void modelForIdentifier();
     void failedSaveWritesNothingAndRollsBack();
     void saveOnReadOnlyFileFailsAndLeavesItAsItWas();
     void rollbackRestoresStoredState();
@@ -513,6 +515,104 @@ void TestModelContext::valuesReadAgreesWithFetch()
                                description)
                  .value(),
              QStringList{"t4"});
+}
+
+void TestModelContext::valuesReadOnlyTheFieldsAsked()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < 3; ++i)
+        context.insert(makeTx(QStringLiteral("t%1").arg(i), "1.5", base.addDays(i), QStringLiteral("c%1").arg(i)));
+    QVERIFY(context.save().ok());
+    FetchDescriptor<Tx> byDate(std::nullopt, {Tx::Field::date});
+    byDate.propertiesToFetch = {Tx::Field::transactionDescription, Tx::Field::date, Tx::Field::date};
+    const auto seen = [](const Tx &row) {
+        return QStringList{row.transactionDescription(), row.counterparty().value_or(QStringLiteral("-")),
+                           row.amount().toString()};
+    };
+
+    // Rows without a live object: the fields asked, the others blank.
+    ModelContext fresh(*container);
+    QCOMPARE(fresh.fetchValues(byDate, seen).value(),
+             (QList<QStringList>{{"t0", "-", "0"}, {"t1", "-", "0"}, {"t2", "-", "0"}}));
+    FetchDescriptor<Tx> one(Tx::Field::transactionDescription == QStringLiteral("t2"));
+    one.propertiesToFetch = {Tx::Field::counterparty};
+    QCOMPARE(fresh.fetchValues(one, seen).value(), (QList<QStringList>{{"", "c2", "0"}}));
+
+    // A live object is handed over whole, refreshed whole after a commit from elsewhere.
+    const auto live = fresh.fetch(FetchDescriptor<Tx>(Tx::Field::transactionDescription == QStringLiteral("t1")))
+                          .value()
+                          .first();
+    QVERIFY(rawExec(m_path, QStringLiteral("UPDATE TransactionEntity SET counterparty = 'remote' "
+                                           "WHERE transactionDescription = 't1'")));
+    QCOMPARE(fresh.fetchValues(byDate, seen).value().at(1), QStringList({"t1", "remote", "1.5"}));
+    QCOMPARE(live->counterparty(), std::optional<QString>(QStringLiteral("remote")));
+
+    // With pending changes the values come from whole records, as fetch() gives them.
+    live->setAmount(Decimal(2));
+    QCOMPARE(fresh.fetchValues(byDate, seen).value(),
+             (QList<QStringList>{{"t0", "c0", "1.5"}, {"t1", "remote", "2"}, {"t2", "c2", "1.5"}}));
+}
+
+// The few whole records to change after a read of a few fields of many.
+void TestModelContext::modelForIdentifier()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+    auto a = makeTx(QStringLiteral("a"), "1", base);
+    auto b = makeTx(QStringLiteral("b"), "2", base);
+    context.insert(a);
+    context.insert(b);
+    const PersistentIdentifier temporary = a->persistentModelID();
+    QCOMPARE(context.model<Tx>(temporary).value().get(), a.get());
+    QVERIFY(context.save().ok());
+    const PersistentIdentifier idA = a->persistentModelID();
+    const PersistentIdentifier idB = b->persistentModelID();
+    QVERIFY(!context.model<Tx>(temporary).value());
+    QCOMPARE(context.model<Tx>(idA).value().get(), a.get());
+
+    // Another context reads the row once and keeps it as a fetch does.
+    ModelContext fresh(*container);
+    const auto readA = fresh.model<Tx>(idA).value();
+    QVERIFY(readA);
+    QCOMPARE(readA->transactionDescription(), QStringLiteral("a"));
+    QCOMPARE(readA->persistentModelID(), idA);
+    QCOMPARE(fresh.model<Tx>(idA).value().get(), readA.get());
+    QCOMPARE(fresh.fetch(FetchDescriptor<Tx>(Tx::Field::transactionDescription == QStringLiteral("a")))
+                 .value()
+                 .first()
+                 .get(),
+             readA.get());
+    readA->setCounterparty(QStringLiteral("filled"));
+    QCOMPARE(fresh.model<Tx>(idA).value()->counterparty(), std::optional<QString>(QStringLiteral("filled")));
+    QVERIFY(fresh.save().ok());
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT counterparty FROM TransactionEntity WHERE rowid = %1")
+                                   .arg(idA.rowId())),
+             QVariantList{QStringLiteral("filled")});
+
+    // A commit from elsewhere refreshes the held object; a deleted row answers none.
+    const auto readB = fresh.model<Tx>(idB).value();
+    QVERIFY(rawExec(m_path, QStringLiteral("UPDATE TransactionEntity SET transactionDescription = 'b2' "
+                                           "WHERE transactionDescription = 'b'")));
+    QCOMPARE(fresh.model<Tx>(idB).value().get(), readB.get());
+    QCOMPARE(readB->transactionDescription(), QStringLiteral("b2"));
+    fresh.delete_(readB);
+    QVERIFY(!fresh.model<Tx>(idB).value());
+    fresh.rollback();
+    QVERIFY(rawExec(m_path, QStringLiteral("DELETE FROM TransactionEntity WHERE transactionDescription = 'b2'")));
+    QVERIFY(!fresh.model<Tx>(idB).value());
+    QVERIFY(!ModelContext(*container).model<Tx>(idB).value());
+
+    // An identifier of another table names no transaction.
+    auto goal = std::make_shared<SavingsGoalEntity>();
+    context.insert(goal);
+    QVERIFY(context.save().ok());
+    QVERIFY(!context.model<Tx>(goal->persistentModelID()).value());
+    QVERIFY(context.model<SavingsGoalEntity>(goal->persistentModelID()).value());
 }
 
 void TestModelContext::failedSaveWritesNothingAndRollsBack()
