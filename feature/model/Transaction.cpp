@@ -7,43 +7,95 @@
 
 #include <limits>
 
+namespace {
+
+// The enumerations are kept in small fields.
+constexpr int categoryCount = 0
+#define TILLWISE_CATEGORY(c, ...) +1
+#include "model/TransactionCategory.inc"
+#undef TILLWISE_CATEGORY
+    ;
+constexpr int subcategoryCount = 0
+#define TILLWISE_SUBCATEGORY(c, ...) +1
+#include "model/TransactionSubcategory.inc"
+#undef TILLWISE_SUBCATEGORY
+    ;
+static_assert(categoryCount <= 256 && subcategoryCount <= 65536 && int(BankSource::unknown) < 256);
+
+} // namespace
+
 Transaction::Transaction(QUuid id, QDateTime date, QString description, Decimal amount,
-                         QString currency, std::optional<QString> counterparty,
-                         std::optional<QString> communication,
+                         QString currency, OptionalText counterparty, OptionalText communication,
                          std::optional<TransactionCategory> category,
                          std::optional<TransactionSubcategory> subcategory,
                          std::optional<float> confidence, bool userCorrected, BankSource bankSource,
                          QDateTime importedAt, std::optional<QUuid> linkedGoalId,
-                         std::optional<QUuid> accountId, std::optional<QString> categoryRawValue)
+                         std::optional<QUuid> accountId, OptionalText categoryRawValue)
     : m_id(id)
     , m_date(std::move(date))
     , m_description(std::move(description))
-    , m_amount(amount)
     , m_currency(std::move(currency))
     , m_counterparty(std::move(counterparty))
     , m_communication(std::move(communication))
-    , m_category(category)
-    , m_subcategory(subcategory)
-    , m_confidence(confidence)
-    , m_userCorrected(userCorrected)
-    , m_bankSource(bankSource)
     , m_importedAt(std::move(importedAt))
-    , m_linkedGoalId(linkedGoalId)
-    , m_accountId(accountId)
+    , m_bankSource(quint8(bankSource))
 {
+    setAmount(amount);
+    if (category) {
+        m_category = quint8(*category);
+        setFlag(hasCategory, true);
+    }
+    setSubcategory(subcategory);
+    setConfidence(confidence);
+    setUserCorrected(userCorrected);
+    setLinkedGoalId(linkedGoalId);
+    setAccountId(accountId);
     if (categoryRawValue)
         m_categoryRawValue = std::move(categoryRawValue);
     else if (category)
         m_categoryRawValue = rawValue(*category);
 }
 
+void Transaction::setAmount(const Decimal &amount)
+{
+    const auto mantissa = static_cast<unsigned __int128>(amount.mantissa());
+    m_amountLow = quint64(mantissa);
+    m_amountHigh = quint64(mantissa >> 64);
+    m_amountExponent = amount.exponent();
+}
+
 void Transaction::setCategory(std::optional<TransactionCategory> category)
 {
-    m_category = category;
+    m_category = category ? quint8(*category) : 0;
+    setFlag(hasCategory, category.has_value());
     if (category)
         m_categoryRawValue = rawValue(*category);
     else
         m_categoryRawValue.reset();
+}
+
+void Transaction::setSubcategory(std::optional<TransactionSubcategory> subcategory)
+{
+    m_subcategory = subcategory ? quint16(*subcategory) : 0;
+    setFlag(hasSubcategory, subcategory.has_value());
+}
+
+void Transaction::setConfidence(std::optional<float> confidence)
+{
+    m_confidence = confidence.value_or(0.0f);
+    setFlag(hasConfidence, confidence.has_value());
+}
+
+void Transaction::setLinkedGoalId(std::optional<QUuid> id)
+{
+    m_linkedGoalId = id.value_or(QUuid());
+    setFlag(hasLinkedGoal, id.has_value());
+}
+
+void Transaction::setAccountId(std::optional<QUuid> id)
+{
+    m_accountId = id.value_or(QUuid());
+    setFlag(hasAccount, id.has_value());
 }
 
 QString Transaction::merchantKey() const
@@ -54,37 +106,39 @@ QString Transaction::merchantKey() const
 
 std::optional<AnyCategory> Transaction::resolvedCategory(const QList<CustomCategory> &customCategories) const
 {
-    return AnyCategory::fromRawValue(m_categoryRawValue, customCategories);
+    return AnyCategory::fromRawValue(m_categoryRawValue.view(), customCategories);
 }
 
 bool Transaction::isTransferOrSavings() const
 {
-    if (m_linkedGoalId)
+    if (has(hasLinkedGoal))
         return true;
-    return m_category == TransactionCategory::transfers || m_category == TransactionCategory::savings;
+    const std::optional<TransactionCategory> c = category();
+    return c == TransactionCategory::transfers || c == TransactionCategory::savings;
 }
 
 bool Transaction::countsAsIncome() const
 {
-    return m_amount.signum() > 0 && !isTransferOrSavings();
+    return amount().signum() > 0 && !isTransferOrSavings();
 }
 
 bool Transaction::countsAsSpending() const
 {
-    if (m_amount.signum() >= 0 || isTransferOrSavings())
+    if (amount().signum() >= 0 || isTransferOrSavings())
         return false;
-    return !(m_category && isIncome(*m_category));
+    return !(has(hasCategory) && isIncome(TransactionCategory(m_category)));
 }
 
 bool Transaction::operator==(const Transaction &other) const
 {
+    // The fields behind a cleared flag hold 0, so flags and fields compare as the optionals did.
     return m_id == other.m_id && m_date == other.m_date && m_description == other.m_description
-        && m_amount == other.m_amount && m_currency == other.m_currency
+        && m_amountLow == other.m_amountLow && m_amountHigh == other.m_amountHigh
+        && m_amountExponent == other.m_amountExponent && m_currency == other.m_currency
         && m_counterparty == other.m_counterparty && m_communication == other.m_communication
-        && m_category == other.m_category && m_subcategory == other.m_subcategory
-        && m_confidence == other.m_confidence && m_userCorrected == other.m_userCorrected
-        && m_bankSource == other.m_bankSource && m_importedAt == other.m_importedAt
-        && m_categoryRawValue == other.m_categoryRawValue
+        && m_flags == other.m_flags && m_category == other.m_category && m_subcategory == other.m_subcategory
+        && confidence() == other.confidence() && m_bankSource == other.m_bankSource
+        && m_importedAt == other.m_importedAt && m_categoryRawValue == other.m_categoryRawValue
         && m_linkedGoalId == other.m_linkedGoalId && m_accountId == other.m_accountId
         && m_counterpartyAccountNumber == other.m_counterpartyAccountNumber;
 }
@@ -118,8 +172,8 @@ size_t qHash(const Transaction &t, size_t seed) noexcept
     h = combine(h, t.description());
     h = combine(h, t.amount());
     h = combine(h, t.currency());
-    h = hashOptional(t.counterparty(), h);
-    h = hashOptional(t.communication(), h);
+    h = qHash(t.counterparty(), h);
+    h = qHash(t.communication(), h);
     h = hashOptionalEnum(t.category(), h);
     h = hashOptionalEnum(t.subcategory(), h);
     // +0.0 and -0.0 compare equal, so they must hash alike.
@@ -127,10 +181,10 @@ size_t qHash(const Transaction &t, size_t seed) noexcept
     h = combine(h, t.userCorrected());
     h = combine(h, rawValue(t.bankSource()));
     h = combine(h, t.importedAt());
-    h = hashOptional(t.categoryRawValue(), h);
+    h = qHash(t.categoryRawValue(), h);
     h = hashOptional(t.linkedGoalId(), h);
     h = hashOptional(t.accountId(), h);
-    h = hashOptional(t.counterpartyAccountNumber(), h);
+    h = qHash(t.counterpartyAccountNumber(), h);
     return h;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "core/OptionalText.h"
 #include "model/AnyCategory.h"
 #include "model/BankSource.h"
 #include "model/CustomCategory.h"
@@ -23,45 +24,54 @@ class Transaction
 public:
     Transaction() = default;
     Transaction(QUuid id, QDateTime date, QString description, Decimal amount, QString currency,
-                std::optional<QString> counterparty, std::optional<QString> communication,
+                OptionalText counterparty, OptionalText communication,
                 std::optional<TransactionCategory> category,
                 std::optional<TransactionSubcategory> subcategory, std::optional<float> confidence,
                 bool userCorrected, BankSource bankSource, QDateTime importedAt,
                 std::optional<QUuid> linkedGoalId = std::nullopt,
                 std::optional<QUuid> accountId = std::nullopt,
-                std::optional<QString> categoryRawValue = std::nullopt);
+                OptionalText categoryRawValue = std::nullopt);
 
+    // Texts that may be absent read as OptionalText (std::optional<QString>'s reading
+    // interface in the room of one QString); the optional numbers, categories and links are
+    // answered by value. The value is kept small: the window holds one per ledger line.
     const QUuid &id() const { return m_id; }
     const QDateTime &date() const { return m_date; }
     const QString &description() const { return m_description; }
-    const Decimal &amount() const { return m_amount; }
+    Decimal amount() const { return Decimal::fromParts(amountMantissa(), m_amountExponent); }
     const QString &currency() const { return m_currency; }
-    const std::optional<QString> &counterparty() const { return m_counterparty; }
-    const std::optional<QString> &communication() const { return m_communication; }
-    std::optional<TransactionCategory> category() const { return m_category; }
-    std::optional<TransactionSubcategory> subcategory() const { return m_subcategory; }
-    std::optional<float> confidence() const { return m_confidence; }
-    bool userCorrected() const { return m_userCorrected; }
-    BankSource bankSource() const { return m_bankSource; }
+    const OptionalText &counterparty() const { return m_counterparty; }
+    const OptionalText &communication() const { return m_communication; }
+    std::optional<TransactionCategory> category() const
+    {
+        return has(hasCategory) ? std::optional(TransactionCategory(m_category)) : std::nullopt;
+    }
+    std::optional<TransactionSubcategory> subcategory() const
+    {
+        return has(hasSubcategory) ? std::optional(TransactionSubcategory(m_subcategory)) : std::nullopt;
+    }
+    std::optional<float> confidence() const { return has(hasConfidence) ? std::optional(m_confidence) : std::nullopt; }
+    bool userCorrected() const { return has(isUserCorrected); }
+    BankSource bankSource() const { return BankSource(m_bankSource); }
     const QDateTime &importedAt() const { return m_importedAt; }
-    const std::optional<QString> &categoryRawValue() const { return m_categoryRawValue; }
-    const std::optional<QUuid> &linkedGoalId() const { return m_linkedGoalId; }
-    const std::optional<QUuid> &accountId() const { return m_accountId; }
-    const std::optional<QString> &counterpartyAccountNumber() const { return m_counterpartyAccountNumber; }
+    const OptionalText &categoryRawValue() const { return m_categoryRawValue; }
+    std::optional<QUuid> linkedGoalId() const { return has(hasLinkedGoal) ? std::optional(m_linkedGoalId) : std::nullopt; }
+    std::optional<QUuid> accountId() const { return has(hasAccount) ? std::optional(m_accountId) : std::nullopt; }
+    const OptionalText &counterpartyAccountNumber() const { return m_counterpartyAccountNumber; }
 
     // Also sets categoryRawValue to the category's raw value, or none.
     void setCategory(std::optional<TransactionCategory> category);
-    void setSubcategory(std::optional<TransactionSubcategory> subcategory) { m_subcategory = subcategory; }
-    void setConfidence(std::optional<float> confidence) { m_confidence = confidence; }
-    void setUserCorrected(bool userCorrected) { m_userCorrected = userCorrected; }
+    void setSubcategory(std::optional<TransactionSubcategory> subcategory);
+    void setConfidence(std::optional<float> confidence);
+    void setUserCorrected(bool userCorrected) { setFlag(isUserCorrected, userCorrected); }
     // Leaves category alone: this is how a custom category is carried.
-    void setCategoryRawValue(std::optional<QString> raw) { m_categoryRawValue = std::move(raw); }
-    void setLinkedGoalId(std::optional<QUuid> id) { m_linkedGoalId = id; }
-    void setAccountId(std::optional<QUuid> id) { m_accountId = id; }
-    void setCounterpartyAccountNumber(std::optional<QString> number) { m_counterpartyAccountNumber = std::move(number); }
+    void setCategoryRawValue(OptionalText raw) { m_categoryRawValue = std::move(raw); }
+    void setLinkedGoalId(std::optional<QUuid> id);
+    void setAccountId(std::optional<QUuid> id);
+    void setCounterpartyAccountNumber(OptionalText number) { m_counterpartyAccountNumber = std::move(number); }
 
-    Decimal absoluteAmount() const { return m_amount.abs(); }
-    bool isExpense() const { return m_amount.isNegative(); }
+    Decimal absoluteAmount() const { return amount().abs(); }
+    bool isExpense() const { return qint64(m_amountHigh) < 0; }
 
     // Display-ready merchant name of the counterparty (or, without one, the
     // description), through the process-wide merchant-name cache.
@@ -79,23 +89,43 @@ public:
     bool operator!=(const Transaction &other) const { return !(*this == other); }
 
 private:
+    enum Flag : quint8 {
+        hasCategory = 1,
+        hasSubcategory = 2,
+        hasConfidence = 4,
+        isUserCorrected = 8,
+        hasLinkedGoal = 16,
+        hasAccount = 32,
+    };
+    bool has(Flag flag) const { return (m_flags & flag) != 0; }
+    void setFlag(Flag flag, bool on) { m_flags = on ? quint8(m_flags | flag) : quint8(m_flags & ~flag); }
+    void setAmount(const Decimal &amount);
+    __int128 amountMantissa() const
+    {
+        return __int128(static_cast<unsigned __int128>(m_amountHigh) << 64 | m_amountLow);
+    }
+
+    // The amount as its mantissa's two halves and exponent: a Decimal member would align
+    // the whole value to 16 bytes and pad it.
     QUuid m_id;
     QDateTime m_date;
     QString m_description;
-    Decimal m_amount;
     QString m_currency;
-    std::optional<QString> m_counterparty;
-    std::optional<QString> m_communication;
-    std::optional<TransactionCategory> m_category;
-    std::optional<TransactionSubcategory> m_subcategory;
-    std::optional<float> m_confidence;
-    bool m_userCorrected = false;
-    BankSource m_bankSource = BankSource::unknown;
+    OptionalText m_counterparty;
+    OptionalText m_communication;
     QDateTime m_importedAt;
-    std::optional<QString> m_categoryRawValue;
-    std::optional<QUuid> m_linkedGoalId;
-    std::optional<QUuid> m_accountId;
-    std::optional<QString> m_counterpartyAccountNumber;
+    OptionalText m_categoryRawValue;
+    OptionalText m_counterpartyAccountNumber;
+    QUuid m_linkedGoalId;
+    QUuid m_accountId;
+    quint64 m_amountLow = 0;
+    quint64 m_amountHigh = 0;
+    qint32 m_amountExponent = 0;
+    float m_confidence = 0;
+    quint16 m_subcategory = 0;
+    quint8 m_category = 0;
+    quint8 m_bankSource = quint8(BankSource::unknown);
+    quint8 m_flags = 0;
 };
 
 size_t qHash(const Transaction &transaction, size_t seed = 0) noexcept;

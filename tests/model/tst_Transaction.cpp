@@ -49,6 +49,9 @@ private Q_SLOTS:
     void assigningCategoryKeepsRawValueInStep();
     void equalityIsMemberwise();
     void derivedAmounts();
+    void absentAndEmptyTextsStayApart();
+    void fieldsKeepEveryValue_data();
+    void fieldsKeepEveryValue();
     void classification_data();
     void classification();
     void sequenceTotals();
@@ -127,6 +130,82 @@ void TestTransaction::derivedAmounts()
     QVERIFY(line("-0.01").isExpense());
     QVERIFY(!line("0").isExpense());
     QVERIFY(!line("3").isExpense());
+}
+
+// Absent texts are kept as null strings: a present text, even an empty or a null one,
+// must stay present.
+void TestTransaction::absentAndEmptyTextsStayApart()
+{
+    Transaction absent = line("-1");
+    Transaction empty = absent;
+    empty.setCounterpartyAccountNumber(QString());
+    QVERIFY(empty.counterpartyAccountNumber().has_value());
+    QVERIFY(empty.counterpartyAccountNumber()->isEmpty());
+    QVERIFY(!absent.counterpartyAccountNumber().has_value());
+    QVERIFY(empty != absent);
+    QVERIFY(qHash(empty) != qHash(absent));
+    QCOMPARE(empty.counterpartyAccountNumber(), std::optional<QString>(u""_qs));
+    QCOMPARE(absent.counterpartyAccountNumber(), std::optional<QString>());
+
+    const Transaction viaInitialiser(QUuid::createUuid(), absent.date(), u"x"_qs, dec("1"), u"EUR"_qs,
+                                     std::optional<QString>(QString()), std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt, false, BankSource::kbc, absent.date());
+    QVERIFY(viaInitialiser.counterparty().has_value());
+    QVERIFY(!viaInitialiser.communication().has_value());
+    QCOMPARE(viaInitialiser.merchantKey(), Transaction(viaInitialiser).merchantKey());
+    const std::optional<QString> asOptional = viaInitialiser.counterparty();
+    QVERIFY(asOptional.has_value());
+}
+
+void TestTransaction::fieldsKeepEveryValue_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("cents") << u"-42.15"_qs;
+    QTest::newRow("zero") << u"0"_qs;
+    QTest::newRow("whole") << u"1200"_qs;
+    QTest::newRow("beyond 64 bits") << u"-12345678901234567890123.45"_qs;
+    QTest::newRow("38 digits") << u"99999999999999999999999999999999999999"_qs;
+    QTest::newRow("tiny") << u"0.000000000000000000000000000000000001"_qs;
+}
+
+// The value is stored packed (amount halves, small enumerations, flags): every field
+// reads back as given, also at the ends of the ranges.
+void TestTransaction::fieldsKeepEveryValue()
+{
+    QFETCH(QString, amount);
+    const Decimal value = *Decimal::parse(amount);
+    Transaction t(QUuid::createUuid(), brussels(2025, 3, 14), u"x"_qs, value, u"EUR"_qs, std::nullopt,
+                  std::nullopt, TransactionCategory::other, allCases<TransactionSubcategory>().last(), -0.0f, true,
+                  BankSource::unknown, brussels(2025, 3, 15), std::nullopt, QUuid());
+    QCOMPARE(t.amount(), value);
+    QCOMPARE(t.amount().toString(), value.toString());
+    QCOMPARE(t.isExpense(), value.isNegative());
+    QCOMPARE(t.absoluteAmount(), value.abs());
+    QCOMPARE(t.category(), std::optional(TransactionCategory::other));
+    QCOMPARE(t.subcategory(), std::optional(allCases<TransactionSubcategory>().last()));
+    QCOMPARE(t.confidence(), std::optional(0.0f));
+    QVERIFY(t.userCorrected());
+    QCOMPARE(t.bankSource(), BankSource::unknown);
+    QCOMPARE(t.linkedGoalId(), std::optional<QUuid>());
+    // A null UUID is still an account.
+    QCOMPARE(t.accountId(), std::optional(QUuid()));
+
+    t.setCategory(std::nullopt);
+    t.setSubcategory(std::nullopt);
+    t.setConfidence(std::nullopt);
+    t.setUserCorrected(false);
+    t.setAccountId(std::nullopt);
+    QCOMPARE(t.category(), std::nullopt);
+    QCOMPARE(t.categoryRawValue(), std::nullopt);
+    QCOMPARE(t.subcategory(), std::nullopt);
+    QCOMPARE(t.confidence(), std::nullopt);
+    QVERIFY(!t.userCorrected());
+    QCOMPARE(t.accountId(), std::nullopt);
+    // Cleared fields compare as never set.
+    const Transaction plain(t.id(), t.date(), t.description(), t.amount(), t.currency(), std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, t.importedAt());
+    QCOMPARE(t, plain);
+    QCOMPARE(qHash(t), qHash(plain));
 }
 
 void TestTransaction::classification_data()
