@@ -12,6 +12,10 @@ namespace HugePageHeap {
 namespace {
 
 constexpr std::string_view kTunable = "glibc.malloc.hugetlb";
+// Only the main arena gets huge pages; a thread's own arena stays on small ones, and
+// every statement is read in the pool. One arena for all threads keeps their strings
+// on huge pages too, and memory freed by one thread reusable by the next.
+constexpr std::string_view kArenas = "glibc.malloc.arena_max";
 constexpr const char *kMarker = "TILLWISE_HUGE_PAGE_HEAP";
 
 std::string_view environment(const char *name)
@@ -45,6 +49,11 @@ Plan plan(const Inputs &inputs)
         result.tunables += ':';
     result.tunables += kTunable;
     result.tunables += "=1";
+    if (inputs.tunables.find(kArenas) == std::string_view::npos) {
+        result.tunables += ':';
+        result.tunables += kArenas;
+        result.tunables += "=1";
+    }
     return result;
 }
 

@@ -6,7 +6,8 @@
 // Puts the process's malloc heap on transparent huge pages. On the virtual machines
 // this program often runs on, the first touch of every fresh 4 KB page costs tens of
 // microseconds, which outweighs the work of reading a large statement or ledger; with
-// 2 MB pages the same memory is faulted in ~500 times less often. glibc reads its
+// 2 MB pages the same memory is faulted in ~500 times less often (one malloc arena for
+// all threads, so that the pool's allocations get them too). glibc reads its
 // malloc tunables only at process start, so the process restarts itself once with the
 // tunable set.
 //

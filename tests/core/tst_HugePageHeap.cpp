@@ -21,9 +21,12 @@ private Q_SLOTS:
 
         const QByteArray madvise = "always [madvise] never\n";
         QTest::newRow("madvise, nothing set") << QByteArray() << madvise << 0 << true
-                                              << QByteArray("glibc.malloc.hugetlb=1");
-        QTest::newRow("other tunables kept") << QByteArray("glibc.malloc.arena_max=2") << madvise << 0 << true
-                                             << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
+                                              << QByteArray("glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1");
+        QTest::newRow("other tunables kept") << QByteArray("glibc.malloc.tcache_count=0") << madvise << 0 << true
+                                             << QByteArray("glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1"
+                                                           ":glibc.malloc.arena_max=1");
+        QTest::newRow("user's arenas kept") << QByteArray("glibc.malloc.arena_max=2") << madvise << 0 << true
+                                            << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
         QTest::newRow("user chose the tunable") << QByteArray("glibc.malloc.hugetlb=0") << madvise << 0 << false
                                                 << QByteArray();
         QTest::newRow("always: already huge") << QByteArray() << QByteArray("[always] madvise never") << 0 << false
@@ -66,6 +69,7 @@ private Q_SLOTS:
         if (!qEnvironmentVariableIsEmpty("TILLWISE_NO_HUGE_PAGES") || qgetenv("LD_PRELOAD").contains("vgpreload"))
             QSKIP("huge pages turned off for this run");
         QVERIFY(qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.hugetlb=1"));
+        QVERIFY(qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.arena_max=1"));
         QCOMPARE(qgetenv("TILLWISE_HUGE_PAGE_HEAP"), QByteArray("1"));
     }
 };
