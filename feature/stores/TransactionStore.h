@@ -124,6 +124,8 @@ public:
     // The whole ledger, newest first.
     QList<Transaction> transactions();
     QList<Transaction> allTransactions() { return transactions(); }
+    // Whether transactions() would answer from the cache without reading the store.
+    bool hasLoadedTransactions() const { return m_cachedTransactions.has_value(); }
     qint64 transactionCount();
     // The accounts of an entity (for the unassigned id: the accounts without entity);
     // none for no entity.
