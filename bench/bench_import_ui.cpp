@@ -256,7 +256,8 @@ void BM_StallWhileReading10MB(benchmark::State &state)
 }
 
 // An unknown 10 MB CSV: read until the mapping shows, then mapped and read again until
-// the store's commit begins (the commit of its rows, on the GUI thread, is the store's).
+// the store's commit begins, then committed (the rows written in the pool); the GUI
+// thread's gaps before the commit begins and while it runs, apart.
 void BM_StallWhileMapping10MB(benchmark::State &state)
 {
     const QByteArray content = unknownRows(200000);
@@ -264,6 +265,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
     qint64 showMapping = 0;
     qint64 mappedStall = 0;
     qint64 commitMs = 0;
+    qint64 commitStall = 0;
     qint64 syncDetect = 0;
     qint64 inserted = 0;
     for (auto _ : state) {
@@ -303,6 +305,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             QObject::disconnect(begun);
             mappedStall = std::max(mappedStall, gaps.worstBefore);
+            commitStall = std::max(commitStall, gaps.worstAfter);
             if (committing.isValid())
                 commitMs = std::max(commitMs, committing.elapsed());
         }
@@ -318,6 +321,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
     state.counters["show_mapping_ms"] = double(showMapping);
     state.counters["mapped_read_stall_ms"] = double(mappedStall);
     state.counters["commit_ms"] = double(commitMs);
+    state.counters["commit_stall_ms"] = double(commitStall);
     state.counters["sync_detect_ms"] = double(syncDetect);
     state.counters["stored_after"] = double(inserted);
     benchledger::report(state);
