@@ -83,16 +83,18 @@ struct OpenSheet
     std::unique_ptr<MacImportSheet> sheet;
     qint64 ledgerLoadMs = 0;
 
-    explicit OpenSheet(int stored)
+    // `loaded`: whether a view has loaded the ledger before the sheet opens.
+    explicit OpenSheet(int stored, bool loaded = true)
     {
         benchledger::LedgerFile &file = benchledger::ledger(stored);
         const benchledger::CopiedFiles copied = benchledger::copyInto(file, dir);
         open = std::make_unique<benchledger::OpenStore>(copied.store, copied.settings);
-        // The window behind the sheet shows the ledger already: it is loaded before the
-        // sheet opens, as there.
+        // The window behind the sheet mostly shows the ledger already: it is loaded before
+        // the sheet opens, as there.
         QElapsedTimer loading;
         loading.start();
-        (void)open->store->transactions();
+        if (loaded)
+            (void)open->store->transactions();
         ledgerLoadMs = loading.elapsed();
         scope = std::make_unique<MacScope>(QDateTime(QDate(2024, 6, 15), QTime(12, 0)), *open->settings, QStringList());
         sheet = std::make_unique<MacImportSheet>(*open->store, *scope);
@@ -160,6 +162,47 @@ void BM_RecountOnAccountChange(benchmark::State &state)
     }
     state.counters["worst_ms"] = double(worstNs) / 1e6;
     state.counters["worst_gui_ms"] = double(worstGuiNs) / 1e6;
+    benchledger::report(state);
+}
+
+// A ledger no view has loaded: the preview's first count reads it (in the pool), then an
+// account change recounts from that copy. The GUI thread's longest gap during the read and
+// first count, and the time from the change to the new count.
+void BM_ColdLedgerCount(benchmark::State &state)
+{
+    qint64 worstStall = 0;
+    qint64 worstFinish = 0;
+    qint64 worstRecountNs = 0;
+    qint64 worstRecountGuiNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto open = std::make_unique<OpenSheet>(int(state.range(0)), false);
+        const QString path = open->write(csvRows(2000));
+        state.ResumeTiming();
+        qint64 finish = 0;
+        worstStall = std::max(worstStall, open->read(path, &finish));
+        worstFinish = std::max(worstFinish, finish);
+        if (open->open->store->hasLoadedTransactions())
+            qFatal("bench: the sheet loaded the store's ledger");
+        QComboBox *picker = open->sheet->accountPicker();
+        QEventLoop waiting;
+        const QMetaObject::Connection done =
+            QObject::connect(open->sheet.get(), &MacImportSheet::duplicatesCounted, &waiting, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        picker->setCurrentIndex((picker->currentIndex() + 1) % picker->count());
+        worstRecountGuiNs = std::max(worstRecountGuiNs, clock.nsecsElapsed());
+        waiting.exec();
+        worstRecountNs = std::max(worstRecountNs, clock.nsecsElapsed());
+        QObject::disconnect(done);
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.counters["read_and_count_stall_ms"] = double(worstStall);
+    state.counters["preview_gap_ms"] = double(worstFinish);
+    state.counters["recount_ms"] = double(worstRecountNs) / 1e6;
+    state.counters["recount_gui_ms"] = double(worstRecountGuiNs) / 1e6;
     benchledger::report(state);
 }
 
@@ -283,6 +326,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RecountOnAccountChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdLedgerCount)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Commit2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StallWhileReading10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StallWhileMapping10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
