@@ -483,6 +483,66 @@ private Q_SLOTS:
         QCOMPARE(profile->bankSource(), u"KBC"_qs);
     }
 
+    // The mapped rows are written off this thread; the store's contract holds all the same:
+    // importing meanwhile (a commit is refused), then the caches invalidated, the review
+    // prompt with the ledger's new size, or on a refused save nothing stored at all.
+    void aMappedCommitKeepsTheStoresContract_data()
+    {
+        QTest::addColumn<bool>("saveRefused");
+        QTest::newRow("saved") << false;
+        QTest::newRow("save refused") << true;
+    }
+    void aMappedCommitKeepsTheStoresContract()
+    {
+        QFETCH(bool, saveRefused);
+        TransactionStore &store = *m_fixture->store;
+        m_fixture->addRow(noon.addDays(-30), Decimal(-1), u"Earlier"_qs);
+        QCOMPARE(store.transactions().size(), qsizetype(1));
+        const QUuid before = store.dataVersion();
+        if (saveRefused)
+            QVERIFY(m_fixture->refuse(u"TransactionEntity"_qs, u"INSERT"_qs));
+        const QByteArray data = unnamedColumnsFile();
+        const CSVStructure structure = DelimiterDetector().detect(data);
+        const ColumnMapping mapping{{0, ColumnRole::date}, {1, ColumnRole::amount}, {2, ColumnRole::counterparty}};
+        auto committed = store.importWithMapping(data, mapping, structure);
+        QVERIFY(QTest::qWaitFor([&] { return store.isImporting() || committed.isFinished(); }));
+        if (!committed.isFinished())
+            QVERIFY(store.commitImport(resultOf({"Y"}), std::nullopt, true).refused);
+        QVERIFY(waitFor(committed));
+        QVERIFY(!store.isImporting());
+        if (saveRefused) {
+            QVERIFY(committed.result().failed);
+            QCOMPARE(committed.result().inserted, qint64(0));
+            QVERIFY(store.lastError() && store.lastError()->storeError());
+            QVERIFY(m_fixture->allow(u"TransactionEntity"_qs, u"INSERT"_qs));
+            QCOMPARE(store.transactions().size(), qsizetype(1));
+            QVERIFY(m_fixture->reviewGate->requests.isEmpty());
+            return;
+        }
+        QCOMPARE(committed.result().inserted, qint64(2));
+        QVERIFY(!store.lastError());
+        QVERIFY(store.dataVersion() != before);
+        QVERIFY(!store.hasLoadedTransactions());
+        QCOMPARE(store.transactions().size(), qsizetype(3));
+        QCOMPARE(m_fixture->reviewGate->requests, QList<qint64>{3});
+    }
+
+    // The store going while its mapped rows are written waits for them: they are stored.
+    void aMappedCommitInFlightOutlivesTheStore()
+    {
+        constexpr int rows = 3000;
+        QByteArray data("kol1;kol2;kol3\n");
+        for (int i = 0; i < rows; ++i)
+            data += noon.date().addDays(-i).toString(u"dd/MM/yyyy").toLatin1() + ";-1,25;Winkel "
+                + QByteArray::number(i) + "\n";
+        const CSVStructure structure = DelimiterDetector().detect(data);
+        const ColumnMapping mapping{{0, ColumnRole::date}, {1, ColumnRole::amount}, {2, ColumnRole::counterparty}};
+        auto committed = m_fixture->store->importWithMapping(data, mapping, structure);
+        QVERIFY(QTest::qWaitFor([&] { return m_fixture->store->isImporting() || committed.isFinished(); }));
+        m_fixture->makeStore();
+        QCOMPARE(m_fixture->store->transactionCount(), qint64(rows));
+    }
+
     void aMappingWithoutAmountStoresAndRemembersNothing()
     {
         TransactionStore &store = *m_fixture->store;
