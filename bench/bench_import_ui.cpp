@@ -174,6 +174,7 @@ void BM_ColdLedgerCount(benchmark::State &state)
     qint64 worstFinish = 0;
     qint64 worstRecountNs = 0;
     qint64 worstRecountGuiNs = 0;
+    qint64 worstSyncRead = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<OpenSheet>(int(state.range(0)), false);
@@ -196,9 +197,15 @@ void BM_ColdLedgerCount(benchmark::State &state)
         worstRecountNs = std::max(worstRecountNs, clock.nsecsElapsed());
         QObject::disconnect(done);
         state.PauseTiming();
+        // What the count cost the GUI thread before: the store's own read of the ledger.
+        QElapsedTimer reading;
+        reading.start();
+        benchmark::DoNotOptimize(open->open->store->transactions());
+        worstSyncRead = std::max(worstSyncRead, reading.elapsed());
         open.reset();
         state.ResumeTiming();
     }
+    state.counters["sync_ledger_read_ms"] = double(worstSyncRead);
     state.counters["read_and_count_stall_ms"] = double(worstStall);
     state.counters["preview_gap_ms"] = double(worstFinish);
     state.counters["recount_ms"] = double(worstRecountNs) / 1e6;
@@ -213,7 +220,10 @@ void BM_Commit2000(benchmark::State &state)
         auto open = std::make_unique<OpenSheet>(int(state.range(0)));
         open->read(open->write(csvRows(2000)));
         state.ResumeTiming();
+        // Written in the pool: from the click to the done phase.
         open->sheet->commitButton()->click();
+        while (open->sheet->phase() == MacImportSheet::Phase::preview)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.PauseTiming();
         if (open->sheet->phase() != MacImportSheet::Phase::done)
             qFatal("bench commit failed: %s", qPrintable(open->sheet->resultMessage()));

@@ -1,4 +1,5 @@
 #include "stores/TransactionStore.h"
+#include "stores/TransactionStoreImportInPool.h"
 
 #include "categorization/SmartCategorizationService.h"
 #include "core/Clock.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -685,44 +687,8 @@ QFuture<TransactionStore::CommitOutcome> TransactionStore::importWithMapping(con
                 // save costs only the remembering.
                 (void)m_columnMappingStore->saveMapping(headers, mapping, delimiter, headerRowIndex,
                                                        BankSource::unknown);
-                if (!startImport()) {
-                    deliver(CommitOutcome{0, 0, true, false});
-                    return;
-                }
-                QList<Transaction> rows = std::get<QList<Transaction>>(std::move(parsed));
-                const CommitSetting setting = commitSetting(*this, accountId, true);
-                // The cascade is this thread's; the reader leaves no row without category, so
-                // this mostly only looks.
-                Cascade cascade(*this, setting.targetType);
-                for (Transaction &row : rows) {
-                    if (!row.category())
-                        cascade(row);
-                }
-                // The rows are matched, inserted and saved (the dearest part of an import:
-                // seconds for 200,000 rows) on a context of the pool's own, so the window
-                // stays live. The watcher, a child of the store, waits for that work when the
-                // store goes, as the work uses the container.
-                auto *committing = new WaitingWatcher<PoolCommit>(this);
-                connect(committing, &QFutureWatcherBase::finished, this,
-                        [this, committing, deliver] {
-                            committing->deleteLater();
-                            const PoolCommit done = committing->result();
-                            if (done.error) {
-                                // The pool's context rolled back: nothing is stored.
-                                deliver(failImport(*done.error));
-                                return;
-                            }
-                            // The main context heard of the commit (as a local change) before this.
-                            deliver(finishCommit(*this, done.counts));
-                        });
-                ModelContainer &container = m_context.container();
-                committing->setFuture(QtConcurrent::run([&container, rows = std::move(rows), setting]() {
-                    ModelContext context(container);
-                    // Every row has its category by now.
-                    const auto nothingToDecide = [](Transaction &) {};
-                    auto counts = commitRows(context, rows, setting, nothingToDecide);
-                    return counts ? PoolCommit{counts.value(), std::nullopt} : PoolCommit{{}, counts.error()};
-                }));
+                commitImportInPool(*this, std::get<QList<Transaction>>(std::move(parsed)), accountId, true)
+                    .then(this, deliver);
             });
     parsing->setFuture(QtConcurrent::run([parser, data, structure, mapping]() -> Parsed {
         try {
@@ -785,4 +751,54 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
     invalidateCaches();
     setImporting(false);
     return outcome;
+}
+
+QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
+                                                            const std::optional<QUuid> &accountId,
+                                                            bool allowsReviewPrompt)
+{
+    using Outcome = TransactionStore::CommitOutcome;
+    Q_ASSERT_X(QThread::currentThread() == store.thread(), "commitImportInPool", "used off the store's thread");
+    if (store.isImporting())
+        return QtFuture::makeReadyFuture(Outcome{0, 0, true, false});
+    store.setImporting(true);
+    store.setLastError(std::nullopt);
+    const CommitSetting setting = commitSetting(store, accountId, allowsReviewPrompt);
+    // The cascade is this thread's; the readers leave few rows or none without category, so
+    // this mostly only looks.
+    Cascade cascade(store, setting.targetType);
+    for (Transaction &row : rows) {
+        if (!row.category())
+            cascade(row);
+    }
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    promise->start();
+    // A child of the store: it waits for the work when the store goes, as the work uses the
+    // container.
+    auto *committing = new WaitingWatcher<PoolCommit>(&store);
+    QObject::connect(committing, &QFutureWatcherBase::finished, &store, [&store, committing, promise] {
+        committing->deleteLater();
+        const PoolCommit done = committing->result();
+        Outcome outcome;
+        if (done.error) {
+            // The pool's context rolled back: nothing is stored.
+            store.setLastError(*done.error);
+            store.setImporting(false);
+            outcome.failed = true;
+        } else {
+            // The main context heard of the commit (as a local change) before this.
+            outcome = finishCommit(store, done.counts);
+        }
+        promise->addResult(outcome);
+        promise->finish();
+    });
+    ModelContainer &container = store.modelContext().container();
+    committing->setFuture(QtConcurrent::run([&container, rows = std::move(rows), setting]() {
+        ModelContext context(container);
+        // Every row has its category by now.
+        const auto nothingToDecide = [](Transaction &) {};
+        auto counts = commitRows(context, rows, setting, nothingToDecide);
+        return counts ? PoolCommit{counts.value(), std::nullopt} : PoolCommit{{}, counts.error()};
+    }));
+    return promise->future();
 }

@@ -10,6 +10,7 @@
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/TransactionStore.h"
+#include "stores/TransactionStoreImportInPool.h"
 
 #include "FutureTesting.h"
 #include "TransactionStoreTesting.h"
@@ -153,14 +154,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<bool>("storedWithoutAccount");
         QTest::addColumn<int>("inserted");
-        QTest::newRow("nothing stored, a genuine repeat") << QStringList{} << QStringList{"X", "X"} << true << 2;
-        QTest::newRow("re-import") << QStringList{"X", "X"} << QStringList{"X", "X"} << true << 0;
-        QTest::newRow("overlap") << QStringList{"X"} << QStringList{"X", "X", "Y"} << true << 2;
-        QTest::newRow("one more than stored") << QStringList{"X", "X"} << QStringList{"X", "X", "X"} << true << 1;
-        QTest::newRow("a cent apart") << QStringList{"X"} << QStringList{"cent"} << true << 1;
-        QTest::newRow("a second apart") << QStringList{"X"} << QStringList{"second"} << true << 1;
-        QTest::newRow("a character apart") << QStringList{"X"} << QStringList{"character"} << true << 1;
-        QTest::newRow("stored on the default account id") << QStringList{"X"} << QStringList{"X"} << false << 0;
+        QTest::addColumn<bool>("inPool");
+        // The same on the store's thread and with the work in the pool.
+        for (const bool inPool : {false, true}) {
+            const char *where = inPool ? ", in the pool" : "";
+            QTest::addRow("%s%s", "nothing stored, a genuine repeat", where) << QStringList{} << QStringList{"X", "X"} << true << 2 << inPool;
+            QTest::addRow("%s%s", "re-import", where) << QStringList{"X", "X"} << QStringList{"X", "X"} << true << 0 << inPool;
+            QTest::addRow("%s%s", "overlap", where) << QStringList{"X"} << QStringList{"X", "X", "Y"} << true << 2 << inPool;
+            QTest::addRow("%s%s", "one more than stored", where) << QStringList{"X", "X"} << QStringList{"X", "X", "X"} << true << 1 << inPool;
+            QTest::addRow("%s%s", "a cent apart", where) << QStringList{"X"} << QStringList{"cent"} << true << 1 << inPool;
+            QTest::addRow("%s%s", "a second apart", where) << QStringList{"X"} << QStringList{"second"} << true << 1 << inPool;
+            QTest::addRow("%s%s", "a character apart", where) << QStringList{"X"} << QStringList{"character"} << true << 1 << inPool;
+            QTest::addRow("%s%s", "stored on the default account id", where) << QStringList{"X"} << QStringList{"X"} << false << 0 << inPool;
+        }
     }
     void duplicatesAreAMultiset()
     {
@@ -168,6 +174,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(bool, storedWithoutAccount);
         QFETCH(int, inserted);
+        QFETCH(bool, inPool);
         for (const QString &name : stored) {
             const Transaction t = incoming(name);
             m_fixture->addRow(t.date(), t.amount(), t.description(),
@@ -176,7 +183,15 @@ private Q_SLOTS:
         TransactionStore &store = *m_fixture->store;
         const ImportResult result = resultOf(rows);
         const auto check = store.checkImportForDuplicates(result, std::nullopt);
-        const auto outcome = store.commitImport(result, std::nullopt, true);
+        QFuture<TransactionStore::CommitOutcome> inFlight;
+        if (inPool) {
+            inFlight = commitImportInPool(store, result.transactions, std::nullopt, true);
+            QVERIFY(store.isImporting());
+            QVERIFY(store.commitImport(result, std::nullopt, true).refused);
+            QVERIFY(waitFor(inFlight));
+            QVERIFY(!store.isImporting());
+        }
+        const auto outcome = inPool ? inFlight.result() : store.commitImport(result, std::nullopt, true);
         QVERIFY(!outcome.failed && !outcome.refused);
         QCOMPARE(outcome.inserted, qint64(inserted));
         QCOMPARE(outcome.skipped, qint64(rows.size() - inserted));
