@@ -16,10 +16,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextStream>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 
@@ -117,12 +120,19 @@ struct OpenSection
 void BM_FilterKeystroke(benchmark::State &state)
 {
     OpenSection section(int(state.range(0)));
-    // The search text of a snapshot is folded once, on its first search.
+    // The texts of a snapshot are folded once, on a worker thread, from when the search
+    // field takes the focus; a search that comes sooner waits for the rest. Here: the
+    // fold from the focus on, then the first search.
     QElapsedTimer fold;
     fold.start();
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(section.view->searchField(), &focus);
+    QThreadPool::globalInstance()->waitForDone();
+    state.counters["background_fold_wait_ms"] = double(fold.nsecsElapsed()) / 1e6;
+    fold.restart();
     section.scope->setSearchText(QStringLiteral("x"));
     section.settle();
-    state.counters["fold_once_ms"] = double(fold.nsecsElapsed()) / 1e6;
+    state.counters["first_search_ms"] = double(fold.nsecsElapsed()) / 1e6;
     const QStringList steps = {"c", "ca", "caf", "cafe"};
     // Wall time, and the process's CPU time, which a loaded machine does not stretch;
     // per step also the listing (the scope's queued call: filter, model, selection) apart

@@ -41,6 +41,7 @@ MacTransactionsView::MacTransactionsView(TransactionStore &store, MacScope &scop
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setMinimumWidth(200);
     m_searchField->setText(scope.searchText());
+    m_searchField->installEventFilter(this);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { m_scope.setSearchText(text); });
     connect(&scope, &MacScope::searchTextChanged, this, [this] {
         if (m_searchField && m_searchField->text() != m_scope.searchText())
@@ -81,4 +82,17 @@ void MacTransactionsView::reload()
         empty = filter.uncategorizedOnly ? MacTransactionTable::EmptyContext::filteredUncategorizedOnly
                                          : MacTransactionTable::EmptyContext::filtered;
     m_table->setRows(std::move(rows), m_scope.periodLabel(), empty);
+    // A new snapshot while the user is in the search field: its texts too.
+    if (m_searchField && m_searchField->hasFocus())
+        m_index.foldInBackground();
+}
+
+bool MacTransactionsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first keystroke of a search would otherwise fold every row's texts (a tenth of
+    // a second and more for a large ledger). Not done at opening: the folded texts cost
+    // memory, which only a search needs.
+    if (watched == m_searchField && event->type() == QEvent::FocusIn)
+        m_index.foldInBackground();
+    return QWidget::eventFilter(watched, event);
 }

@@ -18,8 +18,9 @@ class WindowSelection;
 // The transactions section: the filter bar over the table of the scope entity's
 // transactions, filtered by the scope; its search field sits in the window's toolbar
 // (Ctrl+F focuses it) and writes the scope's search text as typed. Lists again after
-// every scope change and every store change. GUI thread; store, scope and selection must
-// outlive it. The search field is handed to `setToolbarWidget` and deleted with the view.
+// every scope change and every store change. Once the search field has the focus, the
+// rows' texts are folded for searching on a worker thread, so the first keystroke does
+// not wait for them. GUI thread; store, scope and selection must outlive it. The search field is handed to `setToolbarWidget` and deleted with the view.
 class MacTransactionsView : public QWidget
 {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
     TransactionFilterIndex &filterIndex() { return m_index; }
     // Takes the store's rows and the scope again.
     void reload();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TransactionStore &m_store;

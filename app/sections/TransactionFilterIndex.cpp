@@ -3,6 +3,7 @@
 #include "model/TextFolding.h"
 
 #include <QHash>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
@@ -122,10 +123,58 @@ void TransactionFilterIndex::setSnapshot(const QList<Transaction> &rows)
     m_categoryIds.clear();
     m_categoryValues.clear();
     m_subcategoryIds.clear();
+    // A fold of the previous snapshot still running is left to finish unused.
+    m_pendingText = QFuture<FoldedText>();
+    m_pendingGeneration = 0;
     m_merchantRanks.reset();
     m_dateRanks.reset();
     m_amountRanks.reset();
     m_previous.reset();
+}
+
+TransactionFilterIndex::FoldedText TransactionFilterIndex::foldTexts(const QList<Transaction> &rows)
+{
+    FoldedText folded;
+    const size_t count = size_t(rows.size());
+    folded.offsets.resize(count + 1);
+    folded.categoryIds.resize(count);
+    folded.subcategoryIds.resize(count);
+    QHash<QString, uint16_t> ids;
+    folded.text.reserve(qsizetype(count) * 48);
+    for (size_t i = 0; i < count; ++i) {
+        const Transaction &row = rows.at(qsizetype(i));
+        folded.offsets[i] = uint32_t(folded.text.size());
+        folded.text += TextFolding::fold(row.merchantKey());
+        folded.text += QChar(separator);
+        folded.text += TextFolding::fold(row.description());
+        folded.text += QChar(separator);
+        uint16_t id = 0;
+        if (const std::optional<QString> &raw = row.categoryRawValue()) {
+            auto found = ids.constFind(*raw);
+            if (found == ids.constEnd() && folded.categoryValues.size() < 0xFFFF) {
+                folded.categoryValues.append(*raw);
+                found = ids.insert(*raw, uint16_t(folded.categoryValues.size()));
+            }
+            if (found != ids.constEnd())
+                id = *found;
+        }
+        folded.categoryIds[i] = id;
+        const std::optional<TransactionSubcategory> sub = row.subcategory();
+        folded.subcategoryIds[i] = sub && size_t(*sub) < 0xFF ? uint8_t(size_t(*sub) + 1) : 0;
+    }
+    folded.offsets[count] = uint32_t(folded.text.size());
+    folded.text.squeeze();
+    return folded;
+}
+
+void TransactionFilterIndex::foldInBackground()
+{
+    if (textFoldedOrPending())
+        return;
+    // The task holds its own reference to the rows: the index may go, or change snapshot,
+    // while it runs.
+    m_pendingText = QtConcurrent::run([rows = m_rows] { return foldTexts(rows); });
+    m_pendingGeneration = m_generation;
 }
 
 void TransactionFilterIndex::buildText()
@@ -133,36 +182,15 @@ void TransactionFilterIndex::buildText()
     if (m_hasText)
         return;
     m_hasText = true;
-    const size_t count = size_t(m_rows.size());
-    m_offsets.resize(count + 1);
-    m_categoryIds.resize(count);
-    m_subcategoryIds.resize(count);
-    QHash<QString, uint16_t> ids;
-    m_text.clear();
-    m_text.reserve(qsizetype(count) * 48);
-    for (size_t i = 0; i < count; ++i) {
-        const Transaction &row = m_rows.at(qsizetype(i));
-        m_offsets[i] = uint32_t(m_text.size());
-        m_text += TextFolding::fold(row.merchantKey());
-        m_text += QChar(separator);
-        m_text += TextFolding::fold(row.description());
-        m_text += QChar(separator);
-        uint16_t id = 0;
-        if (const std::optional<QString> &raw = row.categoryRawValue()) {
-            auto found = ids.constFind(*raw);
-            if (found == ids.constEnd() && m_categoryValues.size() < 0xFFFF) {
-                m_categoryValues.append(*raw);
-                found = ids.insert(*raw, uint16_t(m_categoryValues.size()));
-            }
-            if (found != ids.constEnd())
-                id = *found;
-        }
-        m_categoryIds[i] = id;
-        const std::optional<TransactionSubcategory> sub = row.subcategory();
-        m_subcategoryIds[i] = sub && size_t(*sub) < 0xFF ? uint8_t(size_t(*sub) + 1) : 0;
-    }
-    m_offsets[count] = uint32_t(m_text.size());
-    m_text.squeeze();
+    FoldedText folded = m_pendingGeneration == m_generation && m_pendingText.isValid() ? m_pendingText.takeResult()
+                                                                                       : foldTexts(m_rows);
+    m_pendingText = QFuture<FoldedText>();
+    m_pendingGeneration = 0;
+    m_text = std::move(folded.text);
+    m_offsets = std::move(folded.offsets);
+    m_categoryIds = std::move(folded.categoryIds);
+    m_categoryValues = std::move(folded.categoryValues);
+    m_subcategoryIds = std::move(folded.subcategoryIds);
 }
 
 std::vector<bool> TransactionFilterIndex::textHits(const QString &folded) const
@@ -262,7 +290,8 @@ const RankSort::Ranks &TransactionFilterIndex::amountRanks()
     // Amounts too far apart for one scale: ranked by comparing them.
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
-    const auto amountAt = [this](uint32_t i) -> const Decimal & { return m_rows.at(qsizetype(i)).amount(); };
+    // By value: the amount is made from its stored parts on every call.
+    const auto amountAt = [this](uint32_t i) { return m_rows.at(qsizetype(i)).amount(); };
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return amountAt(a) < amountAt(b); });
     RankSort::Ranks ranks;
     ranks.ranks.resize(count);

@@ -5,6 +5,7 @@
 #include "model/TransactionScope.h"
 #include "sections/RankSort.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QTimeZone>
@@ -19,8 +20,10 @@
 // Per snapshot it keeps each row's instant; on the first search it also folds every
 // row's merchant name and description once into one text, so a keystroke is one scan
 // of that text, and a query that only grows (no amount in it) narrows the previous
-// result instead of scanning again. Holds the snapshot (an implicitly shared list: no
-// row is copied). GUI thread, or any one thread at a time.
+// result instead of scanning again. The folding can be started on a worker thread as
+// soon as a snapshot arrives (`foldInBackground`), so that the first keystroke of a
+// search does not pay for it. Holds the snapshot (an implicitly shared list: no row is
+// copied). GUI thread, or any one thread at a time.
 class TransactionFilterIndex
 {
 public:
@@ -33,6 +36,13 @@ public:
 
     std::vector<uint32_t> filter(const TransactionScope &scope, const QTimeZone &calendar,
                                  const QList<CustomCategory> &customCategories);
+
+    // Starts folding this snapshot's texts on Qt's global thread pool, unless they are
+    // folded or being folded already. The first search then takes the result, waiting
+    // for what is left of it; a new snapshot drops it unused.
+    void foldInBackground();
+    // Whether the texts of this snapshot are folded, or being folded.
+    bool textFoldedOrPending() const { return m_hasText || m_pendingGeneration == m_generation; }
 
     // Milliseconds since the epoch of the row's date.
     qint64 dateMs(uint32_t row) const { return m_dateMs[row]; }
@@ -63,6 +73,16 @@ private:
         bool operator==(const BaseKey &other) const;
     };
 
+    // The folded texts of a snapshot: pure, any thread.
+    struct FoldedText
+    {
+        QString text;
+        std::vector<uint32_t> offsets;
+        std::vector<uint16_t> categoryIds;
+        QList<QString> categoryValues;
+        std::vector<uint8_t> subcategoryIds;
+    };
+    static FoldedText foldTexts(const QList<Transaction> &rows);
     void buildText();
     // Marks the rows whose folded text holds `folded` (no separator in it): one scan.
     std::vector<bool> textHits(const QString &folded) const;
@@ -79,6 +99,8 @@ private:
     std::vector<uint16_t> m_categoryIds;  // 0: no raw value
     QList<QString> m_categoryValues;      // by id - 1
     std::vector<uint8_t> m_subcategoryIds;  // 0: none, else the subcategory + 1
+    QFuture<FoldedText> m_pendingText;
+    quint64 m_pendingGeneration = 0;  // the snapshot m_pendingText folds; 0: none
 
     std::optional<RankSort::Ranks> m_merchantRanks;
     std::optional<RankSort::Ranks> m_dateRanks;

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +151,38 @@ private Q_SLOTS:
         section.settle();
         QCOMPARE(asSet(section.shown()), section.expected());
         QCOMPARE(section.table()->countLabel()->text(), L10n::mac_count_in_period(2, L10n::mac_search_results()));
+    }
+
+    // The search texts are folded ahead of the first keystroke once the field has the
+    // focus (Ctrl+F here), and again for a store change while it keeps it; opening, or a
+    // store change with the focus elsewhere, does not fold them.
+    void focusedSearchFieldFoldsAhead()
+    {
+        Section section;
+        section.settle();
+        TransactionFilterIndex &index = section.view->filterIndex();
+        QVERIFY(!index.textFoldedOrPending());
+        section.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(section.view.get()));
+        section.table()->view()->setFocus();
+        QVERIFY(!index.textFoldedOrPending());
+        QTest::keySequence(section.view.get(), QKeySequence::Find);
+        QVERIFY(section.view->searchField()->hasFocus());
+        QVERIFY(index.textFoldedOrPending());
+        QTest::keyClicks(section.view->searchField(), QStringLiteral("cafe"));
+        section.settle();
+        QCOMPARE(section.shownNames(), (QStringList{"Café Central", "Cafe Luxembourg"}));
+
+        section.view->searchField()->clear();
+        section.settle();
+        QVERIFY(section.fixture.store->updateCategory(section.id("Zeta"), TransactionCategory::cash, std::nullopt).ok());
+        section.settle();
+        QVERIFY(index.textFoldedOrPending());
+
+        section.table()->view()->setFocus();
+        QVERIFY(section.fixture.store->updateCategory(section.id("Zeta"), TransactionCategory::groceries, std::nullopt).ok());
+        section.settle();
+        QVERIFY(!index.textFoldedOrPending());
     }
 
     void searchFieldWritesTheScopeAsTyped()
