@@ -39,7 +39,8 @@ public:
 
     // Starts folding this snapshot's texts on Qt's global thread pool, unless they are
     // folded or being folded already. The first search then takes the result, waiting
-    // for what is left of it; a new snapshot drops it unused.
+    // for what is left of it; a new snapshot drops it unused, to finish on its own (the
+    // application's exit waits for Qt's global pool, so it must run with a QCoreApplication).
     void foldInBackground();
     // Whether the texts of this snapshot are folded, or being folded.
     bool textFoldedOrPending() const { return m_hasText || m_pendingGeneration == m_generation; }

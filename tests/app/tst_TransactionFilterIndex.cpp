@@ -156,5 +156,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_TransactionFilterIndex)
+// With an application, as in the program: its exit waits for the folds still running.
+QTEST_GUILESS_MAIN(tst_TransactionFilterIndex)
 #include "tst_TransactionFilterIndex.moc"
