@@ -83,16 +83,18 @@ struct OpenSheet
     std::unique_ptr<MacImportSheet> sheet;
     qint64 ledgerLoadMs = 0;
 
-    explicit OpenSheet(int stored)
+    // `loaded`: whether a view has loaded the ledger before the sheet opens.
+    explicit OpenSheet(int stored, bool loaded = true)
     {
         benchledger::LedgerFile &file = benchledger::ledger(stored);
         const benchledger::CopiedFiles copied = benchledger::copyInto(file, dir);
         open = std::make_unique<benchledger::OpenStore>(copied.store, copied.settings);
-        // The window behind the sheet shows the ledger already: it is loaded before the
-        // sheet opens, as there.
+        // The window behind the sheet mostly shows the ledger already: it is loaded before
+        // the sheet opens, as there.
         QElapsedTimer loading;
         loading.start();
-        (void)open->store->transactions();
+        if (loaded)
+            (void)open->store->transactions();
         ledgerLoadMs = loading.elapsed();
         scope = std::make_unique<MacScope>(QDateTime(QDate(2024, 6, 15), QTime(12, 0)), *open->settings, QStringList());
         sheet = std::make_unique<MacImportSheet>(*open->store, *scope);
@@ -163,6 +165,54 @@ void BM_RecountOnAccountChange(benchmark::State &state)
     benchledger::report(state);
 }
 
+// A ledger no view has loaded: the preview's first count reads it (in the pool), then an
+// account change recounts from that copy. The GUI thread's longest gap during the read and
+// first count, and the time from the change to the new count.
+void BM_ColdLedgerCount(benchmark::State &state)
+{
+    qint64 worstStall = 0;
+    qint64 worstFinish = 0;
+    qint64 worstRecountNs = 0;
+    qint64 worstRecountGuiNs = 0;
+    qint64 worstSyncRead = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto open = std::make_unique<OpenSheet>(int(state.range(0)), false);
+        const QString path = open->write(csvRows(2000));
+        state.ResumeTiming();
+        qint64 finish = 0;
+        worstStall = std::max(worstStall, open->read(path, &finish));
+        worstFinish = std::max(worstFinish, finish);
+        if (open->open->store->hasLoadedTransactions())
+            qFatal("bench: the sheet loaded the store's ledger");
+        QComboBox *picker = open->sheet->accountPicker();
+        QEventLoop waiting;
+        const QMetaObject::Connection done =
+            QObject::connect(open->sheet.get(), &MacImportSheet::duplicatesCounted, &waiting, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        picker->setCurrentIndex((picker->currentIndex() + 1) % picker->count());
+        worstRecountGuiNs = std::max(worstRecountGuiNs, clock.nsecsElapsed());
+        waiting.exec();
+        worstRecountNs = std::max(worstRecountNs, clock.nsecsElapsed());
+        QObject::disconnect(done);
+        state.PauseTiming();
+        // What the count cost the GUI thread before: the store's own read of the ledger.
+        QElapsedTimer reading;
+        reading.start();
+        benchmark::DoNotOptimize(open->open->store->transactions());
+        worstSyncRead = std::max(worstSyncRead, reading.elapsed());
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.counters["sync_ledger_read_ms"] = double(worstSyncRead);
+    state.counters["read_and_count_stall_ms"] = double(worstStall);
+    state.counters["preview_gap_ms"] = double(worstFinish);
+    state.counters["recount_ms"] = double(worstRecountNs) / 1e6;
+    state.counters["recount_gui_ms"] = double(worstRecountGuiNs) / 1e6;
+    benchledger::report(state);
+}
+
 void BM_Commit2000(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -170,7 +220,10 @@ void BM_Commit2000(benchmark::State &state)
         auto open = std::make_unique<OpenSheet>(int(state.range(0)));
         open->read(open->write(csvRows(2000)));
         state.ResumeTiming();
+        // Written in the pool: from the click to the done phase.
         open->sheet->commitButton()->click();
+        while (open->sheet->phase() == MacImportSheet::Phase::preview)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.PauseTiming();
         if (open->sheet->phase() != MacImportSheet::Phase::done)
             qFatal("bench commit failed: %s", qPrintable(open->sheet->resultMessage()));
@@ -213,7 +266,8 @@ void BM_StallWhileReading10MB(benchmark::State &state)
 }
 
 // An unknown 10 MB CSV: read until the mapping shows, then mapped and read again until
-// the store's commit begins (the commit of its rows, on the GUI thread, is the store's).
+// the store's commit begins, then committed (the rows written in the pool); the GUI
+// thread's gaps before the commit begins and while it runs, apart.
 void BM_StallWhileMapping10MB(benchmark::State &state)
 {
     const QByteArray content = unknownRows(200000);
@@ -221,6 +275,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
     qint64 showMapping = 0;
     qint64 mappedStall = 0;
     qint64 commitMs = 0;
+    qint64 commitStall = 0;
     qint64 syncDetect = 0;
     qint64 inserted = 0;
     for (auto _ : state) {
@@ -260,6 +315,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             QObject::disconnect(begun);
             mappedStall = std::max(mappedStall, gaps.worstBefore);
+            commitStall = std::max(commitStall, gaps.worstAfter);
             if (committing.isValid())
                 commitMs = std::max(commitMs, committing.elapsed());
         }
@@ -275,6 +331,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
     state.counters["show_mapping_ms"] = double(showMapping);
     state.counters["mapped_read_stall_ms"] = double(mappedStall);
     state.counters["commit_ms"] = double(commitMs);
+    state.counters["commit_stall_ms"] = double(commitStall);
     state.counters["sync_detect_ms"] = double(syncDetect);
     state.counters["stored_after"] = double(inserted);
     benchledger::report(state);
@@ -283,6 +340,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RecountOnAccountChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdLedgerCount)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Commit2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StallWhileReading10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StallWhileMapping10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);

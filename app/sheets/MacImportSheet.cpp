@@ -3,6 +3,8 @@
 #include "core/LatestRun.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 #include "scope/MacScope.h"
 #include "sheets/MacColumnMappingSheet.h"
 #include "sheets/MacDropZone.h"
@@ -10,6 +12,7 @@
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
+#include "stores/TransactionStoreImportInPool.h"
 #include "widgets/AppTheme.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -29,6 +32,7 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace {
 
@@ -38,6 +42,19 @@ QLabel *symbolLabel(QStringView symbol, int size, const QColor &colour, QWidget 
     label->setPixmap(SymbolIcons::tinted(symbol, size, colour));
     label->setProperty("symbolName", symbol.toString());
     return label;
+}
+
+// What the duplicate count compares (date, amount, description) and the account it
+// narrows by: a third of the fields of a ledger read.
+const FetchDescriptor<TransactionEntity> &countedFields()
+{
+    static const FetchDescriptor<TransactionEntity> descriptor = [] {
+        FetchDescriptor<TransactionEntity> fields;
+        fields.propertiesToFetch = {TransactionEntity::Field::date, TransactionEntity::Field::transactionDescription,
+                                    TransactionEntity::Field::amount, TransactionEntity::Field::accountId};
+        return fields;
+    }();
+    return descriptor;
 }
 
 } // namespace
@@ -164,6 +181,12 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_footerGap = new QWidget(footer);
     m_footerGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     footerLayout->addWidget(m_footerGap);
+    m_committingIndicator = new QProgressBar(footer);
+    m_committingIndicator->setObjectName(QStringLiteral("committingIndicator"));
+    m_committingIndicator->setRange(0, 0);
+    m_committingIndicator->setTextVisible(false);
+    m_committingIndicator->setMaximumWidth(80);
+    footerLayout->addWidget(m_committingIndicator);
     footerLayout->addWidget(m_commit);
     footerLayout->addWidget(m_done);
     layout->addWidget(footer);
@@ -178,6 +201,11 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     connect(&m_store, &TransactionStore::isImportingChanged, this, &MacImportSheet::refreshFooter);
 
     setPhase(Phase::picking);
+}
+
+MacImportSheet::~MacImportSheet()
+{
+    stopLedgerRead();
 }
 
 QList<BankAccount> MacImportSheet::accountsInScope() const
@@ -300,14 +328,96 @@ void MacImportSheet::setTarget(const std::optional<QUuid> &accountId)
 void MacImportSheet::recount()
 {
     Q_ASSERT(m_preview);
+    ++m_countRequest;
+    m_recountAfterRead = false;
+    if (m_store.hasLoadedTransactions()) {
+        // The store's snapshot costs nothing to share; a copy of our own is no longer needed.
+        m_ledgerCopy.reset();
+        countAgainst(m_store.transactions());
+    } else if (m_ledgerCopy && m_ledgerCopyVersion == m_store.dataVersion()) {
+        countAgainst(*m_ledgerCopy);
+    } else {
+        // Reading the ledger here would hold the window for most of a second at 100,000 rows.
+        m_counting->cancel();
+        if (m_readingLedger)
+            m_recountAfterRead = true;  // the read under way counts for an older target
+        else
+            readLedgerAndCount();
+    }
+}
+
+void MacImportSheet::countAgainst(const QList<Transaction> &ledger)
+{
     // Counted in the pool over a copy of the ledger: a large statement against a large
     // ledger takes a second. Only the latest count lands.
     m_counting->start(
         this,
-        [incoming = m_preview->result.transactions, ledger = m_store.transactions(), target = m_targetAccountId] {
+        [incoming = m_preview->result.transactions, ledger, target = m_targetAccountId] {
             return TransactionStore::countImportDuplicates(incoming, ledger, target);
         },
         [this](qsizetype count) { counted(count); });
+}
+
+void MacImportSheet::readLedgerAndCount()
+{
+    m_ledgerCopy.reset();
+    m_readingLedger = true;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stopLedgerRead = stop;
+    const quint64 request = m_countRequest;
+    const QUuid version = m_store.dataVersion();
+    // By reference: the destructor waits for this read.
+    ModelContainer &container = m_store.modelContext().container();
+    auto *watcher = new QFutureWatcher<LedgerCount>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stop, request, version] {
+        watcher->deleteLater();
+        m_readingLedger = false;
+        if (stop->load())
+            return;
+        LedgerCount read = watcher->result();
+        const bool wanted = request == m_countRequest || m_recountAfterRead;
+        m_recountAfterRead = false;
+        if (!read.ledger) {
+            // The pool's connection failed: the store's own read says what the window says.
+            if (wanted) {
+                ++m_countRequest;
+                countAgainst(m_store.transactions());
+            }
+            return;
+        }
+        // A change stored meanwhile makes the copy stale: it is read again when wanted.
+        const bool current = version == m_store.dataVersion();
+        if (current) {
+            m_ledgerCopy = std::move(read.ledger);
+            m_ledgerCopyVersion = version;
+        }
+        if (request == m_countRequest && current)
+            counted(read.count);
+        else if (wanted)
+            recount();
+    });
+    m_ledgerRead = QtConcurrent::run(
+        [&container, stop, incoming = m_preview->result.transactions, target = m_targetAccountId]() -> LedgerCount {
+            ModelContext context(container);
+            // Once told to stop, the remaining rows are stepped over without a value each.
+            auto read = context.fetchValues(countedFields(), [&stop](const TransactionEntity &row) {
+                return stop->load(std::memory_order_relaxed) ? Transaction() : row.toTransaction();
+            });
+            if (!read || stop->load())
+                return {};
+            LedgerCount out;
+            out.count = TransactionStore::countImportDuplicates(incoming, read.value(), target);
+            out.ledger = std::move(read).value();
+            return out;
+        });
+    watcher->setFuture(m_ledgerRead);
+}
+
+void MacImportSheet::stopLedgerRead()
+{
+    if (m_stopLedgerRead)
+        m_stopLedgerRead->store(true);
+    m_ledgerRead.waitForFinished();
 }
 
 void MacImportSheet::counted(qsizetype count)
@@ -325,8 +435,12 @@ void MacImportSheet::done(int result)
 {
     // Whatever is still being read or counted for this sheet is dropped.
     ++m_generation;
+    ++m_countRequest;
     m_counting->cancel();
     m_detecting->cancel();
+    // The destructor waits for a ledger read still under way; told now, it ends early.
+    if (m_stopLedgerRead)
+        m_stopLedgerRead->store(true);
     QDialog::done(result);
 }
 
@@ -336,6 +450,7 @@ void MacImportSheet::applyMapping(const ColumnMapping &mapping)
         return;
     setPhase(Phase::parsing);
     m_counting->cancel();
+    ++m_countRequest;
     ++m_generation;
     // The mapped read wants the file's whole structure: detected again in the pool (a
     // pass over the file), while the sheet shows it is reading.
@@ -375,12 +490,31 @@ void MacImportSheet::importMapped(const ColumnMapping &mapping, std::optional<Im
 
 void MacImportSheet::commit()
 {
-    if (m_phase != Phase::preview || !m_preview || m_preview->result.transactions.isEmpty())
+    if (m_phase != Phase::preview || !m_preview || m_preview->result.transactions.isEmpty() || m_committing)
         return;
     QSet<QUuid> existingIds;
     for (const BankAccount &account : m_store.bankAccountStore().allAccounts())
         existingIds.insert(account.id());
-    const TransactionStore::CommitOutcome outcome = m_store.commitImport(m_preview->result, m_targetAccountId, true);
+    // Written in the pool: a large statement takes seconds. The preview stays, its commit
+    // button off and the indicator on while the store imports.
+    const quint64 generation = m_generation;
+    m_committing = true;
+    auto *watcher = new QFutureWatcher<TransactionStore::CommitOutcome>(this);
+    QPointer<MacImportSheet> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation, existingIds] {
+        watcher->deleteLater();
+        // Closed meanwhile: the rows are stored all the same, the sheet is left alone.
+        if (!self || watcher->isCanceled() || generation != self->m_generation)
+            return;
+        self->committed(watcher->future().result(), existingIds);
+    });
+    watcher->setFuture(commitImportInPool(m_store, m_preview->result.transactions, m_targetAccountId, true));
+    refreshFooter();
+}
+
+void MacImportSheet::committed(const TransactionStore::CommitOutcome &outcome, const QSet<QUuid> &existingIds)
+{
+    m_committing = false;
     if (outcome.refused) {
         fail(L10n::string(u"mac_import_busy"));
         return;
@@ -480,8 +614,11 @@ void MacImportSheet::refreshFooter()
     m_footerGap->setVisible(preview);
     m_commit->setVisible(preview);
     m_done->setVisible(m_phase == Phase::done);
-    m_remap->setEnabled(preview && m_preview && m_preview->canRemap);
-    m_commit->setEnabled(preview && m_preview && !m_preview->result.transactions.isEmpty() && !m_store.isImporting());
+    m_committingIndicator->setVisible(preview && m_committing);
+    m_accountPicker->setEnabled(!m_committing);
+    m_remap->setEnabled(preview && m_preview && m_preview->canRemap && !m_committing);
+    m_commit->setEnabled(preview && m_preview && !m_preview->result.transactions.isEmpty() && !m_store.isImporting()
+                         && !m_committing);
 }
 
 QWidget *MacImportSheet::resultPanel(const QString &symbol, const QString &title, QLabel **message)

@@ -3,13 +3,17 @@
 #include "import/AdaptiveCSVParser.h"
 #include "import/ImportResult.h"
 #include "model/BankAccount.h"
+#include "stores/TransactionStore.h"
 
 #include <QDialog>
+#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class LatestRun;
@@ -18,6 +22,7 @@ class MacDropZone;
 class MacScope;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -29,8 +34,12 @@ class TransactionStore;
 // storing are the store's: the file is read off the GUI thread, its duplicates are
 // counted off it too (the preview shows with the first count), a mapped file is read
 // again off it, and a late answer (from an older read or count, or after the sheet
-// closed) is dropped. A commit or mapped import that
-// has started stores its rows even when the sheet closes meanwhile.
+// closed) is dropped. A commit (written in the pool too, the preview showing meanwhile)
+// or mapped import that has started stores its rows even when the sheet closes meanwhile.
+// When the store has not loaded the ledger, the count reads it in the thread pool on a
+// context of its own over the store's container, and keeps that copy for recounts until
+// the store's data changes; the destructor waits for such a read (it is told to stop),
+// so the container need only outlive the sheet.
 // Store and scope must outlive the sheet. GUI thread.
 class MacImportSheet : public QDialog
 {
@@ -54,6 +63,7 @@ public:
     static constexpr int sampleRows = 3;  // per column in the mapping
 
     MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
+    ~MacImportSheet() override;
 
     // The active accounts of the scope's entity (all for no entity, those without an
     // entity for the unassigned selection), in the store's order.
@@ -66,6 +76,8 @@ public:
     std::optional<QUuid> targetAccountId() const { return m_targetAccountId; }
     // The latest count that landed; a new target account's arrives a moment later.
     qsizetype duplicateCount() const { return m_duplicateCount; }
+    // Whether the ledger is being read in the pool for a count.
+    bool isReadingLedger() const { return m_readingLedger; }
     // The failed phase's message, or the done phase's.
     QString resultMessage() const;
 
@@ -92,9 +104,13 @@ private:
     void applyMapping(const ColumnMapping &mapping);
     void importMapped(const ColumnMapping &mapping, std::optional<ImportResult::MappingInputs> inputs);
     void commit();
+    void committed(const TransactionStore::CommitOutcome &outcome, const QSet<QUuid> &existingIds);
     void adoptNewAccounts(const QSet<QUuid> &existingIds);
     void setTarget(const std::optional<QUuid> &accountId);
     void recount();
+    void countAgainst(const QList<Transaction> &ledger);
+    void readLedgerAndCount();
+    void stopLedgerRead();
     void counted(qsizetype count);
     void showPreview(bool mapping);
     void finish(qint64 inserted, qint64 skipped);
@@ -134,6 +150,21 @@ private:
     QPushButton *m_commit;
     QPushButton *m_done;
     QWidget *m_footerGap;
+    QProgressBar *m_committingIndicator = nullptr;  // while the rows are written
+    bool m_committing = false;
     LatestRun *m_counting;
+    // The ledger read in the pool for counting, and the data version it was read at.
+    struct LedgerCount
+    {
+        std::optional<QList<Transaction>> ledger;  // none: not read
+        qsizetype count = 0;
+    };
+    QFuture<LedgerCount> m_ledgerRead;
+    std::shared_ptr<std::atomic_bool> m_stopLedgerRead;
+    std::optional<QList<Transaction>> m_ledgerCopy;
+    QUuid m_ledgerCopyVersion;
+    quint64 m_countRequest = 0;
+    bool m_readingLedger = false;
+    bool m_recountAfterRead = false;
     LatestRun *m_detecting;  // the whole structure for a mapped read
 };

@@ -145,6 +145,9 @@ MacRootView::MacRootView(std::shared_ptr<ModelContainer> container, SettingsStor
 
 MacRootView::~MacRootView()
 {
+    // An open sheet holds the store by reference, and may wait for its read over the
+    // container: it goes before either.
+    delete m_openSheet.data();
     // Section views hold the store by reference: they go first.
     delete m_sectionView;
     m_sectionView = nullptr;

@@ -132,7 +132,7 @@ private Q_SLOTS:
             QVERIFY(!sheet->remapButton()->isEnabled());
         QVERIFY(sheet->commitButton()->isEnabled());
         QTest::keyClick(sheet, Qt::Key_Return);
-        QCOMPARE(sheet->phase(), Phase::done);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(1, 0));
         QCOMPARE(m_fixture->store().transactionCount(), qint64(1));
         QTest::keyClick(sheet, Qt::Key_Return);  // done closes
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->duplicateCount(), 1);
         QTest::keyClick(sheet, Qt::Key_Return);
-        QCOMPARE(sheet->phase(), Phase::done);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(0, 1));
         QCOMPARE(m_fixture->store().transactionCount(), qint64(1));
     }
@@ -197,6 +197,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->targetAccountId(), std::optional(first));
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(rowsOn(m_fixture->store(), first).size(), 1);
         close(sheet);
 
@@ -210,6 +211,7 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->duplicateCount(), 0);
         QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(1, 0));
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(1, 0));
         QCOMPARE(rowsOn(m_fixture->store(), second).size(), 1);
     }
@@ -229,6 +231,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->accountsInScope().size(), 1);
         QCOMPARE(sheet->targetAccountId(), std::optional(mine));
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(rowsOn(m_fixture->store(), mine).size(), 1);
     }
 
@@ -239,6 +242,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->previewList()->topLevelItemCount(), 50);
         QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(51, 0));
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(51, 0));
     }
 
@@ -288,6 +292,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->phase(), Phase::preview);
         QCOMPARE(sheet->duplicateCount(), 2);
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(0, 2));
     }
 
@@ -346,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(m_fixture->refuse(QStringLiteral("TransactionEntity"), QStringLiteral("INSERT")));
         QTest::keyClick(sheet, Qt::Key_Return);
-        QCOMPARE(sheet->phase(), Phase::failed);
+        QTRY_COMPARE(sheet->phase(), Phase::failed);
         QVERIFY(m_fixture->store().lastError());
         QCOMPARE(sheet->resultMessage(), m_fixture->store().lastError()->localizedDescription());
         QVERIFY(sheet->resultMessage() != L10n::mac_import_unreadable());
@@ -389,6 +394,124 @@ private Q_SLOTS:
         sheet = read(path, Phase::needsMapping);
         QVERIFY(sheet);
         QCOMPARE(sheet->phase(), Phase::needsMapping);
+    }
+
+    // The rows are written off the GUI thread: the preview stays meanwhile, nothing in it
+    // can start a second commit or change the target, and closing the sheet lets the commit
+    // finish and store every row.
+    void closingDuringTheCommitStoresItsRows()
+    {
+        constexpr int rows = 2000;
+        const QUuid target = m_fixture->addAccount(QStringLiteral("Zicht"), 20);
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("many.csv"), StatementFiles::knownLayoutCsv(rows)));
+        QVERIFY(sheet);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QCOMPARE(sheet->phase(), Phase::preview);
+        QVERIFY(m_fixture->store().isImporting());
+        QVERIFY(sheet->findChild<QProgressBar *>(QStringLiteral("committingIndicator"))->isVisible());
+        QVERIFY(!sheet->commitButton()->isEnabled());
+        QVERIFY(!sheet->accountPicker()->isEnabled());
+        sheet->commitButton()->click();
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QCOMPARE(sheet->phase(), Phase::preview);
+        close(sheet);
+        QTRY_VERIFY(!m_fixture->store().isImporting());
+        QCOMPARE(rowsOn(m_fixture->store(), target).size(), rows);
+        QVERIFY(!m_fixture->root->openSheet());
+    }
+
+    // Whether or not a view has loaded the ledger, the count is the store's own; without a
+    // loaded ledger the sheet reads it in the pool, leaves the store's cache alone, keeps
+    // its copy for the next account and reads again once the store has changed.
+    void countIsTheStoresWithAColdOrWarmLedger_data()
+    {
+        QTest::addColumn<bool>("warm");
+        QTest::newRow("ledger not loaded") << false;
+        QTest::newRow("ledger loaded") << true;
+    }
+    void countIsTheStoresWithAColdOrWarmLedger()
+    {
+        QFETCH(bool, warm);
+        TransactionStore &store = m_fixture->store();
+        const QUuid first = m_fixture->addAccount(QStringLiteral("Zicht"), 20);
+        const QUuid second = m_fixture->addAccount(QStringLiteral("Spaar"), 10);
+        const QString path = m_fixture->write(QStringLiteral("a.csv"), StatementFiles::knownLayoutCsv(8));
+        MacImportSheet *sheet = read(path);
+        QVERIFY(sheet);
+        const ImportResult statement = sheet->preview()->result;
+        close(sheet);
+        // Rows 0-2 on the second account, rows 3-4 on the first.
+        const auto storeRows = [&store, &statement](qsizetype from, qsizetype count, const QUuid &account) {
+            ImportResult part;
+            part.transactions = statement.transactions.mid(from, count);
+            return store.commitImport(part, account, false).inserted == count;
+        };
+        QVERIFY(storeRows(0, 3, second));
+        QVERIFY(storeRows(3, 2, first));
+        const auto expected = [&store, &statement](const QUuid &account) {
+            return store.checkImportForDuplicates(statement, account).totalDuplicateCount();
+        };
+        QCOMPARE(expected(first), 2);
+        QCOMPARE(expected(second), 3);
+        if (warm)
+            (void)store.transactions();
+        else
+            store.invalidateCaches();
+        QCOMPARE(store.hasLoadedTransactions(), warm);
+
+        sheet = read(path);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->targetAccountId(), std::optional(first));
+        QCOMPARE(sheet->duplicateCount(), 2);
+        QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(8, 2));
+        QCOMPARE(store.hasLoadedTransactions(), warm);
+        sheet->accountPicker()->setCurrentIndex(sheet->accountPicker()->findData(second));
+        QTRY_COMPARE(sheet->duplicateCount(), 3);
+        QCOMPARE(store.hasLoadedTransactions(), warm);
+
+        // Row 5 stored on the first account meanwhile: the next count sees it.
+        QVERIFY(storeRows(5, 1, first));
+        if (warm)
+            (void)store.transactions();
+        sheet->accountPicker()->setCurrentIndex(sheet->accountPicker()->findData(first));
+        QTRY_COMPARE(sheet->duplicateCount(), 3);
+        QCOMPARE(store.hasLoadedTransactions(), warm);
+        QCOMPARE(expected(first), 3);
+    }
+
+    // The pool's read of a ledger no view has loaded uses the store's container: closing
+    // the sheet, or the whole window, while it runs waits for it and stores nothing.
+    void closingDuringTheLedgerReadIsSafe_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("sheet closed") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void closingDuringTheLedgerReadIsSafe()
+    {
+        QFETCH(bool, window);
+        constexpr int rows = 3000;
+        const QByteArray content = StatementFiles::knownLayoutCsv(rows);
+        QCOMPARE(m_fixture->store().importCSV(content).inserted, qint64(rows));
+        m_fixture->store().invalidateCaches();
+        QVERIFY(!m_fixture->store().hasLoadedTransactions());
+        auto *sheet = m_fixture->open<MacImportSheet>(true);
+        QVERIFY(sheet);
+        QPointer<MacImportSheet> guard(sheet);
+        QVERIFY(dropOn(sheet->dropZone(), {QUrl::fromLocalFile(m_fixture->write(QStringLiteral("a.csv"), content))}));
+        QVERIFY(QTest::qWaitFor([&] { return sheet->isReadingLedger() || sheet->phase() != Phase::parsing; }, 20000));
+        QVERIFY2(sheet->isReadingLedger(), "the ledger read ended before the test could close the sheet");
+        QCOMPARE(sheet->phase(), Phase::parsing);
+        if (window) {
+            m_fixture.reset();
+            QVERIFY(!guard);
+            return;
+        }
+        sheet->reject();
+        QTRY_VERIFY(!guard);
+        QVERIFY(!m_fixture->store().hasLoadedTransactions());
+        QCOMPARE(m_fixture->store().transactionCount(), qint64(rows));
+        QVERIFY(!m_fixture->root->openSheet());
     }
 
     void closingDuringTheReadStoresNothing()

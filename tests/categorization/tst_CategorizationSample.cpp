@@ -31,7 +31,7 @@ class TestCategorizationSample : public QObject
     static constexpr int minimumHits = 94;
     // The whole cascade on a current account, without and with the built-in model.
     static constexpr int minimumCascadeHitsWithoutModel = 94;
-    static constexpr int minimumCascadeHitsWithModel = 129;
+    static constexpr int minimumCascadeHitsWithModel = 130;
     // Wrong answers at 0.8 or more, the worst kind: lower these when a change cuts them.
     static constexpr int maximumSureMissesWithoutModel = 8;
     static constexpr int maximumSureMissesWithModel = 8;

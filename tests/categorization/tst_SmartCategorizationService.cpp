@@ -70,6 +70,8 @@ private Q_SLOTS:
     void correctionsBecomeRules();
     void builtInModelAfterPaymentWording_data();
     void builtInModelAfterPaymentWording();
+    void builtInModelOnMoneyComingIn_data();
+    void builtInModelOnMoneyComingIn();
 };
 
 void TestSmartCategorizationService::cascade_data()
@@ -283,6 +285,44 @@ void TestSmartCategorizationService::builtInModelAfterPaymentWording()
     QCOMPARE(r.source, source);
     if (source == CategorizationSource::mlModel)
         QVERIFY2(r.confidence >= SmartCategorizationService::mlConfidenceThreshold, qPrintable(QString::number(r.confidence)));
+}
+
+// Money coming in from names that are otherwise paid (a hospital, a municipality, a
+// shop, a mutuality): the wording of the line, not the payer's trade, decides. The
+// keyword lists know none of these words, so the built-in model answers.
+void TestSmartCategorizationService::builtInModelOnMoneyComingIn_data()
+{
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("communication");
+    QTest::addColumn<TransactionCategory>("category");
+    using C = TransactionCategory;
+    QTest::newRow("salary from a hospital") << "AZ Sint-Vincentius" << "Overschrijving van BE62 0017 2233 4455"
+                                            << "Wedde april 2025" << C::salary;
+    QTest::newRow("salary from a municipality")
+        << "Commune de Jemeppe" << "Virement en votre faveur Commune de Jemeppe" << "Traitement avril 2025" << C::salary;
+    QTest::newRow("salary from a childcare non-profit")
+        << "Kinderdagverblijf De Bolleboos vzw" << "Overschrijving van BE22 3333 4444 5555" << "wedde mei" << C::salary;
+    QTest::newRow("refund of a mutuality") << "Mutualité chrétienne" << "Virement en votre faveur Mutualité chrétienne"
+                                           << "Remboursement kinésithérapie" << C::refunds;
+    QTest::newRow("credit note of a shop") << "Coolblue België" << "Overschrijving van BE11 1111 2222 3333"
+                                           << "creditnota 88812" << C::refunds;
+}
+
+void TestSmartCategorizationService::builtInModelOnMoneyComingIn()
+{
+    QFETCH(QString, counterparty);
+    QFETCH(QString, description);
+    QFETCH(QString, communication);
+    QFETCH(TransactionCategory, category);
+
+    QTemporaryDir dir;
+    const auto container = openLedgerContainer(ModelConfiguration::onDisk(dir.filePath(u"cascade.store"_qs)));
+    SmartCategorizationService service(container->mainContext());
+    const Transaction t = categorizerTransaction(u"1850.40", counterparty, description, communication);
+    const CategorizationResult r = service.categorize(t, AccountType::current, std::nullopt);
+    QCOMPARE(r.category, category);
+    QCOMPARE(r.source, CategorizationSource::mlModel);
 }
 
 QTEST_GUILESS_MAIN(TestSmartCategorizationService)
