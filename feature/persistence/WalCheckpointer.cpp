@@ -19,7 +19,9 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::open(const QString &filePath)
 {
     sqlite3 *db = nullptr;
     const QByteArray path = filePath.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    // A file the system lets us only read opens read-only: nothing to copy back then.
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
+        || sqlite3_db_readonly(db, "main") != 0) {
         sqlite3_close_v2(db);
         return nullptr;
     }
