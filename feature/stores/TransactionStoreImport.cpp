@@ -687,8 +687,16 @@ QFuture<TransactionStore::CommitOutcome> TransactionStore::importWithMapping(con
                 // save costs only the remembering.
                 (void)m_columnMappingStore->saveMapping(headers, mapping, delimiter, headerRowIndex,
                                                        BankSource::unknown);
-                commitImportInPool(*this, std::get<QList<Transaction>>(std::move(parsed)), accountId, true)
-                    .then(this, deliver);
+                // A watcher rather than then(this, …), whose continuation asserts once the
+                // store has gone.
+                auto *committing = new QFutureWatcher<CommitOutcome>(this);
+                connect(committing, &QFutureWatcherBase::finished, this, [committing, deliver] {
+                    committing->deleteLater();
+                    if (!committing->isCanceled())
+                        deliver(committing->result());
+                });
+                committing->setFuture(
+                    commitImportInPool(*this, std::get<QList<Transaction>>(std::move(parsed)), accountId, true));
             });
     parsing->setFuture(QtConcurrent::run([parser, data, structure, mapping]() -> Parsed {
         try {
