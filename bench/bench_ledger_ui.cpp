@@ -10,6 +10,8 @@
 #include "sections/MacTransactionTable.h"
 #include "sections/MacTransactionsView.h"
 #include "sections/TransactionTableModel.h"
+#include "widgets/MacFilterBar.h"
+#include "widgets/MacFilterBarLayout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -193,6 +195,7 @@ void BM_FilterKeystroke(benchmark::State &state)
     if (!stepCpu.empty()) {
         state.counters["p90_step_cpu_ms"] = double(stepCpu[stepCpu.size() * 9 / 10]) / 1e6;
         state.counters["p99_step_cpu_ms"] = double(stepCpu[stepCpu.size() * 99 / 100]) / 1e6;
+        state.counters["p999_step_cpu_ms"] = double(stepCpu[stepCpu.size() * 999 / 1000]) / 1e6;
     }
     state.counters["worst_step_ms"] = double(worst) / 1e6;
     state.counters["worst_step_cpu_ms"] = double(worstCpu) / 1e6;
@@ -349,6 +352,29 @@ int main(int argc, char **argv)
         const benchledger::CopiedFiles copied = benchledger::copyInto(benchledger::ledger(std::atoi(argv[2])), kept);
         QTextStream(stdout) << copied.store << ' ' << copied.settings << Qt::endl;
         return 0;
+    }
+    // The section at a width, with a search typed, saved as a picture; the filter bar's
+    // group widths and rows on standard output (LANGUAGE=nl or fr for the other texts).
+    if (argc == 6 && std::strcmp(argv[1], "--grab") == 0) {
+        OpenSection section(std::atoi(argv[2]));
+        section.view->resize(std::atoi(argv[3]), 800);
+        section.scope->setSearchText(QString::fromLocal8Bit(argv[4]));
+        section.settle();
+        section.settle();
+        MacFilterBar *bar = section.view->filterBar();
+        QTextStream out(stdout);
+        out << "bar " << bar->width() << 'x' << bar->height() << " groups";
+        for (int i = 0; i < 4; ++i)
+            out << ' ' << bar->group(i)->sizeHint().width() << 'x' << bar->group(i)->sizeHint().height() << (bar->group(i)->isVisible() ? "" : "(hidden)");
+        out << " rows";
+        for (const QList<int> &row : bar->barLayout()->rows(bar->contentsRect().width() - 24)) {
+            out << " (";
+            for (int member : row)
+                out << member;
+            out << ')';
+        }
+        out << Qt::endl;
+        return section.view->grab().save(QString::fromLocal8Bit(argv[5]), "PNG") ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
