@@ -1113,13 +1113,16 @@ void TestModelContext::refusedRowAmongManyWritesNothing()
     QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(), rows + 1);
 }
 
-// The log of a large save reaches the file (every page of it) soon after the save, and
-// what was saved stays readable throughout.
+// The log of a large save reaches the file (every page of it) soon after the save; what
+// was saved stays readable throughout, and the copy is no change to anyone.
 void TestModelContext::logIsCopiedIntoTheFileAfterALargeSave()
 {
     auto container = openFile(m_path);
     QVERIFY(container);
     ModelContext &context = container->mainContext();
+    ModelContext sibling(*container);
+    QSignalSpy siblingRemote(&sibling, &ModelContext::remoteChange);
+    QSignalSpy siblingLocal(&sibling, &ModelContext::localChange);
     const auto storedSize = [&] {
         return rawColumn(m_path, QStringLiteral("PRAGMA page_count")).value(0).toLongLong()
                * rawColumn(m_path, QStringLiteral("PRAGMA page_size")).value(0).toLongLong();
@@ -1132,7 +1135,13 @@ void TestModelContext::logIsCopiedIntoTheFileAfterALargeSave()
         QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(),
                  round * 8000);
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_path).size(), storedSize(), 10000);
+        QVERIFY(!context.checkForRemoteChanges());
+        QVERIFY(!sibling.checkForRemoteChanges());
+        QCOMPARE(sibling.fetchCount(FetchDescriptor<Tx>()).valueOr(-1), round * 8000);
     }
+    QCoreApplication::processEvents();
+    QCOMPARE(siblingRemote.count(), 0);
+    QCOMPARE(siblingLocal.count(), 2);
     QVERIFY(QFileInfo(m_path).size() > emptySize + 8 * 1024 * 1024);
 }
 
