@@ -1,4 +1,5 @@
 #include "stores/TransactionStore.h"
+#include "stores/RecordsWithIds.h"
 #include "stores/TransactionStoreImportInPool.h"
 
 #include "categorization/SmartCategorizationService.h"
@@ -319,22 +320,6 @@ private:
     std::optional<QUuid> m_entityAccount;
     std::optional<QUuid> m_entity;
 };
-
-// The stored records with these ids (every copy), in slices within the bound-parameter
-// limit.
-StoreResult<QList<std::shared_ptr<TransactionEntity>>> recordsWithIds(ModelContext &context, const QSet<QUuid> &ids)
-{
-    constexpr qsizetype slice = 500;
-    const QList<QUuid> all(ids.cbegin(), ids.cend());
-    QList<std::shared_ptr<TransactionEntity>> records;
-    for (qsizetype from = 0; from < all.size(); from += slice) {
-        auto fetched = context.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id.in(all.mid(from, slice))));
-        if (!fetched)
-            return fetched.error();
-        records.append(fetched.value());
-    }
-    return records;
-}
 
 // A commit's rows matched against the stored ones: the new rows in order, each with the
 // account and the transfer category a counterparty account implies, and its signature;
