@@ -174,6 +174,7 @@ void BM_ColdLedgerCount(benchmark::State &state)
     qint64 worstFinish = 0;
     qint64 worstRecountNs = 0;
     qint64 worstRecountGuiNs = 0;
+    qint64 worstSyncRead = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<OpenSheet>(int(state.range(0)), false);
@@ -196,9 +197,15 @@ void BM_ColdLedgerCount(benchmark::State &state)
         worstRecountNs = std::max(worstRecountNs, clock.nsecsElapsed());
         QObject::disconnect(done);
         state.PauseTiming();
+        // What the count cost the GUI thread before: the store's own read of the ledger.
+        QElapsedTimer reading;
+        reading.start();
+        benchmark::DoNotOptimize(open->open->store->transactions());
+        worstSyncRead = std::max(worstSyncRead, reading.elapsed());
         open.reset();
         state.ResumeTiming();
     }
+    state.counters["sync_ledger_read_ms"] = double(worstSyncRead);
     state.counters["read_and_count_stall_ms"] = double(worstStall);
     state.counters["preview_gap_ms"] = double(worstFinish);
     state.counters["recount_ms"] = double(worstRecountNs) / 1e6;
@@ -213,7 +220,10 @@ void BM_Commit2000(benchmark::State &state)
         auto open = std::make_unique<OpenSheet>(int(state.range(0)));
         open->read(open->write(csvRows(2000)));
         state.ResumeTiming();
+        // Written in the pool: from the click to the done phase.
         open->sheet->commitButton()->click();
+        while (open->sheet->phase() == MacImportSheet::Phase::preview)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.PauseTiming();
         if (open->sheet->phase() != MacImportSheet::Phase::done)
             qFatal("bench commit failed: %s", qPrintable(open->sheet->resultMessage()));
@@ -256,7 +266,8 @@ void BM_StallWhileReading10MB(benchmark::State &state)
 }
 
 // An unknown 10 MB CSV: read until the mapping shows, then mapped and read again until
-// the store's commit begins (the commit of its rows, on the GUI thread, is the store's).
+// the store's commit begins, then committed (the rows written in the pool); the GUI
+// thread's gaps before the commit begins and while it runs, apart.
 void BM_StallWhileMapping10MB(benchmark::State &state)
 {
     const QByteArray content = unknownRows(200000);
@@ -264,6 +275,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
     qint64 showMapping = 0;
     qint64 mappedStall = 0;
     qint64 commitMs = 0;
+    qint64 commitStall = 0;
     qint64 syncDetect = 0;
     qint64 inserted = 0;
     for (auto _ : state) {
@@ -303,6 +315,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             QObject::disconnect(begun);
             mappedStall = std::max(mappedStall, gaps.worstBefore);
+            commitStall = std::max(commitStall, gaps.worstAfter);
             if (committing.isValid())
                 commitMs = std::max(commitMs, committing.elapsed());
         }
@@ -318,6 +331,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
     state.counters["show_mapping_ms"] = double(showMapping);
     state.counters["mapped_read_stall_ms"] = double(mappedStall);
     state.counters["commit_ms"] = double(commitMs);
+    state.counters["commit_stall_ms"] = double(commitStall);
     state.counters["sync_detect_ms"] = double(syncDetect);
     state.counters["stored_after"] = double(inserted);
     benchledger::report(state);

@@ -10,6 +10,8 @@
 #include "sections/MacTransactionTable.h"
 #include "sections/MacTransactionsView.h"
 #include "sections/TransactionTableModel.h"
+#include "widgets/MacFilterBar.h"
+#include "widgets/MacFilterBarLayout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,12 +21,63 @@
 #include <QTableView>
 #include <QTextStream>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// What one step cost, to tell a slow step's cause: the GUI thread's own CPU apart from
+// the other threads', kernel time and page faults (fresh memory, huge-page compaction).
+struct StepProbe
+{
+    qint64 cpu = 0;       // process, all threads, ns
+    qint64 mainCpu = 0;   // this thread, ns
+    qint64 userUs = 0;
+    qint64 systemUs = 0;
+    long minorFaults = 0;
+    long involuntarySwitches = 0;
+    qint64 monotonicNs = 0;
+
+    static qint64 threadNanoseconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    static StepProbe now()
+    {
+        StepProbe probe;
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        probe.userUs = qint64(usage.ru_utime.tv_sec) * 1000000 + usage.ru_utime.tv_usec;
+        probe.systemUs = qint64(usage.ru_stime.tv_sec) * 1000000 + usage.ru_stime.tv_usec;
+        probe.minorFaults = usage.ru_minflt;
+        probe.involuntarySwitches = usage.ru_nivcsw;
+        timespec mono {};
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        probe.monotonicNs = qint64(mono.tv_sec) * 1000000000 + mono.tv_nsec;
+        probe.mainCpu = threadNanoseconds();
+        probe.cpu = benchmemory::cpuNanoseconds();
+        return probe;
+    }
+    StepProbe operator-(const StepProbe &before) const
+    {
+        StepProbe d;
+        d.cpu = cpu - before.cpu;
+        d.mainCpu = mainCpu - before.mainCpu;
+        d.userUs = userUs - before.userUs;
+        d.systemUs = systemUs - before.systemUs;
+        d.minorFaults = minorFaults - before.minorFaults;
+        d.involuntarySwitches = involuntarySwitches - before.involuntarySwitches;
+        d.monotonicNs = monotonicNs - before.monotonicNs;
+        return d;
+    }
+};
 
 // The section over its own copy of a ledger file of `rows` transactions.
 struct OpenSection
@@ -80,24 +133,46 @@ void BM_FilterKeystroke(benchmark::State &state)
     qint64 listCpu[stepCount] = {};
     qint64 paintCpu[stepCount] = {};
     std::vector<qint64> stepCpu;
+    static const char *const names[stepCount] = {"c", "ca", "caf", "cafe", "month"};
+    // BENCH_SLOW_STEP_MS=n prints every step of more CPU than that, with its monotonic
+    // start, for lining it up with a profile (perf record -k CLOCK_MONOTONIC).
+    const double slowMs = qEnvironmentVariableIsSet("BENCH_SLOW_STEP_MS")
+                              ? qEnvironmentVariable("BENCH_SLOW_STEP_MS").toDouble()
+                              : -1;
+    qint64 otherThreadsCpu = 0;
+    StepProbe worstProbe;
+    qint64 worstRound = -1;
+    int worstIndex = 0;
+    qint64 rounds = 0;
     auto timed = [&](int index, const auto &step) {
         QElapsedTimer one;
         one.start();
-        const qint64 cpu = benchmemory::cpuNanoseconds();
+        const StepProbe before = StepProbe::now();
         step();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         const qint64 listed = benchmemory::cpuNanoseconds();
         section.settle();
-        const qint64 painted = benchmemory::cpuNanoseconds();
-        listCpu[index] += listed - cpu;
-        paintCpu[index] += painted - listed;
+        const StepProbe cost = StepProbe::now() - before;
+        listCpu[index] += listed - before.cpu;
+        paintCpu[index] += cost.cpu - (listed - before.cpu);
         worst = std::max(worst, one.nsecsElapsed());
-        worstCpu = std::max(worstCpu, painted - cpu);
-        stepCpu.push_back(painted - cpu);
+        if (cost.cpu > worstCpu) {
+            worstCpu = cost.cpu;
+            worstProbe = cost;
+            worstRound = rounds;
+            worstIndex = index;
+        }
+        stepCpu.push_back(cost.cpu);
+        otherThreadsCpu += cost.cpu - cost.mainCpu;
+        if (slowMs >= 0 && double(cost.cpu) / 1e6 > slowMs)
+            std::fprintf(stderr, "slow step round %lld %s: cpu %.2f ms (gui thread %.2f, user %.2f, sys %.2f), "
+                                 "%ld minor faults, %ld preempted, wall %.2f ms, from %.6f s\n",
+                         (long long)rounds, names[index], double(cost.cpu) / 1e6, double(cost.mainCpu) / 1e6,
+                         double(cost.userUs) / 1e3, double(cost.systemUs) / 1e3, cost.minorFaults,
+                         cost.involuntarySwitches, double(cost.monotonicNs) / 1e6, double(before.monotonicNs) / 1e9);
     };
     int listed = 0;
     int month = 1;
-    qint64 rounds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         section.scope->setSearchText(QString());
@@ -110,7 +185,6 @@ void BM_FilterKeystroke(benchmark::State &state)
         listed = section.table()->model()->rowCount();
         ++rounds;
     }
-    static const char *const names[stepCount] = {"c", "ca", "caf", "cafe", "month"};
     for (int i = 0; i < stepCount; ++i) {
         state.counters[std::string("list_cpu_ms_") + names[i]] = double(listCpu[i]) / 1e6 / double(rounds);
         state.counters[std::string("paint_cpu_ms_") + names[i]] = double(paintCpu[i]) / 1e6 / double(rounds);
@@ -121,10 +195,20 @@ void BM_FilterKeystroke(benchmark::State &state)
     if (!stepCpu.empty()) {
         state.counters["p90_step_cpu_ms"] = double(stepCpu[stepCpu.size() * 9 / 10]) / 1e6;
         state.counters["p99_step_cpu_ms"] = double(stepCpu[stepCpu.size() * 99 / 100]) / 1e6;
+        state.counters["p999_step_cpu_ms"] = double(stepCpu[stepCpu.size() * 999 / 1000]) / 1e6;
     }
     state.counters["worst_step_ms"] = double(worst) / 1e6;
     state.counters["worst_step_cpu_ms"] = double(worstCpu) / 1e6;
+    // Where the worst step was and what it spent: its round, its step (0 "c" … 4 month),
+    // the GUI thread's share, kernel time and page faults.
+    state.counters["worst_step_round"] = double(worstRound);
+    state.counters["worst_step_index"] = worstIndex;
+    state.counters["worst_step_gui_cpu_ms"] = double(worstProbe.mainCpu) / 1e6;
+    state.counters["worst_step_sys_ms"] = double(worstProbe.systemUs) / 1e3;
+    state.counters["worst_step_faults"] = double(worstProbe.minorFaults);
     state.counters["listed"] = listed;
+    // CPU of threads other than the GUI thread (Qt's paint helpers) per round.
+    state.counters["other_threads_cpu_ms_per_round"] = double(otherThreadsCpu) / 1e6 / double(rounds);
     benchledger::report(state);
 }
 
@@ -268,6 +352,29 @@ int main(int argc, char **argv)
         const benchledger::CopiedFiles copied = benchledger::copyInto(benchledger::ledger(std::atoi(argv[2])), kept);
         QTextStream(stdout) << copied.store << ' ' << copied.settings << Qt::endl;
         return 0;
+    }
+    // The section at a width, with a search typed, saved as a picture; the filter bar's
+    // group widths and rows on standard output (LANGUAGE=nl or fr for the other texts).
+    if (argc == 6 && std::strcmp(argv[1], "--grab") == 0) {
+        OpenSection section(std::atoi(argv[2]));
+        section.view->resize(std::atoi(argv[3]), 800);
+        section.scope->setSearchText(QString::fromLocal8Bit(argv[4]));
+        section.settle();
+        section.settle();
+        MacFilterBar *bar = section.view->filterBar();
+        QTextStream out(stdout);
+        out << "bar " << bar->width() << 'x' << bar->height() << " groups";
+        for (int i = 0; i < 4; ++i)
+            out << ' ' << bar->group(i)->sizeHint().width() << 'x' << bar->group(i)->sizeHint().height() << (bar->group(i)->isVisible() ? "" : "(hidden)");
+        out << " rows";
+        for (const QList<int> &row : bar->barLayout()->rows(bar->contentsRect().width() - 24)) {
+            out << " (";
+            for (int member : row)
+                out << member;
+            out << ')';
+        }
+        out << Qt::endl;
+        return section.view->grab().save(QString::fromLocal8Bit(argv[5]), "PNG") ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

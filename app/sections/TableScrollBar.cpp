@@ -1,11 +1,21 @@
 #include "sections/TableScrollBar.h"
 
+#include "sections/BandedScrollBarStyle.h"
+
 #include <QStyle>
 #include <QStyleOptionSlider>
 
 TableScrollBar::TableScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
+    , m_style(std::make_unique<BandedScrollBarStyle>())
 {
+    setStyle(m_style.get());
+}
+
+TableScrollBar::~TableScrollBar()
+{
+    // The style goes before QWidget's destructor, which still looks at it.
+    setStyle(nullptr);
 }
 
 TableScrollBar::Shown TableScrollBar::shown() const

@@ -3,15 +3,21 @@
 #include <QRect>
 #include <QScrollBar>
 
+#include <memory>
+
+class BandedScrollBarStyle;
+
 // A scroll bar that leaves out the repaint of a range change that changes nothing it
 // shows: over a long ledger every keystroke of a search changes the table's row count,
-// while the handle, at its smallest size, stays where it is. GUI thread.
+// while the handle, at its smallest size, stays where it is. It paints through
+// `BandedScrollBarStyle`, which keeps the paint on this thread. GUI thread.
 class TableScrollBar : public QScrollBar
 {
     Q_OBJECT
 
 public:
     explicit TableScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
+    ~TableScrollBar() override;
 
 protected:
     void sliderChange(SliderChange change) override;
@@ -29,6 +35,7 @@ private:
     };
     Shown shown() const;
 
+    std::unique_ptr<BandedScrollBarStyle> m_style;
     bool m_painted = false;
     Shown m_lastPainted;
 };

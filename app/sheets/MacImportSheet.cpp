@@ -12,6 +12,7 @@
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
+#include "stores/TransactionStoreImportInPool.h"
 #include "widgets/AppTheme.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -180,6 +181,12 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_footerGap = new QWidget(footer);
     m_footerGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     footerLayout->addWidget(m_footerGap);
+    m_committingIndicator = new QProgressBar(footer);
+    m_committingIndicator->setObjectName(QStringLiteral("committingIndicator"));
+    m_committingIndicator->setRange(0, 0);
+    m_committingIndicator->setTextVisible(false);
+    m_committingIndicator->setMaximumWidth(80);
+    footerLayout->addWidget(m_committingIndicator);
     footerLayout->addWidget(m_commit);
     footerLayout->addWidget(m_done);
     layout->addWidget(footer);
@@ -483,12 +490,31 @@ void MacImportSheet::importMapped(const ColumnMapping &mapping, std::optional<Im
 
 void MacImportSheet::commit()
 {
-    if (m_phase != Phase::preview || !m_preview || m_preview->result.transactions.isEmpty())
+    if (m_phase != Phase::preview || !m_preview || m_preview->result.transactions.isEmpty() || m_committing)
         return;
     QSet<QUuid> existingIds;
     for (const BankAccount &account : m_store.bankAccountStore().allAccounts())
         existingIds.insert(account.id());
-    const TransactionStore::CommitOutcome outcome = m_store.commitImport(m_preview->result, m_targetAccountId, true);
+    // Written in the pool: a large statement takes seconds. The preview stays, its commit
+    // button off and the indicator on while the store imports.
+    const quint64 generation = m_generation;
+    m_committing = true;
+    auto *watcher = new QFutureWatcher<TransactionStore::CommitOutcome>(this);
+    QPointer<MacImportSheet> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation, existingIds] {
+        watcher->deleteLater();
+        // Closed meanwhile: the rows are stored all the same, the sheet is left alone.
+        if (!self || watcher->isCanceled() || generation != self->m_generation)
+            return;
+        self->committed(watcher->future().result(), existingIds);
+    });
+    watcher->setFuture(commitImportInPool(m_store, m_preview->result.transactions, m_targetAccountId, true));
+    refreshFooter();
+}
+
+void MacImportSheet::committed(const TransactionStore::CommitOutcome &outcome, const QSet<QUuid> &existingIds)
+{
+    m_committing = false;
     if (outcome.refused) {
         fail(L10n::string(u"mac_import_busy"));
         return;
@@ -588,8 +614,11 @@ void MacImportSheet::refreshFooter()
     m_footerGap->setVisible(preview);
     m_commit->setVisible(preview);
     m_done->setVisible(m_phase == Phase::done);
-    m_remap->setEnabled(preview && m_preview && m_preview->canRemap);
-    m_commit->setEnabled(preview && m_preview && !m_preview->result.transactions.isEmpty() && !m_store.isImporting());
+    m_committingIndicator->setVisible(preview && m_committing);
+    m_accountPicker->setEnabled(!m_committing);
+    m_remap->setEnabled(preview && m_preview && m_preview->canRemap && !m_committing);
+    m_commit->setEnabled(preview && m_preview && !m_preview->result.transactions.isEmpty() && !m_store.isImporting()
+                         && !m_committing);
 }
 
 QWidget *MacImportSheet::resultPanel(const QString &symbol, const QString &title, QLabel **message)

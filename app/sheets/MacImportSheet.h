@@ -3,6 +3,7 @@
 #include "import/AdaptiveCSVParser.h"
 #include "import/ImportResult.h"
 #include "model/BankAccount.h"
+#include "stores/TransactionStore.h"
 
 #include <QDialog>
 #include <QFuture>
@@ -21,6 +22,7 @@ class MacDropZone;
 class MacScope;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -32,8 +34,8 @@ class TransactionStore;
 // storing are the store's: the file is read off the GUI thread, its duplicates are
 // counted off it too (the preview shows with the first count), a mapped file is read
 // again off it, and a late answer (from an older read or count, or after the sheet
-// closed) is dropped. A commit or mapped import that
-// has started stores its rows even when the sheet closes meanwhile.
+// closed) is dropped. A commit (written in the pool too, the preview showing meanwhile)
+// or mapped import that has started stores its rows even when the sheet closes meanwhile.
 // When the store has not loaded the ledger, the count reads it in the thread pool on a
 // context of its own over the store's container, and keeps that copy for recounts until
 // the store's data changes; the destructor waits for such a read (it is told to stop),
@@ -102,6 +104,7 @@ private:
     void applyMapping(const ColumnMapping &mapping);
     void importMapped(const ColumnMapping &mapping, std::optional<ImportResult::MappingInputs> inputs);
     void commit();
+    void committed(const TransactionStore::CommitOutcome &outcome, const QSet<QUuid> &existingIds);
     void adoptNewAccounts(const QSet<QUuid> &existingIds);
     void setTarget(const std::optional<QUuid> &accountId);
     void recount();
@@ -147,6 +150,8 @@ private:
     QPushButton *m_commit;
     QPushButton *m_done;
     QWidget *m_footerGap;
+    QProgressBar *m_committingIndicator = nullptr;  // while the rows are written
+    bool m_committing = false;
     LatestRun *m_counting;
     // The ledger read in the pool for counting, and the data version it was read at.
     struct LedgerCount

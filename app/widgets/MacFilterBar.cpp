@@ -19,15 +19,16 @@
 
 namespace {
 
-// Spaces and tabs only: a line break typed into the field is kept.
-
-
+// A plain symbol button, the symbol's size and no more: the search chip holding it must
+// not be taller than the bar's fields, or the bar, and everything below it, would move
+// down when a search starts.
 QToolButton *crossButton(const QString &accessible, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setIcon(SymbolIcons::icon(u"xmark.circle.fill"));
     button->setAutoRaise(true);
     button->setIconSize(QSize(12, 12));
+    button->setFixedSize(14, 14);
     button->setAccessibleName(accessible);
     button->setToolTip(accessible);
     return button;
@@ -206,6 +207,9 @@ QWidget *MacFilterBar::makeDateChip(const QString &label, const QString &accessi
     layout->addWidget(parts.anyDate);
     layout->addWidget(parts.picker);
     layout->addWidget(parts.clear);
+    // As tall with the link as with the picker, so that setting a date, or the search
+    // chip appearing beside the dates in a narrow bar, does not move what lies below.
+    chip->setMinimumHeight(parts.picker->sizeHint().height());
     return chip;
 }
 

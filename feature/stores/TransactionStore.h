@@ -192,10 +192,10 @@ public:
     // failed (the error in lastError()). isImporting() is true meanwhile. A newer call
     // drops this one: its future is cancelled and it changes no state.
     QFuture<std::optional<ImportResult>> importFile(const QString &path);
-    // Reads the CSV again with the roles the user gave its columns (in the thread pool),
-    // remembers the mapping for files with these headers, then commits the rows to the
-    // account (none: the default account) on this thread. A failed read stores and
-    // remembers nothing: the outcome is failed and the error in lastError().
+    // Reads the CSV again with the roles the user gave its columns, remembers the mapping
+    // for files with these headers, then commits the rows to the account (none: the default)
+    // as commitImport() does; reading, matching and the save run in the thread pool. A failed
+    // read stores and remembers nothing; a failure is in the outcome and in lastError().
     QFuture<CommitOutcome> importWithMapping(const QByteArray &data, const ColumnMapping &mapping,
                                              const CSVStructure &structure,
                                              const std::optional<QUuid> &accountId = std::nullopt);

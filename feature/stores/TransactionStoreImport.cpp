@@ -1,4 +1,5 @@
 #include "stores/TransactionStore.h"
+#include "stores/TransactionStoreImportInPool.h"
 
 #include "categorization/SmartCategorizationService.h"
 #include "core/Clock.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -53,6 +55,38 @@ private:
     StoredBySignature m_bySignature;
     QHash<QString, qsizetype> m_taken;
 };
+
+// Stored rows of the account (the default account also takes rows without account) by
+// signature, each list in fetch order.
+StoreResult<StoredBySignature> readStoredSignatures(ModelContext &context, const std::optional<QUuid> &accountId)
+{
+    const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
+    const bool isDefault = target == BankAccount::defaultAccountID();
+    struct Row
+    {
+        QString signature;
+        TransactionStore::StoredSignature stored;
+        bool ofTarget = false;
+    };
+    // Values only: a large ledger is compared without a record per row.
+    auto fetched = context.fetchValues(FetchDescriptor<TransactionEntity>(), [&](const TransactionEntity &entity) {
+        const auto &own = entity.accountId();
+        if (!(own ? *own == target : isDefault))
+            return Row{};
+        return Row{entity.signature(),
+                   TransactionStore::StoredSignature{entity.persistentModelID().rowId(), entity.id(),
+                                                     !entity.counterpartyAccountNumber().has_value()},
+                   true};
+    });
+    if (!fetched)
+        return fetched.error();
+    StoredBySignature out;
+    for (Row &row : fetched.value()) {
+        if (row.ofTarget)
+            out[row.signature].append(row.stored);
+    }
+    return out;
+}
 
 enum class StatementReader { ofx, coda, mt940, csv };
 
@@ -214,51 +248,215 @@ void applyCategory(Transaction &row, TransactionCategory category, std::optional
     row.setConfidence(confidence);
 }
 
+// What a commit takes from the store before it starts, on the store's thread.
+struct CommitSetting
+{
+    std::optional<QUuid> accountId;
+    QList<BankAccount> accounts;
+    AccountType targetType = AccountType::notSet;
+    QDateTime now;
+    // Whether the commit counts the ledger before it, for the review prompt.
+    bool countsLedger = false;
+};
+
+CommitSetting commitSetting(TransactionStore &store, const std::optional<QUuid> &accountId, bool countsLedger)
+{
+    CommitSetting setting;
+    setting.accountId = accountId;
+    setting.accounts = store.bankAccountStore().allAccounts();
+    setting.targetType = store.bankAccountStore().account(accountId).accountType();
+    setting.now = Clock::now();
+    setting.countsLedger = countsLedger;
+    return setting;
+}
+
+struct CommitCounts
+{
+    qint64 inserted = 0;
+    qint64 skipped = 0;
+    qint64 enriched = 0;  // stored rows given the counterparty number their copy brought
+    qint64 ledgerBefore = -1;  // when counted
+};
+
+// The accounts of the list that own at least one stored transaction.
+QSet<QUuid> accountsWithRows(ModelContext &context, const QList<BankAccount> &accounts)
+{
+    QSet<QUuid> out;
+    for (const BankAccount &account : accounts) {
+        FetchDescriptor<TransactionEntity> one(TransactionEntity::Field::accountId == account.id());
+        one.fetchLimit = 1;
+        const auto counted = context.fetchCount(one);
+        if (counted && counted.value() > 0)
+            out.insert(account.id());
+    }
+    return out;
+}
+
+// The cascade for rows that are still without category, on the store's thread. The
+// reader's rows carry one account (mostly none): its entity is looked up once.
+class Cascade
+{
+public:
+    Cascade(TransactionStore &store, AccountType targetType) : m_store(store), m_targetType(targetType) {}
+
+    void operator()(Transaction &row)
+    {
+        if (!m_entityKnown || m_entityAccount != row.accountId()) {
+            m_entityKnown = true;
+            m_entityAccount = row.accountId();
+            m_entity = m_store.entityId(row.accountId());
+        }
+        const CategorizationResult decided = m_store.categorizationService().categorize(row, m_targetType, m_entity);
+        applyCategory(row, decided.category, decided.subcategory, decided.confidence);
+    }
+
+private:
+    TransactionStore &m_store;
+    AccountType m_targetType;
+    bool m_entityKnown = false;
+    std::optional<QUuid> m_entityAccount;
+    std::optional<QUuid> m_entity;
+};
+
+// The stored records with these ids (every copy), in slices within the bound-parameter
+// limit.
+StoreResult<QList<std::shared_ptr<TransactionEntity>>> recordsWithIds(ModelContext &context, const QSet<QUuid> &ids)
+{
+    constexpr qsizetype slice = 500;
+    const QList<QUuid> all(ids.cbegin(), ids.cend());
+    QList<std::shared_ptr<TransactionEntity>> records;
+    for (qsizetype from = 0; from < all.size(); from += slice) {
+        auto fetched = context.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id.in(all.mid(from, slice))));
+        if (!fetched)
+            return fetched.error();
+        records.append(fetched.value());
+    }
+    return records;
+}
+
+// The work of a commit on `context`, which has nothing pending: the rows are matched as a
+// multiset against the stored rows of the account, each new one gets the transfer
+// category a counterparty account implies, else `decide(row)` when it has none, and is
+// inserted; stored copies get the counterparty number they lack. One save; on failure
+// the context is rolled back and nothing is stored. Runs on the context's thread, which
+// is the store's only when `decide` needs it.
+template<typename Decide>
+StoreResult<CommitCounts> commitRows(ModelContext &context, const QList<Transaction> &rows, const CommitSetting &setting,
+                                     Decide &decide)
+{
+    CommitCounts counts;
+    auto stored = readStoredSignatures(context, setting.accountId);
+    if (!stored)
+        return stored.error();
+    const QSet<QUuid> tracked = accountsWithRows(context, setting.accounts);
+    // Counted before the first row goes in: once they are in the context, a count reads the
+    // whole table back, at the commit's peak. A failed count only costs the prompt.
+    if (setting.countsLedger && !rows.isEmpty()) {
+        const auto counted = context.fetchCount(FetchDescriptor<TransactionEntity>());
+        counts.ledgerBefore = counted ? counted.value() : 0;
+    }
+    auto storedRows = std::make_unique<StoredRows>(std::move(stored.value()));
+    SignedRows signedRows(rows);
+    CounterpartAccounts counterparts(setting.accounts);
+
+    // Stored rows (by row id) that get the counterparty number their copy brings.
+    QHash<qint64, std::pair<QUuid, QString>> enrichments;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QString &signature = signedRows.signature(i);
+        const Transaction &incomingRow = rows.at(i);
+        if (const TransactionStore::StoredSignature *storedRow = storedRows->take(signature)) {
+            if (storedRow->lacksCounterpartyAccountNumber && incomingRow.counterpartyAccountNumber())
+                enrichments.insert(storedRow->rowId, {storedRow->id, *incomingRow.counterpartyAccountNumber()});
+            ++counts.skipped;
+            continue;
+        }
+
+        Transaction row = incomingRow;
+        if (const std::optional<QString> &number = row.counterpartyAccountNumber()) {
+            if (const auto &counterpart = counterparts.matching(*number)) {
+                const ImpliedCategory implied =
+                    impliedTransferCategory(setting.targetType, row.amount(), counterpart->accountType());
+                const bool plain = implied.category == TransactionCategory::transfers && !implied.subcategory;
+                if (row.amount().signum() <= 0 || !plain || tracked.contains(counterpart->id())) {
+                    applyCategory(row, implied.category, implied.subcategory, 1.0f);
+                    row.setUserCorrected(false);
+                }
+            }
+        }
+        if (!row.category())
+            decide(row);
+        row.setAccountId(setting.accountId);
+        // Neither the transfer step nor the cascade changes what the signature is made of.
+        context.insert(std::make_shared<TransactionEntity>(row, std::move(signature), setting.now));
+        ++counts.inserted;
+    }
+    storedRows.reset();
+    if (!enrichments.isEmpty()) {
+        QSet<QUuid> ids;
+        for (const auto &[id, number] : std::as_const(enrichments))
+            ids.insert(id);
+        auto records = recordsWithIds(context, ids);
+        if (!records) {
+            context.rollback();
+            return records.error();
+        }
+        for (const auto &record : std::as_const(records.value())) {
+            const auto enrichment = enrichments.constFind(record->persistentModelID().rowId());
+            if (enrichment == enrichments.cend() || record->counterpartyAccountNumber())
+                continue;
+            record->setCounterpartyAccountNumber(enrichment->second);
+            record->setModifiedAt(setting.now);
+            ++counts.enriched;
+        }
+    }
+
+    // On failure the engine rolled back: nothing of this commit is stored.
+    if (auto saved = context.save(); !saved)
+        return saved.error();
+    return counts;
+}
+
+// A commit's work done in the pool: its counts, or why nothing was stored.
+struct PoolCommit
+{
+    CommitCounts counts;
+    std::optional<StoreError> error;
+};
+
+// A watcher that waits for its work when it goes, for work that uses what its parent
+// holds by reference.
+template<typename T>
+class WaitingWatcher final : public QFutureWatcher<T>
+{
+public:
+    using QFutureWatcher<T>::QFutureWatcher;
+    ~WaitingWatcher() override { this->waitForFinished(); }
+};
+
+// The end of a commit that saved, on the store's thread.
+TransactionStore::CommitOutcome finishCommit(TransactionStore &store, const CommitCounts &counts)
+{
+    if (counts.inserted > 0 || counts.enriched > 0)
+        store.invalidateCaches();
+    if (counts.inserted > 0 && counts.ledgerBefore >= 0)
+        store.reviewGate().requestReviewIfAppropriate(counts.ledgerBefore + counts.inserted);
+    store.setImporting(false);
+    return TransactionStore::CommitOutcome{counts.inserted, counts.skipped, false, false};
+}
+
 } // namespace
 
 StoreResult<QHash<QString, QList<TransactionStore::StoredSignature>>>
 TransactionStore::storedSignatures(const std::optional<QUuid> &accountId)
 {
     assertThread();
-    const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
-    const bool isDefault = target == BankAccount::defaultAccountID();
-    struct Row
-    {
-        QString signature;
-        StoredSignature stored;
-        bool ofTarget = false;
-    };
-    // Values only: a large ledger is compared without a record per row.
-    auto fetched = m_context.fetchValues(FetchDescriptor<TransactionEntity>(), [&](const TransactionEntity &entity) {
-        const auto &own = entity.accountId();
-        if (!(own ? *own == target : isDefault))
-            return Row{};
-        return Row{entity.signature(),
-                   StoredSignature{entity.persistentModelID().rowId(), entity.id(),
-                                   !entity.counterpartyAccountNumber().has_value()},
-                   true};
-    });
-    if (!fetched)
-        return fetched.error();
-    QHash<QString, QList<StoredSignature>> out;
-    for (Row &row : fetched.value()) {
-        if (row.ofTarget)
-            out[row.signature].append(row.stored);
-    }
-    return out;
+    return readStoredSignatures(m_context, accountId);
 }
 
 QSet<QUuid> TransactionStore::accountIdsWithTransactions(const QList<BankAccount> &accounts)
 {
-    QSet<QUuid> out;
-    for (const BankAccount &account : accounts) {
-        FetchDescriptor<TransactionEntity> one(TransactionEntity::Field::accountId == account.id());
-        one.fetchLimit = 1;
-        const auto counted = m_context.fetchCount(one);
-        if (counted && counted.value() > 0)
-            out.insert(account.id());
-    }
-    return out;
+    assertThread();
+    return accountsWithRows(m_context, accounts);
 }
 
 TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResult &result,
@@ -268,97 +466,12 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     assertThread();
     if (!startImport())
         return CommitOutcome{0, 0, true, false};
-    CommitOutcome outcome;
-
-    auto stored = storedSignatures(accountId);
-    if (!stored)
-        return failImport(stored.error());
-    auto storedRows = std::make_unique<StoredRows>(std::move(stored.value()));
-
-    const QList<BankAccount> accounts = m_bankAccountStore->allAccounts();
-    const AccountType targetType = m_bankAccountStore->account(accountId).accountType();
-    const QSet<QUuid> tracked = accountIdsWithTransactions(accounts);
-    const QDateTime now = Clock::now();
-    // The ledger's size for the review prompt, counted before the first row goes in: once
-    // they are stored, a count reads the whole table back, at the commit's peak.
-    std::optional<qint64> countBefore;
-    SignedRows signedRows(result.transactions);
-    CounterpartAccounts counterparts(accounts);
-    // The reader's rows carry one account (mostly none): its entity is looked up once.
-    bool entityKnown = false;
-    std::optional<QUuid> entityAccount;
-    std::optional<QUuid> rowEntity;
-
-    // Stored rows (by row id) that get the counterparty number their copy brings.
-    QHash<qint64, std::pair<QUuid, QString>> enrichments;
-    for (qsizetype i = 0; i < result.transactions.size(); ++i) {
-        QString &signature = signedRows.signature(i);
-        const Transaction &incomingRow = result.transactions.at(i);
-        if (const StoredSignature *storedRow = storedRows->take(signature)) {
-            if (storedRow->lacksCounterpartyAccountNumber && incomingRow.counterpartyAccountNumber())
-                enrichments.insert(storedRow->rowId, {storedRow->id, *incomingRow.counterpartyAccountNumber()});
-            ++outcome.skipped;
-            continue;
-        }
-
-        Transaction row = incomingRow;
-        if (const std::optional<QString> &number = row.counterpartyAccountNumber()) {
-            if (const auto &counterpart = counterparts.matching(*number)) {
-                const ImpliedCategory implied =
-                    impliedTransferCategory(targetType, row.amount(), counterpart->accountType());
-                const bool plain = implied.category == TransactionCategory::transfers && !implied.subcategory;
-                if (row.amount().signum() <= 0 || !plain || tracked.contains(counterpart->id())) {
-                    applyCategory(row, implied.category, implied.subcategory, 1.0f);
-                    row.setUserCorrected(false);
-                }
-            }
-        }
-        if (!row.category()) {
-            if (!entityKnown || entityAccount != row.accountId()) {
-                entityKnown = true;
-                entityAccount = row.accountId();
-                rowEntity = entityId(row.accountId());
-            }
-            const CategorizationResult decided = m_categorizationService->categorize(row, targetType, rowEntity);
-            applyCategory(row, decided.category, decided.subcategory, decided.confidence);
-        }
-        row.setAccountId(accountId);
-        if (allowsReviewPrompt && !countBefore)
-            countBefore = transactionCount();
-        // Neither the transfer step nor the cascade changes what the signature is made of.
-        m_context.insert(std::make_shared<TransactionEntity>(row, std::move(signature), now));
-        ++outcome.inserted;
-    }
-    storedRows.reset();
-    qint64 enriched = 0;
-    if (!enrichments.isEmpty()) {
-        QSet<QUuid> ids;
-        for (const auto &[id, number] : std::as_const(enrichments))
-            ids.insert(id);
-        auto records = recordsWithIds(ids);
-        if (!records) {
-            m_context.rollback();
-            return failImport(records.error());
-        }
-        for (const auto &record : std::as_const(records.value())) {
-            const auto enrichment = enrichments.constFind(record->persistentModelID().rowId());
-            if (enrichment == enrichments.cend() || record->counterpartyAccountNumber())
-                continue;
-            record->setCounterpartyAccountNumber(enrichment->second);
-            record->setModifiedAt(now);
-            ++enriched;
-        }
-    }
-
-    // On failure the engine rolled back: nothing of this commit is stored.
-    if (auto saved = m_context.save(); !saved)
-        return failImport(saved.error());
-    if (outcome.inserted > 0 || enriched > 0)
-        invalidateCaches();
-    if (outcome.inserted > 0 && allowsReviewPrompt)
-        m_reviewGate->requestReviewIfAppropriate(countBefore.value_or(0) + outcome.inserted);
-    setImporting(false);
-    return outcome;
+    const CommitSetting setting = commitSetting(*this, accountId, allowsReviewPrompt);
+    Cascade cascade(*this, setting.targetType);
+    auto counts = commitRows(m_context, result.transactions, setting, cascade);
+    if (!counts)
+        return failImport(counts.error());
+    return finishCommit(*this, counts.value());
 }
 
 namespace {
@@ -551,29 +664,31 @@ QFuture<TransactionStore::CommitOutcome> TransactionStore::importWithMapping(con
     auto promise = std::make_shared<QPromise<CommitOutcome>>();
     promise->start();
     QFuture<CommitOutcome> answer = promise->future();
+    const auto deliver = [promise](CommitOutcome outcome) {
+        promise->addResult(outcome);
+        promise->finish();
+    };
 
     using Parsed = std::variant<QList<Transaction>, StoreFailure>;
     const AdaptiveCSVParser parser = m_csvParser.adaptiveParser;
     auto *parsing = new QFutureWatcher<Parsed>(this);
+    // Only what the profile needs: the structure's cells go with the pool's work.
     connect(parsing, &QFutureWatcherBase::finished, this,
-            [this, parsing, promise, mapping, structure, accountId] {
+            [this, parsing, deliver, mapping, headers = structure.headers, delimiter = structure.delimiter,
+             headerRowIndex = structure.headerRowIndex, accountId] {
                 parsing->deleteLater();
-                Parsed parsed = parsing->future().result();
-                CommitOutcome outcome;
+                Parsed parsed = parsing->future().takeResult();
                 if (auto *failure = std::get_if<StoreFailure>(&parsed)) {
                     setLastError(*failure);
-                    outcome.failed = true;
-                } else {
-                    // Remembered for the next file with these headers; a profile that fails
-                    // to save costs only the remembering.
-                    (void)m_columnMappingStore->saveMapping(structure.headers, mapping, structure.delimiter,
-                                                           structure.headerRowIndex, BankSource::unknown);
-                    ImportResult result;
-                    result.transactions = std::get<QList<Transaction>>(std::move(parsed));
-                    outcome = commitImport(result, accountId, true);
+                    deliver(CommitOutcome{0, 0, false, true});
+                    return;
                 }
-                promise->addResult(outcome);
-                promise->finish();
+                // Remembered for the next file with these headers; a profile that fails to
+                // save costs only the remembering.
+                (void)m_columnMappingStore->saveMapping(headers, mapping, delimiter, headerRowIndex,
+                                                       BankSource::unknown);
+                commitImportInPool(*this, std::get<QList<Transaction>>(std::move(parsed)), accountId, true)
+                    .then(this, deliver);
             });
     parsing->setFuture(QtConcurrent::run([parser, data, structure, mapping]() -> Parsed {
         try {
@@ -636,4 +751,54 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
     invalidateCaches();
     setImporting(false);
     return outcome;
+}
+
+QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
+                                                            const std::optional<QUuid> &accountId,
+                                                            bool allowsReviewPrompt)
+{
+    using Outcome = TransactionStore::CommitOutcome;
+    Q_ASSERT_X(QThread::currentThread() == store.thread(), "commitImportInPool", "used off the store's thread");
+    if (store.isImporting())
+        return QtFuture::makeReadyFuture(Outcome{0, 0, true, false});
+    store.setImporting(true);
+    store.setLastError(std::nullopt);
+    const CommitSetting setting = commitSetting(store, accountId, allowsReviewPrompt);
+    // The cascade is this thread's; the readers leave few rows or none without category, so
+    // this mostly only looks.
+    Cascade cascade(store, setting.targetType);
+    for (Transaction &row : rows) {
+        if (!row.category())
+            cascade(row);
+    }
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    promise->start();
+    // A child of the store: it waits for the work when the store goes, as the work uses the
+    // container.
+    auto *committing = new WaitingWatcher<PoolCommit>(&store);
+    QObject::connect(committing, &QFutureWatcherBase::finished, &store, [&store, committing, promise] {
+        committing->deleteLater();
+        const PoolCommit done = committing->result();
+        Outcome outcome;
+        if (done.error) {
+            // The pool's context rolled back: nothing is stored.
+            store.setLastError(*done.error);
+            store.setImporting(false);
+            outcome.failed = true;
+        } else {
+            // The main context heard of the commit (as a local change) before this.
+            outcome = finishCommit(store, done.counts);
+        }
+        promise->addResult(outcome);
+        promise->finish();
+    });
+    ModelContainer &container = store.modelContext().container();
+    committing->setFuture(QtConcurrent::run([&container, rows = std::move(rows), setting]() {
+        ModelContext context(container);
+        // Every row has its category by now.
+        const auto nothingToDecide = [](Transaction &) {};
+        auto counts = commitRows(context, rows, setting, nothingToDecide);
+        return counts ? PoolCommit{counts.value(), std::nullopt} : PoolCommit{{}, counts.error()};
+    }));
+    return promise->future();
 }

@@ -132,7 +132,7 @@ private Q_SLOTS:
             QVERIFY(!sheet->remapButton()->isEnabled());
         QVERIFY(sheet->commitButton()->isEnabled());
         QTest::keyClick(sheet, Qt::Key_Return);
-        QCOMPARE(sheet->phase(), Phase::done);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(1, 0));
         QCOMPARE(m_fixture->store().transactionCount(), qint64(1));
         QTest::keyClick(sheet, Qt::Key_Return);  // done closes
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->duplicateCount(), 1);
         QTest::keyClick(sheet, Qt::Key_Return);
-        QCOMPARE(sheet->phase(), Phase::done);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(0, 1));
         QCOMPARE(m_fixture->store().transactionCount(), qint64(1));
     }
@@ -197,6 +197,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->targetAccountId(), std::optional(first));
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(rowsOn(m_fixture->store(), first).size(), 1);
         close(sheet);
 
@@ -210,6 +211,7 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->duplicateCount(), 0);
         QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(1, 0));
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(1, 0));
         QCOMPARE(rowsOn(m_fixture->store(), second).size(), 1);
     }
@@ -229,6 +231,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->accountsInScope().size(), 1);
         QCOMPARE(sheet->targetAccountId(), std::optional(mine));
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(rowsOn(m_fixture->store(), mine).size(), 1);
     }
 
@@ -239,6 +242,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->previewList()->topLevelItemCount(), 50);
         QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(51, 0));
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(51, 0));
     }
 
@@ -288,6 +292,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->phase(), Phase::preview);
         QCOMPARE(sheet->duplicateCount(), 2);
         QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(0, 2));
     }
 
@@ -346,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(m_fixture->refuse(QStringLiteral("TransactionEntity"), QStringLiteral("INSERT")));
         QTest::keyClick(sheet, Qt::Key_Return);
-        QCOMPARE(sheet->phase(), Phase::failed);
+        QTRY_COMPARE(sheet->phase(), Phase::failed);
         QVERIFY(m_fixture->store().lastError());
         QCOMPARE(sheet->resultMessage(), m_fixture->store().lastError()->localizedDescription());
         QVERIFY(sheet->resultMessage() != L10n::mac_import_unreadable());
@@ -389,6 +394,30 @@ private Q_SLOTS:
         sheet = read(path, Phase::needsMapping);
         QVERIFY(sheet);
         QCOMPARE(sheet->phase(), Phase::needsMapping);
+    }
+
+    // The rows are written off the GUI thread: the preview stays meanwhile, nothing in it
+    // can start a second commit or change the target, and closing the sheet lets the commit
+    // finish and store every row.
+    void closingDuringTheCommitStoresItsRows()
+    {
+        constexpr int rows = 2000;
+        const QUuid target = m_fixture->addAccount(QStringLiteral("Zicht"), 20);
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("many.csv"), StatementFiles::knownLayoutCsv(rows)));
+        QVERIFY(sheet);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QCOMPARE(sheet->phase(), Phase::preview);
+        QVERIFY(m_fixture->store().isImporting());
+        QVERIFY(sheet->findChild<QProgressBar *>(QStringLiteral("committingIndicator"))->isVisible());
+        QVERIFY(!sheet->commitButton()->isEnabled());
+        QVERIFY(!sheet->accountPicker()->isEnabled());
+        sheet->commitButton()->click();
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QCOMPARE(sheet->phase(), Phase::preview);
+        close(sheet);
+        QTRY_VERIFY(!m_fixture->store().isImporting());
+        QCOMPARE(rowsOn(m_fixture->store(), target).size(), rows);
+        QVERIFY(!m_fixture->root->openSheet());
     }
 
     // Whether or not a view has loaded the ledger, the count is the store's own; without a

@@ -273,6 +273,55 @@ private Q_SLOTS:
         QCOMPARE(layout->rows(w[0] + w[1] + w[2] + 2 * spacing), (QList<QList<int>>{{0, 1, 2, 3}}));
     }
 
+    // Starting a search, a filter or a date keeps the bar's height in every arrangement of
+    // its rows, so the table below does not move (and is not repainted whole) on a keystroke.
+    void barKeepsItsHeightWhenFiltersStart_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<ScopeChange>("change");
+        QTest::addColumn<int>("rows");
+        const ScopeChange search([](MacScope &s) { s.setSearchText(QStringLiteral("c")); });
+        const ScopeChange direction([](MacScope &s) { s.setDirection(TransactionScope::Direction::incoming); });
+        const ScopeChange date([](MacScope &s) { s.setStartDate(LedgerViewFixture::day(2, 1)); });
+        const ScopeChange all([](MacScope &s) {
+            s.setSearchText(QStringLiteral("cafe"));
+            s.setStartDate(LedgerViewFixture::day(2, 1));
+            s.setEndDate(LedgerViewFixture::day(3, 1));
+        });
+        QTest::newRow("one row, search") << 1100 << search << 1;
+        QTest::newRow("one row, reset link only") << 1100 << direction << 1;
+        QTest::newRow("one row, a date") << 1100 << date << 1;
+        QTest::newRow("one row, search and dates") << 1100 << all << 1;
+        QTest::newRow("narrow, search") << 560 << search << 2;
+        QTest::newRow("narrow, a date") << 560 << date << 2;
+        QTest::newRow("narrow, search and dates") << 560 << all << 2;
+    }
+    void barKeepsItsHeightWhenFiltersStart()
+    {
+        QFETCH(int, width);
+        QFETCH(ScopeChange, change);
+        QFETCH(int, rows);
+        Section section;
+        section.view->resize(width, 600);
+        section.settle();
+        MacFilterBar *bar = section.view->filterBar();
+        const int height = bar->height();
+        const int tableTop = section.table()->y();
+        change(section.fixture.scope);
+        section.settle();
+        // The rows that hold something: (0) and (1, 3) when narrow, one row when wide.
+        int filled = 0;
+        for (const QList<int> &row : bar->barLayout()->rows(bar->contentsRect().width() - 24)) {
+            bool any = false;
+            for (int member : row)
+                any = any || (bar->group(member)->isVisible() && bar->group(member)->sizeHint().width() > 0);
+            filled += any ? 1 : 0;
+        }
+        QCOMPARE(filled, rows);
+        QCOMPARE(bar->height(), height);
+        QCOMPARE(section.table()->y(), tableTop);
+    }
+
     void headerClicksSort()
     {
         Section section;

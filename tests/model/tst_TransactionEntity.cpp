@@ -7,6 +7,7 @@
 #include "DecimalTesting.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void valueRoundTrip();
     void roundTripThroughTheStore();
     void designatedInitialiser();
+    void newRecordTakesOneInstant();
     void signatureForm_data();
     void signatureForm();
     void signatureAgreesWithIsoFormatter();
@@ -176,6 +178,14 @@ void TestTransactionEntity::signatureForm_data()
         << "2025-03-14T23:00:00Z|1200|a|b";
     QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), QTimeZone::utc()) << "-0" << " "
                               << "2024-02-29T23:59:59Z|0| ";
+    QTest::newRow("first and last second of four-digit years")
+        << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()) << "1" << "z"
+        << "9999-12-31T23:59:59Z|1|z";
+    QTest::newRow("year 0001") << QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()) << "1" << "a"
+                               << "0001-01-01T00:00:00Z|1|a";
+    QTest::newRow("five-digit year") << QDateTime(QDate(12000, 6, 1), QTime(0, 0, 1), QTimeZone::utc()) << "1"
+                                     << "" << "12000-06-01T00:00:01Z|1|";
+    QTest::newRow("no date") << QDateTime() << "2" << "d" << "|2|d";
 }
 
 void TestTransactionEntity::signatureForm()
@@ -301,6 +311,23 @@ void TestTransactionEntity::updateRecomputesSignature()
                                  original.bankSource(), original.importedAt());
     entity.update(sameAmount);
     QCOMPARE(entity.signature(), u"legacy"_qs);
+}
+
+void TestTransactionEntity::newRecordTakesOneInstant()
+{
+    const QDateTime start(QDate(2026, 1, 1), QTime(8, 0), QTimeZone::utc());
+    Clock::setStepping(start, 1000);
+    const auto reset = qScopeGuard([] { Clock::reset(); });
+    const TransactionEntity first;
+    const TransactionEntity second;
+    // Every "now" field of one record holds the same instant; the next record reads the
+    // clock again.
+    QCOMPARE(first.date(), start);
+    QCOMPARE(first.importedAt(), start);
+    QCOMPARE(first.modifiedAt(), start);
+    QCOMPARE(second.date(), start.addSecs(1));
+    QCOMPARE(second.modifiedAt(), start.addSecs(1));
+    QVERIFY(first.id() != second.id());
 }
 
 void TestTransactionEntity::updateKeepsCustomCategory()

@@ -10,6 +10,7 @@
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/TransactionStore.h"
+#include "stores/TransactionStoreImportInPool.h"
 
 #include "FutureTesting.h"
 #include "TransactionStoreTesting.h"
@@ -153,14 +154,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<bool>("storedWithoutAccount");
         QTest::addColumn<int>("inserted");
-        QTest::newRow("nothing stored, a genuine repeat") << QStringList{} << QStringList{"X", "X"} << true << 2;
-        QTest::newRow("re-import") << QStringList{"X", "X"} << QStringList{"X", "X"} << true << 0;
-        QTest::newRow("overlap") << QStringList{"X"} << QStringList{"X", "X", "Y"} << true << 2;
-        QTest::newRow("one more than stored") << QStringList{"X", "X"} << QStringList{"X", "X", "X"} << true << 1;
-        QTest::newRow("a cent apart") << QStringList{"X"} << QStringList{"cent"} << true << 1;
-        QTest::newRow("a second apart") << QStringList{"X"} << QStringList{"second"} << true << 1;
-        QTest::newRow("a character apart") << QStringList{"X"} << QStringList{"character"} << true << 1;
-        QTest::newRow("stored on the default account id") << QStringList{"X"} << QStringList{"X"} << false << 0;
+        QTest::addColumn<bool>("inPool");
+        // The same on the store's thread and with the work in the pool.
+        for (const bool inPool : {false, true}) {
+            const char *where = inPool ? ", in the pool" : "";
+            QTest::addRow("%s%s", "nothing stored, a genuine repeat", where) << QStringList{} << QStringList{"X", "X"} << true << 2 << inPool;
+            QTest::addRow("%s%s", "re-import", where) << QStringList{"X", "X"} << QStringList{"X", "X"} << true << 0 << inPool;
+            QTest::addRow("%s%s", "overlap", where) << QStringList{"X"} << QStringList{"X", "X", "Y"} << true << 2 << inPool;
+            QTest::addRow("%s%s", "one more than stored", where) << QStringList{"X", "X"} << QStringList{"X", "X", "X"} << true << 1 << inPool;
+            QTest::addRow("%s%s", "a cent apart", where) << QStringList{"X"} << QStringList{"cent"} << true << 1 << inPool;
+            QTest::addRow("%s%s", "a second apart", where) << QStringList{"X"} << QStringList{"second"} << true << 1 << inPool;
+            QTest::addRow("%s%s", "a character apart", where) << QStringList{"X"} << QStringList{"character"} << true << 1 << inPool;
+            QTest::addRow("%s%s", "stored on the default account id", where) << QStringList{"X"} << QStringList{"X"} << false << 0 << inPool;
+        }
     }
     void duplicatesAreAMultiset()
     {
@@ -168,6 +174,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(bool, storedWithoutAccount);
         QFETCH(int, inserted);
+        QFETCH(bool, inPool);
         for (const QString &name : stored) {
             const Transaction t = incoming(name);
             m_fixture->addRow(t.date(), t.amount(), t.description(),
@@ -176,7 +183,15 @@ private Q_SLOTS:
         TransactionStore &store = *m_fixture->store;
         const ImportResult result = resultOf(rows);
         const auto check = store.checkImportForDuplicates(result, std::nullopt);
-        const auto outcome = store.commitImport(result, std::nullopt, true);
+        QFuture<TransactionStore::CommitOutcome> inFlight;
+        if (inPool) {
+            inFlight = commitImportInPool(store, result.transactions, std::nullopt, true);
+            QVERIFY(store.isImporting());
+            QVERIFY(store.commitImport(result, std::nullopt, true).refused);
+            QVERIFY(waitFor(inFlight));
+            QVERIFY(!store.isImporting());
+        }
+        const auto outcome = inPool ? inFlight.result() : store.commitImport(result, std::nullopt, true);
         QVERIFY(!outcome.failed && !outcome.refused);
         QCOMPARE(outcome.inserted, qint64(inserted));
         QCOMPARE(outcome.skipped, qint64(rows.size() - inserted));
@@ -481,6 +496,66 @@ private Q_SLOTS:
         profile = store.columnMappingStore().findMapping(structure.headers);
         QCOMPARE(profile->usageCount(), used + 1);
         QCOMPARE(profile->bankSource(), u"KBC"_qs);
+    }
+
+    // The mapped rows are written off this thread; the store's contract holds all the same:
+    // importing meanwhile (a commit is refused), then the caches invalidated, the review
+    // prompt with the ledger's new size, or on a refused save nothing stored at all.
+    void aMappedCommitKeepsTheStoresContract_data()
+    {
+        QTest::addColumn<bool>("saveRefused");
+        QTest::newRow("saved") << false;
+        QTest::newRow("save refused") << true;
+    }
+    void aMappedCommitKeepsTheStoresContract()
+    {
+        QFETCH(bool, saveRefused);
+        TransactionStore &store = *m_fixture->store;
+        m_fixture->addRow(noon.addDays(-30), Decimal(-1), u"Earlier"_qs);
+        QCOMPARE(store.transactions().size(), qsizetype(1));
+        const QUuid before = store.dataVersion();
+        if (saveRefused)
+            QVERIFY(m_fixture->refuse(u"TransactionEntity"_qs, u"INSERT"_qs));
+        const QByteArray data = unnamedColumnsFile();
+        const CSVStructure structure = DelimiterDetector().detect(data);
+        const ColumnMapping mapping{{0, ColumnRole::date}, {1, ColumnRole::amount}, {2, ColumnRole::counterparty}};
+        auto committed = store.importWithMapping(data, mapping, structure);
+        QVERIFY(QTest::qWaitFor([&] { return store.isImporting() || committed.isFinished(); }));
+        if (!committed.isFinished())
+            QVERIFY(store.commitImport(resultOf({"Y"}), std::nullopt, true).refused);
+        QVERIFY(waitFor(committed));
+        QVERIFY(!store.isImporting());
+        if (saveRefused) {
+            QVERIFY(committed.result().failed);
+            QCOMPARE(committed.result().inserted, qint64(0));
+            QVERIFY(store.lastError() && store.lastError()->storeError());
+            QVERIFY(m_fixture->allow(u"TransactionEntity"_qs, u"INSERT"_qs));
+            QCOMPARE(store.transactions().size(), qsizetype(1));
+            QVERIFY(m_fixture->reviewGate->requests.isEmpty());
+            return;
+        }
+        QCOMPARE(committed.result().inserted, qint64(2));
+        QVERIFY(!store.lastError());
+        QVERIFY(store.dataVersion() != before);
+        QVERIFY(!store.hasLoadedTransactions());
+        QCOMPARE(store.transactions().size(), qsizetype(3));
+        QCOMPARE(m_fixture->reviewGate->requests, QList<qint64>{3});
+    }
+
+    // The store going while its mapped rows are written waits for them: they are stored.
+    void aMappedCommitInFlightOutlivesTheStore()
+    {
+        constexpr int rows = 3000;
+        QByteArray data("kol1;kol2;kol3\n");
+        for (int i = 0; i < rows; ++i)
+            data += noon.date().addDays(-i).toString(u"dd/MM/yyyy").toLatin1() + ";-1,25;Winkel "
+                + QByteArray::number(i) + "\n";
+        const CSVStructure structure = DelimiterDetector().detect(data);
+        const ColumnMapping mapping{{0, ColumnRole::date}, {1, ColumnRole::amount}, {2, ColumnRole::counterparty}};
+        auto committed = m_fixture->store->importWithMapping(data, mapping, structure);
+        QVERIFY(QTest::qWaitFor([&] { return m_fixture->store->isImporting() || committed.isFinished(); }));
+        m_fixture->makeStore();
+        QCOMPARE(m_fixture->store->transactionCount(), qint64(rows));
     }
 
     void aMappingWithoutAmountStoresAndRemembersNothing()
