@@ -154,12 +154,21 @@ void TransactionEntity::copyContent(const Transaction &value)
 
 Transaction TransactionEntity::toTransaction() const
 {
-    Transaction value(id(), date(), transactionDescription(), amount(), currency(), counterparty(),
-                      communication(), category(), subcategory(), confidence(), userCorrected(), bankSource(),
-                      importedAt(), linkedGoalId(), accountId(), std::nullopt);
+    // The reads are told to a tracker as the getters would tell them; the values come
+    // from the backing data, so that a ledger of values is made without a check per field.
+    if (Q_UNLIKELY(ObservationTracking::isActive())) {
+        for (const FieldReference<TransactionEntity> &field : valueFields())
+            registerRead(field.index);
+    }
+    const BackingData &d = m_data;
+    Transaction value(d.id, d.date, d.transactionDescription, d.amount, d.currency, d.counterparty, d.communication,
+                      storedEnum<TransactionCategory>(d.categoryRawValue),
+                      storedEnum<TransactionSubcategory>(d.subcategoryRawValue), d.confidence, d.userCorrected,
+                      storedEnum<BankSource>(d.bankSourceRawValue, BankSource::unknown), d.importedAt,
+                      d.linkedGoalId, d.accountId, std::nullopt);
     // As stored, also when none: the value's initialiser would fill it from the category.
-    value.setCategoryRawValue(categoryRawValue());
-    value.setCounterpartyAccountNumber(counterpartyAccountNumber());
+    value.setCategoryRawValue(d.categoryRawValue);
+    value.setCounterpartyAccountNumber(d.counterpartyAccountNumber);
     return value;
 }
 

@@ -555,31 +555,60 @@ StoreResult<void> ModelContext::stepTableInOrder(const QString &scanSql, const Q
     if (step != SQLITE_ROW)
         return lastError(StoreError::Kind::fetchFailed);
     // The scan under way holds the read snapshot: the order lists the same rows.
-    std::vector<std::pair<qint64, qsizetype>> places;  // row id, place
+    std::vector<qint64> order;  // row ids in fetch order
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
     {
         StatementUse ordered;
         if (!prepare(orderSql, {}, ordered, error))
             return error;
         int orderStep;
-        while ((orderStep = sqlite3_step(ordered.statement)) == SQLITE_ROW)
-            places.emplace_back(sqlite3_column_int64(ordered.statement, 0), qsizetype(places.size()));
+        while ((orderStep = sqlite3_step(ordered.statement)) == SQLITE_ROW) {
+            const qint64 rowId = sqlite3_column_int64(ordered.statement, 0);
+            lowest = std::min(lowest, rowId);
+            highest = std::max(highest, rowId);
+            order.push_back(rowId);
+        }
         if (orderStep != SQLITE_DONE)
             return lastError(StoreError::Kind::fetchFailed);
     }
-    sized(qsizetype(places.size()));
-    std::sort(places.begin(), places.end());
-    const auto byRow = [](const std::pair<qint64, qsizetype> &place, qint64 rowId) { return place.first < rowId; };
-    auto next = places.begin();
-    do {
-        const qint64 rowId = sqlite3_column_int64(scan.statement, 0);
-        // The table comes in row-id order, so the next place is usually the one after the last.
-        if (next == places.end() || next->first != rowId)
-            next = std::lower_bound(places.begin(), places.end(), rowId, byRow);
-        if (next != places.end() && next->first == rowId) {
-            visit(next->second, rowId, scan.statement);
-            ++next;
-        }
-    } while ((step = sqlite3_step(scan.statement)) == SQLITE_ROW);
+    const qsizetype count = qsizetype(order.size());
+    sized(count);
+    if (count > 0 && quint64(highest) - quint64(lowest) < quint64(4) * quint64(count)
+        && count < (qsizetype(1) << 31)) {
+        // Row ids of a table are mostly dense: a place per possible id, looked up directly.
+        std::vector<qint32> placeOf(size_t(quint64(highest) - quint64(lowest)) + 1, -1);
+        for (qsizetype i = 0; i < count; ++i)
+            placeOf[size_t(quint64(order[size_t(i)]) - quint64(lowest))] = qint32(i);
+        do {
+            const qint64 rowId = sqlite3_column_int64(scan.statement, 0);
+            if (rowId >= lowest && rowId <= highest) {
+                const qint32 place = placeOf[size_t(quint64(rowId) - quint64(lowest))];
+                if (place >= 0)
+                    visit(place, rowId, scan.statement);
+            }
+        } while ((step = sqlite3_step(scan.statement)) == SQLITE_ROW);
+    } else {
+        std::vector<std::pair<qint64, qsizetype>> places;  // row id, place
+        places.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            places.emplace_back(order[size_t(i)], i);
+        std::sort(places.begin(), places.end());
+        const auto byRow = [](const std::pair<qint64, qsizetype> &place, qint64 rowId) {
+            return place.first < rowId;
+        };
+        auto next = places.begin();
+        do {
+            const qint64 rowId = sqlite3_column_int64(scan.statement, 0);
+            // The table comes in row-id order, so the next place is usually the one after the last.
+            if (next == places.end() || next->first != rowId)
+                next = std::lower_bound(places.begin(), places.end(), rowId, byRow);
+            if (next != places.end() && next->first == rowId) {
+                visit(next->second, rowId, scan.statement);
+                ++next;
+            }
+        } while ((step = sqlite3_step(scan.statement)) == SQLITE_ROW);
+    }
     if (step != SQLITE_DONE)
         return lastError(StoreError::Kind::fetchFailed);
     return {};

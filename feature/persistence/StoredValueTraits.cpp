@@ -38,9 +38,11 @@ QDateTime StoredValueCodec::dateFromSql(const QVariant &value)
 #include <sqlite3.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -281,25 +283,78 @@ public:
 
     QString text(const char *utf8, int bytes)
     {
-        const std::string_view key(utf8, std::size_t(bytes));
         if (bytes > maxBytes)
             return QString::fromUtf8(utf8, bytes);
-        const auto found = m_texts.find(key);
-        if (found != m_texts.end())
-            return found->second;
+        const std::string_view key(utf8, std::size_t(bytes));
+        const std::uint64_t hash = hashOf(utf8, bytes);
+        if (!m_slots.empty()) {
+            for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+                Slot &slot = m_slots[i];
+                if (!slot.used)
+                    break;
+                if (slot.hash == hash && slot.key == key)
+                    return slot.text;
+            }
+        }
         QString made = QString::fromUtf8(utf8, bytes);
-        if (m_texts.size() < maxTexts)
-            m_texts.emplace(std::string(key), made);
+        if (m_count < maxTexts) {
+            // At most half full, so that a miss ends soon.
+            if (2 * (m_count + 1) > m_slots.size())
+                grow();
+            place(Slot{hash, std::string(key), made, true});
+            ++m_count;
+        }
         return made;
     }
 
 private:
-    struct Hash
+    struct Slot
     {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        std::uint64_t hash = 0;
+        std::string key;
+        QString text;
+        bool used = false;
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+
+    // A few multiplications over the (at most 40) bytes, eight at a time.
+    static std::uint64_t hashOf(const char *bytes, int length)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(length);
+        int i = 0;
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        if (i < length) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, std::size_t(length - i));
+            h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+
+    void place(Slot slot)
+    {
+        std::size_t i = slot.hash & (m_slots.size() - 1);
+        while (m_slots[i].used)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = std::move(slot);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(64, 2 * m_slots.size())));
+        for (Slot &slot : old) {
+            if (slot.used)
+                place(std::move(slot));
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two of them
+    std::size_t m_count = 0;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "model/ModelContainerFactory.h"
 #include "persistence/ModelContext.h"
+#include "persistence/ObservationTracking.h"
 
 #include "DecimalTesting.h"
 
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void roundTripThroughTheStore();
     void designatedInitialiser();
     void newRecordTakesOneInstant();
+    void valueReadIsTracked_data();
+    void valueReadIsTracked();
     void signatureForm_data();
     void signatureForm();
     void signatureAgreesWithIsoFormatter();
@@ -328,6 +331,42 @@ void TestTransactionEntity::newRecordTakesOneInstant()
     QCOMPARE(second.date(), start.addSecs(1));
     QCOMPARE(second.modifiedAt(), start.addSecs(1));
     QVERIFY(first.id() != second.id());
+}
+
+void TestTransactionEntity::valueReadIsTracked_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("tracked");
+    using F = TransactionEntity::FieldIndex;
+    QTest::newRow("description") << int(F::transactionDescription) << true;
+    QTest::newRow("category text") << int(F::categoryRawValue) << true;
+    QTest::newRow("bank source text") << int(F::bankSourceRawValue) << true;
+    QTest::newRow("counterparty account") << int(F::counterpartyAccountNumber) << true;
+    QTest::newRow("account") << int(F::accountId) << true;
+    QTest::newRow("signature") << int(F::signature) << false;
+    QTest::newRow("modifiedAt") << int(F::modifiedAt) << false;
+}
+
+// A value made under a tracker depends on every field it holds, and on no other.
+void TestTransactionEntity::valueReadIsTracked()
+{
+    QFETCH(int, field);
+    QFETCH(bool, tracked);
+    auto entity = std::make_shared<TransactionEntity>(value());
+    int changes = 0;
+    ObservationTracking::track([&] { (void)entity->toTransaction(); }, [&] { ++changes; });
+    using F = TransactionEntity::FieldIndex;
+    switch (F(field)) {
+    case F::transactionDescription: entity->setTransactionDescription(u"other"_qs); break;
+    case F::categoryRawValue: entity->setCategoryRawValue(u"custom:x"_qs); break;
+    case F::bankSourceRawValue: entity->setBankSourceRawValue(u"ING"_qs); break;
+    case F::counterpartyAccountNumber: entity->setCounterpartyAccountNumber(std::nullopt); break;
+    case F::accountId: entity->setAccountId(QUuid::createUuid()); break;
+    case F::signature: entity->setSignature(u"s"_qs); break;
+    case F::modifiedAt: entity->setModifiedAt(QDateTime::currentDateTimeUtc()); break;
+    default: QFAIL("no write for this field"); break;
+    }
+    QCOMPARE(changes, tracked ? 1 : 0);
 }
 
 void TestTransactionEntity::updateKeepsCustomCategory()

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void predicatesAgreeInSqlAndInMemory();
     void sortLimitOffsetAndCount();
     void fetchIncludesPendingChanges();
+    void wholeTableSortedWithRowsGone_data();
+    void wholeTableSortedWithRowsGone();
     void valuesReadAgreesWithFetch();
     void valuesReadOnlyTheFieldsAsked();
     void modelForIdentifier();
@@ -478,6 +480,51 @@ void TestModelContext::sortLimitOffsetAndCount()
     d.fetchOffset = 8;
     QCOMPARE(context.fetchCount(d).value(), 2);
     QCOMPARE(context.fetchCount(FetchDescriptor<Tx>()).value(), 10);
+}
+
+void TestModelContext::wholeTableSortedWithRowsGone_data()
+{
+    QTest::addColumn<int>("keepEvery");
+    QTest::newRow("every row") << 1;
+    QTest::newRow("every third") << 3;
+    QTest::newRow("every fiftieth") << 50;
+}
+
+// A whole table in a sorted order, as the window reads it, also when deletions have left
+// the row ids far apart: every row once, in the order of the sort, then of the row.
+void TestModelContext::wholeTableSortedWithRowsGone()
+{
+    QFETCH(int, keepEvery);
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    std::vector<std::shared_ptr<Tx>> rows;
+    for (int i = 0; i < 300; ++i) {
+        auto t = makeTx(QStringLiteral("r%1").arg(i), i % 7 ? "2" : "1", Clock::now());
+        rows.push_back(t);
+        context.insert(t);
+    }
+    QVERIFY(context.save().ok());
+    for (int i = 0; i < 300; ++i) {
+        if (i % keepEvery)
+            context.delete_(rows[size_t(i)]);
+    }
+    QVERIFY(context.save().ok());
+    rows.clear();
+    // Amount 2 first, then 1; equal amounts in reverse row order.
+    QStringList expected;
+    for (const bool larger : {true, false}) {
+        for (int i = 299; i >= 0; --i) {
+            if (i % keepEvery == 0 && (i % 7 != 0) == larger)
+                expected.append(QStringLiteral("r%1").arg(i));
+        }
+    }
+    ModelContext reader(*container);  // no object of its own yet
+    const FetchDescriptor<Tx> byAmountReversed(std::nullopt, {{Tx::Field::amount, SortOrder::reverse}});
+    auto values = reader.fetchValues(byAmountReversed, [](const Tx &t) { return t.transactionDescription(); });
+    QVERIFY(values.ok());
+    QCOMPARE(values.value(), expected);
+    QCOMPARE(descriptions(reader.fetch(byAmountReversed).value()), expected);
 }
 
 void TestModelContext::fetchIncludesPendingChanges()
