@@ -244,8 +244,13 @@ int writeStore(int rows, const QString &path)
     if (!context.save())
         return 1;
     const QByteArray saveTime = timer.text();
-    std::printf("%7d rows  insert into the context %s  save %s  peak %6.1f MB\n", rows, insertTime.constData(),
-                saveTime.constData(), benchmemory::peakRssMB());
+    // The log is copied back into the file after the save, on the container's thread; the
+    // close waits for that copy and makes the rest.
+    timer.restart();
+    container = StoreError();
+    const QByteArray closeTime = timer.text();
+    std::printf("%7d rows  insert into the context %s  save %s  close %s  peak %6.1f MB\n", rows,
+                insertTime.constData(), saveTime.constData(), closeTime.constData(), benchmemory::peakRssMB());
     return 0;
 }
 
@@ -282,8 +287,13 @@ int writeImported(int rows, const QString &path)
     if (!context.save())
         return 1;
     const QByteArray saveTime = timer.text();
-    std::printf("%7d rows  import road: records from values + insert %s  (%4.0f B/row)  save %s  peak %6.1f MB\n",
-                rows, insertTime.constData(), perRow, saveTime.constData(), benchmemory::peakRssMB());
+    timer.restart();
+    container = StoreError();
+    const QByteArray closeTime = timer.text();
+    std::printf("%7d rows  import road: records from values + insert %s  (%4.0f B/row)  save %s  close %s  "
+                "peak %6.1f MB\n",
+                rows, insertTime.constData(), perRow, saveTime.constData(), closeTime.constData(),
+                benchmemory::peakRssMB());
     return 0;
 }
 

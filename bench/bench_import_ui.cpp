@@ -240,6 +240,8 @@ void BM_StallWhileReading10MB(benchmark::State &state)
     qint64 finish = 0;
     qint64 idle = 0;
     qint64 ledgerLoad = 0;
+    qint64 commitMs = 0;
+    qint64 commitStall = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<OpenSheet>(int(state.range(0)));
@@ -253,9 +255,25 @@ void BM_StallWhileReading10MB(benchmark::State &state)
         finish = std::max(finish, finishMs);
         state.PauseTiming();
         idle = std::max(idle, OpenSheet::idleGap(reading.elapsed()));
+        // Then committed: the rows are written in the pool while the preview stays.
+        {
+            MacImportSheet *sheet = open->sheet.get();
+            GapClock gaps([sheet] { return sheet->phase() == MacImportSheet::Phase::preview; });
+            QElapsedTimer committing;
+            committing.start();
+            sheet->commitButton()->click();
+            while (sheet->phase() == MacImportSheet::Phase::preview)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            commitMs = std::max(commitMs, committing.elapsed());
+            commitStall = std::max(commitStall, gaps.worstBefore);
+            if (sheet->phase() != MacImportSheet::Phase::done)
+                qFatal("bench commit failed: %s", qPrintable(sheet->resultMessage()));
+        }
         open.reset();
         state.ResumeTiming();
     }
+    state.counters["commit_ms"] = double(commitMs);
+    state.counters["commit_stall_ms"] = double(commitStall);
     state.counters["file_MB"] = double(content.size()) / (1024.0 * 1024.0);
     state.counters["worst_stall_ms"] = double(worst);
     state.counters["result_and_count_ms"] = double(finish);

@@ -29,12 +29,13 @@ void civilFromDays(qint64 days, qint64 &year, int &month, int &day)
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-// ISO 8601 in UTC, whole seconds: 2025-03-14T23:00:00Z. Worked out from the epoch
-// offset alone, so no time-zone lookup is needed for each line.
-QString isoUtcSeconds(const QDateTime &date)
+// ISO 8601 in UTC, whole seconds: 2025-03-14T23:00:00Z, appended to `out`. Worked out
+// from the epoch offset alone, so no time-zone lookup is needed for each line, and
+// written digit by digit: a formatted print costs more than the rest of the signature.
+void appendIsoUtcSeconds(QString &out, const QDateTime &date)
 {
     if (!date.isValid())
-        return QString();
+        return;
     const qint64 ms = date.toMSecsSinceEpoch();
     qint64 seconds = ms / 1000;
     if (ms % 1000 < 0)
@@ -49,8 +50,24 @@ QString isoUtcSeconds(const QDateTime &date)
     int month = 0;
     int day = 0;
     civilFromDays(days, year, month, day);
-    return QString::asprintf("%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(year), month, day,
-                             int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
+    if (year < 0 || year > 9999) {
+        out += QString::asprintf("%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(year), month, day,
+                                 int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
+        return;
+    }
+    char16_t text[20] = {0, 0, 0, 0, u'-', 0, 0, u'-', 0, 0, u'T', 0, 0, u':', 0, 0, u':', 0, 0, u'Z'};
+    const auto two = [&](int at, int value) {
+        text[at] = char16_t(u'0' + value / 10);
+        text[at + 1] = char16_t(u'0' + value % 10);
+    };
+    two(0, int(year / 100));
+    two(2, int(year % 100));
+    two(5, month);
+    two(8, day);
+    two(11, int(secondOfDay / 3600));
+    two(14, int(secondOfDay / 60 % 60));
+    two(17, int(secondOfDay % 60));
+    out += QStringView(text, 20);
 }
 
 } // namespace
@@ -137,12 +154,21 @@ void TransactionEntity::copyContent(const Transaction &value)
 
 Transaction TransactionEntity::toTransaction() const
 {
-    Transaction value(id(), date(), transactionDescription(), amount(), currency(), counterparty(),
-                      communication(), category(), subcategory(), confidence(), userCorrected(), bankSource(),
-                      importedAt(), linkedGoalId(), accountId(), std::nullopt);
+    // The reads are told to a tracker as the getters would tell them; the values come
+    // from the backing data, so that a ledger of values is made without a check per field.
+    if (Q_UNLIKELY(ObservationTracking::isActive())) {
+        for (const FieldReference<TransactionEntity> &field : valueFields())
+            registerRead(field.index);
+    }
+    const BackingData &d = m_data;
+    Transaction value(d.id, d.date, d.transactionDescription, d.amount, d.currency, d.counterparty, d.communication,
+                      storedEnum<TransactionCategory>(d.categoryRawValue),
+                      storedEnum<TransactionSubcategory>(d.subcategoryRawValue), d.confidence, d.userCorrected,
+                      storedEnum<BankSource>(d.bankSourceRawValue, BankSource::unknown), d.importedAt,
+                      d.linkedGoalId, d.accountId, std::nullopt);
     // As stored, also when none: the value's initialiser would fill it from the category.
-    value.setCategoryRawValue(categoryRawValue());
-    value.setCounterpartyAccountNumber(counterpartyAccountNumber());
+    value.setCategoryRawValue(d.categoryRawValue);
+    value.setCounterpartyAccountNumber(d.counterpartyAccountNumber);
     return value;
 }
 
@@ -169,7 +195,15 @@ void TransactionEntity::update(const Transaction &value)
 
 QString TransactionEntity::makeSignature(const QDateTime &date, const Decimal &amount, const QString &description)
 {
-    return isoUtcSeconds(date) + u'|' + amount.toString() + u'|' + description;
+    const QString amountText = amount.toString();
+    QString signature;
+    signature.reserve(20 + 1 + amountText.size() + 1 + description.size());
+    appendIsoUtcSeconds(signature, date);
+    signature += u'|';
+    signature += amountText;
+    signature += u'|';
+    signature += description;
+    return signature;
 }
 
 std::optional<AnyCategory> TransactionEntity::resolvedCategory(const QList<CustomCategory> &customCategories) const

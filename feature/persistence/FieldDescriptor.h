@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class BoundTexts;
 class StoredRecord;
 struct sqlite3_stmt;
 
@@ -27,12 +28,12 @@ struct FieldDescriptor
     std::function<QVariant()> defaultSqlValue;
 
     // Engine access (no observation): the SQL value of the field, loading it from a SQL
-    // value, and laying down the declared default.
+    // value, and laying down the declared default (`now` stands for the current instant).
     QVariant (*sqlValue)(const StoredRecord &record) = nullptr;
     void (*load)(StoredRecord &record, const QVariant &value) = nullptr;
-    std::function<void(StoredRecord &)> applyDefault;
-    // Fast paths: bind the field at a statement position (1-based), load it from a result
-    // column (0-based).
-    void (*bindColumn)(const StoredRecord &record, sqlite3_stmt *statement, int position) = nullptr;
+    void (*applyDefault)(StoredRecord &record, const QDateTime &now) = nullptr;
+    // Fast paths: bind the field at a statement position (1-based; a text may be kept in
+    // `texts` until the statement has stepped), load it from a result column (0-based).
+    void (*bindColumn)(const StoredRecord &record, sqlite3_stmt *statement, int position, BoundTexts &texts) = nullptr;
     void (*loadColumn)(StoredRecord &record, sqlite3_stmt *statement, int column) = nullptr;
 };

@@ -1,10 +1,12 @@
 #include "persistence/ModelContainer.h"
 
 #include "persistence/ModelContext.h"
+#include "persistence/WalCheckpointer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -57,6 +59,8 @@ ModelContainer::~ModelContainer()
     m_mainContext.reset();
     if (!m_primaryConnection.isEmpty())
         closeConnection(m_primaryConnection);
+    // After every connection it watches.
+    m_checkpointer.reset();
 }
 
 StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::create(Schema schema, ModelConfiguration configuration)
@@ -84,6 +88,19 @@ StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::create(Schema schem
     container->m_primaryConnection = primary.value();
     if (auto setUp = container->setUp(); !setUp)
         return setUp.error();
+    if (!container->m_configuration.isStoredInMemoryOnly) {
+        QSqlDatabase db = QSqlDatabase::database(container->m_primaryConnection, false);
+        QSqlQuery mode(db);
+        if (mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next()
+            && mode.value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0) {
+            mode.finish();
+            container->m_checkpointer = WalCheckpointer::open(container->m_databaseName);
+            if (container->m_checkpointer) {
+                if (sqlite3 *primary = handleOf(container->m_primaryConnection))
+                    container->m_checkpointer->watch(primary);
+            }
+        }
+    }
     return container;
 }
 
@@ -117,8 +134,23 @@ StoreResult<QString> ModelContainer::openConnection() const
         // With WAL a commit survives a crash of the program either way; NORMAL leaves out
         // the sync of every commit (a power cut may lose the last ones, never the file).
         pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        if (m_checkpointer) {
+            if (sqlite3 *handle = handleOf(name))
+                m_checkpointer->watch(handle);
+        }
     }
     return name;
+}
+
+sqlite3 *ModelContainer::handleOf(const QString &connectionName)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 void ModelContainer::closeConnection(const QString &connectionName)

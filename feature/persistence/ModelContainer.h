@@ -12,12 +12,16 @@
 
 class ModelContext;
 class CloudMirror;
+class WalCheckpointer;
+struct sqlite3;
 
 // One store (a SQLite file, or a named shared in-memory database) holding the tables of
 // a schema. Creating the container opens the store, switches a file to WAL with a busy
 // time-out, adds missing tables, columns and indexes (never dropping anything) and
 // records the schema version. Its main context is created on first use on the calling
-// thread; further contexts open their own connection (see ModelContext).
+// thread; further contexts open their own connection (see ModelContext). The log of a
+// file is copied back into it on a thread of the container's (WalCheckpointer), not by
+// the commit that fills it.
 class ModelContainer
 {
 public:
@@ -47,6 +51,8 @@ private:
 
     StoreResult<QString> openConnection() const;
     static void closeConnection(const QString &connectionName);
+    // The SQLite handle of a connection QtSql opened, for statements of our own.
+    static sqlite3 *handleOf(const QString &connectionName);
     StoreResult<void> setUp();
 
     Schema m_schema;
@@ -60,4 +66,5 @@ private:
     mutable QMutex m_contextsMutex;
     std::vector<ModelContext *> m_contexts;
     std::shared_ptr<CloudMirror> m_cloudMirror;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;  // none in memory or without WAL
 };

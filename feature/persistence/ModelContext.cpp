@@ -4,16 +4,21 @@
 #include "persistence/RecordSchema.h"
 
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <limits>
 
 #include <sys/mman.h>
 
 namespace {
+
+// Rows one INSERT statement writes during a large save: the statement's own cost (its
+// start, the AUTOINCREMENT counter, its end) is paid once for so many rows.
+constexpr int insertBatchRows = 64;
 
 bool sameSqlValue(const QVariant &a, const QVariant &b)
 {
@@ -58,18 +63,6 @@ QString columnList(const RecordSchema &type, const std::vector<int> &fields)
     return out;
 }
 
-// The connection QtSql opened, for statements of our own.
-sqlite3 *handleOf(const QString &connectionName)
-{
-    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 void finalize(sqlite3_stmt *&statement)
 {
     if (statement)
@@ -102,14 +95,14 @@ ModelContext::ModelContext(ModelContainer &container)
     auto connection = container.openConnection();
     if (connection) {
         m_connectionName = connection.value();
-        m_db = handleOf(m_connectionName);
+        m_db = ModelContainer::handleOf(m_connectionName);
     }
     attach();
 }
 
 ModelContext::ModelContext(ModelContainer &container, QString connectionName, bool ownsConnection)
     : m_container(&container), m_connectionName(std::move(connectionName)), m_ownsConnection(ownsConnection),
-      m_db(handleOf(m_connectionName))
+      m_db(ModelContainer::handleOf(m_connectionName))
 {
     attach();
 }
@@ -178,6 +171,7 @@ ModelContext::~ModelContext()
                 record->m_context = nullptr;
         }
         finalize(table.insertStatement);
+        finalize(table.batchInsertStatement);
         for (sqlite3_stmt *&update : table.updateStatements)
             finalize(update);
         table.updateStatements.clear();
@@ -561,31 +555,60 @@ StoreResult<void> ModelContext::stepTableInOrder(const QString &scanSql, const Q
     if (step != SQLITE_ROW)
         return lastError(StoreError::Kind::fetchFailed);
     // The scan under way holds the read snapshot: the order lists the same rows.
-    std::vector<std::pair<qint64, qsizetype>> places;  // row id, place
+    std::vector<qint64> order;  // row ids in fetch order
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
     {
         StatementUse ordered;
         if (!prepare(orderSql, {}, ordered, error))
             return error;
         int orderStep;
-        while ((orderStep = sqlite3_step(ordered.statement)) == SQLITE_ROW)
-            places.emplace_back(sqlite3_column_int64(ordered.statement, 0), qsizetype(places.size()));
+        while ((orderStep = sqlite3_step(ordered.statement)) == SQLITE_ROW) {
+            const qint64 rowId = sqlite3_column_int64(ordered.statement, 0);
+            lowest = std::min(lowest, rowId);
+            highest = std::max(highest, rowId);
+            order.push_back(rowId);
+        }
         if (orderStep != SQLITE_DONE)
             return lastError(StoreError::Kind::fetchFailed);
     }
-    sized(qsizetype(places.size()));
-    std::sort(places.begin(), places.end());
-    const auto byRow = [](const std::pair<qint64, qsizetype> &place, qint64 rowId) { return place.first < rowId; };
-    auto next = places.begin();
-    do {
-        const qint64 rowId = sqlite3_column_int64(scan.statement, 0);
-        // The table comes in row-id order, so the next place is usually the one after the last.
-        if (next == places.end() || next->first != rowId)
-            next = std::lower_bound(places.begin(), places.end(), rowId, byRow);
-        if (next != places.end() && next->first == rowId) {
-            visit(next->second, rowId, scan.statement);
-            ++next;
-        }
-    } while ((step = sqlite3_step(scan.statement)) == SQLITE_ROW);
+    const qsizetype count = qsizetype(order.size());
+    sized(count);
+    if (count > 0 && quint64(highest) - quint64(lowest) < quint64(4) * quint64(count)
+        && count < (qsizetype(1) << 31)) {
+        // Row ids of a table are mostly dense: a place per possible id, looked up directly.
+        std::vector<qint32> placeOf(size_t(quint64(highest) - quint64(lowest)) + 1, -1);
+        for (qsizetype i = 0; i < count; ++i)
+            placeOf[size_t(quint64(order[size_t(i)]) - quint64(lowest))] = qint32(i);
+        do {
+            const qint64 rowId = sqlite3_column_int64(scan.statement, 0);
+            if (rowId >= lowest && rowId <= highest) {
+                const qint32 place = placeOf[size_t(quint64(rowId) - quint64(lowest))];
+                if (place >= 0)
+                    visit(place, rowId, scan.statement);
+            }
+        } while ((step = sqlite3_step(scan.statement)) == SQLITE_ROW);
+    } else {
+        std::vector<std::pair<qint64, qsizetype>> places;  // row id, place
+        places.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            places.emplace_back(order[size_t(i)], i);
+        std::sort(places.begin(), places.end());
+        const auto byRow = [](const std::pair<qint64, qsizetype> &place, qint64 rowId) {
+            return place.first < rowId;
+        };
+        auto next = places.begin();
+        do {
+            const qint64 rowId = sqlite3_column_int64(scan.statement, 0);
+            // The table comes in row-id order, so the next place is usually the one after the last.
+            if (next == places.end() || next->first != rowId)
+                next = std::lower_bound(places.begin(), places.end(), rowId, byRow);
+            if (next != places.end() && next->first == rowId) {
+                visit(next->second, rowId, scan.statement);
+                ++next;
+            }
+        } while ((step = sqlite3_step(scan.statement)) == SQLITE_ROW);
+    }
     if (step != SQLITE_DONE)
         return lastError(StoreError::Kind::fetchFailed);
     return {};
@@ -905,35 +928,142 @@ StoreResult<void> ModelContext::writePending(std::vector<qint64> &insertedRowIds
         int position = 0;
         for (const FieldDescriptor &field : type.fields()) {
             if (mask & (quint64(1) << field.index))
-                field.bindColumn(record, update, ++position);
+                field.bindColumn(record, update, ++position, m_boundTexts);
         }
         sqlite3_bind_int64(update, position + 1, record.m_identifier.rowId());
-        if (!run(update))
+        const bool updated = run(update);
+        m_boundTexts.clear();
+        if (!updated)
             return lastError(StoreError::Kind::saveFailed);
         // The row is gone (deleted by another connection): the change has nowhere to go.
         if (sqlite3_changes(m_db) != 1)
             return StoreError(StoreError::Kind::saveFailed,
                               type.entityName() + QStringLiteral(" record no longer in the store"));
     }
+    // Runs of records of one table, each with the row ids after the largest the table has
+    // had: the ids SQLite would choose, known before the rows are written, so that many
+    // rows go in one statement.
     insertedRowIds.reserve(m_inserted.size());
-    for (const auto &record : m_inserted) {
-        Table &table = *tableFor(record->recordSchema());
-        const RecordSchema &type = *table.type;
-        if (!table.insertStatement) {
-            QString sql = QStringLiteral("INSERT INTO ") + quoted(type.entityName()) + QStringLiteral(" (")
-                          + columnList(type) + QStringLiteral(") VALUES (");
-            for (int i = 0; i < type.fieldCount(); ++i)
-                sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
-            sql += QLatin1Char(')');
-            if (!prepare(table.insertStatement, sql))
+    std::unordered_map<const Table *, qint64> lastRowIds;
+    for (size_t begin = 0; begin < m_inserted.size();) {
+        Table &table = *tableFor(m_inserted[begin]->recordSchema());
+        size_t end = begin + 1;
+        while (end < m_inserted.size() && &m_inserted[end]->recordSchema() == table.type)
+            ++end;
+        auto last = lastRowIds.find(&table);
+        if (last == lastRowIds.end()) {
+            auto found = lastRowIdEver(table);
+            if (!found)
+                return found.error();
+            last = lastRowIds.emplace(&table, found.value()).first;
+        }
+        if (auto written = writeInserts(table, begin, end, last->second, insertedRowIds); !written)
+            return written;
+        last->second += qint64(end - begin);
+        begin = end;
+    }
+    return {};
+}
+
+StoreResult<qint64> ModelContext::lastRowIdEver(const Table &table)
+{
+    StoreError error;
+    qint64 last = 0;
+    {
+        StatementUse use;
+        if (!prepare(QStringLiteral("SELECT max(rowid) FROM ") + quoted(table.type->entityName()), {}, use, error))
+            return StoreError(StoreError::Kind::saveFailed, error.detail());
+        if (sqlite3_step(use.statement) != SQLITE_ROW)
+            return lastError(StoreError::Kind::saveFailed);
+        last = sqlite3_column_int64(use.statement, 0);
+    }
+    // The AUTOINCREMENT counter remembers rows deleted since; SQLite keeps the counters
+    // in a table that exists once a table with AUTOINCREMENT does.
+    sqlite3_stmt *counter = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT seq FROM sqlite_sequence WHERE name = ?", -1, &counter, nullptr)
+        != SQLITE_OK) {
+        const bool noCounters = qstrncmp(sqlite3_errmsg(m_db), "no such table", 13) == 0;
+        finalize(counter);
+        if (noCounters)
+            return last;
+        return lastError(StoreError::Kind::saveFailed);
+    }
+    const QByteArray name = table.type->entityName().toUtf8();
+    sqlite3_bind_text(counter, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    const int step = sqlite3_step(counter);
+    if (step == SQLITE_ROW)
+        last = std::max(last, qint64(sqlite3_column_int64(counter, 0)));
+    finalize(counter);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        return lastError(StoreError::Kind::saveFailed);
+    return last;
+}
+
+StoreResult<void> ModelContext::writeInserts(Table &table, size_t begin, size_t end, qint64 lastRowId,
+                                             std::vector<qint64> &insertedRowIds)
+{
+    const RecordSchema &type = *table.type;
+    const int fieldCount = type.fieldCount();
+    if (lastRowId > std::numeric_limits<qint64>::max() - qint64(end - begin))
+        return StoreError(StoreError::Kind::saveFailed, type.entityName() + QStringLiteral(" has no row id left"));
+    auto prepared = [&](sqlite3_stmt *&slot, int rows) {
+        if (slot)
+            return true;
+        QString row = QStringLiteral("(?");
+        for (int i = 0; i < fieldCount; ++i)
+            row += QStringLiteral(", ?");
+        row += QLatin1Char(')');
+        // OR FAIL: a failing row ends the save, which rolls the whole transaction back, so
+        // SQLite need not journal each statement to undo it alone (for a statement of many
+        // rows that journal costs more than the rows).
+        QString sql = QStringLiteral("INSERT OR FAIL INTO ") + quoted(type.entityName()) + QStringLiteral(" (rowid, ")
+                      + columnList(type) + QStringLiteral(") VALUES ") + row;
+        for (int r = 1; r < rows; ++r)
+            sql += QStringLiteral(", ") + row;
+        const QByteArray utf8 = sql.toUtf8();
+        return sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &slot,
+                                  nullptr)
+               == SQLITE_OK;
+    };
+    qint64 rowId = lastRowId;
+    auto bindRow = [&](sqlite3_stmt *statement, int row, const StoredRecord &record) {
+        const int first = row * (fieldCount + 1) + 1;
+        sqlite3_bind_int64(statement, first, ++rowId);
+        for (int i = 0; i < fieldCount; ++i)
+            type.field(i).bindColumn(record, statement, first + 1 + i, m_boundTexts);
+        insertedRowIds.push_back(rowId);
+    };
+    auto run = [&](sqlite3_stmt *statement) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        m_boundTexts.clear();
+        return rc == SQLITE_DONE;
+    };
+    // Every parameter is bound again for the next run; the texts of the last are let go.
+    auto unbind = qScopeGuard([&] {
+        for (sqlite3_stmt *statement : {table.batchInsertStatement, table.insertStatement}) {
+            if (statement)
+                sqlite3_clear_bindings(statement);
+        }
+        m_boundTexts.clear();
+    });
+    size_t next = begin;
+    if (end - next >= size_t(insertBatchRows)) {
+        if (!prepared(table.batchInsertStatement, insertBatchRows))
+            return lastError(StoreError::Kind::saveFailed);
+        for (; end - next >= size_t(insertBatchRows); next += insertBatchRows) {
+            for (int r = 0; r < insertBatchRows; ++r)
+                bindRow(table.batchInsertStatement, r, *m_inserted[next + size_t(r)]);
+            if (!run(table.batchInsertStatement))
                 return lastError(StoreError::Kind::saveFailed);
         }
-        const int count = type.fieldCount();
-        for (int i = 0; i < count; ++i)
-            type.field(i).bindColumn(*record, table.insertStatement, i + 1);
+    }
+    if (next < end && !prepared(table.insertStatement, 1))
+        return lastError(StoreError::Kind::saveFailed);
+    for (; next < end; ++next) {
+        bindRow(table.insertStatement, 0, *m_inserted[next]);
         if (!run(table.insertStatement))
             return lastError(StoreError::Kind::saveFailed);
-        insertedRowIds.push_back(sqlite3_last_insert_rowid(m_db));
     }
     return {};
 }

@@ -175,7 +175,9 @@ private:
         PersistentIdentifier::Scope scope;  // of this store and table, for every row's identifier
         QHash<qint64, std::weak_ptr<StoredRecord>> identityMap;
         int pending = 0;  // inserted + changed + deleted records of this table
+        // INSERTs with the row id given: of one row, and of insertBatchRows rows at once.
         sqlite3_stmt *insertStatement = nullptr;
+        sqlite3_stmt *batchInsertStatement = nullptr;
         // One UPDATE per set of changed columns (bit i = field i).
         QHash<quint64, sqlite3_stmt *> updateStatements;
         sqlite3_stmt *deleteStatement = nullptr;
@@ -234,6 +236,12 @@ private:
     void loadAndAnnounce(StoredRecord &record, const QVariantList &values);
     void discardPending();
     StoreResult<void> writePending(std::vector<qint64> &insertedRowIds);
+    // Writes m_inserted[begin, end), records of one table, with the row ids from
+    // `lastRowId` + 1 on; appends them to insertedRowIds.
+    StoreResult<void> writeInserts(Table &table, size_t begin, size_t end, qint64 lastRowId,
+                                   std::vector<qint64> &insertedRowIds);
+    // The largest row id the table has had (what SQLite's AUTOINCREMENT goes on from).
+    StoreResult<qint64> lastRowIdEver(const Table &table);
 
     // Set-based deletion of whole tables (ModelContextClear.cpp).
     StoreResult<void> deleteEvery(const RecordSchema &type);
@@ -258,6 +266,7 @@ private:
     bool m_ownsConnection;
     bool m_valid = false;
     sqlite3 *m_db = nullptr;
+    BoundTexts m_boundTexts;  // of the save's statements
     QHash<QString, sqlite3_stmt *> m_statements;
     std::unordered_map<const RecordSchema *, Table> m_tables;
     std::vector<std::shared_ptr<StoredRecord>> m_inserted;

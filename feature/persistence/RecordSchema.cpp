@@ -5,6 +5,8 @@ RecordSchema::RecordSchema(QString entityName, std::vector<FieldDescriptor> fiel
     : m_entityName(std::move(entityName)), m_fields(std::move(fields)), m_makeBlank(makeBlank)
 {
     Q_ASSERT(m_fields.size() <= 64);  // observation masks hold one bit per field
+    for (const FieldDescriptor &field : m_fields)
+        m_defaultsReadClock = m_defaultsReadClock || field.defaultKind == StoredDefault::Kind::now;
 }
 
 int RecordSchema::indexOf(QStringView name) const
@@ -18,6 +20,7 @@ int RecordSchema::indexOf(QStringView name) const
 
 void RecordSchema::applyDefaults(StoredRecord &record) const
 {
+    const QDateTime now = m_defaultsReadClock ? Clock::nowUtc() : QDateTime();
     for (const FieldDescriptor &field : m_fields)
-        field.applyDefault(record);
+        field.applyDefault(record, now);
 }

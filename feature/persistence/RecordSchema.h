@@ -25,7 +25,8 @@ public:
     // Index of the field with that name, or -1.
     int indexOf(QStringView name) const;
 
-    // Writes every declared default, in declaration order, without announcements.
+    // Writes every declared default, in declaration order, without announcements; the
+    // clock is read once for all the record's "now" fields.
     void applyDefaults(StoredRecord &record) const;
     // A record whose fields the caller fills from stored values (no defaults evaluated).
     std::shared_ptr<StoredRecord> makeBlank() const { return m_makeBlank(); }
@@ -34,4 +35,5 @@ private:
     QString m_entityName;
     std::vector<FieldDescriptor> m_fields;
     std::shared_ptr<StoredRecord> (*m_makeBlank)();
+    bool m_defaultsReadClock = false;
 };

@@ -9,7 +9,8 @@
 #include <type_traits>
 
 // Declared defaults of stored fields. A constant is given as itself; the current instant
-// (in UTC, as the store gives dates back) and a new random UUID are tags, evaluated when a new record is made (once per field).
+// (in UTC, as the store gives dates back) and a new random UUID are tags, evaluated when a
+// new record is made: every "now" field of one record gets the same instant.
 struct StoredDefault
 {
     struct Now {};
@@ -30,11 +31,12 @@ struct StoredDefault
             return Kind::constant;
     }
 
+    // `now` is the instant of the record's making (read once for all its fields).
     template<typename T, typename D>
-    static T evaluate(const D &declared)
+    static T evaluate(const D &declared, const QDateTime &now)
     {
         if constexpr (std::is_same_v<std::decay_t<D>, Now>)
-            return T(Clock::nowUtc());
+            return T(now);
         else if constexpr (std::is_same_v<std::decay_t<D>, NewUuid>)
             return T(QUuid::createUuid());
         else

@@ -5,6 +5,8 @@
 
 #include <QVariant>
 
+#include <type_traits>
+
 class StoredRecord;
 
 // The engine's door to a record's backing data, bypassing observation. Only the engine
@@ -29,26 +31,28 @@ public:
         d.isOptional = Traits::optional;
         d.defaultKind = kind;
         d.defaultValue = [makeDefault]() -> QVariant {
-            const T value = makeDefault();
+            const T value = makeDefault(Clock::nowUtc());
             if (Traits::isNull(value))
                 return QVariant();
             return QVariant::fromValue(Traits::unwrap(value));
         };
-        d.defaultSqlValue = [makeDefault]() -> QVariant { return Traits::toSql(makeDefault()); };
+        d.defaultSqlValue = [makeDefault]() -> QVariant { return Traits::toSql(makeDefault(Clock::nowUtc())); };
         d.sqlValue = [](const StoredRecord &record) -> QVariant {
             return Traits::toSql(static_cast<const R &>(record).m_data.*Member);
         };
         d.load = [](StoredRecord &record, const QVariant &value) {
             static_cast<R &>(record).m_data.*Member = Traits::fromSql(value);
         };
-        d.bindColumn = [](const StoredRecord &record, sqlite3_stmt *statement, int position) {
-            Traits::bind(statement, position, static_cast<const R &>(record).m_data.*Member);
+        d.bindColumn = [](const StoredRecord &record, sqlite3_stmt *statement, int position, BoundTexts &texts) {
+            Traits::bind(statement, position, static_cast<const R &>(record).m_data.*Member, texts);
         };
         d.loadColumn = [](StoredRecord &record, sqlite3_stmt *statement, int column) {
             Traits::read(statement, column, static_cast<R &>(record).m_data.*Member);
         };
-        d.applyDefault = [makeDefault](StoredRecord &record) {
-            static_cast<R &>(record).m_data.*Member = makeDefault();
+        // The default maker is a lambda without captures: one can be made here.
+        static_assert(std::is_empty_v<MakeDefault>);
+        d.applyDefault = [](StoredRecord &record, const QDateTime &now) {
+            static_cast<R &>(record).m_data.*Member = MakeDefault()(now);
         };
         return d;
     }

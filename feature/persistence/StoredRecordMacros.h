@@ -117,7 +117,7 @@ public:
 #define TILLWISE_SR_DESCRIPTOR(Type, name, setter, def)                                  \
     StoredRecordAccess::describe<Self, Type, &Self::BackingData::name>(                  \
         int(FieldIndex::name), QStringLiteral(#name), StoredDefault::kindOf<decltype(def)>(), \
-        [] { return StoredDefault::evaluate<Type>(def); }),
+        [](const QDateTime &now) { return StoredDefault::evaluate<Type>(def, now); }),
 
 #define TILLWISE_DEFINE_STORED_RECORD(Class, FIELDS)                                     \
     const RecordSchema &Class::schemaMetadata()                                          \

@@ -37,45 +37,76 @@ QDateTime StoredValueCodec::dateFromSql(const QVariant &value)
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// Hex digit values, 16 for any other byte: one lookup per digit, checked once per text.
+constexpr std::array<uchar, 256> hexDigits = [] {
+    std::array<uchar, 256> table{};
+    table.fill(16);
+    for (int c = 0; c < 10; ++c)
+        table[size_t('0' + c)] = uchar(c);
+    for (int c = 0; c < 6; ++c) {
+        table[size_t('a' + c)] = uchar(10 + c);
+        table[size_t('A' + c)] = uchar(10 + c);
+    }
+    return table;
+}();
 
 // The 8-4-4-4-12 form, either case; null for anything else (as parseUuid).
 QUuid uuidFromAscii(const char *text, int length)
 {
-    if (!text || length != 36)
+    if (!text || length != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return QUuid();
+    // Offsets of the 16 bytes' two digits in the text.
+    static constexpr int at[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     uchar bytes[16];
-    int n = 0;
-    for (int i = 0; i < 36;) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-')
-                return QUuid();
-            ++i;
+    uchar invalid = 0;
+    for (int i = 0; i < 16; ++i) {
+        const uchar hi = hexDigits[uchar(text[at[i]])];
+        const uchar lo = hexDigits[uchar(text[at[i] + 1])];
+        invalid |= (hi | lo) & 16;
+        bytes[i] = uchar(hi << 4 | (lo & 15));
+    }
+    if (invalid)
+        return QUuid();
+    return QUuid(uint(bytes[0]) << 24 | uint(bytes[1]) << 16 | uint(bytes[2]) << 8 | bytes[3],
+                 ushort(bytes[4] << 8 | bytes[5]), ushort(bytes[6] << 8 | bytes[7]), bytes[8], bytes[9], bytes[10],
+                 bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+}
+
+// The canonical text of an amount ("-12.5", "1200"; up to 18 digits) read without a
+// QString; none for any other form, which the general parser then reads.
+std::optional<Decimal> plainDecimal(const char *text, int length)
+{
+    int i = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative)
+        ++i;
+    qint64 mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point, once one is seen
+    for (; i < length; ++i) {
+        const char c = text[i];
+        if (c == '.' && fraction < 0 && digits > 0) {
+            fraction = 0;
             continue;
         }
-        const int hi = hexValue(text[i]);
-        const int lo = hexValue(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return QUuid();
-        bytes[n++] = uchar(hi << 4 | lo);
-        i += 2;
+        if (c < '0' || c > '9' || ++digits > 18)
+            return std::nullopt;
+        mantissa = mantissa * 10 + (c - '0');
+        if (fraction >= 0)
+            ++fraction;
     }
-    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes), 16));
+    if (digits == 0 || fraction == 0)
+        return std::nullopt;
+    return Decimal::fromParts(negative ? -mantissa : mantissa, fraction < 0 ? 0 : -fraction);
 }
 
 void uuidToAscii(const QUuid &uuid, char out[36])
@@ -103,13 +134,6 @@ void uuidToAscii(const QUuid &uuid, char out[36])
 void StoredValueCodec::bindNull(sqlite3_stmt *statement, int position)
 {
     sqlite3_bind_null(statement, position);
-}
-
-void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QUuid &value)
-{
-    char text[36];
-    uuidToAscii(value, text);
-    sqlite3_bind_text(statement, position, text, 36, SQLITE_TRANSIENT);
 }
 
 void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QString &value)
@@ -143,18 +167,72 @@ void StoredValueCodec::bind(sqlite3_stmt *statement, int position, double value)
     sqlite3_bind_double(statement, position, value);
 }
 
-void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const Decimal &value)
-{
-    const QByteArray text = value.toString().toLatin1();
-    sqlite3_bind_text(statement, position, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
 void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QDateTime &value)
 {
     if (value.isValid())
         sqlite3_bind_int64(statement, position, value.toMSecsSinceEpoch());
     else
         sqlite3_bind_null(statement, position);
+}
+
+char *BoundTexts::allocate(std::size_t bytes)
+{
+    if (bytes > blockSize) {
+        m_large.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        return m_large.back().get();
+    }
+    if (m_blocks.empty())
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    if (blockSize - m_used < bytes) {
+        ++m_block;
+        m_used = 0;
+        if (m_block == m_blocks.size())
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    }
+    char *room = m_blocks[m_block].get() + m_used;
+    m_used += bytes;
+    return room;
+}
+
+void BoundTexts::clear()
+{
+    m_block = 0;
+    m_used = 0;
+    m_large.clear();
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QUuid &value, BoundTexts &texts)
+{
+    char *text = texts.allocate(36);
+    uuidToAscii(value, text);
+    sqlite3_bind_text(statement, position, text, 36, SQLITE_STATIC);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QString &value, BoundTexts &texts)
+{
+    // As bind() above: ASCII (most texts) as its bytes, anything else as UTF-16; a present
+    // text is never bound as NULL (a zero length with a non-null pointer is an empty text).
+    const qsizetype size = value.size();
+    char *ascii = texts.allocate(std::size_t(size) + 1);
+    const QChar *text = value.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            sqlite3_bind_text16(statement, position, text, int(size * 2), SQLITE_STATIC);
+            return;
+        }
+        ascii[i] = char(c);
+    }
+    sqlite3_bind_text(statement, position, ascii, int(size), SQLITE_STATIC);
+}
+
+void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const Decimal &value, BoundTexts &texts)
+{
+    const QString text = value.toString();
+    char *bytes = texts.allocate(std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = char(text[i].unicode());  // the canonical text is ASCII
+    sqlite3_bind_text(statement, position, bytes, int(text.size()), SQLITE_STATIC);
 }
 
 void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QVariant &value)
@@ -205,25 +283,78 @@ public:
 
     QString text(const char *utf8, int bytes)
     {
-        const std::string_view key(utf8, std::size_t(bytes));
         if (bytes > maxBytes)
             return QString::fromUtf8(utf8, bytes);
-        const auto found = m_texts.find(key);
-        if (found != m_texts.end())
-            return found->second;
+        const std::string_view key(utf8, std::size_t(bytes));
+        const std::uint64_t hash = hashOf(utf8, bytes);
+        if (!m_slots.empty()) {
+            for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+                Slot &slot = m_slots[i];
+                if (!slot.used)
+                    break;
+                if (slot.hash == hash && slot.key == key)
+                    return slot.text;
+            }
+        }
         QString made = QString::fromUtf8(utf8, bytes);
-        if (m_texts.size() < maxTexts)
-            m_texts.emplace(std::string(key), made);
+        if (m_count < maxTexts) {
+            // At most half full, so that a miss ends soon.
+            if (2 * (m_count + 1) > m_slots.size())
+                grow();
+            place(Slot{hash, std::string(key), made, true});
+            ++m_count;
+        }
         return made;
     }
 
 private:
-    struct Hash
+    struct Slot
     {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        std::uint64_t hash = 0;
+        std::string key;
+        QString text;
+        bool used = false;
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+
+    // A few multiplications over the (at most 40) bytes, eight at a time.
+    static std::uint64_t hashOf(const char *bytes, int length)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(length);
+        int i = 0;
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        if (i < length) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, std::size_t(length - i));
+            h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+
+    void place(Slot slot)
+    {
+        std::size_t i = slot.hash & (m_slots.size() - 1);
+        while (m_slots[i].used)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = std::move(slot);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(64, 2 * m_slots.size())));
+        for (Slot &slot : old) {
+            if (slot.used)
+                place(std::move(slot));
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two of them
+    std::size_t m_count = 0;
 };
 
 }  // namespace
@@ -267,7 +398,12 @@ void StoredValueCodec::read(sqlite3_stmt *statement, int column, Decimal &value)
         return;
     default: {
         const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        value = Decimal::parse(QString::fromUtf8(text, sqlite3_column_bytes(statement, column))).value_or(Decimal());
+        const int bytes = sqlite3_column_bytes(statement, column);
+        if (const std::optional<Decimal> plain = plainDecimal(text, bytes)) {
+            value = *plain;
+            return;
+        }
+        value = Decimal::parse(QString::fromUtf8(text, bytes)).value_or(Decimal());
         return;
     }
     }

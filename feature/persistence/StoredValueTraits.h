@@ -8,9 +8,29 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3_stmt;
+
+// The bytes of the texts bound to one run of a statement. SQLite reads a text bound from
+// here in place instead of copying it, so the texts must stay until the statement has
+// stepped: clear() only after the step (the blocks are kept for the next run). One thread.
+class BoundTexts
+{
+public:
+    // Room for `bytes` bytes that stays put until clear().
+    char *allocate(std::size_t bytes);
+    void clear();
+
+private:
+    static constexpr std::size_t blockSize = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::unique_ptr<char[]>> m_large;  // texts longer than a block
+    std::size_t m_block = 0;  // the block being filled
+    std::size_t m_used = 0;   // bytes used of it
+};
 
 // How one C++ field type is kept in a column: its kind, its SQL value, and an ordering
 // that agrees with the SQL ordering the fetches use.
@@ -32,15 +52,24 @@ struct StoredValueCodec
     // Direct statement access for the fetch and save paths (positions 1-based, columns
     // 0-based, as SQLite counts them).
     static void bindNull(sqlite3_stmt *statement, int position);
-    static void bind(sqlite3_stmt *statement, int position, const QUuid &value);
     static void bind(sqlite3_stmt *statement, int position, const QString &value);
     static void bind(sqlite3_stmt *statement, int position, qint64 value);
     static void bind(sqlite3_stmt *statement, int position, double value);
     static void bind(sqlite3_stmt *statement, int position, float value) { bind(statement, position, double(value)); }
     static void bind(sqlite3_stmt *statement, int position, bool value) { bind(statement, position, qint64(value)); }
-    static void bind(sqlite3_stmt *statement, int position, const Decimal &value);
     static void bind(sqlite3_stmt *statement, int position, const QDateTime &value);
     static void bind(sqlite3_stmt *statement, int position, const QVariant &value);
+    // The same binding without a copy by SQLite: a text is put in `texts`, or, when it is
+    // not ASCII, read from `value` itself, which must therefore stay unchanged until the
+    // statement has stepped (as a record's field does during a save).
+    static void bind(sqlite3_stmt *statement, int position, const QUuid &value, BoundTexts &texts);
+    static void bind(sqlite3_stmt *statement, int position, const QString &value, BoundTexts &texts);
+    static void bind(sqlite3_stmt *statement, int position, const Decimal &value, BoundTexts &texts);
+    template<typename T>
+    static void bind(sqlite3_stmt *statement, int position, const T &value, BoundTexts &)
+    {
+        bind(statement, position, value);
+    }
 
     static bool isNull(sqlite3_stmt *statement, int column);
     static void read(sqlite3_stmt *statement, int column, QUuid &value);
@@ -150,7 +179,10 @@ struct StoredFieldTraits
     static T fromSql(const QVariant &v) { return v.isNull() ? T() : Base::fromSql(v); }
     static bool isNull(const T &) { return false; }
     static const T &unwrap(const T &v) { return v; }
-    static void bind(sqlite3_stmt *s, int position, const T &v) { StoredValueCodec::bind(s, position, v); }
+    static void bind(sqlite3_stmt *s, int position, const T &v, BoundTexts &texts)
+    {
+        StoredValueCodec::bind(s, position, v, texts);
+    }
     static void read(sqlite3_stmt *s, int column, T &v)
     {
         if (StoredValueCodec::isNull(s, column))
@@ -176,10 +208,10 @@ struct StoredFieldTraits<std::optional<U>>
     }
     static bool isNull(const std::optional<U> &v) { return !v.has_value(); }
     static const U &unwrap(const std::optional<U> &v) { return *v; }
-    static void bind(sqlite3_stmt *s, int position, const std::optional<U> &v)
+    static void bind(sqlite3_stmt *s, int position, const std::optional<U> &v, BoundTexts &texts)
     {
         if (v)
-            StoredValueCodec::bind(s, position, *v);
+            StoredValueCodec::bind(s, position, *v, texts);
         else
             StoredValueCodec::bindNull(s, position);
     }

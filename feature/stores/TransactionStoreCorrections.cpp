@@ -1,4 +1,5 @@
 #include "stores/TransactionStore.h"
+#include "stores/RecordsWithIds.h"
 
 #include "categorization/LearnedRulesService.h"
 #include "categorization/SmartCategorizationService.h"
@@ -211,20 +212,7 @@ TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid
 
 StoreResult<QList<std::shared_ptr<TransactionEntity>>> TransactionStore::recordsWithIds(const QSet<QUuid> &ids)
 {
-    // In slices, within the bound-parameter limit; then in fetch (row) order.
-    constexpr qsizetype slice = 500;
-    const QList<QUuid> all(ids.cbegin(), ids.cend());
-    QList<std::shared_ptr<TransactionEntity>> records;
-    for (qsizetype from = 0; from < all.size(); from += slice) {
-        auto fetched = m_context.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id.in(all.mid(from, slice))));
-        if (!fetched)
-            return fetched.error();
-        records.append(fetched.value());
-    }
-    std::sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
-        return a->persistentModelID().rowId() < b->persistentModelID().rowId();
-    });
-    return records;
+    return ::recordsWithIds(m_context, ids);
 }
 
 const QString &TransactionStore::cachedMerchantKey(const QUuid &id, const std::optional<QString> &counterparty,

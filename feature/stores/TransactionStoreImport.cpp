@@ -1,4 +1,5 @@
 #include "stores/TransactionStore.h"
+#include "stores/RecordsWithIds.h"
 #include "stores/TransactionStoreImportInPool.h"
 
 #include "categorization/SmartCategorizationService.h"
@@ -19,8 +20,10 @@
 
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -318,33 +321,23 @@ private:
     std::optional<QUuid> m_entity;
 };
 
-// The stored records with these ids (every copy), in slices within the bound-parameter
-// limit.
-StoreResult<QList<std::shared_ptr<TransactionEntity>>> recordsWithIds(ModelContext &context, const QSet<QUuid> &ids)
+// A commit's rows matched against the stored ones: the new rows in order, each with the
+// account and the transfer category a counterparty account implies, and its signature;
+// the stored rows (by row id) that get the counterparty number their copy brings.
+struct CommitPlan
 {
-    constexpr qsizetype slice = 500;
-    const QList<QUuid> all(ids.cbegin(), ids.cend());
-    QList<std::shared_ptr<TransactionEntity>> records;
-    for (qsizetype from = 0; from < all.size(); from += slice) {
-        auto fetched = context.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id.in(all.mid(from, slice))));
-        if (!fetched)
-            return fetched.error();
-        records.append(fetched.value());
-    }
-    return records;
-}
+    QList<Transaction> rows;
+    QList<QString> signatures;
+    QHash<qint64, std::pair<QUuid, QString>> enrichments;
+    qint64 skipped = 0;
+    qint64 ledgerBefore = -1;  // when counted
+};
 
-// The work of a commit on `context`, which has nothing pending: the rows are matched as a
-// multiset against the stored rows of the account, each new one gets the transfer
-// category a counterparty account implies, else `decide(row)` when it has none, and is
-// inserted; stored copies get the counterparty number they lack. One save; on failure
-// the context is rolled back and nothing is stored. Runs on the context's thread, which
-// is the store's only when `decide` needs it.
-template<typename Decide>
-StoreResult<CommitCounts> commitRows(ModelContext &context, const QList<Transaction> &rows, const CommitSetting &setting,
-                                     Decide &decide)
+// The first half of a commit, reading only: the rows are matched as a multiset against
+// the stored rows of the account. Any thread, on a context of that thread.
+StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transaction> &rows, const CommitSetting &setting)
 {
-    CommitCounts counts;
+    CommitPlan plan;
     auto stored = readStoredSignatures(context, setting.accountId);
     if (!stored)
         return stored.error();
@@ -353,24 +346,20 @@ StoreResult<CommitCounts> commitRows(ModelContext &context, const QList<Transact
     // whole table back, at the commit's peak. A failed count only costs the prompt.
     if (setting.countsLedger && !rows.isEmpty()) {
         const auto counted = context.fetchCount(FetchDescriptor<TransactionEntity>());
-        counts.ledgerBefore = counted ? counted.value() : 0;
+        plan.ledgerBefore = counted ? counted.value() : 0;
     }
     auto storedRows = std::make_unique<StoredRows>(std::move(stored.value()));
     SignedRows signedRows(rows);
     CounterpartAccounts counterparts(setting.accounts);
-
-    // Stored rows (by row id) that get the counterparty number their copy brings.
-    QHash<qint64, std::pair<QUuid, QString>> enrichments;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QString &signature = signedRows.signature(i);
         const Transaction &incomingRow = rows.at(i);
         if (const TransactionStore::StoredSignature *storedRow = storedRows->take(signature)) {
             if (storedRow->lacksCounterpartyAccountNumber && incomingRow.counterpartyAccountNumber())
-                enrichments.insert(storedRow->rowId, {storedRow->id, *incomingRow.counterpartyAccountNumber()});
-            ++counts.skipped;
+                plan.enrichments.insert(storedRow->rowId, {storedRow->id, *incomingRow.counterpartyAccountNumber()});
+            ++plan.skipped;
             continue;
         }
-
         Transaction row = incomingRow;
         if (const std::optional<QString> &number = row.counterpartyAccountNumber()) {
             if (const auto &counterpart = counterparts.matching(*number)) {
@@ -383,17 +372,47 @@ StoreResult<CommitCounts> commitRows(ModelContext &context, const QList<Transact
                 }
             }
         }
-        if (!row.category())
-            decide(row);
+        // The cascade decides the others' category after (it wants the reader's account).
+        plan.rows.append(std::move(row));
+        plan.signatures.append(std::move(signature));
+    }
+    return plan;
+}
+
+// The cascade over the plan's rows still without category, from row `from` on, until
+// `more()` says stop; the row it stopped at. The store's thread.
+template<typename More>
+qsizetype decideCategories(CommitPlan &plan, Cascade &cascade, qsizetype from, More &&more)
+{
+    qsizetype i = from;
+    for (; i < plan.rows.size() && more(); ++i) {
+        if (!plan.rows.at(i).category())
+            cascade(plan.rows[i]);
+    }
+    return i;
+}
+
+// The second half, which uses the plan up: the planned rows (every one with its category
+// by now) go to the account and are inserted, the enrichments applied, and all saved at
+// once; on failure the context is rolled back and nothing is stored. Any thread, on a
+// context of that thread with nothing pending.
+StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting)
+{
+    CommitCounts counts;
+    counts.skipped = plan.skipped;
+    counts.ledgerBefore = plan.ledgerBefore;
+    for (qsizetype i = 0; i < plan.rows.size(); ++i) {
+        Transaction &row = plan.rows[i];
         row.setAccountId(setting.accountId);
         // Neither the transfer step nor the cascade changes what the signature is made of.
-        context.insert(std::make_shared<TransactionEntity>(row, std::move(signature), setting.now));
+        context.insert(std::make_shared<TransactionEntity>(row, std::move(plan.signatures[i]), setting.now));
         ++counts.inserted;
     }
-    storedRows.reset();
-    if (!enrichments.isEmpty()) {
+    plan.rows.clear();
+    plan.signatures.clear();
+    if (!plan.enrichments.isEmpty()) {
         QSet<QUuid> ids;
-        for (const auto &[id, number] : std::as_const(enrichments))
+        for (const auto &[id, number] : std::as_const(plan.enrichments))
             ids.insert(id);
         auto records = recordsWithIds(context, ids);
         if (!records) {
@@ -401,8 +420,8 @@ StoreResult<CommitCounts> commitRows(ModelContext &context, const QList<Transact
             return records.error();
         }
         for (const auto &record : std::as_const(records.value())) {
-            const auto enrichment = enrichments.constFind(record->persistentModelID().rowId());
-            if (enrichment == enrichments.cend() || record->counterpartyAccountNumber())
+            const auto enrichment = plan.enrichments.constFind(record->persistentModelID().rowId());
+            if (enrichment == plan.enrichments.cend() || record->counterpartyAccountNumber())
                 continue;
             record->setCounterpartyAccountNumber(enrichment->second);
             record->setModifiedAt(setting.now);
@@ -416,10 +435,11 @@ StoreResult<CommitCounts> commitRows(ModelContext &context, const QList<Transact
     return counts;
 }
 
-// A commit's work done in the pool: its counts, or why nothing was stored.
-struct PoolCommit
+// A half of a commit done in the pool: its value, or why nothing was stored.
+template<typename T>
+struct InPool
 {
-    CommitCounts counts;
+    std::optional<T> value;
     std::optional<StoreError> error;
 };
 
@@ -467,8 +487,12 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     if (!startImport())
         return CommitOutcome{0, 0, true, false};
     const CommitSetting setting = commitSetting(*this, accountId, allowsReviewPrompt);
+    auto plan = planCommit(m_context, result.transactions, setting);
+    if (!plan)
+        return failImport(plan.error());
     Cascade cascade(*this, setting.targetType);
-    auto counts = commitRows(m_context, result.transactions, setting, cascade);
+    decideCategories(plan.value(), cascade, 0, [] { return true; });
+    auto counts = writeCommit(m_context, plan.value(), setting);
     if (!counts)
         return failImport(counts.error());
     return finishCommit(*this, counts.value());
@@ -687,8 +711,16 @@ QFuture<TransactionStore::CommitOutcome> TransactionStore::importWithMapping(con
                 // save costs only the remembering.
                 (void)m_columnMappingStore->saveMapping(headers, mapping, delimiter, headerRowIndex,
                                                        BankSource::unknown);
-                commitImportInPool(*this, std::get<QList<Transaction>>(std::move(parsed)), accountId, true)
-                    .then(this, deliver);
+                // A watcher rather than then(this, …), whose continuation asserts once the
+                // store has gone.
+                auto *committing = new QFutureWatcher<CommitOutcome>(this);
+                connect(committing, &QFutureWatcherBase::finished, this, [committing, deliver] {
+                    committing->deleteLater();
+                    if (!committing->isCanceled())
+                        deliver(committing->result());
+                });
+                committing->setFuture(
+                    commitImportInPool(*this, std::get<QList<Transaction>>(std::move(parsed)), accountId, true));
             });
     parsing->setFuture(QtConcurrent::run([parser, data, structure, mapping]() -> Parsed {
         try {
@@ -753,6 +785,81 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
     return outcome;
 }
 
+namespace {
+
+// A commit in the pool under way: its plan, read in the pool, has its rows' categories
+// decided on the store's thread in slices that keep the window live, then is written in
+// the pool.
+struct PoolCommitRun
+{
+    CommitSetting setting;
+    std::shared_ptr<CommitPlan> plan;
+    std::optional<Cascade> cascade;
+    qsizetype next = 0;
+    QPromise<TransactionStore::CommitOutcome> promise;
+};
+
+// The longest slice of the cascade between two turns of the event loop.
+constexpr qint64 cascadeSliceMs = 8;
+
+// Runs `work()` in the pool and hands its result to `then` on the store's thread. The
+// watcher, a child of the store, waits for the work when the store goes, as the work uses
+// the container.
+template<typename Work, typename Then>
+void inPool(TransactionStore &store, Work work, Then then)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto *watcher = new WaitingWatcher<Result>(&store);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &store, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+void endRun(TransactionStore &store, PoolCommitRun &run, const std::optional<StoreError> &error,
+            const CommitCounts &counts)
+{
+    TransactionStore::CommitOutcome outcome;
+    if (error) {
+        // Nothing was written, or the pool's context rolled back: nothing is stored.
+        store.setLastError(*error);
+        store.setImporting(false);
+        outcome.failed = true;
+    } else {
+        // The main context heard of the commit (as a local change) before this.
+        outcome = finishCommit(store, counts);
+    }
+    run.promise.addResult(outcome);
+    run.promise.finish();
+}
+
+void decideThenWrite(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &run)
+{
+    QElapsedTimer slice;
+    slice.start();
+    run->next = decideCategories(*run->plan, *run->cascade, run->next,
+                                 [&slice] { return slice.elapsed() < cascadeSliceMs; });
+    if (run->next < run->plan->rows.size()) {
+        QTimer::singleShot(0, &store, [&store, run] { decideThenWrite(store, run); });
+        return;
+    }
+    ModelContainer &container = store.modelContext().container();
+    inPool(
+        store,
+        [&container, plan = run->plan, setting = run->setting] {
+            ModelContext context(container);
+            auto counts = writeCommit(context, *plan, setting);
+            return counts ? InPool<CommitCounts>{counts.value(), std::nullopt}
+                          : InPool<CommitCounts>{std::nullopt, counts.error()};
+        },
+        [&store, run](const InPool<CommitCounts> &written) {
+            endRun(store, *run, written.error, written.value.value_or(CommitCounts()));
+        });
+}
+
+} // namespace
+
 QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
                                                             const std::optional<QUuid> &accountId,
                                                             bool allowsReviewPrompt)
@@ -763,42 +870,29 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
         return QtFuture::makeReadyFuture(Outcome{0, 0, true, false});
     store.setImporting(true);
     store.setLastError(std::nullopt);
-    const CommitSetting setting = commitSetting(store, accountId, allowsReviewPrompt);
-    // The cascade is this thread's; the readers leave few rows or none without category, so
-    // this mostly only looks.
-    Cascade cascade(store, setting.targetType);
-    for (Transaction &row : rows) {
-        if (!row.category())
-            cascade(row);
-    }
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    promise->start();
-    // A child of the store: it waits for the work when the store goes, as the work uses the
-    // container.
-    auto *committing = new WaitingWatcher<PoolCommit>(&store);
-    QObject::connect(committing, &QFutureWatcherBase::finished, &store, [&store, committing, promise] {
-        committing->deleteLater();
-        const PoolCommit done = committing->result();
-        Outcome outcome;
-        if (done.error) {
-            // The pool's context rolled back: nothing is stored.
-            store.setLastError(*done.error);
-            store.setImporting(false);
-            outcome.failed = true;
-        } else {
-            // The main context heard of the commit (as a local change) before this.
-            outcome = finishCommit(store, done.counts);
-        }
-        promise->addResult(outcome);
-        promise->finish();
-    });
+    auto run = std::make_shared<PoolCommitRun>();
+    run->setting = commitSetting(store, accountId, allowsReviewPrompt);
+    run->cascade.emplace(store, run->setting.targetType);
+    run->promise.start();
+    QFuture<Outcome> answer = run->promise.future();
     ModelContainer &container = store.modelContext().container();
-    committing->setFuture(QtConcurrent::run([&container, rows = std::move(rows), setting]() {
-        ModelContext context(container);
-        // Every row has its category by now.
-        const auto nothingToDecide = [](Transaction &) {};
-        auto counts = commitRows(context, rows, setting, nothingToDecide);
-        return counts ? PoolCommit{counts.value(), std::nullopt} : PoolCommit{{}, counts.error()};
-    }));
-    return promise->future();
+    inPool(
+        store,
+        [&container, rows = std::move(rows), setting = run->setting] {
+            ModelContext context(container);
+            auto plan = planCommit(context, rows, setting);
+            // Shared, so that no copy of its rows is made or freed on the store's thread.
+            using Planned = InPool<std::shared_ptr<CommitPlan>>;
+            return plan ? Planned{std::make_shared<CommitPlan>(std::move(plan).value()), std::nullopt}
+                        : Planned{std::nullopt, plan.error()};
+        },
+        [&store, run](const InPool<std::shared_ptr<CommitPlan>> &planned) {
+            if (planned.error) {
+                endRun(store, *run, planned.error, CommitCounts());
+                return;
+            }
+            run->plan = *planned.value;
+            decideThenWrite(store, run);
+        });
+    return answer;
 }

@@ -9,14 +9,16 @@
 
 #include <optional>
 
-// TransactionStore::commitImport() with its dearest part off the store's thread: the rows
-// are matched against the stored ones, inserted and saved on a context of the thread
-// pool's own over the store's container, so a large statement does not hold the window.
-// The store's thread gathers the accounts and decides the rows a reader left without
-// category before, and invalidates the caches and asks for the review after; the future
-// finishes there. Same outcome as commitImport(): refused at once while importing
-// (isImporting() holds during the commit), one save, nothing stored on failure (in
-// lastError()). The store waits for the work when it goes. Part of the import road
+// TransactionStore::commitImport() with its dearest parts off the store's thread: the rows
+// are matched against the stored ones on a context of the thread pool's own over the
+// store's container, the cascade decides the rows still without category on the store's
+// thread in short slices, and the rows are inserted and saved on a pool context again, so
+// a large statement does not hold the window. The caches are invalidated and the review
+// asked for on the store's thread after; the future finishes there. Same outcome as
+// commitImport(): refused at once while importing (isImporting() holds during the
+// commit), one save, nothing stored on failure (in lastError()). When the store goes
+// meanwhile it waits for the part under way in the pool and starts no other: all rows are
+// stored or none, and the future is cancelled. Part of the import road
 // (TransactionStoreImport.cpp). The store's thread.
 QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
                                                             const std::optional<QUuid> &accountId,

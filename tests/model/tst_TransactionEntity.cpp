@@ -3,10 +3,12 @@
 #include "core/Clock.h"
 #include "model/ModelContainerFactory.h"
 #include "persistence/ModelContext.h"
+#include "persistence/ObservationTracking.h"
 
 #include "DecimalTesting.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -52,6 +54,9 @@ private Q_SLOTS:
     void valueRoundTrip();
     void roundTripThroughTheStore();
     void designatedInitialiser();
+    void newRecordTakesOneInstant();
+    void valueReadIsTracked_data();
+    void valueReadIsTracked();
     void signatureForm_data();
     void signatureForm();
     void signatureAgreesWithIsoFormatter();
@@ -176,6 +181,14 @@ void TestTransactionEntity::signatureForm_data()
         << "2025-03-14T23:00:00Z|1200|a|b";
     QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), QTimeZone::utc()) << "-0" << " "
                               << "2024-02-29T23:59:59Z|0| ";
+    QTest::newRow("first and last second of four-digit years")
+        << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()) << "1" << "z"
+        << "9999-12-31T23:59:59Z|1|z";
+    QTest::newRow("year 0001") << QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()) << "1" << "a"
+                               << "0001-01-01T00:00:00Z|1|a";
+    QTest::newRow("five-digit year") << QDateTime(QDate(12000, 6, 1), QTime(0, 0, 1), QTimeZone::utc()) << "1"
+                                     << "" << "12000-06-01T00:00:01Z|1|";
+    QTest::newRow("no date") << QDateTime() << "2" << "d" << "|2|d";
 }
 
 void TestTransactionEntity::signatureForm()
@@ -301,6 +314,59 @@ void TestTransactionEntity::updateRecomputesSignature()
                                  original.bankSource(), original.importedAt());
     entity.update(sameAmount);
     QCOMPARE(entity.signature(), u"legacy"_qs);
+}
+
+void TestTransactionEntity::newRecordTakesOneInstant()
+{
+    const QDateTime start(QDate(2026, 1, 1), QTime(8, 0), QTimeZone::utc());
+    Clock::setStepping(start, 1000);
+    const auto reset = qScopeGuard([] { Clock::reset(); });
+    const TransactionEntity first;
+    const TransactionEntity second;
+    // Every "now" field of one record holds the same instant; the next record reads the
+    // clock again.
+    QCOMPARE(first.date(), start);
+    QCOMPARE(first.importedAt(), start);
+    QCOMPARE(first.modifiedAt(), start);
+    QCOMPARE(second.date(), start.addSecs(1));
+    QCOMPARE(second.modifiedAt(), start.addSecs(1));
+    QVERIFY(first.id() != second.id());
+}
+
+void TestTransactionEntity::valueReadIsTracked_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("tracked");
+    using F = TransactionEntity::FieldIndex;
+    QTest::newRow("description") << int(F::transactionDescription) << true;
+    QTest::newRow("category text") << int(F::categoryRawValue) << true;
+    QTest::newRow("bank source text") << int(F::bankSourceRawValue) << true;
+    QTest::newRow("counterparty account") << int(F::counterpartyAccountNumber) << true;
+    QTest::newRow("account") << int(F::accountId) << true;
+    QTest::newRow("signature") << int(F::signature) << false;
+    QTest::newRow("modifiedAt") << int(F::modifiedAt) << false;
+}
+
+// A value made under a tracker depends on every field it holds, and on no other.
+void TestTransactionEntity::valueReadIsTracked()
+{
+    QFETCH(int, field);
+    QFETCH(bool, tracked);
+    auto entity = std::make_shared<TransactionEntity>(value());
+    int changes = 0;
+    ObservationTracking::track([&] { (void)entity->toTransaction(); }, [&] { ++changes; });
+    using F = TransactionEntity::FieldIndex;
+    switch (F(field)) {
+    case F::transactionDescription: entity->setTransactionDescription(u"other"_qs); break;
+    case F::categoryRawValue: entity->setCategoryRawValue(u"custom:x"_qs); break;
+    case F::bankSourceRawValue: entity->setBankSourceRawValue(u"ING"_qs); break;
+    case F::counterpartyAccountNumber: entity->setCounterpartyAccountNumber(std::nullopt); break;
+    case F::accountId: entity->setAccountId(QUuid::createUuid()); break;
+    case F::signature: entity->setSignature(u"s"_qs); break;
+    case F::modifiedAt: entity->setModifiedAt(QDateTime::currentDateTimeUtc()); break;
+    default: QFAIL("no write for this field"); break;
+    }
+    QCOMPARE(changes, tracked ? 1 : 0);
 }
 
 void TestTransactionEntity::updateKeepsCustomCategory()

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void roundTripThroughFile();
     void columnsHoldTheDocumentedForms();
     void unknownRawValueReadsAsFallbackAndStaysInFile();
+    void storedTextsOfOtherFormsRead_data();
+    void storedTextsOfOtherFormsRead();
     void textPredicatesAreBoundNotPasted_data();
     void textPredicatesAreBoundNotPasted();
     void likePatternsEscapeWildcards();
@@ -117,6 +119,8 @@ private Q_SLOTS:
     void predicatesAgreeInSqlAndInMemory();
     void sortLimitOffsetAndCount();
     void fetchIncludesPendingChanges();
+    void wholeTableSortedWithRowsGone_data();
+    void wholeTableSortedWithRowsGone();
     void valuesReadAgreesWithFetch();
     void valuesReadOnlyTheFieldsAsked();
     void modelForIdentifier();
@@ -128,6 +132,11 @@ private Q_SLOTS:
     void openingAddsMissingTablesAndColumnsAndDropsNothing();
     void changesInTwoContextsKeepEachOthersFields();
     void deletedRowsIdentityIsNeverReused();
+    void manyInsertsKeepOrderValuesAndRowIds_data();
+    void manyInsertsKeepOrderValuesAndRowIds();
+    void refusedRowAmongManyWritesNothing_data();
+    void refusedRowAmongManyWritesNothing();
+    void logIsCopiedIntoTheFileAfterALargeSave();
     void changeToRowDeletedElsewhereFailsTheSave();
     void deletingEveryRecordMarksHeldOnesAndEmptiesTheTable();
     void failedDeleteOfEveryRecordGivesEverythingBack();
@@ -273,6 +282,48 @@ void TestModelContext::unknownRawValueReadsAsFallbackAndStaysInFile()
              QStringLiteral("community:X"));
     QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT subcategoryRawValue FROM TransactionEntity")).value(0).toString(),
              QStringLiteral("zzz"));
+}
+
+void TestModelContext::storedTextsOfOtherFormsRead_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("id");
+    const QString upper = QStringLiteral("A1B2C3D4-0000-4000-8000-00000000000F");
+    QTest::newRow("canonical") << "-12.5" << upper;
+    QTest::newRow("lower-case id, whole amount") << "1200" << upper.toLower();
+    QTest::newRow("zeros") << "-0" << upper;
+    QTest::newRow("padded") << "007.50" << upper;
+    QTest::newRow("18 digits") << "-123456789012.345678" << upper;
+    QTest::newRow("19 digits") << "1234567890123456789" << upper;
+    QTest::newRow("38 digits") << "12345678901234567890.123456789012345678" << upper;
+    QTest::newRow("exponent") << "1.5e3" << upper;
+    QTest::newRow("point first") << ".5" << upper;
+    QTest::newRow("point last") << "5." << upper;
+    QTest::newRow("plus sign") << "+3" << upper;
+    QTest::newRow("two points, id without dashes") << "1.2.3" << QStringLiteral("A1B2C3D400004000800000000000000F");
+    QTest::newRow("not a number, id with a non-hex digit") << "abc" << QStringLiteral("G1B2C3D4-0000-4000-8000-00000000000F");
+    QTest::newRow("empty, id with a dash moved") << "" << QStringLiteral("A1B2C3D40-000-4000-8000-00000000000F");
+}
+
+// Amounts and ids another program wrote read as the general parsers read them.
+void TestModelContext::storedTextsOfOtherFormsRead()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, id);
+    {
+        auto container = openFile(m_path);
+        QVERIFY(container);
+        container->mainContext().insert(makeTx(QStringLiteral("row"), "1", Clock::now()));
+        QVERIFY(container->mainContext().save().ok());
+    }
+    QVERIFY(rawExec(m_path, QStringLiteral("UPDATE TransactionEntity SET amount = '%1', id = '%2'").arg(amount, id)));
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    auto rows = container->mainContext().fetch(FetchDescriptor<Tx>());
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.value().size(), 1);
+    QCOMPARE(rows.value().first()->amount(), Decimal::parse(amount).value_or(Decimal()));
+    QCOMPARE(rows.value().first()->id(), parseUuid(id).value_or(QUuid()));
 }
 
 void TestModelContext::textPredicatesAreBoundNotPasted_data()
@@ -429,6 +480,51 @@ void TestModelContext::sortLimitOffsetAndCount()
     d.fetchOffset = 8;
     QCOMPARE(context.fetchCount(d).value(), 2);
     QCOMPARE(context.fetchCount(FetchDescriptor<Tx>()).value(), 10);
+}
+
+void TestModelContext::wholeTableSortedWithRowsGone_data()
+{
+    QTest::addColumn<int>("keepEvery");
+    QTest::newRow("every row") << 1;
+    QTest::newRow("every third") << 3;
+    QTest::newRow("every fiftieth") << 50;
+}
+
+// A whole table in a sorted order, as the window reads it, also when deletions have left
+// the row ids far apart: every row once, in the order of the sort, then of the row.
+void TestModelContext::wholeTableSortedWithRowsGone()
+{
+    QFETCH(int, keepEvery);
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    std::vector<std::shared_ptr<Tx>> rows;
+    for (int i = 0; i < 300; ++i) {
+        auto t = makeTx(QStringLiteral("r%1").arg(i), i % 7 ? "2" : "1", Clock::now());
+        rows.push_back(t);
+        context.insert(t);
+    }
+    QVERIFY(context.save().ok());
+    for (int i = 0; i < 300; ++i) {
+        if (i % keepEvery)
+            context.delete_(rows[size_t(i)]);
+    }
+    QVERIFY(context.save().ok());
+    rows.clear();
+    // Amount 2 first, then 1; equal amounts in reverse row order.
+    QStringList expected;
+    for (const bool larger : {true, false}) {
+        for (int i = 299; i >= 0; --i) {
+            if (i % keepEvery == 0 && (i % 7 != 0) == larger)
+                expected.append(QStringLiteral("r%1").arg(i));
+        }
+    }
+    ModelContext reader(*container);  // no object of its own yet
+    const FetchDescriptor<Tx> byAmountReversed(std::nullopt, {{Tx::Field::amount, SortOrder::reverse}});
+    auto values = reader.fetchValues(byAmountReversed, [](const Tx &t) { return t.transactionDescription(); });
+    QVERIFY(values.ok());
+    QCOMPARE(values.value(), expected);
+    QCOMPARE(descriptions(reader.fetch(byAmountReversed).value()), expected);
 }
 
 void TestModelContext::fetchIncludesPendingChanges()
@@ -925,6 +1021,175 @@ void TestModelContext::deletedRowsIdentityIsNeverReused()
     QVERIFY(next->persistentModelID().rowId() > nextRow);
     QCOMPARE(descriptions(context.fetch(FetchDescriptor<Tx>(std::nullopt, {Tx::Field::amount})).value()),
              QStringList({"first", "next"}));
+}
+
+void TestModelContext::manyInsertsKeepOrderValuesAndRowIds_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("1") << 1;
+    QTest::newRow("63") << 63;
+    QTest::newRow("64") << 64;
+    QTest::newRow("65") << 65;
+    QTest::newRow("261") << 261;
+}
+
+// One save of many records, of two tables mixed, with texts of every kind: each record
+// gets the row id AUTOINCREMENT would give (after the largest ever, in insertion order)
+// and reads back with every value as written.
+void TestModelContext::manyInsertsKeepOrderValuesAndRowIds()
+{
+    QFETCH(int, rows);
+    const QDateTime date(QDate(2025, 5, 1), QTime(12, 0));
+    qint64 deletedRow = 0;
+    std::vector<std::pair<qint64, Tx::BackingData>> written;
+    {
+        auto container = openFile(m_path);
+        QVERIFY(container);
+        ModelContext &context = container->mainContext();
+        auto kept = makeTx(QStringLiteral("kept"), "1", date);
+        auto dropped = makeTx(QStringLiteral("dropped"), "2", date);
+        context.insert(kept);
+        context.insert(dropped);
+        QVERIFY(context.save().ok());
+        deletedRow = dropped->persistentModelID().rowId();
+        context.delete_(dropped);
+        QVERIFY(context.save().ok());
+
+        const QString longText = QString(70000, u'x') + QStringLiteral("é");
+        std::vector<std::shared_ptr<Tx>> records;
+        for (int i = 0; i < rows; ++i) {
+            QString description = QStringLiteral("row %1").arg(i);
+            if (i % 4 == 1)
+                description = QStringLiteral("Bakkerij ‘Het Brood’ %1").arg(i);
+            else if (i == 2)
+                description = longText;
+            else if (i % 7 == 3)
+                description = QString();
+            std::optional<QString> counterparty;
+            if (i % 3 == 0)
+                counterparty = QString();  // present and empty
+            else if (i % 3 == 1)
+                counterparty = QStringLiteral("Zoë %1").arg(i);
+            auto t = makeTx(description, i % 2 ? "-12.5" : "1234567890123456789.01", date.addSecs(i), counterparty);
+            t->setAccountId(QUuid::createUuid());
+            t->setConfidence(i % 5 ? std::optional<float>(0.25f) : std::nullopt);
+            records.push_back(t);
+            context.insert(t);
+            if (i == rows / 2)
+                context.insert(std::make_shared<CustomCategoryEntity>());
+        }
+        QVERIFY(context.save().ok());
+        for (const auto &t : records) {
+            QVERIFY(!t->persistentModelID().isTemporary());
+            written.emplace_back(t->persistentModelID().rowId(), t->backingData());
+        }
+    }
+    for (size_t i = 0; i < written.size(); ++i)
+        QCOMPARE(written[i].first, deletedRow + 1 + qint64(i));
+
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    auto read = container->mainContext().fetch(FetchDescriptor<Tx>(Tx::Field::transactionDescription != QStringLiteral("kept")));
+    QVERIFY(read.ok());
+    QCOMPARE(read.value().size(), qsizetype(rows));
+    for (int i = 0; i < rows; ++i) {
+        const auto &record = read.value().at(i);
+        const Tx::BackingData &expected = written[size_t(i)].second;
+        const Tx::BackingData &got = record->backingData();
+        QCOMPARE(record->persistentModelID().rowId(), written[size_t(i)].first);
+        QCOMPARE(got.id, expected.id);
+        QCOMPARE(got.transactionDescription, expected.transactionDescription);
+        QCOMPARE(got.transactionDescription.isNull(), false);
+        QCOMPARE(got.counterparty, expected.counterparty);
+        QCOMPARE(got.amount, expected.amount);
+        QCOMPARE(got.date, expected.date);
+        QCOMPARE(got.confidence, expected.confidence);
+        QCOMPARE(got.accountId, expected.accountId);
+        QCOMPARE(got.modifiedAt, expected.modifiedAt);
+    }
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM CustomCategoryEntity")).value(0).toInt(), 1);
+}
+
+void TestModelContext::refusedRowAmongManyWritesNothing_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("first of 130") << 130 << 0;
+    QTest::newRow("64th of 130") << 130 << 63;
+    QTest::newRow("65th of 130") << 130 << 64;
+    QTest::newRow("last of 130") << 130 << 129;
+}
+
+void TestModelContext::refusedRowAmongManyWritesNothing()
+{
+    QFETCH(int, rows);
+    QFETCH(int, refused);
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto kept = makeTx(QStringLiteral("kept"), "1", Clock::now());
+    context.insert(kept);
+    QVERIFY(context.save().ok());
+    QVERIFY(rawExec(m_path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TransactionEntity "
+                                           "WHEN NEW.currency = 'XXX' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    std::vector<std::shared_ptr<Tx>> records;
+    for (int i = 0; i < rows; ++i) {
+        auto t = makeTx(QStringLiteral("new %1").arg(i), "5", Clock::now());
+        if (i == refused)
+            t->setCurrency(QStringLiteral("XXX"));
+        records.push_back(t);
+        context.insert(t);
+    }
+    auto result = context.save();
+    QVERIFY(!result.ok());
+    QVERIFY(result.error().detail().contains(QStringLiteral("refused")));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT group_concat(transactionDescription) FROM TransactionEntity"))
+                 .value(0)
+                 .toString(),
+             QStringLiteral("kept"));
+    for (const auto &t : records) {
+        QCOMPARE(t->state(), RecordState::new_);
+        QVERIFY(t->persistentModelID().isTemporary());
+    }
+    // Once the refusal is lifted the same records save, with the ids after the kept row.
+    QVERIFY(rawExec(m_path, QStringLiteral("DROP TRIGGER refuse")));
+    for (const auto &t : records)
+        context.insert(t);
+    QVERIFY(context.save().ok());
+    QCOMPARE(records.front()->persistentModelID().rowId(), kept->persistentModelID().rowId() + 1);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(), rows + 1);
+}
+
+// The log of a large save reaches the file (every page of it) soon after the save; what
+// was saved stays readable throughout, and the copy is no change to anyone.
+void TestModelContext::logIsCopiedIntoTheFileAfterALargeSave()
+{
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    ModelContext sibling(*container);
+    QSignalSpy siblingRemote(&sibling, &ModelContext::remoteChange);
+    QSignalSpy siblingLocal(&sibling, &ModelContext::localChange);
+    const auto storedSize = [&] {
+        return rawColumn(m_path, QStringLiteral("PRAGMA page_count")).value(0).toLongLong()
+               * rawColumn(m_path, QStringLiteral("PRAGMA page_size")).value(0).toLongLong();
+    };
+    const qint64 emptySize = QFileInfo(m_path).size();
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < 8000; ++i)
+            context.insert(makeTx(QStringLiteral("row %1 ").arg(i) + QString(500, u'r'), "1", Clock::now()));
+        QVERIFY(context.save().ok());
+        QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(),
+                 round * 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_path).size(), storedSize(), 10000);
+        QVERIFY(!context.checkForRemoteChanges());
+        QVERIFY(!sibling.checkForRemoteChanges());
+        QCOMPARE(sibling.fetchCount(FetchDescriptor<Tx>()).valueOr(-1), round * 8000);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(siblingRemote.count(), 0);
+    QCOMPARE(siblingLocal.count(), 2);
+    QVERIFY(QFileInfo(m_path).size() > emptySize + 8 * 1024 * 1024);
 }
 
 void TestModelContext::changeToRowDeletedElsewhereFailsTheSave()

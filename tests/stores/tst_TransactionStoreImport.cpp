@@ -542,8 +542,9 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->reviewGate->requests, QList<qint64>{3});
     }
 
-    // The store going while its mapped rows are written waits for them: they are stored.
-    void aMappedCommitInFlightOutlivesTheStore()
+    // The store going while its mapped rows are committed waits for the part under way in
+    // the pool and starts no other: the ledger has all the rows or none, never some.
+    void aMappedCommitInFlightWhenTheStoreGoesIsWholeOrNothing()
     {
         constexpr int rows = 3000;
         QByteArray data("kol1;kol2;kol3\n");
@@ -555,7 +556,11 @@ private Q_SLOTS:
         auto committed = m_fixture->store->importWithMapping(data, mapping, structure);
         QVERIFY(QTest::qWaitFor([&] { return m_fixture->store->isImporting() || committed.isFinished(); }));
         m_fixture->makeStore();
-        QCOMPARE(m_fixture->store->transactionCount(), qint64(rows));
+        const qint64 stored = m_fixture->store->transactionCount();
+        QVERIFY2(stored == 0 || stored == rows, qPrintable(QString::number(stored)));
+        QVERIFY(waitFor(committed));
+        if (!committed.isCanceled())
+            QCOMPARE(committed.result().inserted, stored);
     }
 
     void aMappingWithoutAmountStoresAndRemembersNothing()
