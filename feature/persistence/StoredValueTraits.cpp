@@ -1,5 +1,6 @@
 #include "persistence/StoredValueTraits.h"
 
+#include "core/EpochTime.h"
 #include "core/UuidText.h"
 
 QString StoredValueCodec::uuidSqlText(const QUuid &uuid)
@@ -170,7 +171,7 @@ void StoredValueCodec::bind(sqlite3_stmt *statement, int position, double value)
 void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QDateTime &value)
 {
     if (value.isValid())
-        sqlite3_bind_int64(statement, position, value.toMSecsSinceEpoch());
+        sqlite3_bind_int64(statement, position, EpochTime::msecs(value));
     else
         sqlite3_bind_null(statement, position);
 }

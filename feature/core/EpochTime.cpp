@@ -1,0 +1,42 @@
+#include "core/EpochTime.h"
+
+#include "core/CalendarDates.h"
+
+#include <QTimeZone>
+
+namespace {
+
+// The last local value this thread converted: a save binds the same "now" on every row.
+struct LastConversion
+{
+    bool valid = false;
+    qint64 wall = 0;
+    QByteArray tz;
+    qint64 epoch = 0;
+};
+
+} // namespace
+
+qint64 EpochTime::msecs(const QDateTime &value)
+{
+    if (!value.isValid() || value.timeSpec() != Qt::LocalTime)
+        return value.toMSecsSinceEpoch();
+    // The wall clock read as if it were UTC.
+    const qint64 wall = QDateTime(value.date(), value.time(), Qt::UTC).toMSecsSinceEpoch();
+    thread_local LastConversion last;
+    const QByteArray tz = qgetenv("TZ");
+    if (last.valid && last.wall == wall && last.tz == tz)
+        return last.epoch;
+    const QTimeZone zone = CalendarDates::current();
+    if (!zone.isValid())
+        return value.toMSecsSinceEpoch();
+    // Where the offset holds a day either side, that wall time exists once and the offset
+    // is the zone's at any instant near it.
+    constexpr qint64 day = 24 * 3600 * 1000;
+    const int before = zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(wall - day, Qt::UTC));
+    const int after = zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(wall + day, Qt::UTC));
+    if (before != after)
+        return value.toMSecsSinceEpoch();
+    last = LastConversion{true, wall, tz, wall - qint64(before) * 1000};
+    return last.epoch;
+}
