@@ -616,6 +616,8 @@ void MacImportSheet::refreshFooter()
     m_done->setVisible(m_phase == Phase::done);
     m_committingIndicator->setVisible(preview && m_committing);
     m_accountPicker->setEnabled(!m_committing);
+    // Rows being committed cannot be taken back: no Cancel that would suggest it.
+    m_cancel->setEnabled(!m_committing);
     m_remap->setEnabled(preview && m_preview && m_preview->canRemap && !m_committing);
     m_commit->setEnabled(preview && m_preview && !m_preview->result.transactions.isEmpty() && !m_store.isImporting()
                          && !m_committing);

@@ -1,4 +1,5 @@
 #include "stores/TransactionStore.h"
+#include "stores/TransactionStoreImportInPool.h"
 
 #include "categorization/SmartCategorizationService.h"
 #include "core/CalendarDates.h"
@@ -55,7 +56,11 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     connect(&m_context, &ModelContext::remoteChange, this, &TransactionStore::invalidateCaches);
 }
 
-TransactionStore::~TransactionStore() = default;
+TransactionStore::~TransactionStore()
+{
+    // An import still being committed in the pool is finished, not dropped.
+    finishCommitInPool(*this);
+}
 
 void TransactionStore::assertThread() const
 {

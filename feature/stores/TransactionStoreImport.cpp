@@ -251,6 +251,36 @@ void applyCategory(Transaction &row, TransactionCategory category, std::optional
     row.setConfidence(confidence);
 }
 
+// Containers with an import commit under way. Two windows keep two stores over one
+// container, and a store's own statement read ends meanwhile: a second commit would match
+// against rows the first has not written yet and store them twice. The stores' thread.
+QSet<const ModelContainer *> &containersCommitting()
+{
+    static QSet<const ModelContainer *> containers;
+    return containers;
+}
+
+bool isCommitting(TransactionStore &store)
+{
+    return containersCommitting().contains(&store.modelContext().container());
+}
+
+// Holds its store's container in containersCommitting() until released or gone.
+class CommitClaim
+{
+public:
+    explicit CommitClaim(TransactionStore &store) : m_container(&store.modelContext().container())
+    {
+        containersCommitting().insert(m_container);
+    }
+    CommitClaim(const CommitClaim &) = delete;
+    CommitClaim &operator=(const CommitClaim &) = delete;
+    ~CommitClaim() { containersCommitting().remove(m_container); }
+
+private:
+    const ModelContainer *m_container;
+};
+
 // What a commit takes from the store before it starts, on the store's thread.
 struct CommitSetting
 {
@@ -597,7 +627,7 @@ bool TransactionStore::clearAll()
 
 bool TransactionStore::startImport()
 {
-    if (m_isImporting)
+    if (m_isImporting || isCommitting(*this))
         return false;
     setImporting(true);
     setLastError(std::nullopt);
@@ -673,7 +703,8 @@ void TransactionStore::finishImportFile(quint64 generation, QPromise<std::option
         logWarnings(*result);
     else if (failure)
         setLastError(std::move(failure));
-    setImporting(false);
+    // A commit under way keeps the store importing.
+    setImporting(isCommitting(*this));
     promise.addResult(std::move(result));
     promise.finish();
 }
@@ -792,12 +823,23 @@ namespace {
 // the pool.
 struct PoolCommitRun
 {
+    std::optional<CommitClaim> claim;
     CommitSetting setting;
+    QFuture<InPool<std::shared_ptr<CommitPlan>>> planning;
     std::shared_ptr<CommitPlan> plan;
     std::optional<Cascade> cascade;
     qsizetype next = 0;
+    QFuture<InPool<CommitCounts>> writing;
     QPromise<TransactionStore::CommitOutcome> promise;
 };
+
+// The commit under way of each store (at most one: see containersCommitting()). The
+// stores' thread.
+QHash<const TransactionStore *, std::weak_ptr<PoolCommitRun>> &runningCommits()
+{
+    static QHash<const TransactionStore *, std::weak_ptr<PoolCommitRun>> runs;
+    return runs;
+}
 
 // The longest slice of the cascade between two turns of the event loop.
 constexpr qint64 cascadeSliceMs = 8;
@@ -806,7 +848,7 @@ constexpr qint64 cascadeSliceMs = 8;
 // watcher, a child of the store, waits for the work when the store goes, as the work uses
 // the container.
 template<typename Work, typename Then>
-void inPool(TransactionStore &store, Work work, Then then)
+auto inPool(TransactionStore &store, Work work, Then then)
 {
     using Result = std::invoke_result_t<Work>;
     auto *watcher = new WaitingWatcher<Result>(&store);
@@ -814,12 +856,16 @@ void inPool(TransactionStore &store, Work work, Then then)
         watcher->deleteLater();
         then(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    QFuture<Result> future = QtConcurrent::run(std::move(work));
+    watcher->setFuture(future);
+    return future;
 }
 
 void endRun(TransactionStore &store, PoolCommitRun &run, const std::optional<StoreError> &error,
             const CommitCounts &counts)
 {
+    run.claim.reset();
+    runningCommits().remove(&store);
     TransactionStore::CommitOutcome outcome;
     if (error) {
         // Nothing was written, or the pool's context rolled back: nothing is stored.
@@ -845,7 +891,7 @@ void decideThenWrite(TransactionStore &store, const std::shared_ptr<PoolCommitRu
         return;
     }
     ModelContainer &container = store.modelContext().container();
-    inPool(
+    run->writing = inPool(
         store,
         [&container, plan = run->plan, setting = run->setting] {
             ModelContext context(container);
@@ -866,17 +912,19 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
 {
     using Outcome = TransactionStore::CommitOutcome;
     Q_ASSERT_X(QThread::currentThread() == store.thread(), "commitImportInPool", "used off the store's thread");
-    if (store.isImporting())
+    if (store.isImporting() || isCommitting(store))
         return QtFuture::makeReadyFuture(Outcome{0, 0, true, false});
     store.setImporting(true);
     store.setLastError(std::nullopt);
     auto run = std::make_shared<PoolCommitRun>();
+    run->claim.emplace(store);
+    runningCommits().insert(&store, run);
     run->setting = commitSetting(store, accountId, allowsReviewPrompt);
     run->cascade.emplace(store, run->setting.targetType);
     run->promise.start();
     QFuture<Outcome> answer = run->promise.future();
     ModelContainer &container = store.modelContext().container();
-    inPool(
+    run->planning = inPool(
         store,
         [&container, rows = std::move(rows), setting = run->setting] {
             ModelContext context(container);
@@ -895,4 +943,30 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
             decideThenWrite(store, run);
         });
     return answer;
+}
+
+void finishCommitInPool(TransactionStore &store)
+{
+    const std::shared_ptr<PoolCommitRun> run = runningCommits().take(&store).lock();
+    if (!run)
+        return;
+    // Being written: the write goes on to its end (the store's watcher waits for it too).
+    if (run->writing.isValid()) {
+        run->writing.waitForFinished();
+        return;
+    }
+    // Planned or being planned: the user asked for these rows, so the rest of the cascade
+    // and the write are done here, before the store's services go.
+    if (!run->plan) {
+        run->planning.waitForFinished();
+        const InPool<std::shared_ptr<CommitPlan>> planned = run->planning.result();
+        if (planned.error) {
+            qCWarning(lcImport) << "statement not stored as the store closed:" << planned.error->localizedDescription();
+            return;
+        }
+        run->plan = *planned.value;
+    }
+    decideCategories(*run->plan, *run->cascade, run->next, [] { return true; });
+    if (auto counts = writeCommit(store.modelContext(), *run->plan, run->setting); !counts)
+        qCWarning(lcImport) << "statement not stored as the store closed:" << counts.error().localizedDescription();
 }

@@ -16,10 +16,15 @@
 // a large statement does not hold the window. The caches are invalidated and the review
 // asked for on the store's thread after; the future finishes there. Same outcome as
 // commitImport(): refused at once while importing (isImporting() holds during the
-// commit), one save, nothing stored on failure (in lastError()). When the store goes
-// meanwhile it waits for the part under way in the pool and starts no other: all rows are
-// stored or none, and the future is cancelled. Part of the import road
-// (TransactionStoreImport.cpp). The store's thread.
+// commit) or while another store over the same container commits, one save, nothing
+// stored on failure (in lastError()). When the store goes meanwhile, finishCommitInPool()
+// completes it: all rows are stored or none, and the future is cancelled. Part of the
+// import road (TransactionStoreImport.cpp). The store's thread.
 QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
                                                             const std::optional<QUuid> &accountId,
                                                             bool allowsReviewPrompt);
+
+// Completes the store's commit under way, on this thread: waits for its write, or decides
+// the rest of its rows and writes them on the store's context. A failure is logged (there
+// is no one left to tell). Called as the store goes, while its services still exist.
+void finishCommitInPool(TransactionStore &store);

@@ -411,6 +411,7 @@ private Q_SLOTS:
         QVERIFY(sheet->findChild<QProgressBar *>(QStringLiteral("committingIndicator"))->isVisible());
         QVERIFY(!sheet->commitButton()->isEnabled());
         QVERIFY(!sheet->accountPicker()->isEnabled());
+        QVERIFY(!sheet->cancelButton()->isEnabled());
         sheet->commitButton()->click();
         QTest::keyClick(sheet, Qt::Key_Return);
         QCOMPARE(sheet->phase(), Phase::preview);

@@ -563,6 +563,63 @@ private Q_SLOTS:
             QCOMPARE(committed.result().inserted, stored);
     }
 
+    // One commit at a time over a store file: a second window's store, and the store itself
+    // once its own statement read has ended meanwhile, are refused until the first has
+    // written its rows, so those rows go in once.
+    void aCommitInThePoolIsTheOnlyOneOverItsFile()
+    {
+        TransactionStore &store = *m_fixture->store;
+        TransactionStore::Services services;
+        services.widgetFeed = m_fixture->feed;
+        services.contributions = m_fixture->contributions;
+        services.reviewGate = m_fixture->reviewGate;
+        TransactionStore other(m_fixture->context(), m_fixture->settings(), services);
+        const ImportResult result = resultOf({u"X"_qs, u"Y"_qs});
+        auto first = commitImportInPool(store, result.transactions, std::nullopt, true);
+        QVERIFY(commitImportInPool(other, result.transactions, std::nullopt, true).result().refused);
+        QVERIFY(other.commitImport(result, std::nullopt, true).refused);
+        auto read = store.importFile(write(u"crelan.csv"_qs, crelanFile()));
+        QVERIFY(waitFor(read));
+        QCOMPARE(store.isImporting(), !first.isFinished());
+        QVERIFY(waitFor(first));
+        QCOMPARE(first.result().inserted, qint64(2));
+        auto again = commitImportInPool(other, result.transactions, std::nullopt, true);
+        QVERIFY(waitFor(again));
+        QVERIFY(!again.result().refused);
+        QCOMPARE(again.result().inserted, qint64(0));
+        QCOMPARE(store.transactionCount(), qint64(2));
+    }
+
+    // The store going while its commit is planned, decided or written finishes the commit:
+    // the rows the user asked for are stored, whole.
+    void aCommitInThePoolOutlivesItsStore_data()
+    {
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after a turn") << 1;
+        QTest::newRow("later") << 30;
+    }
+    void aCommitInThePoolOutlivesItsStore()
+    {
+        QFETCH(int, waitMs);
+        constexpr int rows = 4000;
+        ImportResult result;
+        for (int i = 0; i < rows; ++i)
+            result.transactions.append(Transaction(QUuid::createUuid(), noon.addSecs(i), u"Winkel %1"_qs.arg(i),
+                                                   Decimal(-(i % 300) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc,
+                                                   noon));
+        auto committed = commitImportInPool(*m_fixture->store, result.transactions, std::nullopt, true);
+        if (waitMs > 0)
+            QTest::qWait(waitMs);
+        const bool finishedBefore = committed.isFinished();
+        m_fixture->makeStore();
+        QCOMPARE(m_fixture->store->transactionCount(), qint64(rows));
+        QVERIFY(!m_fixture->store->isImporting());
+        if (!finishedBefore)
+            QVERIFY(committed.isCanceled());
+    }
+
     void aMappingWithoutAmountStoresAndRemembersNothing()
     {
         TransactionStore &store = *m_fixture->store;
