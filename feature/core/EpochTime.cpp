@@ -13,6 +13,9 @@ struct LastConversion
     qint64 wall = 0;
     QByteArray tz;
     qint64 epoch = 0;
+    // Whether the cached zone gave the C library's answer the first time under this TZ;
+    // where Qt reads the system zone otherwise, Qt's own conversion serves.
+    bool agrees = false;
 };
 
 } // namespace
@@ -25,7 +28,10 @@ qint64 EpochTime::msecs(const QDateTime &value)
     const qint64 wall = QDateTime(value.date(), value.time(), Qt::UTC).toMSecsSinceEpoch();
     thread_local LastConversion last;
     const QByteArray tz = qgetenv("TZ");
-    if (last.valid && last.wall == wall && last.tz == tz)
+    const bool sameTz = last.valid && last.tz == tz;
+    if (sameTz && !last.agrees)
+        return value.toMSecsSinceEpoch();
+    if (sameTz && last.wall == wall)
         return last.epoch;
     const QTimeZone zone = CalendarDates::current();
     if (!zone.isValid())
@@ -37,6 +43,9 @@ qint64 EpochTime::msecs(const QDateTime &value)
     const int after = zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(wall + day, Qt::UTC));
     if (before != after)
         return value.toMSecsSinceEpoch();
-    last = LastConversion{true, wall, tz, wall - qint64(before) * 1000};
-    return last.epoch;
+    const qint64 epoch = wall - qint64(before) * 1000;
+    // Checked once per TZ against the C library's answer.
+    const bool agrees = sameTz || epoch == value.toMSecsSinceEpoch();
+    last = LastConversion{true, wall, tz, epoch, agrees};
+    return agrees ? epoch : value.toMSecsSinceEpoch();
 }
