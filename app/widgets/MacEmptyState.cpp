@@ -7,9 +7,30 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+
+// Asks for its one-line width up to its maximum, so that the layout centres it at that
+// width (or at the room there is) and wraps it only beyond.
+class DetailLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const int natural = fontMetrics().horizontalAdvance(text()) + 2 * margin() + 2;
+        const int width = qMin(maximumWidth(), qMax(natural, 1));
+        return {width, heightForWidth(width)};
+    }
+    // The layout asks with its own width; the text wraps at the label's.
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(qMin(width, maximumWidth())); }
+};
+
+} // namespace
+
 MacEmptyState::MacEmptyState(const QString &symbol, const QString &title, const QString &detail, QWidget *parent)
     : QWidget(parent), m_symbol(symbol), m_icon(new QLabel(this)), m_title(new QLabel(title, this)),
-      m_detail(new QLabel(detail, this))
+      m_detail(new DetailLabel(detail, this))
 {
     setObjectName(QStringLiteral("emptyState"));
     auto *layout = new QVBoxLayout(this);
@@ -37,8 +58,6 @@ MacEmptyState::MacEmptyState(const QString &symbol, const QString &title, const 
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
     m_detail->setMaximumWidth(detailWidth);
-    // Expanding with a maximum: as wide as 320 allows, centred by the layout.
-    m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     MacTextStyle::apply(m_detail, MacTextStyle::Style::caption);
     MacTextStyle::setColour(m_detail, MacTextStyle::secondary(this));
     m_detail->setMinimumHeight(m_detail->fontMetrics().height());

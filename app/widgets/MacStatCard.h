@@ -26,18 +26,18 @@ class MacStatCard : public MacCard
 public:
     struct Content
     {
-        QString title;
-        QString value;
+        QString title{};
+        QString value{};
         // Relative change as a ratio (0.12: 12 % up); none when no change can be given.
-        std::optional<double> delta;
+        std::optional<double> delta{};
         // What the change is measured against; may be empty.
-        QString comparison;
-        QString symbol;
-        QColor tint;
+        QString comparison{};
+        QString symbol{};
+        QColor tint{};
         // A rise is good news (income); false: a fall is (spending).
         bool higherIsBetter = true;
         // The period or scope of the figure; spoken only.
-        std::optional<QString> scopeLabel;
+        std::optional<QString> scopeLabel{};
     };
 
     explicit MacStatCard(const Content &content, QWidget *parent = nullptr);

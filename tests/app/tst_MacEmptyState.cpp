@@ -48,6 +48,18 @@ private Q_SLOTS:
         QCOMPARE(label->width(), 300 - 2 * MacEmptyState::padding);
     }
 
+    void shortDetailKeepsItsWidth()
+    {
+        MacEmptyState view(QStringLiteral("wallet.bifold"), QStringLiteral("No accounts"), QStringLiteral("Add one."));
+        view.resize(800, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QLabel *label = part(view, "emptyStateDetail");
+        QVERIFY(label->width() < MacEmptyState::detailWidth);
+        QCOMPARE(label->height(), label->heightForWidth(label->width()));
+        QVERIFY(qAbs(label->geometry().center().x() - view.width() / 2) <= 1);
+    }
+
     void emptyTextsAreStillLaidOut()
     {
         MacEmptyState view(QStringLiteral("book"), QString(), QString());
