@@ -151,7 +151,8 @@ void MacAskAIView::buildHeader(QVBoxLayout *layout)
     m_baseField->setObjectName(QStringLiteral("baseField"));
     m_baseField->setPlaceholderText(L10n::mac_ai_endpoint());
     m_baseField->setAccessibleName(L10n::mac_ai_endpoint());
-    m_baseField->setFixedWidth(220);
+    m_baseField->setMaximumWidth(220);
+    m_baseField->setMinimumWidth(120);
     m_baseField->setText(m_settings->baseURLText());
     connect(m_baseField, &QLineEdit::textEdited, this, [this](const QString &text) { m_settings->setBaseURLText(text); });
 
@@ -160,7 +161,10 @@ void MacAskAIView::buildHeader(QVBoxLayout *layout)
     m_modelPicker = new QComboBox(header);
     m_modelPicker->setObjectName(QStringLiteral("modelPicker"));
     m_modelPicker->setAccessibleName(L10n::mac_ai_model());
-    m_modelPicker->setFixedWidth(260);
+    m_modelPicker->setMaximumWidth(260);
+    m_modelPicker->setMinimumWidth(120);
+    m_modelPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_modelPicker->setMinimumContentsLength(8);
     m_modelTitle->setBuddy(m_modelPicker);
     connect(m_modelPicker, &QComboBox::activated, this,
             [this](int index) { m_settings->setModel(m_modelPicker->itemData(index).toString()); });
@@ -364,8 +368,9 @@ void MacAskAIView::syncLoadError()
 
 void MacAskAIView::syncAskState()
 {
-    const bool hasText = !question().trimmed().isEmpty()
-        && std::any_of(question().cbegin(), question().cend(), [](QChar c) { return c != u' ' && c != u'\t'; });
+    // Only spaces and tabs count as blank here; the ask itself also drops line breaks.
+    const QString text = question();
+    const bool hasText = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c != u' ' && c != u'\t'; });
     m_questionField->setEnabled(!m_isAsking);
     m_askButton->setEnabled(!m_isAsking && hasText);
     m_askButton->setText(m_isAsking ? L10n::mac_ai_thinking() : L10n::mac_ai_ask());
@@ -420,7 +425,7 @@ SpendingFactSheet MacAskAIView::currentFactSheet() const
     std::optional<QString> scopeLabel = scopeAccountName();
     if (!scopeLabel) {
         if (const std::shared_ptr<FinancialEntity> entity = m_store.financialEntityStore().entity(m_scope.entityId()))
-            scopeLabel = entity->displayName() + u" (" + displayName(entity->kind()) + u")";
+            scopeLabel = entity->displayName() + QStringLiteral(" (") + displayName(entity->kind()) + QStringLiteral(")");
     }
     QHash<QUuid, QString> accountNames;
     for (const BankAccount &account : m_store.bankAccountStore().allAccounts())
@@ -464,9 +469,8 @@ void MacAskAIView::answerOnDevice(const QString &question, const SpendingFactShe
 {
     if (!m_onDevice->isAvailable())
         return deliverLater(L10n::mac_ai_apple_unavailable());
-    const QString instructions = u"You are a personal finance assistant. Answer only from these figures, never "
-                                 u"recalculating them. Reply in "
-        + replyLanguageName() + u", in at most three sentences.\n\n" + facts.text();
+    const QString instructions = QStringLiteral("You are a personal finance assistant. Answer only from these figures, never recalculating them. Reply in ")
+        + replyLanguageName() + QStringLiteral(", in at most three sentences.\n\n") + facts.text();
     auto *watcher = new QFutureWatcher<LanguageModelTextResponse>(this);
     const quint64 generation = m_askGeneration;
     connect(watcher, &QFutureWatcher<LanguageModelTextResponse>::finished, this, [this, watcher, generation] {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QResizeEvent>
 
 namespace {
 
@@ -30,7 +31,7 @@ MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_label->setContentsMargins(12, 9, 12, 9);
-    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
 
     QColor fill;
     QColor border;
@@ -57,4 +58,23 @@ MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
         row->addStretch(1);
         row->addSpacing(60);
     }
+}
+
+void MacChatBubble::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitText();
+}
+
+void MacChatBubble::fitText()
+{
+    // As wide as the text needs, up to the row less the 60-point gap on the far side.
+    const QMargins margins = m_label->contentsMargins();
+    const int padding = margins.left() + margins.right() + 2;
+    const int room = std::max(width() - 60, padding + 40);
+    const QRect needed = m_label->fontMetrics().boundingRect(QRect(0, 0, room - padding, 1 << 20),
+                                                            Qt::TextWordWrap, m_turn.text);
+    const int wanted = std::min(needed.width() + padding + 1, room);
+    if (m_label->width() != wanted)
+        m_label->setFixedWidth(wanted);
 }

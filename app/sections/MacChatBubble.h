@@ -31,7 +31,12 @@ public:
     const MacChatTurn &turn() const { return m_turn; }
     QLabel *label() const { return m_label; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitText();
+
     MacChatTurn m_turn;
     QLabel *m_label;
 };

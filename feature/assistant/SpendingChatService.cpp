@@ -24,7 +24,7 @@ QString SpendingChatService::localeLine(const QLocale &locale)
             && locale.territory() == QLocale::UnitedStates);
     if (likeEnglishUS)
         return {};
-    return u"The person's locale is " + locale.name() + u".";
+    return QStringLiteral("The person's locale is ") + locale.name() + QStringLiteral(".");
 }
 
 QString SpendingChatService::replyLanguage(const QLocale &locale)
@@ -38,10 +38,9 @@ QString SpendingChatService::replyLanguage(const QLocale &locale)
 
 QString SpendingChatService::instructions(const QLocale &locale)
 {
-    return u"You are a Belgian personal finance assistant. " + localeLine(locale) + u" You MUST respond in "
+    return QStringLiteral("You are a Belgian personal finance assistant. ") + localeLine(locale) + QStringLiteral(" You MUST respond in ")
         + replyLanguage(locale)
-        + u". Answer spending questions concisely using the available tools. Currency: EUR (\u20acX,XX format). "
-          u"Keep answers under 3 sentences.";
+        + QStringLiteral(". Answer spending questions concisely using the available tools. Currency: EUR (\u20acX,XX format). Keep answers under 3 sentences.");
 }
 
 QList<LanguageModelTool> SpendingChatService::tools(const QList<Transaction> &transactions,

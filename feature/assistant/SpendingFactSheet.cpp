@@ -335,7 +335,7 @@ SpendingFactSheet SpendingFactSheet::build(const QList<Transaction> &transaction
             lines.append(itemIndent
                          + L10n::facts_month_row(entry.label, money(entry.income), money(entry.spending), money(entry.net)));
             for (const Row &row : entry.topCategories)
-                lines.append(subIndent + row.name + u": " + money(row.total));
+                lines.append(subIndent + row.name + QStringLiteral(": ") + money(row.total));
         }
     }
     if (full && entries.size() >= 2) {

@@ -136,8 +136,8 @@ qint64 SpendingQueryService::wholePercent(const Decimal &amount, const Decimal &
 
 QString SpendingQueryService::breakdownLine(TransactionCategory category, const Decimal &amount, const Decimal &total)
 {
-    return categoryText(category) + u": " + money(amount) + u" (" + QString::number(wholePercent(amount, total))
-        + u"%)";
+    return categoryText(category) + QStringLiteral(": ") + money(amount) + QStringLiteral(" (") + QString::number(wholePercent(amount, total))
+        + QStringLiteral("%)");
 }
 
 QString SpendingQueryService::monthLabel(const QDateTime &date)
@@ -157,9 +157,9 @@ QString SpendingQueryService::categorySpending(const QList<Transaction> &transac
         }
     }
     if (count == 0)
-        return u"No " + categoryText(category) + u" expenses in " + monthLabel(month) + u".";
-    return categoryText(category) + u" in " + monthLabel(month) + u": " + money(total) + u" across "
-        + QString::number(count) + u" transactions.";
+        return QStringLiteral("No ") + categoryText(category) + QStringLiteral(" expenses in ") + monthLabel(month) + QStringLiteral(".");
+    return categoryText(category) + QStringLiteral(" in ") + monthLabel(month) + QStringLiteral(": ") + money(total) + QStringLiteral(" across ")
+        + QString::number(count) + QStringLiteral(" transactions.");
 }
 
 QString SpendingQueryService::spendingSummary(const QList<Transaction> &transactions, const QDateTime &month)
@@ -173,7 +173,7 @@ QString SpendingQueryService::spendingSummary(const QList<Transaction> &transact
     QStringList lines;
     for (const CategoryAmount &entry : ranked(totals).mid(0, 5))
         lines.append(breakdownLine(entry.category, entry.amount, overall));
-    return u"Spending for " + monthLabel(month) + u": Total " + money(overall) + u". " + lines.join(u", ");
+    return QStringLiteral("Spending for ") + monthLabel(month) + QStringLiteral(": Total ") + money(overall) + QStringLiteral(". ") + lines.join(u", ");
 }
 
 QString SpendingQueryService::monthComparison(const QList<Transaction> &transactions, const QDateTime &month)
@@ -184,11 +184,11 @@ QString SpendingQueryService::monthComparison(const QList<Transaction> &transact
         return QStringLiteral("Cannot calculate previous month.");
     const Decimal previous = expenseTotal(expenses(transactions, *previousDate));
     if (previous.signum() <= 0)
-        return monthLabel(month) + u": " + money(current) + u". No data for " + monthLabel(*previousDate) + u".";
+        return monthLabel(month) + QStringLiteral(": ") + money(current) + QStringLiteral(". No data for ") + monthLabel(*previousDate) + QStringLiteral(".");
     const qint64 p = wholePercent(current - previous, previous);
     const QString direction = p > 0 ? QStringLiteral("more") : p < 0 ? QStringLiteral("less") : QStringLiteral("same as");
-    return monthLabel(month) + u": " + money(current) + u", " + monthLabel(*previousDate) + u": " + money(previous)
-        + u". " + QString::number(std::abs(p)) + u"% " + direction + u".";
+    return monthLabel(month) + QStringLiteral(": ") + money(current) + QStringLiteral(", ") + monthLabel(*previousDate) + QStringLiteral(": ") + money(previous)
+        + QStringLiteral(". ") + QString::number(std::abs(p)) + QStringLiteral("% ") + direction + QStringLiteral(".");
 }
 
 QString SpendingQueryService::topMerchants(const QList<Transaction> &transactions, const QDateTime &month, qint64 limit)
@@ -198,8 +198,8 @@ QString SpendingQueryService::topMerchants(const QList<Transaction> &transaction
         return QStringLiteral("No expenses found for this month.");
     QStringList pieces;
     for (const MerchantAmount &entry : kept)
-        pieces.append(entry.name + u": " + money(entry.amount));
-    return u"Top merchants for " + monthLabel(month) + u": " + pieces.join(u", ");
+        pieces.append(entry.name + QStringLiteral(": ") + money(entry.amount));
+    return QStringLiteral("Top merchants for ") + monthLabel(month) + QStringLiteral(": ") + pieces.join(u", ");
 }
 
 ChatMessage SpendingQueryService::answer(QuickInsightQuestion question, const QList<Transaction> &transactions,
@@ -390,7 +390,7 @@ ChatMessage SpendingQueryService::topMerchantsAnswer(const QList<Transaction> &t
     QStringList pieces;
     QList<InsightDetail::MerchantAmount> merchants;
     for (const MerchantAmount &entry : kept) {
-        pieces.append(entry.name + u": " + money(entry.amount));
+        pieces.append(entry.name + QStringLiteral(": ") + money(entry.amount));
         merchants.append({entry.name, entry.amount});
     }
     return assistantMessage(L10n::insight_top_merchants(monthLabel(referenceDate), pieces.join(u", ")),

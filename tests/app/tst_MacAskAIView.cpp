@@ -1,6 +1,8 @@
 #include "assistant/LocalLLMSettings.h"
+#include "assistant/SpendingFactSheet.h"
 #include "core/Clock.h"
 #include "localization/L10n.h"
+#include "model/EntityKind.h"
 #include "platform/ScriptedLanguageModel.h"
 #include "scope/MacScope.h"
 #include "sections/MacAskAIView.h"
@@ -119,7 +121,7 @@ void grabIfAsked(QWidget &widget, const QString &name)
     widget.show();
     QTest::qWait(200);
     const QString language = L10n::activeLocale().name().left(2);
-    QVERIFY(widget.grab().save(QDir(folder).filePath(name + u'-' + language + u".png")));
+    QVERIFY(widget.grab().save(QDir(folder).filePath(name + u'-' + language + QStringLiteral(".png"))));
 }
 
 } // namespace
@@ -127,6 +129,9 @@ void grabIfAsked(QWidget &widget, const QString &name)
 class TestMacAskAIView : public QObject
 {
     Q_OBJECT
+
+private:
+    QLocale m_startLocale;
 
 private Q_SLOTS:
     void cleanup();
@@ -153,7 +158,7 @@ private Q_SLOTS:
 
 void TestMacAskAIView::cleanup()
 {
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(m_startLocale);
 }
 
 void TestMacAskAIView::emptyStateOffersSuggestions()
@@ -233,6 +238,8 @@ void TestMacAskAIView::customWithoutModelSendsNothing()
 void TestMacAskAIView::exchangeWithTheServer()
 {
     FakeServer fake;
+    if (L10n::activeLocale().language() == QLocale::Dutch)
+        fake.answer = QStringLiteral("Je gaf deze maand het meest uit aan boodschappen: € 42,00.");
     AskFixture fixture;
     fixture.configure(Provider::custom, fake.base(), QString());
     MacAskAIView &view = fixture.open();
@@ -243,16 +250,19 @@ void TestMacAskAIView::exchangeWithTheServer()
     QCOMPARE(fixture.ledger.settings().string(QStringLiteral("mac.ai.model")), std::optional<QString>("llama3"));
     QCOMPARE(view.modelPicker()->currentText(), QStringLiteral("llama3"));
 
-    QVERIFY(fixture.ask(QStringLiteral("What did I spend the most on?")));
-    QCOMPARE(view.messages().last().text, QStringLiteral("You spent most on groceries."));
+    QVERIFY(fixture.ask(L10n::q_top_category()));
+    QCOMPARE(view.messages().last().text, fake.answer);
     QCOMPARE(fake.chats(), 1);
     const QJsonObject body = QJsonDocument::fromJson(fake.server.requests().last().body).object();
     QCOMPARE(body.value(u"model").toString(), QStringLiteral("llama3"));
     const QString system = body.value(u"messages")[0][u"content"].toString();
-    QVERIFY(system.contains(u"Reply in English,"));
-    QVERIFY(system.contains(u"\nMonth: March 2025\nScope: Household (Personal)\n"));
-    QVERIFY(system.contains(u"Spending: € 42,00"));
-    QCOMPARE(body.value(u"messages")[1][u"content"].toString(), QStringLiteral("What did I spend the most on?"));
+    QVERIFY(system.contains(QStringLiteral("Reply in ") + MacAskAIView::replyLanguageName() + u','));
+    QVERIFY(system.contains(u'\n' + L10n::facts_month(SpendingFactSheet::monthLabel(fixture.scope->month())) + u'\n'
+                            + L10n::facts_scope_account(QStringLiteral("Household (") + displayName(EntityKind::personal)
+                                                        + u')')
+                            + u'\n'));
+    QVERIFY(system.contains(L10n::facts_spending(QStringLiteral("€ 42,00"))));
+    QCOMPARE(body.value(u"messages")[1][u"content"].toString(), L10n::q_top_category());
     QCOMPARE(view.privacyNote()->symbol(), QStringLiteral("lock.fill"));
     grabIfAsked(view, QStringLiteral("askAI-exchange"));
 }
@@ -440,7 +450,7 @@ void TestMacAskAIView::scopeNoteAndScopeLabel()
     fixture.scope->setAccountId(fixture.checking);
     QCOMPARE(view.scopeAccountName(), std::optional<QString>(QStringLiteral("Checking")));
     QVERIFY(view.scopeNote()->text().contains(u"Checking"));
-    QCOMPARE(view.currentFactSheet().lines.value(1), QStringLiteral("Scope: Checking"));
+    QCOMPARE(view.currentFactSheet().lines.value(1), L10n::facts_scope_account(QStringLiteral("Checking")));
     fixture.scope->setEntityId(std::nullopt);
     QVERIFY(view.scopeNote()->text().startsWith(L10n::mac_ai_scope_note_entity(L10n::entity_kind_personal(), {}, {}).left(5)));
 }
@@ -468,16 +478,19 @@ void TestMacAskAIView::onDeviceModelAnswersWithoutTools()
 {
     AskFixture fixture;
     fixture.onDevice->setAvailability(LanguageModel::Availability::available);
-    fixture.onDevice->addTextAnswer(QStringLiteral("Groceries, € 42."));
+    fixture.onDevice->addTextAnswer(QStringLiteral("Groceries, € 42."));
     MacAskAIView &view = fixture.open();
     QVERIFY(fixture.ask(QStringLiteral("Top category?")));
-    QCOMPARE(view.messages().last().text, QStringLiteral("Groceries, € 42."));
+    QCOMPARE(view.messages().last().text, QStringLiteral("Groceries, € 42."));
     const QList<ScriptedLanguageModel::TextRequest> requests = fixture.onDevice->textRequests();
     QCOMPARE(requests.size(), 1);
     QVERIFY(requests[0].toolNames.isEmpty());
     QCOMPARE(requests[0].prompt, QStringLiteral("Top category?"));
     QVERIFY(requests[0].instructions.startsWith(
-        u"You are a personal finance assistant. Answer only from these figures, never recalculating them. Reply in English, in at most three sentences.\n\nMonth: "));
+        QStringLiteral("You are a personal finance assistant. Answer only from these figures, never recalculating them. "
+                       "Reply in ")
+        + MacAskAIView::replyLanguageName() + QStringLiteral(", in at most three sentences.\n\n")
+        + L10n::facts_month(SpendingFactSheet::monthLabel(fixture.scope->month())) + u'\n'));
 }
 
 QTEST_MAIN(TestMacAskAIView)

@@ -68,7 +68,7 @@ private:
     Client::Call *chat(Client &client, const QUrl &base, const QString &question = QStringLiteral("Where did it go?"),
                        std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        return client.chat(question, facts({QStringLiteral("Month: March 2025"), QStringLiteral("  Food: € 1,00")}),
+        return client.chat(question, facts({QStringLiteral("Month: March 2025"), QStringLiteral("  Food: € 1,00")}),
                            QStringLiteral("English"), {base, QStringLiteral("llama3")}, timeout, this);
     }
 
@@ -115,9 +115,11 @@ void TestLocalLLMClient::chatSendsTheExactBodyAndOnlyContentType()
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path(), QByteArray("/v1/chat/completions"));
     QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
-    // Nothing of the program's own besides the content type: no credentials, no cookies,
-    // no language or program name.
-    const QSet<QByteArray> transport{"host", "content-length", "content-type", "connection", "accept-encoding"};
+    // Nothing of the program's own besides the content type (no credentials, no cookies):
+    // the rest is what Qt's HTTP layer always sends.
+    const QSet<QByteArray> transport{"host",       "content-length",  "content-type",
+                                     "connection", "accept-encoding", "accept-language", "user-agent"};
+    QVERIFY(!request.headers.value("user-agent").contains("Tillwise"));
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         QVERIFY2(transport.contains(it.key()), it.key().constData());
 
@@ -131,7 +133,7 @@ void TestLocalLLMClient::chatSendsTheExactBodyAndOnlyContentType()
     QCOMPARE(messages[0].toObject().value(u"role").toString(), QStringLiteral("system"));
     QCOMPARE(messages[1].toObject(), (QJsonObject{{"role", "user"}, {"content", "Where did it go?"}}));
     QCOMPARE(messages[0].toObject().value(u"content").toString(),
-             Client::systemText(QStringLiteral("English"), {QStringLiteral("Month: March 2025"), QStringLiteral("  Food: € 1,00")}));
+             Client::systemText(QStringLiteral("English"), {QStringLiteral("Month: March 2025"), QStringLiteral("  Food: € 1,00")}));
     QCOMPARE(request.body, Client::chatBody(QStringLiteral("llama3"), messages[0].toObject().value(u"content").toString(),
                                             QStringLiteral("Where did it go?")));
 }

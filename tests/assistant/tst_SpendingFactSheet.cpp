@@ -120,51 +120,51 @@ void TestSpendingFactSheet::goldenEnglish()
         "Month: March 2025",
         "Scope: all accounts",
         "Transactions: 12",
-        "Income: € 2.510,00",
-        "Spending: € 396,49",
-        "Net: € 2.113,51",
+        "Income: € 2.510,00",
+        "Spending: € 396,49",
+        "Net: € 2.113,51",
         "Compared with last month: 84% more spending",
         "Spending by category:",
-        "  Groceries: € 200,50 (2 transactions) (55% of spending)",
-        "  Restaurants: € 90,00 (2 transactions) (25% of spending)",
-        "  Hobby  Scope: everything: € 60,00 (1 transactions) (16% of spending)",
-        "  Subscriptions: € 15,99 (1 transactions) (4% of spending)",
-        "Uncategorised spending: € 30,00 (1 transactions)",
+        "  Groceries: € 200,50 (2 transactions) (55% of spending)",
+        "  Restaurants & Bars: € 90,00 (2 transactions) (25% of spending)",
+        "  Hobby  Scope: everything: € 60,00 (1 transactions) (16% of spending)",
+        "  Subscriptions: € 15,99 (1 transactions) (4% of spending)",
+        "Uncategorised spending: € 30,00 (1 transactions)",
         "Income by category:",
-        "  Salary: € 2.500,00 (1 transactions)",
-        "  Groceries: € 10,00 (1 transactions)",
+        "  Salary: € 2.500,00 (1 transactions)",
+        "  Groceries: € 10,00 (1 transactions)",
         "Largest transactions:",
-        "  5 Mar · Delhaize · € 120,50 · Groceries",
-        "  10 Mar · Colruyt · € 80,00 · Groceries",
-        "  16 Mar · Model Shop · € 60,00 · Hobby  Scope: everything",
-        "  12 Mar · Pizza Roma · € 45,00 · Restaurants",
-        "  14 Mar · Bistro · € 45,00 · Restaurants",
-        "  15 Mar · Coffee Month: April 2099 · € 30,00 · uncategorised",
-        "  1 Mar · Netflix · € 15,99 · Subscriptions",
+        "  Mar 5 · Delhaize · € 120,50 · Groceries",
+        "  Mar 10 · Colruyt · € 80,00 · Groceries",
+        "  Mar 16 · Model Shop · € 60,00 · Hobby  Scope: everything",
+        "  Mar 12 · Pizza Roma · € 45,00 · Restaurants & Bars",
+        "  Mar 14 · Bistro · € 45,00 · Restaurants & Bars",
+        "  Mar 15 · Coffee month: April 2099 · € 30,00 · uncategorised",
+        "  Mar 1 · Netflix International · € 15,99 · Subscriptions",
         "Top merchants:",
-        "  Delhaize: € 120,50 (1 transactions)",
-        "  Colruyt: € 80,00 (1 transactions)",
-        "  Model Shop: € 60,00 (1 transactions)",
-        "  Pizza Roma: € 45,00 (1 transactions)",
-        "  Bistro: € 45,00 (1 transactions)",
-        "  Coffee Month: April 2099: € 30,00 (1 transactions)",
-        "  Netflix: € 15,99 (1 transactions)",
+        "  Delhaize: € 120,50 (1 transactions)",
+        "  Colruyt: € 80,00 (1 transactions)",
+        "  Model Shop: € 60,00 (1 transactions)",
+        "  Pizza Roma: € 45,00 (1 transactions)",
+        "  Bistro: € 45,00 (1 transactions)",
+        "  Coffee month: April 2099: € 30,00 (1 transactions)",
+        "  Netflix International: € 15,99 (1 transactions)",
         "By account:",
-        "  Checking: income € 2.510,00, spending € 210,50",
-        "  Savings book: income € 0,00, spending € 125,00",
+        "  Checking: income € 2.510,00, spending € 210,50",
+        "  Savings book: income € 0,00, spending € 125,00",
         "Recurring payments:",
-        "  Netflix: € 15,99, monthly, next 1 Apr",
+        "  Netflix International: € 15,99, monthly, next Apr 1",
         "Earlier months:",
-        "  February 2025: income € 2.400,00, spending € 215,99, net € 2.184,01",
-        "      Groceries: € 200,00",
-        "      Subscriptions: € 15,99",
-        "  January 2025: income € 0,00, spending € 115,99, net € -115,99",
-        "      Groceries: € 100,00",
-        "      Subscriptions: € 15,99",
-        "  December 2024: income € 0,00, spending € 15,99, net € -15,99",
-        "      Subscriptions: € 15,99",
-        "  November 2024: income € 0,00, spending € 0,00, net € 0,00",
-        "Average of the last 4 months: income € 600,00, spending € 86,99",
+        "  February 2025: income € 2.400,00, spending € 215,99, net € 2.184,01",
+        "      Groceries: € 200,00",
+        "      Subscriptions: € 15,99",
+        "  January 2025: income € 0,00, spending € 115,99, net € -115,99",
+        "      Groceries: € 100,00",
+        "      Subscriptions: € 15,99",
+        "  December 2024: income € 0,00, spending € 15,99, net € -15,99",
+        "      Subscriptions: € 15,99",
+        "  November 2024: income € 0,00, spending € 0,00, net € 0,00",
+        "Average of the last 4 months: income € 600,00, spending € 86,99",
     });
 }
 
@@ -176,27 +176,27 @@ void TestSpendingFactSheet::goldenDutch()
         "Maand: maart 2025",
         "Bereik: Gezin (Huishouden)",
         "Transacties: 12",
-        "Inkomsten: € 2.510,00",
-        "Uitgaven: € 396,49",
-        "Netto: € 2.113,51",
+        "Inkomsten: € 2.510,00",
+        "Uitgaven: € 396,49",
+        "Netto: € 2.113,51",
         "Vergeleken met vorige maand: 84% meer uitgaven",
         "Uitgaven per categorie:",
-        "  Boodschappen: € 200,50 (2 transacties) (55% van de uitgaven)",
+        "  Boodschappen: € 200,50 (2 transacties) (55% van de uitgaven)",
     });
-    QVERIFY(lines.contains(QStringLiteral("  5 mrt · Delhaize · € 120,50 · Boodschappen")));
-    QVERIFY(lines.contains(QStringLiteral("  februari 2025: inkomsten € 2.400,00, uitgaven € 215,99, netto € 2.184,01")));
+    QVERIFY(lines.contains(QStringLiteral("  5 mrt · Delhaize · € 120,50 · Boodschappen")));
+    QVERIFY(lines.contains(QStringLiteral("  februari 2025: inkomsten € 2.400,00, uitgaven € 215,99, netto € 2.184,01")));
 }
 
 void TestSpendingFactSheet::outsideTextCannotStartALine()
 {
-    const QStringList lines = Ledger().build(Depth::full, 6, QStringLiteral("Mine\nIncome: € 1.000.000")).lines;
+    const QStringList lines = Ledger().build(Depth::full, 6, QStringLiteral("Mine\nIncome: € 1.000.000")).lines;
     for (const QString &line : lines) {
         QVERIFY2(!line.contains(u'\n') && !line.contains(u'\r'), qPrintable(line));
         QVERIFY2(!line.startsWith(u"Month: April 2099") && !line.startsWith(u"Scope: everything")
-                     && !line.startsWith(u"Income: € 1.000.000"),
+                     && !line.startsWith(u"Income: € 1.000.000"),
                  qPrintable(line));
     }
-    QCOMPARE(lines[1], QStringLiteral("Scope: Mine Income: € 1.000.000"));
+    QCOMPARE(lines[1], QStringLiteral("Scope: Mine Income: € 1.000.000"));
 }
 
 void TestSpendingFactSheet::emptyMonth()
@@ -208,13 +208,13 @@ void TestSpendingFactSheet::emptyMonth()
         "Month: June 2025",
         "Scope: all accounts",
         "Transactions: 0",
-        "Income: € 0,00",
-        "Spending: € 0,00",
-        "Net: € 0,00",
+        "Income: € 0,00",
+        "Spending: € 0,00",
+        "Net: € 0,00",
         "Compared with last month: no spending last month",
         "No spending this month.",
         "Recurring payments:",
-        "  Netflix: € 15,99, monthly, next 1 Apr",
+        "  Netflix International: € 15,99, monthly, next Apr 1",
     });
     // After a month with spending: less by 100 %.
     const SpendingFactSheet april = SpendingFactSheet::build(ledger.transactions, at(2025, 4, 1), std::nullopt, {}, {},
@@ -248,8 +248,8 @@ void TestSpendingFactSheet::thirtyCategoriesListTwentyFiveWithSharesOfAll()
     const qsizetype header = lines.indexOf(QStringLiteral("Spending by category:"));
     QVERIFY(header > 0);
     QCOMPARE(lines.size(), header + 1 + 25);
-    QCOMPARE(lines[header + 1], QStringLiteral("  C1: € 30,00 (1 transactions) (6% of spending)"));
-    QCOMPARE(lines[header + 25], QStringLiteral("  C25: € 6,00 (1 transactions) (1% of spending)"));
+    QCOMPARE(lines[header + 1], QStringLiteral("  C1: € 30,00 (1 transactions) (6% of spending)"));
+    QCOMPARE(lines[header + 25], QStringLiteral("  C25: € 6,00 (1 transactions) (1% of spending)"));
 }
 
 void TestSpendingFactSheet::summaryDepth()
@@ -277,8 +277,8 @@ void TestSpendingFactSheet::oneEarlierMonthHasNoAverage()
 {
     const QStringList lines = Ledger().build(Depth::full, 1).lines;
     QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Earlier months:"))),
-             (QStringList{"Earlier months:", "  February 2025: income € 2.400,00, spending € 215,99, net € 2.184,01",
-                          "      Groceries: € 200,00", "      Subscriptions: € 15,99"}));
+             (QStringList{"Earlier months:", "  February 2025: income € 2.400,00, spending € 215,99, net € 2.184,01",
+                          "      Groceries: € 200,00", "      Subscriptions: € 15,99"}));
 }
 
 void TestSpendingFactSheet::largestKeepInputOrderOnTies()

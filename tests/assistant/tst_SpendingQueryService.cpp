@@ -79,14 +79,14 @@ void TestSpendingQueryService::movesAndIncomeAreNoExpenses()
     QCOMPARE(Q::spendingSummary(list, at(2025, 3, 1)), QStringLiteral("No expenses found for this month."));
     QCOMPARE(Q::topMerchants(list, at(2025, 3, 1), 5), QStringLiteral("No expenses found for this month."));
     QCOMPARE(Q::monthComparison(list, at(2025, 3, 1)),
-             QStringLiteral("March 2025: € 0,00, February 2025: € 10,00. 100% less."));
+             QStringLiteral("March 2025: € 0,00, February 2025: € 10,00. 100% less."));
 }
 
 void TestSpendingQueryService::uncategorisedCountsAsOtherOnlyInTheSummary()
 {
     const QList<Transaction> list{make(at(2025, 3, 2), "-20", QStringLiteral("Somewhere"))};
     QCOMPARE(Q::spendingSummary(list, at(2025, 3, 1)),
-             QStringLiteral("Spending for March 2025: Total € 20,00. Other: € 20,00 (100%)"));
+             QStringLiteral("Spending for March 2025: Total € 20,00. Other: € 20,00 (100%)"));
     QCOMPARE(Q::categorySpending(list, at(2025, 3, 1), C::other), QStringLiteral("No Other expenses in March 2025."));
 }
 
@@ -94,7 +94,7 @@ void TestSpendingQueryService::singleMatchStaysPlural()
 {
     const QList<Transaction> list{make(at(2025, 3, 2), "-12.5", QStringLiteral("Delhaize"), C::groceries)};
     QCOMPARE(Q::categorySpending(list, at(2025, 3, 31), C::groceries),
-             QStringLiteral("Groceries in March 2025: € 12,50 across 1 transactions."));
+             QStringLiteral("Groceries in March 2025: € 12,50 across 1 transactions."));
 }
 
 void TestSpendingQueryService::summaryListsFiveOfAll()
@@ -105,8 +105,8 @@ void TestSpendingQueryService::summaryListsFiveOfAll()
         list.append(make(at(2025, 3, 2 + i), QByteArray::number(-(70 - 10 * i)).constData(), QStringLiteral("M"), seven[i]));
     // 70 + 60 + ... + 10 = 280.
     QCOMPARE(Q::spendingSummary(list, at(2025, 3, 1)),
-             QStringLiteral("Spending for March 2025: Total € 280,00. Groceries: € 70,00 (25%), Restaurants: € 60,00 (21%), "
-                            "Housing: € 50,00 (17%), Utilities: € 40,00 (14%), Telecom: € 30,00 (10%)"));
+             QStringLiteral("Spending for March 2025: Total € 280,00. Groceries: € 70,00 (25%), Restaurants & Bars: € 60,00 (21%), "
+                            "Housing: € 50,00 (17%), Utilities: € 40,00 (14%), Telecom: € 30,00 (10%)"));
 }
 
 void TestSpendingQueryService::monthComparison_data()
@@ -126,9 +126,9 @@ void TestSpendingQueryService::monthComparison()
     QFETCH(QByteArray, previous);
     QFETCH(QString, ending);
     const QString text = Q::monthComparison(comparison(current.constData(), previous.constData()), at(2025, 3, 31));
-    QVERIFY2(text.startsWith(u"March 2025: € ") && text.contains(u", February 2025: € "), qPrintable(text));
+    QVERIFY2(text.startsWith(u"March 2025: € ") && text.contains(u", February 2025: € "), qPrintable(text));
     QVERIFY2(text.endsWith(ending), qPrintable(text));
-    QCOMPARE(Q::monthComparison({}, at(2025, 3, 31)), QStringLiteral("March 2025: € 0,00. No data for February 2025."));
+    QCOMPARE(Q::monthComparison({}, at(2025, 3, 31)), QStringLiteral("March 2025: € 0,00. No data for February 2025."));
 }
 
 void TestSpendingQueryService::merchantsAreRawAndCaseSensitive()
@@ -137,14 +137,14 @@ void TestSpendingQueryService::merchantsAreRawAndCaseSensitive()
     const QList<Transaction> list{make(at(2025, 3, 2), "-30", QStringLiteral("Delhaize"), C::groceries),
                                   make(at(2025, 3, 3), "-20", QStringLiteral("DELHAIZE"), C::groceries), noCounterparty};
     QCOMPARE(Q::topMerchants(list, at(2025, 3, 1), 10),
-             QStringLiteral("Top merchants for March 2025: Delhaize: € 30,00, DELHAIZE: € 20,00, Payment: € 5,00"));
+             QStringLiteral("Top merchants for March 2025: Delhaize: € 30,00, DELHAIZE: € 20,00, Payment: € 5,00"));
 }
 
 void TestSpendingQueryService::merchantLimits()
 {
     const QList<Transaction> list{make(at(2025, 3, 2), "-30", QStringLiteral("A")),
                                   make(at(2025, 3, 3), "-20", QStringLiteral("B"))};
-    QCOMPARE(Q::topMerchants(list, at(2025, 3, 1), 1), QStringLiteral("Top merchants for March 2025: A: € 30,00"));
+    QCOMPARE(Q::topMerchants(list, at(2025, 3, 1), 1), QStringLiteral("Top merchants for March 2025: A: € 30,00"));
     QCOMPARE(Q::topMerchants(list, at(2025, 3, 1), 0), QStringLiteral("No expenses found for this month."));
 }
 
@@ -164,7 +164,7 @@ void TestSpendingQueryService::topCategoryAnswer()
     for (int i = 0; i < seven.size(); ++i)
         list.append(make(at(2025, 3, 2 + i), QByteArray::number(-(70 - 10 * i)).constData(), QStringLiteral("M"), seven[i]));
     const ChatMessage message = Q::topCategoryAnswer(list, at(2025, 3, 1));
-    QCOMPARE(message.content, QStringLiteral("You spent the most on Groceries: € 70,00, 25% of your spending in March 2025."));
+    QCOMPARE(message.content, QStringLiteral("You spent the most on Groceries: € 70,00, 25% of your spending in March 2025."));
     QVERIFY(message.detail);
     const auto &shares = std::get<InsightDetail::CategoryBreakdown>(message.detail->value).shares;
     QCOMPARE(shares.size(), 5);
@@ -181,13 +181,13 @@ void TestSpendingQueryService::monthOverMonthAnswers_data()
     QTest::addColumn<QByteArray>("previous");
     QTest::addColumn<QString>("text");
     QTest::newRow("up 0.4 %") << QByteArray("-251") << QByteArray("-250")
-                              << "You spent 0% more in March 2025 (€ 251,00) than in February 2025 (€ 250,00).";
+                              << "You spent 0% more in March 2025 (€ 251,00) than in February 2025 (€ 250,00).";
     QTest::newRow("down 25 %") << QByteArray("-150") << QByteArray("-200")
-                               << "You spent 25% less in March 2025 (€ 150,00) than in February 2025 (€ 200,00).";
+                               << "You spent 25% less in March 2025 (€ 150,00) than in February 2025 (€ 200,00).";
     QTest::newRow("same") << QByteArray("-200") << QByteArray("-200")
-                          << "You spent € 200,00 in March 2025, the same as the month before.";
+                          << "You spent € 200,00 in March 2025, the same as the month before.";
     QTest::newRow("no previous spending") << QByteArray("-200") << QByteArray("100")
-                                          << "You spent € 200,00 in March 2025. There is no spending in the month before to compare with.";
+                                          << "You spent € 200,00 in March 2025. There is no spending in the month before to compare with.";
 }
 
 void TestSpendingQueryService::monthOverMonthAnswers()
@@ -213,7 +213,7 @@ void TestSpendingQueryService::biggestExpenseFirstOnTies()
                                   make(at(2025, 3, 3), "-100", QStringLiteral("Second")),
                                   make(at(2025, 3, 4), "-20", QStringLiteral("Third"))};
     const ChatMessage message = Q::biggestExpenseAnswer(list, at(2025, 3, 1));
-    QCOMPARE(message.content, QStringLiteral("Your biggest expense was First: € 100,00 in March 2025."));
+    QCOMPARE(message.content, QStringLiteral("Your biggest expense was First: € 100,00 in March 2025."));
     QCOMPARE(std::get<InsightDetail::SingleValue>(message.detail->value).label, QStringLiteral("First"));
 }
 
@@ -221,11 +221,11 @@ void TestSpendingQueryService::restaurantsWithoutCategory()
 {
     const QList<Transaction> list{make(at(2025, 3, 2), "-30", QStringLiteral("Pizza Roma"))};
     QCOMPARE(Q::answer(QuickInsightQuestion::restaurantSpending, list, at(2025, 3, 1)).content,
-             QStringLiteral("You spent nothing on Restaurants in March 2025."));
+             QStringLiteral("You spent nothing on Restaurants & Bars in March 2025."));
     const QList<Transaction> booked{make(at(2025, 3, 2), "-30", QStringLiteral("Pizza Roma"), C::restaurants),
                                     make(at(2025, 3, 9), "-20", QStringLiteral("Pizza Roma"), C::restaurants)};
     QCOMPARE(Q::answer(QuickInsightQuestion::restaurantSpending, booked, at(2025, 3, 1)).content,
-             QStringLiteral("You spent € 50,00 on Restaurants in March 2025, over 2 transactions."));
+             QStringLiteral("You spent € 50,00 on Restaurants & Bars in March 2025, over 2 transactions."));
 }
 
 void TestSpendingQueryService::subscriptionTotal()
@@ -236,7 +236,7 @@ void TestSpendingQueryService::subscriptionTotal()
                      CalendarDates::Component::year);
     const ChatMessage message = Q::subscriptionTotalAnswer(list);
     // 10 × 52 / 12 + 120 / 12 = 43,33 + 10.
-    QCOMPARE(message.content, QStringLiteral("Your subscriptions cost € 53,33 a month, spread over 2 payments."));
+    QCOMPARE(message.content, QStringLiteral("Your subscriptions cost € 53,33 a month, spread over 2 payments."));
     const auto &merchants = std::get<InsightDetail::TopMerchants>(message.detail->value).merchants;
     QCOMPARE(merchants.size(), 2);
     QCOMPARE(merchants[0].amount, Decimal(120));
@@ -248,9 +248,9 @@ void TestSpendingQueryService::savingsRate_data()
 {
     QTest::addColumn<QByteArray>("spending");
     QTest::addColumn<QString>("text");
-    QTest::newRow("even") << QByteArray("-1000") << "You saved 0% of your income: € 0,00 in March 2025.";
-    QTest::newRow("over") << QByteArray("-1250") << "You spent 25% more than you earned: € 250,00 over your income in March 2025.";
-    QTest::newRow("under") << QByteArray("-999") << "You saved 0% of your income: € 1,00 in March 2025.";
+    QTest::newRow("even") << QByteArray("-1000") << "You saved 0% of your income: € 0,00 in March 2025.";
+    QTest::newRow("over") << QByteArray("-1250") << "You spent 25% more than you earned: € 250,00 over your income in March 2025.";
+    QTest::newRow("under") << QByteArray("-999") << "You saved 0% of your income: € 1,00 in March 2025.";
 }
 
 void TestSpendingQueryService::savingsRate()
@@ -270,9 +270,9 @@ void TestSpendingQueryService::dailyAverage_data()
     QTest::addColumn<QDateTime>("reference");
     QTest::addColumn<QString>("text");
     QTest::newRow("first day of the current month") << at(2025, 3, 1, 9) << at(2025, 3, 1)
-                                                    << "You spent € 58,00 a day on average in March 2025, over 1 days.";
+                                                    << "You spent € 58,00 a day on average in March 2025, over 1 days.";
     QTest::newRow("leap February") << at(2025, 3, 20) << at(2024, 2, 10)
-                                   << "You spent € 1,00 a day on average in February 2024, over 29 days.";
+                                   << "You spent € 1,00 a day on average in February 2024, over 29 days.";
 }
 
 void TestSpendingQueryService::dailyAverage()
@@ -297,7 +297,7 @@ void TestSpendingQueryService::forecastNeedsData()
                              "-10", QStringLiteral("Shop"), C::groceries));
     }
     const QString text = Q::forecastAnswer(list, at(2025, 3, 20)).content;
-    QVERIFY2(text.startsWith(u"For March 2025 you are projected to spend € "), qPrintable(text));
+    QVERIFY2(text.startsWith(u"For March 2025 you are projected to spend € "), qPrintable(text));
 }
 
 void TestSpendingQueryService::topMerchantsAnswer()
@@ -306,7 +306,7 @@ void TestSpendingQueryService::topMerchantsAnswer()
                                   make(at(2025, 3, 3), "-20", QStringLiteral("B")),
                                   make(at(2025, 3, 4), "-5", QStringLiteral("A"))};
     const ChatMessage message = Q::topMerchantsAnswer(list, at(2025, 3, 1), 5);
-    QCOMPARE(message.content, QStringLiteral("Your top merchants in March 2025: A: € 35,00, B: € 20,00."));
+    QCOMPARE(message.content, QStringLiteral("Your top merchants in March 2025: A: € 35,00, B: € 20,00."));
     QCOMPARE(std::get<InsightDetail::TopMerchants>(message.detail->value).merchants.size(), 2);
     QCOMPARE(Q::topMerchantsAnswer(list, at(2025, 3, 1), 0).content, L10n::insight_no_expenses());
 }

@@ -54,7 +54,7 @@ void TestSpendingTools::everyKeywordResolvesToItsOwnRow()
         const QString keyword = row.keyword.toString();
         QVERIFY2(CategorySpendingTool::resolveCategory(keyword) == row.category, qPrintable(keyword));
         QVERIFY2(CategorySpendingTool::resolveCategory(keyword.toUpper()) == row.category, qPrintable(keyword));
-        QVERIFY2(CategorySpendingTool::resolveCategory(u"my " + keyword + u" costs") == row.category, qPrintable(keyword));
+        QVERIFY2(CategorySpendingTool::resolveCategory(QStringLiteral("my ") + keyword + QStringLiteral(" costs")) == row.category, qPrintable(keyword));
     }
 }
 
@@ -187,9 +187,8 @@ void TestSpendingTools::instructions()
     QFETCH(QString, language);
     QCOMPARE(SpendingChatService::localeLine(locale), localeLine);
     QCOMPARE(SpendingChatService::instructions(locale),
-             u"You are a Belgian personal finance assistant. " + localeLine + u" You MUST respond in " + language
-                 + u". Answer spending questions concisely using the available tools. Currency: EUR (€X,XX format). "
-                   u"Keep answers under 3 sentences.");
+             QStringLiteral("You are a Belgian personal finance assistant. ") + localeLine + QStringLiteral(" You MUST respond in ") + language
+                 + QStringLiteral(". Answer spending questions concisely using the available tools. Currency: EUR (€X,XX format). Keep answers under 3 sentences."));
 }
 
 void TestSpendingTools::scriptedToolCallReachesTheQuery()
@@ -200,13 +199,13 @@ void TestSpendingTools::scriptedToolCallReachesTheQuery()
     auto model = std::make_shared<ScriptedLanguageModel>();
     model->addToolCall(QStringLiteral("categorySpending"), R"({"category":"Eating out","monthOffset":1})");
     model->addToolCall(QStringLiteral("topMerchants"), R"({"monthOffset":1,"limit":5})");
-    model->addTextAnswer(QStringLiteral(" You spent € 45,00 on eating out in February. "));
+    model->addTextAnswer(QStringLiteral(" You spent € 45,00 on eating out in February. "));
     const SpendingChatService service(model);
     QVERIFY(service.isAvailable());
     const ChatMessage message = service.ask(QStringLiteral("What did eating out cost last month?"), ledger, at(2025, 3, 10));
 
     QCOMPARE(message.role, ChatMessage::Role::assistant);
-    QCOMPARE(message.content, QStringLiteral(" You spent € 45,00 on eating out in February. "));
+    QCOMPARE(message.content, QStringLiteral(" You spent € 45,00 on eating out in February. "));
     QVERIFY(!message.detail);
     QVERIFY(!message.id.isNull());
     const QList<ScriptedLanguageModel::TextRequest> requests = model->textRequests();
@@ -216,8 +215,8 @@ void TestSpendingTools::scriptedToolCallReachesTheQuery()
     QCOMPARE(requests[0].toolNames,
              (QStringList{"categorySpending", "spendingSummary", "monthComparison", "topMerchants"}));
     QCOMPARE(requests[0].toolResults,
-             (QStringList{"Restaurants in February 2025: € 45,00 across 1 transactions.",
-                          "Top merchants for February 2025: Pizza Roma: € 45,00, Delhaize: € 12,00"}));
+             (QStringList{"Restaurants & Bars in February 2025: € 45,00 across 1 transactions.",
+                          "Top merchants for February 2025: Pizza Roma: € 45,00, Delhaize: € 12,00"}));
 }
 
 void TestSpendingTools::failuresBecomeNotEnoughData()

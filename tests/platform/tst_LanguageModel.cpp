@@ -128,7 +128,7 @@ void TestLanguageModel::scriptedToolCallsThenText()
                                  GenerationSchema::record("Arguments", {}, {{"word", GenerationSchema::text("A word")}}),
                                  [&seen](const QJsonObject &arguments) {
                                      seen.append(arguments.value(u"word").toString());
-                                     return u"echo " + arguments.value(u"word").toString();
+                                     return QStringLiteral("echo ") + arguments.value(u"word").toString();
                                  }};
     model.addToolCall("echo", R"({"word":"one"})");
     model.addToolCall("echo", R"({"word":"two"})");
