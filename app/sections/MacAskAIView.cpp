@@ -12,7 +12,7 @@
 #include "scope/MacScope.h"
 #include "sections/PaneStyle.h"
 #include "sections/SymbolLabel.h"
-#include "sections/UnavailableView.h"
+#include "widgets/MacEmptyState.h"
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
@@ -209,7 +209,7 @@ void MacAskAIView::buildTranscript(QVBoxLayout *layout)
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setSpacing(18);
     emptyColumn->addStretch(1);
-    auto *state = new UnavailableView(QStringLiteral("sparkles"), L10n::mac_ai_empty_state(),
+    auto *state = new MacEmptyState(QStringLiteral("sparkles"), L10n::mac_ai_empty_state(),
                                       L10n::mac_ai_empty_state_hint(), empty);
     state->setMinimumHeight(160);
     emptyColumn->addWidget(state);
