@@ -139,7 +139,7 @@ int restoreCase(const QString &store, const QString &settings, const QString &ba
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const BackupResult<BackupImportSummary> restored = await(open.store->restoreBackupInPool(file.data));
+    const BackupResult<BackupImportSummary> restored = await(BackupService::restoreInPool(*open.store, file.data));
     const double ms = msSince(timer);
     if (!restored)
         return 1;

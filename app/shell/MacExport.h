@@ -59,8 +59,7 @@ public:
     // The path with the kind's suffix (".csv", ".pdf") added unless it has it (any case).
     static QString withSuffix(const QString &path, MacExportKind kind);
 
-    // Writes the whole file or nothing, readable by the user alone: none on success, else
-    // the system's reason.
+    // Writes the whole file or nothing: none on success, else the system's reason.
     static std::optional<QString> write(const QString &path, const QByteArray &data);
 
     // None until the program's renderers exist: the window then shows a placeholder.

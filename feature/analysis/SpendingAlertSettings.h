@@ -35,10 +35,6 @@ public:
         QString alertsEnabled;
     };
 
-    // The counts of alerts the settings offer (a restored backup outside them is passed over).
-    static constexpr int minMaxAlerts = 1;
-    static constexpr int maxMaxAlerts = 5;
-
     SpendingAlertSettings(SettingsStore &store, const QString &prefix, QObject *parent = nullptr);
 
     const Keys &keys() const { return m_keys; }

@@ -25,7 +25,9 @@
 #include "model/TransactionSubcategory.h"
 #include "persistence/ModelContext.h"
 #include "planning/FIRESettingsStore.h"
+#include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -478,6 +480,10 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
     return summary;
 }
 
+// The counts of alerts the settings window offers.
+constexpr qint64 minMaxAlerts = 1;
+constexpr qint64 maxMaxAlerts = 5;
+
 // A limit or override of the settings: plain decimal notation only.
 std::optional<Decimal> settingsDecimal(const std::optional<QString> &text)
 {
@@ -508,7 +514,7 @@ struct BackupService::Written
 struct BackupService::Run
 {
     QFuture<void> work;
-    std::function<void()> finish;
+    std::function<void(bool going)> finish;
     bool settled = false;
 };
 
@@ -522,16 +528,16 @@ BackupService::~BackupService()
     // The work uses the container and its answer the settings: both stay until it ends.
     for (const std::shared_ptr<Run> &run : std::exchange(m_runs, {})) {
         run->work.waitForFinished();
-        settle(*run);
+        settle(*run, true);
     }
 }
 
-void BackupService::settle(Run &run)
+void BackupService::settle(Run &run, bool going)
 {
     if (run.settled)
         return;
     run.settled = true;
-    run.finish();
+    run.finish(going);
 }
 
 BackupService::Captured BackupService::capture(const QDateTime &exportedAt)
@@ -595,7 +601,9 @@ BackupResult<QByteArray> encoded(const StoreResult<BackupDocument> &document)
         return BackupError::store(document.error());
     std::optional<QByteArray> bytes = BackupCoding::encode(document.value());
     if (!bytes)
-        return BackupError::unencodable();
+        return BackupError::store(StoreError(StoreError::Kind::fetchFailed,
+                                             QStringLiteral("a value of the ledger cannot be written to a backup"),
+                                             QStringLiteral("backup_import_failed")));
     return std::move(*bytes);
 }
 
@@ -632,14 +640,14 @@ QFuture<BackupResult<QByteArray>> BackupService::exportDataInPool(const QDateTim
         answer->emplace(encoded(readDocument(context, captured->exportedAt, std::move(captured->settings),
                                              std::move(captured->entities), std::move(captured->entitySettings))));
     });
-    run->finish = [promise, answer] {
+    run->finish = [promise, answer](bool) {
         promise->addResult(answer->value_or(Result(BackupError::unavailable())));
         promise->finish();
     };
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
         watcher->deleteLater();
-        settle(*run);
+        settle(*run, false);
         std::erase(m_runs, run);
     });
     watcher->setFuture(run->work);
@@ -659,7 +667,8 @@ BackupResult<BackupImportSummary> BackupService::importData(const QByteArray &da
     return finishRestore(decoded.value(), written.value());
 }
 
-QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(const QByteArray &data)
+QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(const QByteArray &data,
+                                                                           std::function<void()> afterRestore)
 {
     using Result = BackupResult<BackupImportSummary>;
     Q_ASSERT_X(QThread::currentThread() == thread(), "BackupService", "used off its thread");
@@ -685,19 +694,24 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(const
         written->document = std::move(document);
         written->summary = counted.value();
     });
-    run->finish = [this, promise, written] {
-        if (written->error)
+    run->finish = [this, promise, written, afterRestore = std::move(afterRestore)](bool going) {
+        if (written->error) {
             promise->addResult(Result(*written->error));
-        else if (!written->document)
+        } else if (!written->document) {
             promise->addResult(Result(BackupError::unavailable()));
-        else
-            promise->addResult(finishRestore(*written->document, written->summary));
+        } else {
+            // The records are stored: their settings go with them, also as the service goes.
+            Result restored = finishRestore(*written->document, written->summary);
+            if (afterRestore && !going)
+                afterRestore();
+            promise->addResult(std::move(restored));
+        }
         promise->finish();
     };
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
         watcher->deleteLater();
-        settle(*run);
+        settle(*run, false);
         std::erase(m_runs, run);
     });
     watcher->setFuture(run->work);
@@ -790,8 +804,7 @@ void BackupService::restoreSettings(SettingsStore &settings, const S &backup, co
         const S::Budgets &budgets = *backup.budgets;
         SpendingAlertSettings alerts(settings, prefix);
         alerts.setAlertsEnabled(budgets.alertsEnabled);
-        if (budgets.maxAlerts >= SpendingAlertSettings::minMaxAlerts
-            && budgets.maxAlerts <= SpendingAlertSettings::maxMaxAlerts)
+        if (budgets.maxAlerts >= minMaxAlerts && budgets.maxAlerts <= maxMaxAlerts)
             alerts.setMaxAlerts(int(budgets.maxAlerts));
         if (const auto period = fromRawValue<ComparisonPeriod>(budgets.comparisonPeriod))
             alerts.setComparisonPeriod(*period);
@@ -837,4 +850,23 @@ void BackupService::restoreSettings(SettingsStore &settings, const S &backup, co
         }
         SubscriptionDecisions(settings, prefix).merge(incoming);
     }
+}
+
+QFuture<BackupResult<QByteArray>> BackupService::backupInPool(TransactionStore &store)
+{
+    if (auto *service = dynamic_cast<BackupService *>(&store.backupService()))
+        return service->exportDataInPool(Clock::now());
+    return QtFuture::makeReadyFuture(store.makeBackup());
+}
+
+QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(TransactionStore &store,
+                                                                        const QByteArray &data)
+{
+    if (auto *service = dynamic_cast<BackupService *>(&store.backupService())) {
+        return service->importDataInPool(data, [&store] {
+            store.customCategoryStore().load();
+            store.invalidateCaches();
+        });
+    }
+    return QtFuture::makeReadyFuture(store.restoreBackup(data));
 }

@@ -9,11 +9,13 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class ModelContext;
 class SettingsStore;
+class TransactionStore;
 
 // The whole ledger to one backup document and back.
 //
@@ -28,7 +30,9 @@ class SettingsStore;
 // as they were). Only after that save are the default entity chosen (the first backup
 // entity marked default, when the ledger has none) and the settings written. A record
 // whose identity is stored already, or came earlier in the same backup, is counted
-// skipped, as are net-worth items and learned rules of an unknown category.
+// skipped, as are net-worth items and learned rules of an unknown category. A value
+// that cannot be written (a date beyond year 9999, a NaN) fails the export as a store
+// error with the backup's failure text.
 //
 // Thread: made and used on the thread of `context` (the GUI thread), as are the settings.
 // The *InPool operations read or write the store on a context of the thread pool's own
@@ -47,8 +51,18 @@ public:
 
     BackupResult<QByteArray> exportData(const QDateTime &exportedAt) override;
     BackupResult<BackupImportSummary> importData(const QByteArray &data) override;
-    QFuture<BackupResult<QByteArray>> exportDataInPool(const QDateTime &exportedAt) override;
-    QFuture<BackupResult<BackupImportSummary>> importDataInPool(const QByteArray &data) override;
+    QFuture<BackupResult<QByteArray>> exportDataInPool(const QDateTime &exportedAt);
+    // `afterRestore` runs on this thread once the settings are written, before the future
+    // finishes (not when the service goes meanwhile).
+    QFuture<BackupResult<BackupImportSummary>> importDataInPool(const QByteArray &data,
+                                                                std::function<void()> afterRestore = {});
+
+    // The store's backup (TransactionStore::makeBackup()) and restore (restoreBackup():
+    // custom categories reloaded and caches invalidated after a restore) through the pool
+    // road when the store's backup service is this one, else on this thread. The futures
+    // finish on the store's thread. For the data section.
+    static QFuture<BackupResult<QByteArray>> backupInPool(TransactionStore &store);
+    static QFuture<BackupResult<BackupImportSummary>> restoreInPool(TransactionStore &store, const QByteArray &data);
 
     // The document of the store as it is now (export without the encoding).
     BackupResult<BackupDocument> makeDocument(const QDateTime &exportedAt);
@@ -74,7 +88,7 @@ private:
 
     Captured capture(const QDateTime &exportedAt);
     BackupResult<BackupImportSummary> finishRestore(const BackupDocument &document, BackupImportSummary summary);
-    void settle(Run &run);
+    void settle(Run &run, bool going);
 
     ModelContext &m_context;
     SettingsStore &m_settings;

@@ -14,14 +14,12 @@ public:
         unsupportedVersion,  // a newer program wrote it (version())
         store,               // a read or save of the store failed (storeError())
         unavailable,         // this build has no backup service
-        unencodable,         // a value of the ledger cannot be written (a date out of range, a NaN)
     };
 
     static BackupError notABackup() { return BackupError(Kind::notABackup); }
     static BackupError unsupportedVersion(qint64 version) { return BackupError(Kind::unsupportedVersion, version); }
     static BackupError store(StoreError error) { return BackupError(Kind::store, 0, std::move(error)); }
     static BackupError unavailable() { return BackupError(Kind::unavailable); }
-    static BackupError unencodable() { return BackupError(Kind::unencodable); }
 
     Kind kind() const { return m_kind; }
     qint64 version() const { return m_version; }

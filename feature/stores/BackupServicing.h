@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFuture>
 
 #include <utility>
 #include <variant>
@@ -28,23 +27,13 @@ private:
 };
 
 // Writes the whole ledger as one backup document and restores one (adding only what
-// the ledger lacks). Works on the context it was made over; GUI thread. The *InPool forms
-// do the same with the store's reads and writes in the thread pool; their futures finish
-// on the calling thread (here: at once, on it).
+// the ledger lacks). Works on the context it was made over; GUI thread.
 class BackupServicing
 {
 public:
     virtual ~BackupServicing() = default;
     virtual BackupResult<QByteArray> exportData(const QDateTime &exportedAt) = 0;
     virtual BackupResult<BackupImportSummary> importData(const QByteArray &data) = 0;
-    virtual QFuture<BackupResult<QByteArray>> exportDataInPool(const QDateTime &exportedAt)
-    {
-        return QtFuture::makeReadyFuture(exportData(exportedAt));
-    }
-    virtual QFuture<BackupResult<BackupImportSummary>> importDataInPool(const QByteArray &data)
-    {
-        return QtFuture::makeReadyFuture(importData(data));
-    }
 };
 
 // Until the backup service exists: every request fails as unavailable.

@@ -296,10 +296,6 @@ public:
     // On success the custom categories are reloaded and the caches invalidated.
     BackupResult<BackupImportSummary> importBackup(const QByteArray &data);
     BackupResult<BackupImportSummary> restoreBackup(const QByteArray &data) { return importBackup(data); }
-    // The same with the store's reads and writes in the thread pool (the backup service's
-    // *InPool forms); the futures finish on this thread, a restore's after the reload.
-    QFuture<BackupResult<QByteArray>> makeBackupInPool();
-    QFuture<BackupResult<BackupImportSummary>> restoreBackupInPool(const QByteArray &data);
 
     // --- Re-categorisation passes (TransactionStoreRecategorize.cpp) --------------
     // Rows of the account (none: rows without account) whose category the account

@@ -19,9 +19,6 @@
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
 
-#include <QFutureWatcher>
-#include <QPromise>
-
 namespace {
 
 // Marks every record of the kind for deletion.
@@ -170,35 +167,4 @@ BackupResult<BackupImportSummary> TransactionStore::importBackup(const QByteArra
     m_customCategoryStore->load();
     invalidateCaches();
     return imported;
-}
-
-QFuture<BackupResult<QByteArray>> TransactionStore::makeBackupInPool()
-{
-    assertThread();
-    return m_backupService->exportDataInPool(Clock::now());
-}
-
-QFuture<BackupResult<BackupImportSummary>> TransactionStore::restoreBackupInPool(const QByteArray &data)
-{
-    assertThread();
-    using Result = BackupResult<BackupImportSummary>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    promise->start();
-    auto *watcher = new QFutureWatcher<Result>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, promise] {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() == 0) {
-            promise->finish();
-            return;
-        }
-        const Result restored = watcher->result();
-        if (restored) {
-            m_customCategoryStore->load();
-            invalidateCaches();
-        }
-        promise->addResult(restored);
-        promise->finish();
-    });
-    watcher->setFuture(m_backupService->importDataInPool(data));
-    return promise->future();
 }

@@ -277,7 +277,7 @@ private Q_SLOTS:
         TransactionStore store(m_target->context(), m_target->settings(), services);
         QCOMPARE(store.transactions().size(), 0);
         const QUuid before = store.refreshTrigger();
-        auto restoring = store.restoreBackupInPool(m_backup);
+        auto restoring = BackupService::restoreInPool(store, m_backup);
         QTRY_VERIFY(restoring.isFinished());
         QVERIFY(restoring.result());
         QVERIFY(store.refreshTrigger() != before);
