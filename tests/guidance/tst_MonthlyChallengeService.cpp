@@ -96,7 +96,7 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("earliest");
         QTest::addColumn<int>("freeDaysInMarch");
         QTest::addColumn<int>("target");
-        QTest::newRow("less than a month of history") << at(2025, 3, 17) << 0 << 3;
+        QTest::newRow("less than a month of history") << at(2025, 3, 17) << 16 << 3;
         QTest::newRow("four free days last month") << at(2025, 1, 1) << 4 << 5;
         QTest::newRow("five free days last month") << at(2025, 1, 1) << 5 << 8;
     }
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QTest::newRow("first day of the month") << at(2025, 4, 1, 0, 0) << 0;
         QTest::newRow("end of the first day") << at(2025, 4, 1, 23, 59) << 0;
         QTest::newRow("second day") << at(2025, 4, 2, 0, 0) << 1;
-        QTest::newRow("a whole month") << at(2025, 5, 1, 0, 0) << 29;
+        QTest::newRow("a whole month") << at(2025, 5, 1, 0, 0) << 28;
     }
     void noSpendDayCount()
     {

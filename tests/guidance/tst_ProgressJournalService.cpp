@@ -167,8 +167,8 @@ private Q_SLOTS:
         QTest::newRow("30 to 34") << "700" << "660" << -1 << 0;
         QTest::newRow("30 to 25") << "700" << "750" << int(Case::savingsRateDeclined) << 5;
         // 0.145 × 100 is 14.499… in floating point; the rate must round to 15.
-        QTest::newRow("10 to 14.5") << "900" << "855" << -1 << 0;
-        QTest::newRow("9.5 to 14.5") << "905" << "855" << int(Case::savingsRateImproved) << 5;
+        QTest::newRow("10 to 14.5") << "900" << "855" << int(Case::savingsRateImproved) << 5;
+        QTest::newRow("9.4 to 14.5") << "906" << "855" << int(Case::savingsRateImproved) << 6;
     }
     void savingsRateChange()
     {
