@@ -210,8 +210,24 @@ void BM_InsightsSlices(benchmark::State &state)
     benchledger::report(state);
 }
 
+// The category sheet's lines when it opens (and after each change of the store).
+void BM_InsightsDetailLines(benchmark::State &state)
+{
+    Open<MacInsightsView> insights(int(state.range(0)));
+    qint64 worstGui = 0;
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        const qint64 before = threadNanoseconds();
+        lines = insights.view->transactions(TransactionCategory::groceries).size();
+        worstGui = std::max(worstGui, threadNanoseconds() - before);
+    }
+    state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
+    state.counters["lines"] = double(lines);
+}
+
 } // namespace
 
+BENCHMARK(BM_InsightsDetailLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalFreshOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_JournalMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
