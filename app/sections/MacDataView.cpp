@@ -299,6 +299,8 @@ MacDataView::MacDataView(TransactionStore &store, MacScope &scope, QWidget *pare
     eraseRow->addStretch(1);
     column->addWidget(eraseCard);
     column->addStretch(1);
+    // Longer button texts (Dutch, French) widen the column rather than being cut.
+    columnWidget->setMaximumWidth(std::max(columnWidth, columnWidget->minimumSizeHint().width()));
 
     // Erasing rules or goals, a restore or another window's import all renew one of these.
     connect(&m_store, &TransactionStore::refreshTriggerChanged, this, &MacDataView::reloadCounts);

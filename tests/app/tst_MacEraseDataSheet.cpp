@@ -59,7 +59,7 @@ private Q_SLOTS:
         QFETCH(QList<K>, chosen);
         QFETCH(bool, entitiesGo);
         LedgerViewFixture fixture;
-        const QUuid household = fixture.addEntity(QStringLiteral("Household"));
+        const QUuid household = fixture.addEntity(QStringLiteral("Household"), true);
         fixture.addAccount(QStringLiteral("Current"), household);
         fixture.addRow(LedgerViewFixture::day(3, 2), Decimal(-5));
         fixture.store->invalidateCaches();
