@@ -41,6 +41,7 @@ MacTransactionsView::MacTransactionsView(TransactionStore &store, MacScope &scop
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setMinimumWidth(200);
     m_searchField->setText(scope.searchText());
+    m_searchFieldObject = m_searchField;
     m_searchField->installEventFilter(this);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { m_scope.setSearchText(text); });
     connect(&scope, &MacScope::searchTextChanged, this, [this] {
@@ -92,7 +93,9 @@ bool MacTransactionsView::eventFilter(QObject *watched, QEvent *event)
     // The first keystroke of a search would otherwise fold every row's texts (a tenth of
     // a second and more for a large ledger). Not done at opening: the folded texts cost
     // memory, which only a search needs.
-    if (watched == m_searchField && event->type() == QEvent::FocusIn)
+    // Compared as QObject: while the field is being destroyed it is no longer a QLineEdit,
+    // and reading the QPointer<QLineEdit> would cast it to one.
+    if (event->type() == QEvent::FocusIn && watched == m_searchFieldObject)
         m_index.foldInBackground();
     return QWidget::eventFilter(watched, event);
 }

@@ -47,4 +47,5 @@ private:
     MacFilterBar *m_filterBar;
     MacTransactionTable *m_table;
     QPointer<QLineEdit> m_searchField;
+    const QObject *m_searchFieldObject = nullptr;  // the same field, only for comparing
 };
