@@ -1,5 +1,6 @@
 #include "shell/WindowParts.h"
 
+#include "sections/MacBudgetsView.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
@@ -29,6 +30,9 @@ struct Registry
         });
         sections.insert(int(MacSection::insights), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacInsightsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::budgets), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacBudgetsView(context.store, context.scope, parent);
         });
         inspector = [](SectionContext &context, QWidget *parent) -> QWidget * {
             Q_ASSERT(context.selection);
