@@ -1,6 +1,8 @@
 #include "shell/WindowParts.h"
 
 #include "sections/MacBudgetsView.h"
+#include "sections/MacEmergencyFundView.h"
+#include "sections/MacGoalsView.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
@@ -33,6 +35,12 @@ struct Registry
         });
         sections.insert(int(MacSection::budgets), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacBudgetsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::goals), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacGoalsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::emergencyFund), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacEmergencyFundView(context.store, context.scope, parent);
         });
         inspector = [](SectionContext &context, QWidget *parent) -> QWidget * {
             Q_ASSERT(context.selection);
