@@ -1073,6 +1073,17 @@ StoreResult<void> ModelContext::save()
     assertOwnThread(this, "ModelContext");
     if (!hasChanges())
         return {};
+    return saveLocked(nullptr);
+}
+
+StoreResult<void> ModelContext::saveUnderWriteLock(const std::function<StoreResult<void>()> &work)
+{
+    assertOwnThread(this, "ModelContext");
+    return saveLocked(work);
+}
+
+StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>()> &work)
+{
     if (!m_valid) {
         discardPending();
         return StoreError(StoreError::Kind::saveFailed, QStringLiteral("store not open"));
@@ -1093,7 +1104,16 @@ StoreResult<void> ModelContext::save()
     // one further change they see is ours.
     tellSiblings(false);
     std::vector<qint64> insertedRowIds;
-    StoreResult<void> written = writePending(insertedRowIds);
+    StoreResult<void> written;
+    if (work)
+        written = work();
+    if (written && !hasChanges()) {
+        // Nothing to write after all: the transaction ends without a commit to tell of.
+        execute("ROLLBACK");
+        return {};
+    }
+    if (written)
+        written = writePending(insertedRowIds);
     if (written && !execute("COMMIT"))
         written = lastError(StoreError::Kind::saveFailed);
     if (!written) {
