@@ -33,7 +33,8 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcImport, "TransactionStore.import")
+// Debug messages only when asked for (QT_LOGGING_RULES="TransactionStore.import.debug=true").
+Q_LOGGING_CATEGORY(lcImport, "TransactionStore.import", QtInfoMsg)
 
 using StoredBySignature = QHash<QString, QList<TransactionStore::StoredSignature>>;
 
@@ -166,17 +167,22 @@ FileReading readStatementFile(const QString &path)
     return reading;
 }
 
-// Lines a reader left out, for whoever looks into a disappointing import; the window
-// shows them too.
+// Where a reader left lines out, for whoever looks into a disappointing import, at debug
+// level: the line numbers only, as the warnings' texts name amounts and balances (the
+// import sheet shows the texts).
 void logWarnings(const ImportResult &result)
 {
+    if (!lcImport().isDebugEnabled())
+        return;
     constexpr qsizetype shown = 20;
-    if (!result.warnings.isEmpty())
-        qCInfo(lcImport) << result.warnings.size() << "reader warnings";
-    for (qsizetype i = 0; i < std::min(shown, result.warnings.size()); ++i)
-        qCInfo(lcImport).noquote() << "line" << result.warnings[i].line << result.warnings[i].text;
+    if (!result.warnings.isEmpty()) {
+        QList<qint64> lines;
+        for (qsizetype i = 0; i < std::min(shown, result.warnings.size()); ++i)
+            lines.append(result.warnings[i].line);
+        qCDebug(lcImport) << result.warnings.size() << "reader warnings, at lines" << lines;
+    }
     if (result.skippedLineCount > 0)
-        qCInfo(lcImport) << result.skippedLineCount << "CSV lines left out";
+        qCDebug(lcImport) << result.skippedLineCount << "CSV lines left out";
 }
 
 QString signatureOf(const Transaction &transaction)
@@ -611,7 +617,7 @@ DuplicateCheckResult TransactionStore::checkImportForDuplicates(const ImportResu
 qsizetype TransactionStore::countImportDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &ledger,
                                                   const std::optional<QUuid> &accountId)
 {
-    return DuplicateDetectionService().countExactDuplicates(incoming, rowsOfTarget(ledger, accountId));
+    return DuplicateDetectionService().countDuplicates(incoming, rowsOfTarget(ledger, accountId));
 }
 
 QList<DuplicateMatch> TransactionStore::checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,
