@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "categorization/MLCategorizationService.h"
 #include "categorization/SmartCategorizationService.h"
 #include "categorization/TransactionCategorizer.h"
@@ -72,7 +73,7 @@ class TestCategorizationSample : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QFile file(QString(TILLWISE_SHARED_DIR) + u"/categorisation-sample.tsv"_qs);
+        QFile file(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             QSKIP("categorisation sample absent");
         const QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n');

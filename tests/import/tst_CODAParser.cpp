@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "core/Clock.h"
 #include "import/CODAParser.h"
 #include "localization/L10n.h"
@@ -407,7 +408,7 @@ void TestCODAParser::structuredReferencesOfRealFiles()
     QFETCH(QString, name);
     QFETCH(int, sequence);
     QFETCH(QString, expected);
-    QFile in(QString(TILLWISE_SHARED_DIR) + "/corpus/coda/" + name);
+    QFile in(TestPaths::sharedDir() + "/corpus/coda/" + name);
     if (!in.open(QIODevice::ReadOnly))
         QSKIP("statement corpus absent");
     const CODAStatement statement = CODAParser().parseStatement(in.readAll());

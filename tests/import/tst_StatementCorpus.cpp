@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "import/CODAParser.h"
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
@@ -15,7 +16,7 @@
 
 static QString corpusDir()
 {
-    return QString(TILLWISE_SHARED_DIR) + "/corpus";
+    return TestPaths::sharedDir() + "/corpus";
 }
 
 static QByteArray readAll(const QString &path)

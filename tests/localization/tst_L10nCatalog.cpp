@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "localization/L10nBundle.h"
 #include "localization/L10nCatalog.h"
 
@@ -30,7 +31,7 @@ void TestL10nCatalog::resourcesAreLinkedIn()
 void TestL10nCatalog::catalogMatchesManifest()
 {
     // Count the manifest's key lines independently of the generator.
-    QFile file(QStringLiteral(TILLWISE_SOURCE_DIR "/feature/localization/manifest/keys.tsv"));
+    QFile file(TestPaths::sourceDir() + u"/feature/localization/manifest/keys.tsv"_qs);
     QVERIFY(file.open(QIODevice::ReadOnly));
     int keys = 0;
     bool header = true;
@@ -53,7 +54,7 @@ void TestL10nCatalog::catalogMatchesManifest()
     }
 
     // The languages that ship are exactly those declared.
-    QFile declared(QStringLiteral(TILLWISE_SOURCE_DIR "/feature/localization/manifest/languages.txt"));
+    QFile declared(TestPaths::sourceDir() + u"/feature/localization/manifest/languages.txt"_qs);
     QVERIFY(declared.open(QIODevice::ReadOnly));
     QStringList codes;
     for (const QByteArray &line : declared.readAll().split('\n')) {

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "model/MerchantNormalizationService.h"
 #include "model/NormalizationCache.h"
 
@@ -26,7 +27,7 @@ private Q_SLOTS:
 
 void TestMerchantNormalization::tableMatchesItsDataFile()
 {
-    QFile file(QStringLiteral(TILLWISE_SOURCE_DIR "/feature/model/known-merchants.tsv"));
+    QFile file(TestPaths::sourceDir() + u"/feature/model/known-merchants.tsv"_qs);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList patterns;
     while (!file.atEnd()) {
