@@ -8,6 +8,7 @@
 #include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
+#include "sections/MacBudgetsView.h"
 #include "sections/MacIncomeSpendingChart.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacJournalView.h"
@@ -18,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTextStream>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -82,18 +85,21 @@ void BM_JournalKeystroke(benchmark::State &state)
     qint64 worstGui = 0;
     qint64 sumGui = 0;
     qint64 count = 0;
+    qint64 stepWorst[4] = {};
     for (auto _ : state) {
         state.PauseTiming();
         journal.scope->setSearchText(QString());
         journal.settle();
         state.ResumeTiming();
-        for (const QString &step : steps) {
+        for (int i = 0; i < int(steps.size()); ++i) {
+            const QString &step = steps[i];
             const qint64 before = threadNanoseconds();
             journal.scope->setSearchText(step);
             // The scope's queued notice: filter, table model, selection card.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             const qint64 gui = threadNanoseconds() - before;
             worstGui = std::max(worstGui, gui);
+            stepWorst[i] = std::max(stepWorst[i], gui);
             sumGui += gui;
             ++count;
             journal.view->repaint();
@@ -101,8 +107,55 @@ void BM_JournalKeystroke(benchmark::State &state)
     }
     state.counters["gui_ms_mean"] = double(sumGui) / 1e6 / double(std::max<qint64>(count, 1));
     state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
+    for (int i = 0; i < 4; ++i)
+        state.counters["gui_ms_worst_" + steps[i].toStdString()] = double(stepWorst[i]) / 1e6;
     state.counters["rows_listed"] = journal.view->table()->model()->rowCount();
     benchledger::report(state);
+}
+
+// A fresh process that opens the ledger on the journal (every row, no entity chosen)
+// and paints it once: its peak memory, and how long that took.
+int openJournal(const QString &storePath, const QString &settingsPath)
+{
+    QElapsedTimer clock;
+    clock.start();
+    benchledger::OpenStore open(storePath, settingsPath);
+    MacScope scope(QDateTime(QDate(2024, 6, 1), QTime(0, 0)), *open.settings, QStringList());
+    WindowSelection selection;
+    MacJournalView view(*open.store, scope, selection, nullptr);
+    view.resize(1280, 900);
+    view.show();
+    while (view.isComputing()) {
+        QThreadPool::globalInstance()->waitForDone(1);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    view.repaint();
+    // VmHWM starts afresh with the new program.
+    QTextStream(stdout) << double(clock.nsecsElapsed()) / 1e6 << ' ' << benchmemory::statusKilobytes("VmHWM:") / 1024.0
+                        << Qt::endl;
+    return 0;
+}
+
+void BM_JournalFreshOpen(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const benchledger::CopiedFiles copied = benchledger::copyInto(benchledger::ledger(int(state.range(0))), dir);
+    double peak = 0;
+    double openMs = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--open-journal"), copied.store, copied.settings});
+        child.waitForFinished(-1);
+        const QStringList fields = QString::fromLocal8Bit(child.readAllStandardOutput()).simplified().split(u' ');
+        if (fields.size() >= 2) {
+            openMs = fields[0].toDouble();
+            peak = std::max(peak, fields[1].toDouble());
+        }
+    }
+    state.counters["child_open_ms"] = openMs;
+    state.counters["child_peak_rss_MB"] = peak;
 }
 
 void BM_JournalMonthStep(benchmark::State &state)
@@ -158,12 +211,49 @@ void BM_InsightsSlices(benchmark::State &state)
     benchledger::report(state);
 }
 
+// The budgets' spending per category after a filter change, summed in the pool; the GUI
+// thread's share (key, copies, rows) is its CPU time over the whole change.
+void BM_BudgetsSpendMap(benchmark::State &state)
+{
+    Open<MacBudgetsView> budgets(int(state.range(0)));
+    bool outgoing = false;
+    qint64 worstGui = 0;
+    for (auto _ : state) {
+        const qint64 before = threadNanoseconds();
+        budgets.scope->setDirection(outgoing ? TransactionScope::Direction::outgoing : TransactionScope::Direction::all);
+        budgets.settle();
+        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        outgoing = !outgoing;
+    }
+    state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
+    state.counters["rows"] = double(budgets.view->displayedCategories().size());
+    benchledger::report(state);
+}
+
+// The category sheet's lines when it opens (and after each change of the store).
+void BM_InsightsDetailLines(benchmark::State &state)
+{
+    Open<MacInsightsView> insights(int(state.range(0)));
+    qint64 worstGui = 0;
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        const qint64 before = threadNanoseconds();
+        lines = insights.view->transactions(TransactionCategory::groceries).size();
+        worstGui = std::max(worstGui, threadNanoseconds() - before);
+    }
+    state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
+    state.counters["lines"] = double(lines);
+}
+
 } // namespace
 
+BENCHMARK(BM_InsightsDetailLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalFreshOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_JournalMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartNewPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsightsSlices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetsSpendMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -172,6 +262,8 @@ int main(int argc, char **argv)
         qputenv("TZ", ":/etc/localtime");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--open-journal") == 0)
+        return openJournal(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -176,33 +176,40 @@ private Q_SLOTS:
     void brushWritesTheBrushedDays_data()
     {
         QTest::addColumn<bool>("leftwards");
-        QTest::newRow("left to right") << false;
-        QTest::newRow("right to left") << true;
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("left to right") << false << 3 << 17;
+        QTest::newRow("right to left") << true << 3 << 17;
+        // Brussels puts the clocks forward on the 30th: every bucket still starts at midnight.
+        QTest::newRow("across a clock change") << false << 25 << 31;
     }
     void brushWritesTheBrushedDays()
     {
         QFETCH(bool, leftwards);
+        QFETCH(int, first);
+        QFETCH(int, last);
         Shown shown;
         MacScope &scope = shown.fixture.scope;
         scope.setStartDate(dayStart(2025, 3, 1));
         scope.setEndDate(dayStart(2025, 3, 31));
         QVERIFY(shown.draw());
         TimeSeriesChart *chart = shown.card.chart();
-        const qreal third = xOfDay(chart, 2025, 3, 3);
-        const qreal seventeenth = xOfDay(chart, 2025, 3, 17);
+        const qreal from = xOfDay(chart, 2025, 3, first);
+        const qreal to = xOfDay(chart, 2025, 3, last);
         if (leftwards)
-            drag(chart, seventeenth, third);
+            drag(chart, to, from);
         else
-            drag(chart, third, seventeenth);
-        QCOMPARE(scope.startDate(), std::optional(dayStart(2025, 3, 3)));
-        QCOMPARE(scope.endDate(), std::optional(dayStart(2025, 3, 17)));
+            drag(chart, from, to);
+        QCOMPARE(scope.startDate(), std::optional(dayStart(2025, 3, first)));
+        QCOMPARE(scope.endDate(), std::optional(dayStart(2025, 3, last)));
         QVERIFY(!chart->isBrushShown());
         QVERIFY(!chart->dragSelection());
-        // Drawn again from the scope: one bucket a day, the 3rd to the 17th.
+        // Drawn again from the scope: one bucket a day, from the first brushed day to the last.
         const Plot plot = plotFor(scope.month(), scope.startDate(), scope.endDate());
         QCOMPARE(plot.component, Component::day);
-        QCOMPARE(plot.buckets.size(), 15);
-        QCOMPARE(plot.buckets.constFirst().date, dayStart(2025, 3, 3));
+        QCOMPARE(plot.buckets.size(), last - first + 1);
+        for (int i = 0; i < plot.buckets.size(); ++i)
+            QCOMPARE(plot.buckets[i].date, dayStart(2025, 3, first + i));
     }
 
     void brushWithinOneDayWritesNothing()

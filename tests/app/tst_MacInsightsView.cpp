@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QTableView>
 #include <QElapsedTimer>
@@ -160,6 +162,22 @@ private Q_SLOTS:
         view.donut()->setHighlighted(std::nullopt);
         QCOMPARE(view.donut()->drawnColour(0).alphaF(), 1.0);
         QCOMPARE(view.donut()->centreCaption(), L10n::mac_spent());
+    }
+
+    // A click on the ring opens the sector the pointer highlights, and nothing without one.
+    void clickOpensOnlyTheHighlightedSector()
+    {
+        Insights insights;
+        MacInsightsView &view = insights.open();
+        QVERIFY(insights.settle());
+        QPieSeries *ring = view.donut()->pieSeries();
+        QVERIFY(QMetaObject::invokeMethod(ring, "clicked", Q_ARG(QPieSlice *, ring->slices().at(0))));
+        QVERIFY(!view.detailSheet());
+        QVERIFY(QMetaObject::invokeMethod(ring, "hovered", Q_ARG(QPieSlice *, ring->slices().at(1)), Q_ARG(bool, true)));
+        QCOMPARE(view.highlightedCategory(), std::optional(C::restaurants));
+        QVERIFY(QMetaObject::invokeMethod(ring, "clicked", Q_ARG(QPieSlice *, ring->slices().at(1))));
+        QVERIFY(view.detailSheet());
+        QCOMPARE(view.detailSheet()->category(), C::restaurants);
     }
 
     void rowOpensTheCategorysSheet()
