@@ -2,7 +2,9 @@
 
 #include "sections/MacAccountsView.h"
 #include "sections/MacEntitiesView.h"
+#include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
+#include "sections/MacJournalView.h"
 #include "sections/MacPortfolioView.h"
 #include "sections/MacTransactionsView.h"
 #include "sheets/ComingSoonSheet.h"
@@ -35,6 +37,14 @@ struct Registry
         });
         sheets.insert(int(WindowSheet::entityOnboarding), [](SectionContext &context, QWidget *parent) -> QDialog * {
             return new MacEntityOnboardingSheet(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::journal), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            Q_ASSERT(context.selection);
+            return new MacJournalView(context.store, context.scope, *context.selection, context.setToolbarWidget,
+                                      parent);
+        });
+        sections.insert(int(MacSection::insights), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacInsightsView(context.store, context.scope, parent);
         });
         inspector = [](SectionContext &context, QWidget *parent) -> QWidget * {
             Q_ASSERT(context.selection);
