@@ -3,14 +3,14 @@
 #include "sections/AccountsTableModel.h"
 #include "widgets/KeyedRun.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
 class MacScope;
 class QCheckBox;
-class QDialog;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
