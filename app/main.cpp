@@ -3,6 +3,8 @@
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "scope/LaunchArguments.h"
+#include "shell/ExportRenderers.h"
+#include "shell/MacExport.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/TillwiseApp.h"
@@ -75,6 +77,7 @@ int main(int argc, char *argv[])
     // Before any container or settings store is made: a demo run seeds its own ledger
     // and keeps its settings apart from the user's.
     ScreenshotDemo::installForLaunch();
+    MacExport::setRenderer(std::make_shared<ExportRenderers>());
 
     const QStringList arguments = QApplication::arguments();
     TillwiseApp tillwise(SettingsStore::standard(), arguments);
