@@ -1,17 +1,20 @@
 #include "shell/WindowParts.h"
 
 #include "sections/MacAccountsView.h"
+#include "sections/MacBudgetsView.h"
 #include "sections/MacDataView.h"
+#include "sections/MacEmergencyFundView.h"
 #include "sections/MacEntitiesView.h"
+#include "sections/MacGoalsView.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
 #include "sections/MacPortfolioView.h"
 #include "sections/MacTransactionsView.h"
-#include "shell/CommandCenter.h"
 #include "sheets/ComingSoonSheet.h"
 #include "sheets/MacEntityOnboardingSheet.h"
 #include "sheets/MacEraseDataSheet.h"
+#include "shell/CommandCenter.h"
 #include "widgets/ComingSoonView.h"
 #include "widgets/MacInspectorPlaceholder.h"
 
@@ -48,6 +51,15 @@ struct Registry
         });
         sections.insert(int(MacSection::insights), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacInsightsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::budgets), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacBudgetsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::goals), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacGoalsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::emergencyFund), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacEmergencyFundView(context.store, context.scope, parent);
         });
         sections.insert(int(MacSection::data), [](SectionContext &context, QWidget *parent) -> QWidget * {
             auto *view = new MacDataView(context.store, context.scope, parent);
