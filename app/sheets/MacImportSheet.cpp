@@ -1,5 +1,6 @@
 #include "sheets/MacImportSheet.h"
 
+#include "core/DisplaySafeText.h"
 #include "core/LatestRun.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
@@ -33,6 +34,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace {
 
@@ -140,6 +143,14 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_summary->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
     m_summary->setForegroundRole(QPalette::PlaceholderText);
     previewLayout->addWidget(m_summary);
+    m_warnings = new QLabel(m_previewPane);
+    m_warnings->setObjectName(QStringLiteral("importWarnings"));
+    m_warnings->setTextFormat(Qt::PlainText);
+    m_warnings->setWordWrap(true);
+    m_warnings->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_warnings->setStyleSheet(QStringLiteral("color: rgb(201, 110, 0);"));
+    m_warnings->hide();
+    previewLayout->addWidget(m_warnings);
     m_list = new QTreeWidget(m_previewPane);
     m_list->setObjectName(QStringLiteral("importPreviewList"));
     m_list->setColumnCount(3);
@@ -286,8 +297,17 @@ void MacImportSheet::showPreview(bool mapping)
         setPhase(Phase::needsMapping);
         return;
     }
-    m_fileName->setText(m_preview->filename);
+    m_fileName->setText(displaySafe(m_preview->filename));
     m_bank->setText(displayName(result.detectedBank));
+    // What the reader left out, as it told it: the first few, then how many more.
+    constexpr qsizetype shownWarnings = 3;
+    QStringList warnings;
+    for (qsizetype i = 0; i < std::min(shownWarnings, result.warnings.size()); ++i)
+        warnings.append(displaySafe(result.warnings.at(i).text));
+    if (result.warnings.size() > shownWarnings)
+        warnings.append(L10n::mac_import_more_warnings(result.warnings.size() - shownWarnings));
+    m_warnings->setText(warnings.join(u'\n'));
+    m_warnings->setVisible(!warnings.isEmpty());
     {
         const QSignalBlocker blocker(m_accountPicker);
         m_accountPicker->clear();
@@ -305,7 +325,7 @@ void MacImportSheet::showPreview(bool mapping)
         auto *item = new QTreeWidgetItem;
         item->setText(0, macShortDate(row.date()));
         item->setForeground(0, palette().brush(QPalette::PlaceholderText));
-        item->setText(1, row.merchantKey());
+        item->setText(1, displaySafe(row.merchantKey()));
         item->setText(2, IcuFormat::currency(row.amount(), u"EUR", money));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(2, row.amount().isNegative() ? AppTheme::expense() : AppTheme::income());

@@ -85,6 +85,7 @@ public:
     QComboBox *accountPicker() const { return m_accountPicker; }
     QTreeWidget *previewList() const { return m_list; }
     QLabel *summary() const { return m_summary; }
+    QLabel *warnings() const { return m_warnings; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *remapButton() const { return m_remap; }
     QPushButton *commitButton() const { return m_commit; }
@@ -139,6 +140,7 @@ private:
     QLabel *m_bank;
     QComboBox *m_accountPicker;
     QLabel *m_summary;
+    QLabel *m_warnings;  // the reader's warnings, hidden without any
     QTreeWidget *m_list;
     QWidget *m_donePanel;
     QLabel *m_doneMessage = nullptr;
