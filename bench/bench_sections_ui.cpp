@@ -1,158 +1,160 @@
-// The forecast, subscriptions, financial-health and progress-journal sections over
-// 10,000 and 100,000 stored rows (every row, no entity chosen), offscreen: from a change
-// of the store, and from a month step, to the new result painted. Reported: the time end
-// to end, the GUI thread's longest step (CPU time of the call that started the run, of
-// each pass of the event loop that delivered it, and of the paint), the same without the
-// store's own reread of the ledger after its change, and peak memory.
-#include "BenchLedger.h"
-#include "BenchMemory.h"
-
 #include "core/HugePageHeap.h"
+#include "model/BankAccountEntity.h"
 #include "scope/MacScope.h"
-#include "sections/MacFinancialHealthView.h"
-#include "sections/MacForecastView.h"
-#include "sections/MacProgressJournalView.h"
-#include "sections/MacSubscriptionsView.h"
+#include "sections/AccountsTableModel.h"
+#include "sections/MacAccountsView.h"
+#include "sections/MacEntitiesView.h"
+#include "sections/MacPortfolioView.h"
+#include "stores/BankAccountStore.h"
+#include "stores/FinancialEntityStore.h"
+
+#include "BenchLedger.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QSignalBlocker>
 #include <QThreadPool>
-
-#include <algorithm>
-#include <ctime>
 
 namespace {
 
-qint64 threadNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+using namespace benchledger;
 
-template<typename View>
-struct Open
+// The shared ledger (3 entities, 6 accounts) with four more accounts: 10 in all.
+struct Window
 {
     QTemporaryDir dir;
-    std::unique_ptr<benchledger::OpenStore> open;
+    std::unique_ptr<OpenStore> open;
     std::unique_ptr<MacScope> scope;
-    std::unique_ptr<View> view;
-    qint64 worstStep = 0;
 
-    explicit Open(int rows)
+    explicit Window(int rows)
     {
-        const benchledger::CopiedFiles copied = benchledger::copyInto(benchledger::ledger(rows), dir);
-        open = std::make_unique<benchledger::OpenStore>(copied.store, copied.settings);
-        scope = std::make_unique<MacScope>(QDateTime(QDate(2024, 6, 1), QTime(0, 0)), *open->settings, QStringList());
-        view = std::make_unique<View>(*open->store, *scope);
-        view->resize(1280, 900);
-        view->show();
-        settle();
-    }
-    // Until the result is delivered and painted; each GUI-thread pass timed.
-    void settle()
-    {
-        const auto timed = [this](auto step) {
-            const qint64 before = threadNanoseconds();
-            step();
-            worstStep = std::max(worstStep, threadNanoseconds() - before);
-        };
-        timed([] { QCoreApplication::processEvents(); });
-        while (view->isComputing()) {
-            QThreadPool::globalInstance()->waitForDone(1);
-            timed([] { QCoreApplication::processEvents(); });
+        LedgerFile &file = ledger(rows);
+        const CopiedFiles copied = copyInto(file, dir);
+        open = std::make_unique<OpenStore>(copied.store, copied.settings);
+        BankAccountStore &accounts = open->store->bankAccountStore();
+        if (accounts.allAccounts().size() < 10) {
+            for (int a = 0; a < 4; ++a) {
+                const BankAccount account(QStringLiteral("Extra %1").arg(a), BankSource::belfius, std::nullopt,
+                                          std::nullopt, AccountType::savings, QStringLiteral("banknote"),
+                                          QStringLiteral("#4A90D9"), a == 3, Decimal(100 * a), std::nullopt,
+                                          file.entities.at(a % 3));
+                if (!accounts.upsert(account).ok())
+                    qFatal("bench account not saved");
+            }
         }
-        timed([] { QCoreApplication::processEvents(); });
-        timed([this] { view->repaint(); });
+        open->store->bankAccountsDidChange();
+        scope = std::make_unique<MacScope>(QDateTime::currentDateTime(), *open->settings, QStringList());
     }
+    TransactionStore &store() { return *open->store; }
 };
 
-// The store's own reread of the whole ledger after a change, on the GUI thread.
-double ledgerReadMs(TransactionStore &store)
+// What the accounts section computes in the pool after a store change: counts and
+// balances of the ten accounts over the ledger, then the rows on the GUI thread.
+void BM_AccountsFigures(benchmark::State &state)
 {
-    const QSignalBlocker quiet(&store);
-    store.invalidateCaches();
-    const qint64 before = threadNanoseconds();
-    (void)store.transactions();
-    return double(threadNanoseconds() - before) / 1e6;
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    const QList<BankAccount> accounts = store.bankAccountStore().allAccounts();
+    const QList<Transaction> transactions = store.allTransactions();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AccountsTableModel::figures(accounts, transactions).size());
+    state.counters["accounts"] = double(accounts.size());
+    report(state);
 }
+BENCHMARK(BM_AccountsFigures)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-template<typename View>
-void storeChange(benchmark::State &state)
+// The GUI thread's share of an accounts-table rebuild: the rows from the accounts, the
+// entity names and the last figures.
+void BM_AccountsRowsOnGuiThread(benchmark::State &state)
 {
-    benchledger::ledger(int(state.range(0)));
-    benchmemory::resetPeak();
-    Open<View> section(int(state.range(0)));
-    qint64 worstStart = 0;
-    double endToEnd = 0;
-    qint64 iterations = 0;
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    AccountsTableModel model;
+    const AccountsTableModel::FigureMap figures =
+        AccountsTableModel::figures(store.bankAccountStore().allAccounts(), store.allTransactions());
     for (auto _ : state) {
-        section.worstStep = 0;
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 before = threadNanoseconds();
-        section.open->store->invalidateCaches();  // the section starts its run from here
-        worstStart = std::max(worstStart, threadNanoseconds() - before);
-        section.settle();
-        endToEnd += double(clock.nsecsElapsed()) / 1e6;
-        ++iterations;
+        // A store change: the lists are read again.
+        store.bankAccountStore().refresh();
+        QHash<QUuid, AccountsTableModel::EntityCell> entities;
+        for (const auto &entity : store.financialEntityStore().allEntities())
+            entities.insert(entity->id(), {AccountsTableModel::EntityCell::Kind::entity, entity->displayName(),
+                                           entity->iconName(), QColor()});
+        model.setRows(AccountsTableModel::rows(store.bankAccountStore().allAccounts(), entities, figures, true));
     }
-    const double ledger = ledgerReadMs(*section.open->store);
-    state.counters["end_to_end_ms"] = endToEnd / double(std::max<qint64>(iterations, 1));
-    state.counters["gui_ms_worst_step"] = double(std::max(worstStart, section.worstStep)) / 1e6;
-    state.counters["gui_ms_ledger_reread"] = ledger;
-    state.counters["gui_ms_worst_section_step"] =
-        std::max(double(worstStart) / 1e6 - ledger, double(section.worstStep) / 1e6);
-    benchledger::report(state);
+    report(state);
 }
+BENCHMARK(BM_AccountsRowsOnGuiThread)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-template<typename View>
-void monthStep(benchmark::State &state)
+// The whole section after a store change, as the user waits for it: GUI-thread step,
+// the pool's run and the delivery.
+void BM_AccountsViewRefresh(benchmark::State &state)
 {
-    Open<View> section(int(state.range(0)));
-    int step = 1;
-    qint64 worst = 0;
+    Window window(int(state.range(0)));
+    MacAccountsView view(window.store(), *window.scope);
     for (auto _ : state) {
-        section.worstStep = 0;
-        const qint64 before = threadNanoseconds();
-        section.scope->stepMonth(step);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        worst = std::max(worst, threadNanoseconds() - before);
-        section.settle();
-        worst = std::max(worst, section.worstStep);
-        step = -step;
+        window.store().invalidateCaches();
+        (void)window.store().allTransactions();
+        window.store().bankAccountStore().refresh();
+        while (!view.isUpToDate())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    state.counters["gui_ms_worst_step"] = double(worst) / 1e6;
-    benchledger::report(state);
+    report(state);
 }
+BENCHMARK(BM_AccountsViewRefresh)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_ForecastStoreChange(benchmark::State &state) { storeChange<MacForecastView>(state); }
-void BM_ForecastMonthStep(benchmark::State &state) { monthStep<MacForecastView>(state); }
-void BM_SubscriptionsStoreChange(benchmark::State &state) { storeChange<MacSubscriptionsView>(state); }
-void BM_SubscriptionsMonthStep(benchmark::State &state) { monthStep<MacSubscriptionsView>(state); }
-void BM_HealthStoreChange(benchmark::State &state) { storeChange<MacFinancialHealthView>(state); }
-void BM_HealthMonthStep(benchmark::State &state) { monthStep<MacFinancialHealthView>(state); }
-void BM_ProgressJournalStoreChange(benchmark::State &state) { storeChange<MacProgressJournalView>(state); }
-void BM_ProgressJournalMonthStep(benchmark::State &state) { monthStep<MacProgressJournalView>(state); }
+// The portfolio's rows in the pool: each entity's rows and balances over the ledger.
+void BM_PortfolioRows(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    MacPortfolioView view(store);
+    const auto inputs = view.entityInputs();
+    const QList<BankAccount> accounts = store.bankAccountStore().allAccounts();
+    const QList<Transaction> transactions = store.allTransactions();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MacPortfolioView::computeRows(inputs, accounts, transactions).size());
+    report(state);
+}
+BENCHMARK(BM_PortfolioRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-} // namespace
+// The GUI-thread part of a portfolio refresh: the inputs copied out of the store.
+void BM_PortfolioInputsOnGuiThread(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    MacPortfolioView view(store);
+    for (auto _ : state) {
+        store.bankAccountsDidChange();
+        benchmark::DoNotOptimize(view.entityInputs().size());
+    }
+    report(state);
+}
+BENCHMARK(BM_PortfolioInputsOnGuiThread)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK(BM_ForecastStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForecastMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SubscriptionsStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SubscriptionsMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HealthStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HealthMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgressJournalStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgressJournalMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The entities section's counts: four counting queries per entity and the global rules,
+// on the GUI thread.
+void BM_EntitiesCounts(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    FinancialEntityStore &entities = store.financialEntityStore();
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (const auto &entity : entities.allEntities())
+            sum += entities.ownedCounts(entity->id()).total;
+        sum += entities.globalRuleCount();
+        benchmark::DoNotOptimize(sum);
+    }
+    report(state);
+}
+BENCHMARK(BM_EntitiesCounts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     HugePageHeap::enableForProcess(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
