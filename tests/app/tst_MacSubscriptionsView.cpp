@@ -89,7 +89,7 @@ private Q_SLOTS:
         const Subscription::Status status = spotify.status(today, CalendarDates::current());
         QCOMPARE(status.kind(), Subscription::Status::Kind::paidThisPeriod);
         QCOMPARE(view.statusText(1), L10n::subs_paid_next(macShortDate(status.date())));
-        QCOMPARE(view.statusColour(1), AppTheme::income());
+        QCOMPARE(view.statusColour(1).rgba(), AppTheme::income().rgba());
     }
 
     void noTransactionsShowsZerosAndTheEmptyState()
@@ -222,7 +222,7 @@ private Q_SLOTS:
         for (int row = 0; row < view.rows().size(); ++row) {
             const Subscription &s = view.rows().at(row);
             QCOMPARE(view.dueText(row), macShortDate(s.projectedDueDate(today, CalendarDates::current())));
-            QCOMPARE(view.dueColour(row) == AppTheme::expense(), s.isDueSoon(today, CalendarDates::current()));
+            QCOMPARE(view.dueColour(row).rgba() == AppTheme::expense().rgba(), s.isDueSoon(today, CalendarDates::current()));
         }
     }
 
