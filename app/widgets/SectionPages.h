@@ -5,8 +5,8 @@
 class MacEmptyState;
 class QScrollArea;
 
-// The ground most sections lie on: a frameless scroll area filling the section over the
-// window background, holding a stack of pages (this widget). addEmptyPage() adds the page
+// The ground most sections lie on: SectionPage's scroll area over the window background,
+// holding a stack of pages (this widget). addEmptyPage() adds the page
 // of a section with nothing to show; the section adds its other pages with addWidget().
 // GUI thread.
 class SectionPages : public QStackedWidget
