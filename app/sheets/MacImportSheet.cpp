@@ -140,6 +140,17 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_summary->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
     m_summary->setForegroundRole(QPalette::PlaceholderText);
     previewLayout->addWidget(m_summary);
+    m_warnings = new QLabel(m_previewPane);
+    m_warnings->setObjectName(QStringLiteral("importWarnings"));
+    m_warnings->setTextFormat(Qt::PlainText);  // the warnings quote the file
+    m_warnings->setWordWrap(true);
+    m_warnings->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    {
+        QPalette orange = m_warnings->palette();
+        orange.setColor(QPalette::WindowText, QColor(255, 149, 0));
+        m_warnings->setPalette(orange);
+    }
+    previewLayout->addWidget(m_warnings);
     m_list = new QTreeWidget(m_previewPane);
     m_list->setObjectName(QStringLiteral("importPreviewList"));
     m_list->setColumnCount(3);
@@ -288,6 +299,19 @@ void MacImportSheet::showPreview(bool mapping)
     }
     m_fileName->setText(m_preview->filename);
     m_bank->setText(displayName(result.detectedBank));
+    {
+        // The skipped count, then the first warnings as the reader wrote them.
+        QStringList lines;
+        if (const QString skipped = result.skippedLinesText(); !skipped.isEmpty())
+            lines.append(skipped);
+        const qsizetype shown = std::min<qsizetype>(result.warnings.size(), listedWarnings);
+        for (qsizetype i = 0; i < shown; ++i)
+            lines.append(result.warnings.at(i).text);
+        if (result.warnings.size() > shown)
+            lines.append(L10n::mac_import_more_warnings(result.warnings.size() - shown));
+        m_warnings->setText(lines.join(u'\n'));
+        m_warnings->setVisible(!lines.isEmpty());
+    }
     {
         const QSignalBlocker blocker(m_accountPicker);
         m_accountPicker->clear();

@@ -60,6 +60,7 @@ public:
     static constexpr int sheetWidth = 560;
     static constexpr int sheetHeight = 440;
     static constexpr int listedRows = 50;
+    static constexpr int listedWarnings = 4;
     static constexpr int sampleRows = 3;  // per column in the mapping
 
     MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
@@ -85,6 +86,8 @@ public:
     QComboBox *accountPicker() const { return m_accountPicker; }
     QTreeWidget *previewList() const { return m_list; }
     QLabel *summary() const { return m_summary; }
+    // What the reader left out or changed (lines without a date, days past the month's end).
+    QLabel *warnings() const { return m_warnings; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *remapButton() const { return m_remap; }
     QPushButton *commitButton() const { return m_commit; }
@@ -139,6 +142,7 @@ private:
     QLabel *m_bank;
     QComboBox *m_accountPicker;
     QLabel *m_summary;
+    QLabel *m_warnings = nullptr;
     QTreeWidget *m_list;
     QWidget *m_donePanel;
     QLabel *m_doneMessage = nullptr;

@@ -104,6 +104,13 @@ static std::optional<QDateTime> valueDate(QStringView text, StatementDays &days)
     return days.midnight(yy > 79 ? 1900 + yy : 2000 + yy, month, day);
 }
 
+static bool valueDatePastMonthEnd(QStringView text)
+{
+    const int yy = twoDigits(text.sliced(0, 2));
+    return StatementDays::pastMonthEnd(yy > 79 ? 1900 + yy : 2000 + yy, twoDigits(text.sliced(2, 2)),
+                                       twoDigits(text.sliced(4, 2)));
+}
+
 static std::optional<QString> structuredCommunication(QStringView text)
 {
     // +++ddd/dddd/ddddd+++
@@ -228,6 +235,7 @@ struct EntryOutcome
 {
     std::optional<MT940Entry> entry;
     QString skipped;  // localised detail when left out
+    std::optional<QString> pastMonthEnd;  // the value date as written, when its day is past its month's end
 };
 
 static EntryOutcome parseEntry(QStringView rawContent, QStringView information, StatementDays &days,
@@ -245,6 +253,8 @@ static EntryOutcome parseEntry(QStringView rawContent, QStringView information, 
         outcome.skipped = L10n::string(u"import_warning_detail_no_date");
         return outcome;
     }
+    if (valueDatePastMonthEnd(content.first(6)))
+        outcome.pastMonthEnd = content.first(6).toString();
 
     // The entry date (MMDD) is skipped; some banks write four spaces in its place.
     qsizetype pos = 6;
@@ -528,6 +538,8 @@ void MT940Reading::endEntry()
     if (outcome.entry) {
         m_sum += outcome.entry->amount;
         m_entries.push_back(std::move(*outcome.entry));
+        if (outcome.pastMonthEnd)
+            warn(m_entryLine, L10n::format(u"import_warning_day_past_month_end", {m_entryLine, *outcome.pastMonthEnd}));
     } else {
         warn(m_entryLine, L10n::format(u"import_warning_line_skipped", {m_entryLine, outcome.skipped}));
     }
