@@ -162,11 +162,8 @@ void TestAdaptiveCSVParser::debitAndCredit()
     QFETCH(QString, credit);
     QFETCH(QString, amount);
     QFETCH(QString, warning);
-    const QByteArray data = ("Datum;Omschrijving;Debet;Credit
-01/05/2024;Huur;" + debit + ";" + credit
-                             + "
-02/05/2024;Loon;;100,00
-")
+    const QByteArray data = ("Datum;Omschrijving;Debet;Credit\n01/05/2024;Huur;" + debit + ";" + credit
+                             + "\n02/05/2024;Loon;;100,00\n")
                                 .toUtf8();
     const ColumnMapping mapping = {
         {0, ColumnRole::date}, {1, ColumnRole::communication}, {2, ColumnRole::debit}, {3, ColumnRole::credit}};
@@ -187,12 +184,9 @@ void TestAdaptiveCSVParser::debitAndCredit()
 void TestAdaptiveCSVParser::aSignedAmountWinsOverDebitAndCredit()
 {
     // KBC writes the signed amount and the two sides; the credits must not be lost.
-    const QByteArray data = "Datum;Bedrag;credit;debet;Omschrijving
-"
-                            "01/05/2024;2.050,00;2.050,00;;Loon
-"
-                            "02/05/2024;-27,45;;27,45;Delhaize
-";
+    const QByteArray data = "Datum;Bedrag;credit;debet;Omschrijving\n"
+                            "01/05/2024;2.050,00;2.050,00;;Loon\n"
+                            "02/05/2024;-27,45;;27,45;Delhaize\n";
     const ColumnMapping mapping = {{0, ColumnRole::date}, {1, ColumnRole::amount}, {2, ColumnRole::credit},
                                    {3, ColumnRole::debit}, {4, ColumnRole::communication}};
     const QList<Transaction> rows = AdaptiveCSVParser().parse(data, structureOf(data), mapping);
@@ -206,16 +200,11 @@ void TestAdaptiveCSVParser::aSignedAmountWinsOverDebitAndCredit()
 
 void TestAdaptiveCSVParser::amountWithCurrencyCode()
 {
-    const QByteArray data = "Datum;Omschrijving;Bedrag
-"
-                            "01/05/2024;Delhaize;-27,45 EUR
-"
-                            "02/05/2024;Loon;+35,00 eur
-"
-                            "03/05/2024;Hotel;USD 120,00
-"
-                            "04/05/2024;Kapot;27,45 EURO
-";
+    const QByteArray data = "Datum;Omschrijving;Bedrag\n"
+                            "01/05/2024;Delhaize;-27,45 EUR\n"
+                            "02/05/2024;Loon;+35,00 eur\n"
+                            "03/05/2024;Hotel;USD 120,00\n"
+                            "04/05/2024;Kapot;27,45 EURO\n";
     const AdaptiveCSVParser::Rows rows = AdaptiveCSVParser().parseRows(
         structureOf(data), {{0, ColumnRole::date}, {1, ColumnRole::communication}, {2, ColumnRole::amount}});
     QCOMPARE(rows.transactions.size(), 3);
@@ -234,12 +223,9 @@ void TestAdaptiveCSVParser::columnsOfOneRoleInRankOrder()
 {
     // The message before the description, the name before the bare counterparty column;
     // a row without a message takes the description.
-    const QByteArray data = "Omschrijving;Datum;Bedrag;Tegenpartij;Naam tegenpartij;Vrije mededeling
-"
-                            "Overschrijving;01/05/2024;-750,00;Peeters;Verhuur Peeters;Huur mei
-"
-                            "Bancontact Delhaize;02/05/2024;-27,45;Delhaize;;
-";
+    const QByteArray data = "Omschrijving;Datum;Bedrag;Tegenpartij;Naam tegenpartij;Vrije mededeling\n"
+                            "Overschrijving;01/05/2024;-750,00;Peeters;Verhuur Peeters;Huur mei\n"
+                            "Bancontact Delhaize;02/05/2024;-27,45;Delhaize;;\n";
     const ColumnMapping mapping = {{0, ColumnRole::communication}, {1, ColumnRole::date},
                                    {2, ColumnRole::amount},        {3, ColumnRole::counterparty},
                                    {4, ColumnRole::counterparty},  {5, ColumnRole::communication}};

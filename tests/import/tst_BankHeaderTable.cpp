@@ -3,6 +3,7 @@
 // The files in bank-exports/ are written after the banks' layouts (a line of account
 // details or a block of filters above the header, Windows-1252 or UTF-8 with a byte
 // order mark, quoted cells holding ";", a summary line), each with what must be read.
+#include "TestPaths.h"
 #include "import/BankHeaderTable.h"
 #include "import/CSVParser.h"
 #include "import/DelimiterDetector.h"
@@ -15,7 +16,7 @@
 
 static QString exportsDir()
 {
-    return QStringLiteral(TILLWISE_SOURCE_DIR "/tests/import/bank-exports");
+    return TestPaths::sourceDir() + QStringLiteral("/tests/import/bank-exports");
 }
 
 static QByteArray readAll(const QString &path)
@@ -48,14 +49,14 @@ class TestBankHeaderTable : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void everyEntryHasARoleAndIsWrittenLowerCase()
     {
         QVERIFY(BankHeaderTable::entries().size() > 50);
         for (const BankHeaderTable::Entry &entry : BankHeaderTable::entries()) {
             QCOMPARE(entry.header, trimmedWhitespace(entry.header.toLower()));
             QVERIFY(entry.rank >= 1);
-            QCOMPARE(BankHeaderTable::find(u"  " + entry.header.toUpper() + u" ")->role, entry.role);
+            QCOMPARE(BankHeaderTable::find(QStringLiteral("  ") + entry.header.toUpper() + QStringLiteral(" "))->role, entry.role);
         }
         QVERIFY(!BankHeaderTable::find(u"no bank writes this"));
         QCOMPARE(BankHeaderTable::find(u"Valuta")->role, ColumnRole::date);
@@ -70,9 +71,9 @@ private slots:
     {
         QSet<QString> met;
         for (const QString &name : exportNames()) {
-            const CSVStructure structure = DelimiterDetector().detect(readAll(exportsDir() + u'/' + name + u".csv"));
+            const CSVStructure structure = DelimiterDetector().detect(readAll(exportsDir() + QStringLiteral("/") + name + QStringLiteral(".csv")));
             for (const QString &header : structure.headers) {
-                QVERIFY2(BankHeaderTable::find(header), qPrintable(name + u": " + header));
+                QVERIFY2(BankHeaderTable::find(header), qPrintable(name + QStringLiteral(": ") + header));
                 met.insert(header.toLower());
             }
         }
@@ -91,7 +92,7 @@ private slots:
     void exportsReadAsTheBanksWriteThem()
     {
         QFETCH(QString, name);
-        const QByteArray data = readAll(exportsDir() + u'/' + name + u".csv");
+        const QByteArray data = readAll(exportsDir() + QStringLiteral("/") + name + QStringLiteral(".csv"));
         QFuture<ImportResult> future = CSVParser().parseAdaptive(data);
         future.waitForFinished();
         const ImportResult result = future.result();
@@ -100,7 +101,7 @@ private slots:
 
         QStringList expected;
         qsizetype skipped = -1;
-        for (const QString &line : QString::fromUtf8(readAll(exportsDir() + u'/' + name + u".expected.tsv")).split(u'\n')) {
+        for (const QString &line : QString::fromUtf8(readAll(exportsDir() + QStringLiteral("/") + name + QStringLiteral(".expected.tsv"))).split(u'\n')) {
             if (line.isEmpty() || line.startsWith(u'#'))
                 continue;
             if (line.startsWith(u"skipped\t"))

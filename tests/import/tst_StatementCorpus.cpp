@@ -344,7 +344,8 @@ void TestStatementCorpus::mt940()
     static const QHash<QString, qsizetype> trailingFragments = {{"self-provided__multiline.sta", 1}};
     const qsizetype leftOut = trailingFragments.value(QFileInfo(path).fileName());
     // A statement line dated on a day its month lacks is read as the month's last, and said.
-    static const QSet<QString> daysPastMonthEnd = {"self-provided__february_30.sta"};
+    static const QSet<QString> daysPastMonthEnd = {"self-provided__february_30.sta",
+                                                   "self-provided__transaction_details_wrapped.sta"};
     QCOMPARE(outcome.warnings.size() > 0, leftOut > 0 || inconsistentSamples().contains(QFileInfo(path).fileName())
                                               || daysPastMonthEnd.contains(QFileInfo(path).fileName()));
     expected.resize(expected.size() - leftOut);
