@@ -3,13 +3,18 @@
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "scope/LaunchArguments.h"
+#include "shell/ExportRenderers.h"
+#include "shell/MacExport.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/TillwiseApp.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
@@ -28,12 +33,20 @@ void installQtTranslations(QApplication &app)
 }
 
 // A development aid: "-ScreenshotGrab <file.png>" saves the first window once its
-// section is shown, then quits.
+// section is shown, with a sheet open on it drawn where a sheet hangs, then quits.
 void grabAndQuit(MacMainWindow *window, const QString &path)
 {
     window->resize(1280, 800);
     QTimer::singleShot(600, window, [window, path] {
-        const bool saved = window->grab().save(path, "PNG");
+        QPixmap shot = window->grab();
+        for (QDialog *sheet : window->findChildren<QDialog *>()) {
+            if (!sheet->isVisible() || sheet->windowModality() == Qt::NonModal)
+                continue;
+            QPainter painter(&shot);
+            const QPixmap drawn = sheet->grab();
+            painter.drawPixmap((window->width() - sheet->width()) / 2, 52, drawn);
+        }
+        const bool saved = shot.save(path, "PNG");
         QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
         QCoreApplication::exit(saved ? 0 : 1);
     });
@@ -64,6 +77,7 @@ int main(int argc, char *argv[])
     // Before any container or settings store is made: a demo run seeds its own ledger
     // and keeps its settings apart from the user's.
     ScreenshotDemo::installForLaunch();
+    MacExport::setRenderer(std::make_shared<ExportRenderers>());
 
     const QStringList arguments = QApplication::arguments();
     TillwiseApp tillwise(SettingsStore::standard(), arguments);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/SelectionPeriod.h"
 #include "core/Decimal.h"
 #include "model/Transaction.h"
 #include "model/TransactionScope.h"
@@ -23,17 +24,6 @@ class SettingsStore;
 // The window's selection of transactions: identifiers only, so it stays valid across
 // reloads of the store.
 using MacSelection = QSet<QUuid>;
-
-// The chosen period as the journal reads it: a custom range (either side may be open)
-// and the month.
-struct SelectionPeriod
-{
-    std::optional<QDateTime> start;
-    std::optional<QDateTime> end;
-    QDateTime month;
-
-    bool operator==(const SelectionPeriod &) const = default;
-};
 
 // What one main window is looking at: entity, account, month and the filters. One per
 // window, shared by reference with every section. GUI thread only.
@@ -89,6 +79,7 @@ public:
     bool isSearching() const;
     // Now for the current month, else the last second of the month.
     QDateTime referenceDate() const;
+    // The month with the custom range, for the period's titles.
     SelectionPeriod selectionPeriod() const;
     // The filter value of the fields (a search looks through every month); the entity is
     // not part of it.

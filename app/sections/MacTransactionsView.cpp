@@ -5,12 +5,11 @@
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
 #include "sections/MacTransactionTable.h"
+#include "sections/ToolbarSearch.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/TransactionStore.h"
 #include "widgets/MacFilterBar.h"
 
-#include <QLineEdit>
-#include <QShortcut>
 #include <QThread>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -35,29 +34,12 @@ MacTransactionsView::MacTransactionsView(TransactionStore &store, MacScope &scop
     layout->addWidget(m_table, 1);
     m_table->setOnClearFilters([this] { m_scope.clearFilters(); });
 
-    m_searchField = new QLineEdit(this);
-    m_searchField->setObjectName(QStringLiteral("transactionsSearch"));
-    m_searchField->setPlaceholderText(L10n::mac_search_prompt());
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->setMinimumWidth(200);
-    m_searchField->setText(scope.searchText());
-    m_searchField->installEventFilter(this);
-    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { m_scope.setSearchText(text); });
-    connect(&scope, &MacScope::searchTextChanged, this, [this] {
-        if (m_searchField && m_searchField->text() != m_scope.searchText())
-            m_searchField->setText(m_scope.searchText());
-    });
-    if (setToolbarWidget)
-        setToolbarWidget(m_searchField);
-    else
-        m_searchField->hide();
-    auto *find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
-    connect(find, &QShortcut::activated, this, [this] {
-        if (!m_searchField)
-            return;
-        m_searchField->setFocus(Qt::ShortcutFocusReason);
-        m_searchField->selectAll();
-    });
+    // Once the search field has the focus, the rows' texts are folded on a worker thread:
+    // the first keystroke of a search would otherwise fold them (a tenth of a second and
+    // more for a large ledger). Not done at opening: the folded texts cost memory, which
+    // only a search needs.
+    m_search = new ToolbarSearch(scope, this, QStringLiteral("transactionsSearch"), setToolbarWidget,
+                                 [this] { m_index.foldInBackground(); });
 
     connect(&scope, &MacScope::filterChanged, this, &MacTransactionsView::reload);
     connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacTransactionsView::reload);
@@ -65,9 +47,11 @@ MacTransactionsView::MacTransactionsView(TransactionStore &store, MacScope &scop
     reload();
 }
 
-MacTransactionsView::~MacTransactionsView()
+MacTransactionsView::~MacTransactionsView() = default;
+
+QLineEdit *MacTransactionsView::searchField() const
 {
-    delete m_searchField.data();
+    return m_search->field();
 }
 
 void MacTransactionsView::reload()
@@ -83,16 +67,6 @@ void MacTransactionsView::reload()
                                          : MacTransactionTable::EmptyContext::filtered;
     m_table->setRows(std::move(rows), m_scope.periodLabel(), empty);
     // A new snapshot while the user is in the search field: its texts too.
-    if (m_searchField && m_searchField->hasFocus())
+    if (m_search->hasFocus())
         m_index.foldInBackground();
-}
-
-bool MacTransactionsView::eventFilter(QObject *watched, QEvent *event)
-{
-    // The first keystroke of a search would otherwise fold every row's texts (a tenth of
-    // a second and more for a large ledger). Not done at opening: the folded texts cost
-    // memory, which only a search needs.
-    if (watched == m_searchField && event->type() == QEvent::FocusIn)
-        m_index.foldInBackground();
-    return QWidget::eventFilter(watched, event);
 }

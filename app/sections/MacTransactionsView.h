@@ -3,7 +3,6 @@
 #include "sections/TransactionFilterIndex.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +10,7 @@
 class MacFilterBar;
 class MacScope;
 class MacTransactionTable;
+class ToolbarSearch;
 
 class TransactionStore;
 class WindowSelection;
@@ -32,13 +32,10 @@ public:
 
     MacFilterBar *filterBar() const { return m_filterBar; }
     MacTransactionTable *table() const { return m_table; }
-    QLineEdit *searchField() const { return m_searchField.data(); }
+    QLineEdit *searchField() const;
     TransactionFilterIndex &filterIndex() { return m_index; }
     // Takes the store's rows and the scope again.
     void reload();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TransactionStore &m_store;
@@ -46,5 +43,5 @@ private:
     TransactionFilterIndex m_index;
     MacFilterBar *m_filterBar;
     MacTransactionTable *m_table;
-    QPointer<QLineEdit> m_searchField;
+    ToolbarSearch *m_search;
 };

@@ -1,10 +1,10 @@
 #include "shell/MacExport.h"
 
+#include "core/OwnerOnlyFile.h"
 #include "scope/MacScope.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QTimeZone>
 
 namespace {
@@ -89,17 +89,7 @@ QString MacExport::withSuffix(const QString &path, MacExportKind kind)
 
 std::optional<QString> MacExport::write(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return OwnerOnlyFile::write(path, data);
 }
 
 ExportRendering *MacExport::renderer()

@@ -3,6 +3,7 @@
 #include "categorization/MLCategorizationService.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "data/BackupService.h"
 #include "localization/L10n.h"
 #include "model/EntityKind.h"
 #include "model/FinancialEntity.h"
@@ -253,6 +254,7 @@ void MacRootView::startUp()
     // step would never answer.
     TransactionStore::Services services;
     services.classifier = std::make_shared<MLCategorizationService>();
+    services.backup = std::make_shared<BackupService>(m_container->mainContext(), m_settings);
     auto store = std::make_unique<TransactionStore>(m_container->mainContext(), m_settings, std::move(services));
     store->migrateOldCategories();
     store->removeDuplicateTransactions();

@@ -1,6 +1,8 @@
 #include "shell/WindowParts.h"
 
+#include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
+#include "sections/MacJournalView.h"
 #include "sections/MacTransactionsView.h"
 #include "sheets/ComingSoonSheet.h"
 #include "widgets/ComingSoonView.h"
@@ -19,6 +21,14 @@ struct Registry
             Q_ASSERT(context.selection);
             return new MacTransactionsView(context.store, context.scope, *context.selection, context.setToolbarWidget,
                                            parent);
+        });
+        sections.insert(int(MacSection::journal), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            Q_ASSERT(context.selection);
+            return new MacJournalView(context.store, context.scope, *context.selection, context.setToolbarWidget,
+                                      parent);
+        });
+        sections.insert(int(MacSection::insights), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacInsightsView(context.store, context.scope, parent);
         });
         inspector = [](SectionContext &context, QWidget *parent) -> QWidget * {
             Q_ASSERT(context.selection);

@@ -54,7 +54,9 @@ MacFilterBar::MacFilterBar(MacScope &scope, QWidget *trailing, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#filterBar { background: palette(base); border-radius: 8px; }"));
     m_layout->setContentsMargins(12, 8, 12, 8);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not Fixed: a fixed height is the one-row size hint, which would cut off the rows
+    // that heightForWidth() adds when the groups wrap. The host's stretch goes elsewhere.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     // 0: direction and amounts.
     auto *directionGroup = new QWidget(this);

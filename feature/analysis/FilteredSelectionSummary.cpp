@@ -1,12 +1,17 @@
 #include "analysis/FilteredSelectionSummary.h"
 
 FilteredSelectionSummary::FilteredSelectionSummary(const QList<Transaction> &transactions)
-    : count(transactions.size())
 {
-    for (const Transaction &t : transactions) {
-        if (t.amount().signum() > 0)
-            incoming += t.amount();
-        else if (t.amount().isNegative())
-            outgoing -= t.amount();
-    }
+    for (const Transaction &t : transactions)
+        add(t);
+}
+
+void FilteredSelectionSummary::add(const Transaction &transaction)
+{
+    ++count;
+    const Decimal amount = transaction.amount();
+    if (amount.signum() > 0)
+        incoming += amount;
+    else if (amount.isNegative())
+        outgoing -= amount;
 }

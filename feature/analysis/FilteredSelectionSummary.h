@@ -16,6 +16,9 @@ struct FilteredSelectionSummary
     FilteredSelectionSummary() = default;
     explicit FilteredSelectionSummary(const QList<Transaction> &transactions);
 
+    // One more line, as the constructor counts it.
+    void add(const Transaction &transaction);
+
     Decimal net() const { return incoming - outgoing; }
 
     bool operator==(const FilteredSelectionSummary &) const = default;

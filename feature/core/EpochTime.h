@@ -12,5 +12,9 @@ class EpochTime
 public:
     static qint64 msecs(const QDateTime &value);
 
+    // Days since 1970-01-01 to the civil date (proleptic Gregorian) and back.
+    static void civilFromDays(qint64 days, qint64 &year, int &month, int &day);
+    static qint64 daysFromCivil(qint64 year, int month, int day);
+
     EpochTime() = delete;
 };

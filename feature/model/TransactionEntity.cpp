@@ -1,6 +1,7 @@
 #include "model/TransactionEntity.h"
 
 #include "core/Clock.h"
+#include "core/EpochTime.h"
 
 TILLWISE_DEFINE_STORED_RECORD(TransactionEntity, TRANSACTION_ENTITY_FIELDS)
 
@@ -13,20 +14,6 @@ std::optional<QString> categoryText(const std::optional<QString> &raw, std::opti
     if (category)
         return rawValue(*category);
     return std::nullopt;
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void civilFromDays(qint64 days, qint64 &year, int &month, int &day)
-{
-    days += 719468;
-    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
-    const qint64 dayOfEra = days - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 mp = (5 * dayOfYear + 2) / 153;
-    day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 // ISO 8601 in UTC, whole seconds: 2025-03-14T23:00:00Z, appended to `out`. Worked out
@@ -49,7 +36,7 @@ void appendIsoUtcSeconds(QString &out, const QDateTime &date)
     qint64 year = 0;
     int month = 0;
     int day = 0;
-    civilFromDays(days, year, month, day);
+    EpochTime::civilFromDays(days, year, month, day);
     if (year < 0 || year > 9999) {
         out += QString::asprintf("%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(year), month, day,
                                  int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));

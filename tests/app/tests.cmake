@@ -6,7 +6,7 @@ foreach(src IN LISTS APP_TEST_SOURCES)
   target_link_libraries(${name} PRIVATE tillwise_app)
 endforeach()
 
-foreach(name tst_MacScope tst_MacTransactionsView)
+foreach(name tst_MacScope tst_MacTransactionsView tst_MacIncomeSpendingChart tst_MacJournalView)
   if(TARGET ${name})
     add_test(NAME ${name}_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:${name}>)
     set_tests_properties(${name}_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77

@@ -433,6 +433,8 @@ private Q_SLOTS:
     void countIsTheStoresWithAColdOrWarmLedger()
     {
         QFETCH(bool, warm);
+        // The journal, the home section, lists the ledger: a section that reads none.
+        m_fixture->root->setSection(MacSection::goals);
         TransactionStore &store = m_fixture->store();
         const QUuid first = m_fixture->addAccount(QStringLiteral("Zicht"), 20);
         const QUuid second = m_fixture->addAccount(QStringLiteral("Spaar"), 10);
@@ -491,6 +493,7 @@ private Q_SLOTS:
     void closingDuringTheLedgerReadIsSafe()
     {
         QFETCH(bool, window);
+        m_fixture->root->setSection(MacSection::goals);
         constexpr int rows = 3000;
         const QByteArray content = StatementFiles::knownLayoutCsv(rows);
         QCOMPARE(m_fixture->store().importCSV(content).inserted, qint64(rows));

@@ -5,6 +5,7 @@
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
+#include "sections/MacJournalView.h"
 #include "model/ModelContainerFactory.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -215,8 +217,9 @@ private Q_SLOTS:
         QCOMPARE(m_crash->started, 1);
         QCOMPARE(m_analytics->configured, 1);
         QTRY_COMPARE(m_analytics->opens, 1);
-        // The placeholder section says what it is.
-        QCOMPARE(root->sectionView()->findChild<QLabel *>(QStringLiteral("comingSoonTitle"))->text(), L10n::tab_journal());
+        // The home section itself, with its search field in the toolbar.
+        QVERIFY(qobject_cast<MacJournalView *>(root->sectionView()));
+        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("journalSearch")));
     }
 
     void sidebarClicks()
@@ -589,9 +592,10 @@ private Q_SLOTS:
         MacRootView *root = window->rootView();
         QCOMPARE(root->sidebar()->list()->topLevelItem(0)->text(0), L10n::mac_group_overview());
         QVERIFY(L10n::mac_group_overview() != QStringLiteral("Overview"));
-        QCOMPARE(root->sectionView()->findChild<QLabel *>(QStringLiteral("comingSoonDetail"))->text(),
-                 L10n::mac_coming_soon_detail());
-        QVERIFY(L10n::mac_coming_soon_detail() != QStringLiteral("This feature is coming soon."));
+        // The home section in Dutch.
+        QVERIFY(root->sectionView()->findChild<QLabel *>(QStringLiteral("monthOverviewHeading"))->text().startsWith(
+            L10n::mac_month_overview() + QStringLiteral(" \u00B7 ")));
+        QVERIFY(L10n::mac_month_overview() != QStringLiteral("This Month"));
         QCOMPARE(root->periodPicker()->label()->text(), root->scope().monthLabel());
     }
 };

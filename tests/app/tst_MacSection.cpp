@@ -3,6 +3,7 @@
 #include "model/FinancialEntity.h"
 #include "model/TransactionCategory.h"
 #include "shell/MacSection.h"
+#include "widgets/MacStatCard.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QDir>
@@ -134,6 +135,7 @@ private Q_SLOTS:
         for (TransactionCategory category : allCases<TransactionCategory>())
             symbols.append(iconName(category));
         symbols += EntityPalette::iconNames();
+        symbols << MacStatCard::changeSymbol(0.1) << MacStatCard::changeSymbol(-0.1);
         for (const QString &symbol : symbols)
             QVERIFY2(table.contains(symbol), qPrintable(symbol));
 

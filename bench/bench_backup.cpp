@@ -1,0 +1,249 @@
+// Time and peak memory of the backup, the restore and the two exports, each case in a
+// process of its own (this program started again with the case), so that its peak
+// resident size is its own.
+//
+//   roundtrip: a ledger of N transactions (three entities, six accounts, goals, rules,
+//              net-worth items and snapshots, transfers, settings) exported in the pool,
+//              restored in the pool into an empty store, exported again: the two files
+//              must be identical;
+//   csv:       csvString() of N transactions;
+//   pdf:       the report of N transactions.
+#include "core/CalendarDates.h"
+#include "core/Clock.h"
+#include "core/HugePageHeap.h"
+#include "data/BackupFileDocument.h"
+#include "data/BackupService.h"
+#include "data/CSVExportService.h"
+#include "data/PDFExportService.h"
+#include "model/InterEntityTransfer.h"
+#include "model/LearnedCategoryRule.h"
+#include "model/NetWorthItemEntity.h"
+#include "model/NetWorthSnapshotEntity.h"
+#include "model/SavingsGoalEntity.h"
+#include "planning/FIRESettingsStore.h"
+#include "analysis/SubscriptionDecisions.h"
+
+#include "BenchLedger.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+using namespace benchledger;
+
+const QDateTime exportMoment(QDate(2025, 3, 7), QTime(9, 30, 0), Qt::UTC);
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+template<typename T>
+T await(const QFuture<T> &future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return future.result();
+}
+
+// The bench ledger with a few records of every other kind and some settings.
+int prepare(const QString &folder, int rows)
+{
+    const QDir dir(folder);
+    LedgerFile &file = ledger(rows);
+    const QString store = dir.filePath(QStringLiteral("source.store"));
+    const QString settings = dir.filePath(QStringLiteral("source.json"));
+    if (!QFile::copy(file.storePath, store) || !QFile::copy(file.settingsPath, settings))
+        return 1;
+    OpenStore open(store, settings);
+    // As the window does at start: no two stored rows share an id.
+    open.store->removeDuplicateTransactions();
+    ModelContext &context = open.container->mainContext();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (int i = 0; i < 20; ++i) {
+        auto goal = std::make_shared<SavingsGoalEntity>();
+        goal->setName(QStringLiteral("Doel %1").arg(i));
+        goal->setTargetAmount(Decimal(1000 * (i + 1)));
+        goal->setCurrentAmount(Decimal::fromParts(12345 * i, -2));
+        goal->setCurrency(QStringLiteral("EUR"));
+        goal->setEntityId(file.entities[i % 3]);
+        context.insert(goal);
+    }
+    for (int i = 0; i < 500; ++i) {
+        auto rule = std::make_shared<LearnedCategoryRule>(QStringLiteral("merchant %1").arg(i),
+                                                          TransactionCategory::groceries, std::nullopt,
+                                                          exportMoment.addDays(-i));
+        rule->setEntityId(i % 4 == 0 ? std::nullopt : std::optional<QUuid>(file.entities[i % 3]));
+        context.insert(rule);
+    }
+    for (int i = 0; i < 10; ++i) {
+        auto item = std::make_shared<NetWorthItemEntity>();
+        item->setName(QStringLiteral("Bezit %1").arg(i));
+        item->setCategoryRawValue(QStringLiteral("investments"));
+        item->setAmount(Decimal(5000 + i));
+        context.insert(item);
+    }
+    for (int i = 0; i < 365; ++i) {
+        auto snapshot = std::make_shared<NetWorthSnapshotEntity>();
+        snapshot->setDay(CalendarDates::startOfDay(QDate(2024, 1, 1).addDays(i), zone));
+        snapshot->setAssets(Decimal(10000 + i));
+        snapshot->setEntityId(file.entities[0]);
+        context.insert(snapshot);
+    }
+    for (int i = 0; i < 10; ++i) {
+        auto transfer = std::make_shared<InterEntityTransfer>();
+        transfer->setSourceEntityId(file.entities[0]);
+        transfer->setDestinationEntityId(file.entities[1]);
+        transfer->setAmount(Decimal(100 + i));
+        context.insert(transfer);
+    }
+    if (!context.save())
+        return 1;
+    FIRESettingsStore(*open.settings, QString()).setCurrentAge(41);
+    SubscriptionDecisions(*open.settings, QString()).confirm(QStringLiteral("netflix"));
+    return 0;
+}
+
+int exportCase(const QString &store, const QString &settings, const QString &out)
+{
+    ScopedFixedClock fixed(exportMoment);
+    OpenStore open(store, settings);
+    BackupService service(open.container->mainContext(), *open.settings);
+    benchmemory::resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    const BackupResult<QByteArray> exported = await(service.exportDataInPool(exportMoment));
+    const double ms = msSince(timer);
+    if (!exported)
+        return 1;
+    std::printf("export  %7lld rows: %8.1f ms  %6.1f MB file  peak %6.1f MB (VmHWM %6.1f MB)\n",
+                qlonglong(open.store->transactionCount()), ms, double(exported.value().size()) / 1e6,
+                benchmemory::peakRssMB(), benchmemory::statusKilobytes("VmHWM:") / 1024.0);
+    return BackupFileDocument{exported.value()}.write(out) ? 1 : 0;
+}
+
+int restoreCase(const QString &store, const QString &settings, const QString &backup)
+{
+    ScopedFixedClock fixed(exportMoment);
+    const BackupFileDocument file = BackupFileDocument::read(backup);
+    OpenStore open(store, settings);
+    TransactionStore::Services services;
+    auto service = std::make_shared<BackupService>(open.container->mainContext(), *open.settings);
+    open.store = std::make_unique<TransactionStore>(open.container->mainContext(), *open.settings,
+                                                    TransactionStore::Services{{}, {}, {}, {}, service});
+    benchmemory::resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    const BackupResult<BackupImportSummary> restored = await(BackupService::restoreInPool(*open.store, file.data));
+    const double ms = msSince(timer);
+    if (!restored)
+        return 1;
+    const double peak = benchmemory::statusKilobytes("VmHWM:") / 1024.0;
+    timer.restart();
+    const BackupResult<QByteArray> again = await(service->exportDataInPool(exportMoment));
+    const double exportMs = msSince(timer);
+    if (!again)
+        return 1;
+    const bool identical = again.value() == file.data;
+    std::printf("restore %7lld rows: %8.1f ms  inserted %lld skipped %lld  peak %6.1f MB;"
+                " export again %8.1f ms: %s (process peak %6.1f MB)\n",
+                qlonglong(restored.value().inserted.value(QStringLiteral("transactions"))), ms,
+                qlonglong(restored.value().totalInserted()), qlonglong(restored.value().totalSkipped()), peak, exportMs,
+                identical ? "byte-identical" : "DIFFERENT", benchmemory::peakRssMB());
+    return identical ? 0 : 1;
+}
+
+int csvCase(int rows)
+{
+    const QList<Transaction> values = benchdata::ledger(rows, 400);
+    QHash<QUuid, QString> names{{BankAccount::defaultAccountID(), QStringLiteral("Zicht")}};
+    benchmemory::resetPeak();
+    const double before = benchmemory::statusKilobytes("VmRSS:") / 1024.0;
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray csv = CSVExportService::csvString(values, names);
+    const double ms = msSince(timer);
+    std::printf("csv     %7d rows: %8.1f ms  %6.1f MB text  peak %6.1f MB (%+.1f MB over the rows)\n", rows, ms,
+                double(csv.size()) / 1e6, benchmemory::statusKilobytes("VmHWM:") / 1024.0,
+                benchmemory::statusKilobytes("VmHWM:") / 1024.0 - before);
+    return csv.isEmpty() ? 1 : 0;
+}
+
+int pdfCase(int rows)
+{
+    QList<Transaction> values = benchdata::ledger(rows, 400);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        values[i].setCategory(TransactionCategory(int(i % 30)));
+    benchmemory::resetPeak();
+    const double before = benchmemory::statusKilobytes("VmRSS:") / 1024.0;
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray pdf = PDFExportService::makeReport(values, exportMoment);
+    const double ms = msSince(timer);
+    std::printf("pdf     %7d rows: %8.1f ms  %6.1f MB file  peak %6.1f MB (%+.1f MB over the rows)\n", rows, ms,
+                double(pdf.size()) / 1e6, benchmemory::statusKilobytes("VmHWM:") / 1024.0,
+                benchmemory::statusKilobytes("VmHWM:") / 1024.0 - before);
+    if (qEnvironmentVariableIsSet("TILLWISE_BENCH_PDF")) {
+        QFile out(qEnvironmentVariable("TILLWISE_BENCH_PDF"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(pdf);
+    }
+    return pdf.isEmpty() ? 1 : 0;
+}
+
+bool runChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    return child.waitForFinished(-1) && child.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    HugePageHeap::enableForProcess(argv);
+    // As the program does: without it every local-time conversion reads the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The report needs fonts, so every case runs under a GUI application (no window).
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == u"--prepare")
+        return prepare(args[2], args[3].toInt());
+    if (args.size() >= 5 && args[1] == u"--export")
+        return exportCase(args[2], args[3], args[4]);
+    if (args.size() >= 5 && args[1] == u"--restore")
+        return restoreCase(args[2], args[3], args[4]);
+    if (args.size() >= 3 && args[1] == u"--csv")
+        return csvCase(args[2].toInt());
+    if (args.size() >= 3 && args[1] == u"--pdf")
+        return pdfCase(args[2].toInt());
+
+    // "--rows N" runs one ledger size only.
+    QList<int> sizes{10000, 100000};
+    if (args.size() == 3 && args[1] == u"--rows")
+        sizes = {args[2].toInt()};
+    bool ok = true;
+    for (int rows : sizes) {
+        QTemporaryDir dir;
+        const QString size = QString::number(rows);
+        ok &= runChild({QStringLiteral("--prepare"), dir.path(), size});
+        const QString backup = dir.filePath(QStringLiteral("backup.json"));
+        ok &= runChild({QStringLiteral("--export"), dir.filePath(QStringLiteral("source.store")),
+                        dir.filePath(QStringLiteral("source.json")), backup});
+        ok &= runChild({QStringLiteral("--restore"), dir.filePath(QStringLiteral("empty.store")),
+                        dir.filePath(QStringLiteral("empty.json")), backup});
+        ok &= runChild({QStringLiteral("--csv"), size});
+        ok &= runChild({QStringLiteral("--pdf"), size});
+    }
+    return ok ? 0 : 1;
+}

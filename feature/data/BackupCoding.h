@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/BackupDocument.h"
+#include "stores/BackupServicing.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+// The backup file's text, both ways. Any thread; no state.
+//
+// Writing: UTF-8 JSON, two spaces of indentation, the keys of every object in code-point
+// order of their snake_case form, "/" written as "\/", optional members left out (never
+// null), amounts as strings of plain decimal notation, dates "2025-03-01T14:05:09Z" (UTC,
+// the second's fraction dropped), UUIDs upper case, floating-point numbers in the shortest
+// text that reads back to the same value (single precision for a confidence).
+//
+// Reading is strict, and a document is taken whole or not at all (notABackup): the text
+// must be valid UTF-8 JSON with an object at the top; a key is matched by its snake_case
+// form, by the field's own name, or after the conversion "a_b" -> "aB" (first word lower
+// case, later words capitalised); unknown keys are passed over, but a key that occurs
+// twice in one object (also "exported_at" beside "exportedAt") rejects the document;
+// required members must be present and not null at every depth, optional ones may be
+// absent or null; an amount must be a string "-12.5" (no number, exponent or grouping),
+// a date the written form exactly (no fraction, "Z"), a UUID the 8-4-4-4-12 form in
+// either case without braces, an integer a number without fraction or exponent. A
+// decoded document of a version above 2 gives unsupportedVersion(version).
+class BackupCoding
+{
+public:
+    // Larger files are not read: no backup of a ledger comes near it.
+    static constexpr qint64 maximumBytes = qint64(1) << 30;
+
+    // None when a number is not finite or a date cannot be written in the form above.
+    static std::optional<QByteArray> encode(const BackupDocument &document);
+    static BackupResult<BackupDocument> decode(QByteArrayView bytes);
+
+    // The reading of a key, "exported_at" -> "exportedAt" (leading and trailing "_" kept;
+    // a key without an inner "_" as it stands).
+    static QString fieldName(QStringView key);
+    // "-12.5": optional "-", digits, optionally "." and digits; none for anything else.
+    static std::optional<Decimal> parseDecimal(QStringView text);
+
+    BackupCoding() = delete;
+};

@@ -1,0 +1,872 @@
+#include "data/BackupService.h"
+
+#include "analysis/SpendingAlertSettings.h"
+#include "analysis/SubscriptionDecisions.h"
+#include "core/CalendarDates.h"
+#include "core/Clock.h"
+#include "core/SettingsStore.h"
+#include "core/UuidText.h"
+#include "data/BackupCoding.h"
+#include "model/AccountType.h"
+#include "model/BankAccountEntity.h"
+#include "model/BankSource.h"
+#include "model/CustomCategoryEntity.h"
+#include "model/EntityKind.h"
+#include "model/FinancialEntity.h"
+#include "model/InterEntityTransfer.h"
+#include "model/InterEntityTransferType.h"
+#include "model/LearnedCategoryRule.h"
+#include "model/NetWorthCategory.h"
+#include "model/NetWorthItemEntity.h"
+#include "model/NetWorthSnapshotEntity.h"
+#include "model/SavingsGoalEntity.h"
+#include "model/TransactionCategory.h"
+#include "model/TransactionEntity.h"
+#include "model/TransactionSubcategory.h"
+#include "persistence/ModelContext.h"
+#include "planning/FIRESettingsStore.h"
+#include "stores/CustomCategoryStore.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QPromise>
+#include <QSet>
+#include <QThread>
+#include <QTimeZone>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using D = BackupDocument;
+using S = BackupDocument::Settings;
+
+// Code-point order after canonical composition.
+bool codePointLess(const QString &a, const QString &b)
+{
+    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(left.cbegin(), left.cend(), right.cbegin(), right.cend());
+}
+
+// The raw value of a known subcategory; none for an absent or unknown one.
+std::optional<QString> knownSubcategory(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const auto subcategory = fromRawValue<TransactionSubcategory>(*text);
+    return subcategory ? std::optional<QString>(rawValue(*subcategory)) : std::nullopt;
+}
+
+// --- Export ------------------------------------------------------------------------------
+
+template<typename R, typename Convert>
+StoreResult<void> readAll(ModelContext &context, QList<std::invoke_result_t<Convert &, const R &>> &into,
+                          Convert convert)
+{
+    // No sort: the order the records were stored in, so two exports agree.
+    auto read = context.fetchValues(FetchDescriptor<R>(), convert);
+    if (!read)
+        return read.error();
+    into = std::move(read).value();
+    return {};
+}
+
+D::Account accountRecord(const BankAccountEntity &entity)
+{
+    const auto &d = entity.backingData();
+    D::Account r;
+    r.id = d.id;
+    r.name = d.name;
+    r.bankSource = rawValue(fromRawValue<BankSource>(d.bankSourceRawValue).value_or(BankSource::unknown));
+    r.accountNumber = d.accountNumber;
+    r.note = d.note;
+    r.accountType = rawValue(d.accountTypeRawValue ? fromRawValue<AccountType>(*d.accountTypeRawValue).value_or(AccountType::notSet)
+                                                   : AccountType::notSet);
+    r.iconName = d.iconName;
+    r.colorHex = d.colorHex;
+    r.isArchived = d.isArchived;
+    r.startingBalance = d.startingBalance;
+    r.startingBalanceDate = d.startingBalanceDate;
+    r.createdAt = d.createdAt;
+    r.entityId = d.entityId;
+    return r;
+}
+
+D::CustomCategory customCategoryRecord(const CustomCategoryEntity &entity)
+{
+    const auto &d = entity.backingData();
+    return D::CustomCategory{d.id, d.name, d.iconName, d.colorHex, d.sortOrder, d.entityId};
+}
+
+D::Goal goalRecord(const SavingsGoalEntity &entity)
+{
+    const auto &d = entity.backingData();
+    D::Goal r;
+    r.id = d.id;
+    r.name = d.name;
+    r.targetAmount = d.targetAmount;
+    r.currentAmount = d.currentAmount;
+    r.currency = d.currency;
+    r.deadline = d.deadline;
+    r.isCompleted = d.isCompleted;
+    r.isArchived = d.isArchived;
+    r.createdAt = d.createdAt;
+    r.modifiedAt = d.modifiedAt;
+    r.completedAt = d.completedAt;
+    r.iconName = d.iconName;
+    r.colorHex = d.colorHex;
+    r.incomeAllocationPercent = d.incomeAllocationPercent;
+    r.isEmergencyFund = d.isEmergencyFund;
+    r.targetMonths = d.targetMonths;
+    r.entityId = d.entityId;
+    return r;
+}
+
+D::NetWorthItem itemRecord(const NetWorthItemEntity &entity)
+{
+    const auto &d = entity.backingData();
+    return D::NetWorthItem{d.name, d.categoryRawValue, d.amount, d.notes, d.createdAt, d.updatedAt, d.entityId};
+}
+
+D::LearnedRule ruleRecord(const LearnedCategoryRule &entity)
+{
+    const auto &d = entity.backingData();
+    return D::LearnedRule{d.merchantKey, d.categoryRawValue, d.subcategoryRawValue, d.usageCount,
+                          d.createdAt,   d.lastUsedAt,       d.entityId};
+}
+
+D::Row rowRecord(const TransactionEntity &entity)
+{
+    const auto &d = entity.backingData();
+    D::Row r;
+    r.id = d.id;
+    r.date = d.date;
+    r.descriptionText = d.transactionDescription;
+    r.amount = d.amount;
+    r.currency = d.currency;
+    r.counterparty = d.counterparty;
+    r.counterpartyAccountNumber = d.counterpartyAccountNumber;
+    r.communication = d.communication;
+    r.categoryRawValue = d.categoryRawValue;
+    // The value form's subcategory: an unknown text has none.
+    r.subcategoryRawValue = knownSubcategory(d.subcategoryRawValue);
+    r.confidence = d.confidence;
+    r.userCorrected = d.userCorrected;
+    r.bankSource = rawValue(fromRawValue<BankSource>(d.bankSourceRawValue).value_or(BankSource::unknown));
+    r.importedAt = d.importedAt;
+    r.linkedGoalId = d.linkedGoalId;
+    r.accountId = d.accountId;
+    return r;
+}
+
+D::NetWorthSnapshot snapshotRecord(const NetWorthSnapshotEntity &entity)
+{
+    const auto &d = entity.backingData();
+    return D::NetWorthSnapshot{d.day, d.assets, d.liabilities, d.investable, d.entityId};
+}
+
+D::Transfer transferRecord(const InterEntityTransfer &entity)
+{
+    const auto &d = entity.backingData();
+    D::Transfer r;
+    r.id = d.id;
+    r.sourceEntityId = d.sourceEntityId;
+    r.destinationEntityId = d.destinationEntityId;
+    r.sourceTransactionId = d.sourceTransactionId;
+    r.destinationTransactionId = d.destinationTransactionId;
+    r.transferType = d.transferTypeRawValue;
+    r.date = d.date;
+    r.amount = d.amount;
+    r.currency = d.currency;
+    r.notes = d.notes;
+    r.matchConfidence = d.matchConfidence;
+    r.isConfirmed = d.isConfirmed;
+    return r;
+}
+
+D::Entity entityRecord(const FinancialEntity &entity, const std::optional<QUuid> &defaultId)
+{
+    const auto &d = entity.backingData();
+    D::Entity r;
+    r.id = d.id;
+    r.displayName = d.displayName;
+    r.kind = d.kindRawValue;
+    r.legalName = d.legalName;
+    r.legalForm = d.legalForm;
+    r.registrationNumber = d.registrationNumber;
+    r.vatNumber = d.vatNumber;
+    r.countryCode = d.countryCode;
+    r.defaultCurrencyCode = d.defaultCurrencyCode;
+    r.fiscalYearStartMonth = d.fiscalYearStartMonth;
+    r.fiscalYearStartDay = d.fiscalYearStartDay;
+    r.iconName = d.iconName;
+    r.colorIdentifier = d.colorIdentifier;
+    r.sortOrder = d.sortOrder;
+    r.isArchived = d.isArchived;
+    r.isDefault = defaultId && *defaultId == d.id;
+    r.createdAt = d.createdAt;
+    return r;
+}
+
+// --- Restore -----------------------------------------------------------------------------
+
+template<typename R, typename Key>
+StoreResult<QSet<Key>> storedKeys(ModelContext &context, QList<FieldReference<R>> fields,
+                                  std::function<Key(const R &)> key)
+{
+    FetchDescriptor<R> descriptor;
+    descriptor.propertiesToFetch = std::move(fields);
+    auto keys = context.fetchValues(descriptor, key);
+    if (!keys)
+        return keys.error();
+    return QSet<Key>(keys.value().cbegin(), keys.value().cend());
+}
+
+QString entityKeyPart(const std::optional<QUuid> &entityId)
+{
+    return entityId ? uuidText(*entityId) : QStringLiteral("*");
+}
+
+QString snapshotKey(const std::optional<QUuid> &entityId, const QDateTime &startOfDay)
+{
+    return entityKeyPart(entityId) + u'|' + QString::number(startOfDay.toSecsSinceEpoch());
+}
+
+QDateTime now()
+{
+    return Clock::now();
+}
+
+struct Counter
+{
+    BackupImportSummary &summary;
+    void inserted(const char *kind) { ++summary.inserted[QLatin1String(kind)]; }
+    void skipped(const char *kind) { ++summary.skipped[QLatin1String(kind)]; }
+};
+
+// The records of a kind with an identifier: those whose id is neither stored nor came
+// earlier in this backup are inserted as `make(record)` gives them, the others counted
+// skipped.
+template<typename Entity, typename Record, typename Make>
+StoreResult<void> restoreById(ModelContext &context, const QList<Record> &records, const char *kind, Counter &count,
+                              Make make)
+{
+    auto ids = storedKeys<Entity, QUuid>(context, {Entity::Field::id},
+                                         [](const Entity &e) { return e.backingData().id; });
+    if (!ids)
+        return ids.error();
+    for (const Record &r : records) {
+        if (ids.value().contains(r.id)) {
+            count.skipped(kind);
+            continue;
+        }
+        ids.value().insert(r.id);
+        context.insert(std::make_shared<Entity>(make(r)));
+        count.inserted(kind);
+    }
+    return {};
+}
+
+// Every record the ledger lacks, inserted and saved at once; counts in the summary.
+StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const BackupDocument &document,
+                                              const QTimeZone &calendar)
+{
+    BackupImportSummary summary;
+    Counter count{summary};
+    const QDateTime restoredAt = now();
+    StoreResult<void> restored;
+
+    if (document.entities) {
+        restored = restoreById<FinancialEntity>(context, *document.entities, "entities", count, [&](const D::Entity &r) {
+            FinancialEntity::BackingData d;
+            d.id = r.id;
+            d.displayName = r.displayName;
+            d.kindRawValue = rawValue(fromRawValue<EntityKind>(r.kind).value_or(EntityKind::other));
+            d.legalName = r.legalName;
+            d.legalForm = r.legalForm;
+            d.registrationNumber = r.registrationNumber;
+            d.vatNumber = r.vatNumber;
+            d.countryCode = r.countryCode;
+            d.defaultCurrencyCode = r.defaultCurrencyCode;
+            d.fiscalYearStartMonth = r.fiscalYearStartMonth;
+            d.fiscalYearStartDay = r.fiscalYearStartDay;
+            d.iconName = r.iconName;
+            d.colorIdentifier = r.colorIdentifier;
+            d.sortOrder = r.sortOrder;
+            d.isArchived = r.isArchived;
+            d.createdAt = r.createdAt;
+            d.updatedAt = restoredAt;
+            return d;
+        });
+        if (!restored)
+            return restored.error();
+    }
+
+    restored = restoreById<BankAccountEntity>(context, document.accounts, "accounts", count, [&](const D::Account &r) {
+        BankAccountEntity::BackingData d;
+        d.id = r.id;
+        d.name = r.name;
+        d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
+        d.accountNumber = r.accountNumber;
+        d.note = r.note;
+        d.accountTypeRawValue = rawValue(fromRawValue<AccountType>(r.accountType).value_or(AccountType::notSet));
+        d.iconName = r.iconName;
+        d.colorHex = r.colorHex;
+        d.isArchived = r.isArchived;
+        d.startingBalance = r.startingBalance;
+        d.startingBalanceDate = r.startingBalanceDate;
+        d.entityId = r.entityId;
+        d.createdAt = r.createdAt;
+        d.modifiedAt = restoredAt;
+        return d;
+    });
+    if (!restored)
+        return restored.error();
+
+    restored = restoreById<CustomCategoryEntity>(
+        context, document.customCategories, "custom_categories", count, [&](const D::CustomCategory &r) {
+            return CustomCategoryEntity::BackingData{r.id,       r.name,     r.iconName,  r.colorHex,
+                                                     r.sortOrder, r.entityId, restoredAt, restoredAt};
+        });
+    if (!restored)
+        return restored.error();
+
+    restored = restoreById<SavingsGoalEntity>(context, document.savingsGoals, "savings_goals", count, [](const D::Goal &r) {
+        SavingsGoalEntity::BackingData d;
+        d.id = r.id;
+        d.name = r.name;
+        d.targetAmount = r.targetAmount;
+        d.currentAmount = r.currentAmount;
+        d.currency = r.currency;
+        d.deadline = r.deadline;
+        d.isCompleted = r.isCompleted;
+        d.isArchived = r.isArchived;
+        d.createdAt = r.createdAt;
+        d.modifiedAt = r.modifiedAt;
+        d.completedAt = r.completedAt;
+        d.iconName = r.iconName;
+        d.colorHex = r.colorHex;
+        d.incomeAllocationPercent = r.incomeAllocationPercent;
+        d.isEmergencyFund = r.isEmergencyFund;
+        d.entityId = r.entityId;
+        d.targetMonths = r.targetMonths;
+        return d;
+    });
+    if (!restored)
+        return restored.error();
+
+    {
+        auto keys = storedKeys<NetWorthItemEntity, QString>(
+            context, {NetWorthItemEntity::Field::name, NetWorthItemEntity::Field::categoryRawValue},
+            [](const NetWorthItemEntity &e) { return e.backingData().name + u'|' + e.backingData().categoryRawValue; });
+        if (!keys)
+            return keys.error();
+        for (const D::NetWorthItem &r : document.netWorthItems) {
+            if (keys.value().contains(r.name + u'|' + r.categoryRawValue)
+                || !fromRawValue<NetWorthCategory>(r.categoryRawValue)) {
+                count.skipped("net_worth_items");
+                continue;
+            }
+            context.insert(std::make_shared<NetWorthItemEntity>(NetWorthItemEntity::BackingData{
+                r.name, r.categoryRawValue, r.amount, r.notes, r.entityId, r.createdAt, r.updatedAt}));
+            count.inserted("net_worth_items");
+        }
+    }
+
+    if (document.netWorthSnapshots) {
+        auto keys = storedKeys<NetWorthSnapshotEntity, QString>(
+            context, {NetWorthSnapshotEntity::Field::day, NetWorthSnapshotEntity::Field::entityId},
+            [&calendar](const NetWorthSnapshotEntity &e) {
+                return snapshotKey(e.backingData().entityId, CalendarDates::startOfDay(e.backingData().day, calendar));
+            });
+        if (!keys)
+            return keys.error();
+        for (const D::NetWorthSnapshot &r : *document.netWorthSnapshots) {
+            const QDateTime day = CalendarDates::startOfDay(r.day, calendar);
+            const QString key = snapshotKey(r.entityId, day);
+            if (keys.value().contains(key)) {
+                count.skipped("net_worth_snapshots");
+                continue;
+            }
+            keys.value().insert(key);
+            context.insert(std::make_shared<NetWorthSnapshotEntity>(
+                NetWorthSnapshotEntity::BackingData{day, r.assets, r.liabilities, r.investable, r.entityId}));
+            count.inserted("net_worth_snapshots");
+        }
+    }
+
+    {
+        auto keys = storedKeys<LearnedCategoryRule, QString>(
+            context, {LearnedCategoryRule::Field::merchantKey, LearnedCategoryRule::Field::entityId},
+            [](const LearnedCategoryRule &e) {
+                return entityKeyPart(e.backingData().entityId) + u'|' + e.backingData().merchantKey;
+            });
+        if (!keys)
+            return keys.error();
+        for (const D::LearnedRule &r : document.learnedRules) {
+            const QString key = entityKeyPart(r.entityId) + u'|' + r.merchantKey;
+            const std::optional<TransactionCategory> category = fromRawValue<TransactionCategory>(r.categoryRawValue);
+            if (keys.value().contains(key) || !category) {
+                count.skipped("learned_rules");
+                continue;
+            }
+            // A second rule for one merchant and entity would make the rule picked a matter of chance.
+            keys.value().insert(key);
+            context.insert(std::make_shared<LearnedCategoryRule>(LearnedCategoryRule::BackingData{
+                r.merchantKey, rawValue(*category), knownSubcategory(r.subcategoryRawValue), r.usageCount, r.entityId,
+                r.createdAt, r.lastUsedAt}));
+            count.inserted("learned_rules");
+        }
+    }
+
+    restored = restoreById<TransactionEntity>(context, document.transactions, "transactions", count, [&](const D::Row &r) {
+        TransactionEntity::BackingData d;
+        d.id = r.id;
+        d.date = r.date;
+        d.transactionDescription = r.descriptionText;
+        d.amount = r.amount;
+        d.currency = r.currency;
+        d.counterparty = r.counterparty;
+        d.communication = r.communication;
+        d.counterpartyAccountNumber = r.counterpartyAccountNumber;
+        // Copied unchecked, so custom and community categories survive.
+        d.categoryRawValue = r.categoryRawValue;
+        d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
+        d.confidence = r.confidence;
+        d.userCorrected = r.userCorrected;
+        d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
+        d.importedAt = r.importedAt;
+        d.modifiedAt = restoredAt;
+        d.signature = TransactionEntity::makeSignature(r.date, r.amount, r.descriptionText);
+        d.linkedGoalId = r.linkedGoalId;
+        d.accountId = r.accountId;
+        return d;
+    });
+    if (!restored)
+        return restored.error();
+
+    if (document.interEntityTransfers) {
+        restored = restoreById<InterEntityTransfer>(
+            context, *document.interEntityTransfers, "transfers", count, [&](const D::Transfer &r) {
+                InterEntityTransfer::BackingData d;
+                d.id = r.id;
+                d.sourceEntityId = r.sourceEntityId;
+                d.destinationEntityId = r.destinationEntityId;
+                d.sourceTransactionId = r.sourceTransactionId;
+                d.destinationTransactionId = r.destinationTransactionId;
+                d.transferTypeRawValue = rawValue(
+                    fromRawValue<InterEntityTransferType>(r.transferType).value_or(InterEntityTransferType::other));
+                d.date = r.date;
+                d.amount = r.amount;
+                d.currency = r.currency;
+                d.notes = r.notes;
+                d.matchConfidence = r.matchConfidence;
+                d.isConfirmed = r.isConfirmed;
+                d.createdAt = restoredAt;
+                return d;
+            });
+        if (!restored)
+            return restored.error();
+    }
+
+    if (auto saved = context.save(); !saved)
+        return saved.error();
+    return summary;
+}
+
+// The counts of alerts the settings window offers.
+constexpr qint64 minMaxAlerts = 1;
+constexpr qint64 maxMaxAlerts = 5;
+
+// A limit or override of the settings: plain decimal notation only.
+std::optional<Decimal> settingsDecimal(const std::optional<QString> &text)
+{
+    return text ? BackupCoding::parseDecimal(*text) : std::nullopt;
+}
+
+} // namespace
+
+// What an export reads on the store's thread before the records: the settings and the
+// entities, which go through the GUI-thread holders.
+struct BackupService::Captured
+{
+    QDateTime exportedAt;
+    S settings;
+    QList<D::Entity> entities;
+    QList<D::EntitySettings> entitySettings;
+};
+
+// A restore's records, written in the pool: the document and what was counted.
+struct BackupService::Written
+{
+    std::optional<BackupError> error;
+    std::shared_ptr<const BackupDocument> document;
+    BackupImportSummary summary;
+};
+
+// Work of the pool under way: settled on this thread when it ends or the service goes.
+struct BackupService::Run
+{
+    QFuture<void> work;
+    std::function<void(bool going)> finish;
+    bool settled = false;
+};
+
+BackupService::BackupService(ModelContext &context, SettingsStore &settings, QObject *parent)
+    : QObject(parent), m_context(context), m_settings(settings)
+{
+}
+
+BackupService::~BackupService()
+{
+    // The work uses the container and its answer the settings: both stay until it ends.
+    for (const std::shared_ptr<Run> &run : std::exchange(m_runs, {})) {
+        run->work.waitForFinished();
+        settle(*run, true);
+    }
+}
+
+void BackupService::settle(Run &run, bool going)
+{
+    if (run.settled)
+        return;
+    run.settled = true;
+    run.finish(going);
+}
+
+BackupService::Captured BackupService::capture(const QDateTime &exportedAt)
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "BackupService", "used off its thread");
+    Captured captured;
+    captured.exportedAt = exportedAt;
+    captured.settings = currentSettings(m_settings, QString());
+    FinancialEntityStore entities(m_context, m_settings);
+    const std::optional<QUuid> defaultId = entities.defaultEntityId();
+    for (const std::shared_ptr<FinancialEntity> &entity : entities.allEntities()) {
+        captured.entities.append(entityRecord(*entity, defaultId));
+        // The plain keys' settings are the document's own; every other entity's go beside.
+        const QString prefix = entities.settingsKeyPrefix(entity->id());
+        if (!prefix.isEmpty())
+            captured.entitySettings.append(D::EntitySettings{entity->id(), currentSettings(m_settings, prefix)});
+    }
+    return captured;
+}
+
+namespace {
+
+StoreResult<BackupDocument> readDocument(ModelContext &context, const QDateTime &exportedAt, S settings,
+                                         QList<D::Entity> entities, QList<D::EntitySettings> entitySettings)
+{
+    BackupDocument document;
+    document.exportedAt = exportedAt;
+    document.settings = std::move(settings);
+    StoreResult<void> read;
+    if (!(read = readAll<BankAccountEntity>(context, document.accounts, accountRecord)))
+        return read.error();
+    if (!(read = readAll<CustomCategoryEntity>(context, document.customCategories, customCategoryRecord)))
+        return read.error();
+    if (!(read = readAll<SavingsGoalEntity>(context, document.savingsGoals, goalRecord)))
+        return read.error();
+    if (!(read = readAll<NetWorthItemEntity>(context, document.netWorthItems, itemRecord)))
+        return read.error();
+    if (!(read = readAll<LearnedCategoryRule>(context, document.learnedRules, ruleRecord)))
+        return read.error();
+    if (!(read = readAll<TransactionEntity>(context, document.transactions, rowRecord)))
+        return read.error();
+    QList<D::NetWorthSnapshot> snapshots;
+    if (!(read = readAll<NetWorthSnapshotEntity>(context, snapshots, snapshotRecord)))
+        return read.error();
+    document.netWorthSnapshots = std::move(snapshots);
+    document.version = entities.isEmpty() ? 1 : 2;
+    if (!entities.isEmpty()) {
+        QList<D::Transfer> transfers;
+        if (!(read = readAll<InterEntityTransfer>(context, transfers, transferRecord)))
+            return read.error();
+        document.entities = std::move(entities);
+        document.interEntityTransfers = std::move(transfers);
+        document.entitySettings = std::move(entitySettings);
+    }
+    return document;
+}
+
+BackupResult<QByteArray> encoded(const StoreResult<BackupDocument> &document)
+{
+    if (!document)
+        return BackupError::store(document.error());
+    std::optional<QByteArray> bytes = BackupCoding::encode(document.value());
+    if (!bytes)
+        return BackupError::store(StoreError(StoreError::Kind::fetchFailed,
+                                             QStringLiteral("a value of the ledger cannot be written to a backup"),
+                                             QStringLiteral("backup_import_failed")));
+    return std::move(*bytes);
+}
+
+} // namespace
+
+BackupResult<BackupDocument> BackupService::makeDocument(const QDateTime &exportedAt)
+{
+    Captured captured = capture(exportedAt);
+    auto document = readDocument(m_context, captured.exportedAt, std::move(captured.settings),
+                                 std::move(captured.entities), std::move(captured.entitySettings));
+    if (!document)
+        return BackupError::store(document.error());
+    return std::move(document).value();
+}
+
+BackupResult<QByteArray> BackupService::exportData(const QDateTime &exportedAt)
+{
+    Captured captured = capture(exportedAt);
+    return encoded(readDocument(m_context, captured.exportedAt, std::move(captured.settings),
+                                std::move(captured.entities), std::move(captured.entitySettings)));
+}
+
+QFuture<BackupResult<QByteArray>> BackupService::exportDataInPool(const QDateTime &exportedAt)
+{
+    using Result = BackupResult<QByteArray>;
+    auto captured = std::make_shared<Captured>(capture(exportedAt));
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    auto answer = std::make_shared<std::optional<Result>>();
+    ModelContainer &container = m_context.container();
+    auto run = std::make_shared<Run>();
+    run->work = QtConcurrent::run([&container, captured, answer] {
+        ModelContext context(container);
+        answer->emplace(encoded(readDocument(context, captured->exportedAt, std::move(captured->settings),
+                                             std::move(captured->entities), std::move(captured->entitySettings))));
+    });
+    run->finish = [promise, answer](bool) {
+        promise->addResult(answer->value_or(Result(BackupError::unavailable())));
+        promise->finish();
+    };
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        settle(*run, false);
+        std::erase(m_runs, run);
+    });
+    watcher->setFuture(run->work);
+    m_runs.push_back(run);
+    return promise->future();
+}
+
+BackupResult<BackupImportSummary> BackupService::importData(const QByteArray &data)
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "BackupService", "used off its thread");
+    BackupResult<BackupDocument> decoded = BackupCoding::decode(data);
+    if (!decoded)
+        return decoded.error();
+    auto written = writeRecords(m_context, decoded.value(), CalendarDates::current());
+    if (!written)
+        return BackupError::store(written.error());
+    return finishRestore(decoded.value(), written.value());
+}
+
+QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(const QByteArray &data,
+                                                                           std::function<void()> afterRestore)
+{
+    using Result = BackupResult<BackupImportSummary>;
+    Q_ASSERT_X(QThread::currentThread() == thread(), "BackupService", "used off its thread");
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    auto written = std::make_shared<Written>();
+    ModelContainer &container = m_context.container();
+    const QTimeZone calendar = CalendarDates::current();
+    auto run = std::make_shared<Run>();
+    run->work = QtConcurrent::run([&container, data, calendar, written] {
+        BackupResult<BackupDocument> decoded = BackupCoding::decode(data);
+        if (!decoded) {
+            written->error = decoded.error();
+            return;
+        }
+        auto document = std::make_shared<const BackupDocument>(std::move(decoded).value());
+        ModelContext context(container);
+        auto counted = writeRecords(context, *document, calendar);
+        if (!counted) {
+            written->error = BackupError::store(counted.error());
+            return;
+        }
+        written->document = std::move(document);
+        written->summary = counted.value();
+    });
+    run->finish = [this, promise, written, afterRestore = std::move(afterRestore)](bool going) {
+        if (written->error) {
+            promise->addResult(Result(*written->error));
+        } else if (!written->document) {
+            promise->addResult(Result(BackupError::unavailable()));
+        } else {
+            // The records are stored: their settings go with them, also as the service goes.
+            Result restored = finishRestore(*written->document, written->summary);
+            if (afterRestore && !going)
+                afterRestore();
+            promise->addResult(std::move(restored));
+        }
+        promise->finish();
+    };
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        settle(*run, false);
+        std::erase(m_runs, run);
+    });
+    watcher->setFuture(run->work);
+    m_runs.push_back(run);
+    return promise->future();
+}
+
+BackupResult<BackupImportSummary> BackupService::finishRestore(const BackupDocument &document,
+                                                               BackupImportSummary summary)
+{
+    // Only now that every record is stored: the default entity, then the settings.
+    FinancialEntityStore entities(m_context, m_settings);
+    if (document.entities && !entities.defaultEntityId()) {
+        for (const D::Entity &entity : *document.entities) {
+            if (entity.isDefault) {
+                entities.setDefaultEntityId(entity.id);
+                break;
+            }
+        }
+    }
+    if (document.settings) {
+        restoreSettings(m_settings, *document.settings, QString());
+        summary.settingsRestored = true;
+    }
+    if (document.entitySettings) {
+        for (const D::EntitySettings &entry : *document.entitySettings)
+            restoreSettings(m_settings, entry.settings, entities.settingsKeyPrefix(entry.entityId));
+    }
+    return summary;
+}
+
+S BackupService::currentSettings(SettingsStore &settings, const QString &prefix)
+{
+    SpendingAlertSettings alerts(settings, prefix);
+    FIRESettingsStore fire(settings, prefix);
+    SubscriptionDecisions decisions(settings, prefix);
+
+    S::Budgets budgets;
+    budgets.alertsEnabled = alerts.alertsEnabled();
+    budgets.maxAlerts = alerts.maxAlerts();
+    budgets.comparisonPeriod = rawValue(alerts.comparisonPeriod());
+    const auto &thresholds = alerts.categoryThresholds();
+    for (auto it = thresholds.cbegin(); it != thresholds.cend(); ++it) {
+        S::CategoryBudget budget;
+        budget.categoryRawValue = rawValue(it.key());
+        budget.threshold = it->threshold;
+        budget.enabled = it->enabled;
+        if (it->comparisonPeriod)
+            budget.comparisonPeriod = rawValue(*it->comparisonPeriod);
+        if (it->budgetLimit)
+            budget.budgetLimit = it->budgetLimit->toString();
+        budgets.categories.append(budget);
+    }
+    std::sort(budgets.categories.begin(), budgets.categories.end(),
+              [](const S::CategoryBudget &a, const S::CategoryBudget &b) {
+                  return codePointLess(a.categoryRawValue, b.categoryRawValue);
+              });
+
+    S::Fire inputs;
+    inputs.withdrawalRate = fire.withdrawalRate();
+    inputs.realReturn = fire.realReturn();
+    inputs.currentAge = fire.currentAge();
+    inputs.targetRetirementAge = fire.targetRetirementAge();
+    if (const auto value = fire.annualExpensesOverride())
+        inputs.annualExpensesOverride = value->toString();
+    if (const auto value = fire.netWorthOverride())
+        inputs.netWorthOverride = value->toString();
+    if (const auto value = fire.plannedMonthlyContribution())
+        inputs.plannedMonthlyContribution = value->toString();
+    inputs.contributionAnnualRaise = fire.contributionAnnualRaise();
+
+    QList<S::SubscriptionDecision> decided;
+    const auto &stored = decisions.decisions();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        decided.append(S::SubscriptionDecision{it.key(), SubscriptionDecisions::rawValue(it.value())});
+    std::sort(decided.begin(), decided.end(), [](const S::SubscriptionDecision &a, const S::SubscriptionDecision &b) {
+        return codePointLess(a.counterpartyKey, b.counterpartyKey);
+    });
+
+    S result;
+    result.budgets = std::move(budgets);
+    result.fire = std::move(inputs);
+    result.subscriptionDecisions = std::move(decided);
+    return result;
+}
+
+void BackupService::restoreSettings(SettingsStore &settings, const S &backup, const QString &prefix)
+{
+    if (backup.budgets) {
+        const S::Budgets &budgets = *backup.budgets;
+        SpendingAlertSettings alerts(settings, prefix);
+        alerts.setAlertsEnabled(budgets.alertsEnabled);
+        if (budgets.maxAlerts >= minMaxAlerts && budgets.maxAlerts <= maxMaxAlerts)
+            alerts.setMaxAlerts(int(budgets.maxAlerts));
+        if (const auto period = fromRawValue<ComparisonPeriod>(budgets.comparisonPeriod))
+            alerts.setComparisonPeriod(*period);
+        QHash<TransactionCategory, CategoryAlertThreshold> table = alerts.categoryThresholds();
+        for (const S::CategoryBudget &budget : budgets.categories) {
+            const auto category = fromRawValue<TransactionCategory>(budget.categoryRawValue);
+            if (!category || !std::isfinite(budget.threshold) || budget.threshold < 0)
+                continue;
+            CategoryAlertThreshold entry;
+            entry.threshold = budget.threshold;
+            entry.enabled = budget.enabled;
+            if (budget.comparisonPeriod)
+                entry.comparisonPeriod = fromRawValue<ComparisonPeriod>(*budget.comparisonPeriod);
+            entry.budgetLimit = settingsDecimal(budget.budgetLimit);
+            table.insert(*category, entry);
+        }
+        alerts.setCategoryThresholds(table);
+    }
+    if (backup.fire) {
+        const S::Fire &inputs = *backup.fire;
+        FIRESettingsStore fire(settings, prefix);
+        if (inputs.withdrawalRate >= FIRESettingsStore::minWithdrawalRate
+            && inputs.withdrawalRate <= FIRESettingsStore::maxWithdrawalRate)
+            fire.setWithdrawalRate(inputs.withdrawalRate);
+        if (inputs.realReturn >= FIRESettingsStore::minRealReturn && inputs.realReturn <= FIRESettingsStore::maxRealReturn)
+            fire.setRealReturn(inputs.realReturn);
+        if (inputs.currentAge >= FIRESettingsStore::minCurrentAge && inputs.currentAge <= FIRESettingsStore::maxCurrentAge)
+            fire.setCurrentAge(int(inputs.currentAge));
+        if (inputs.targetRetirementAge >= FIRESettingsStore::minTargetRetirementAge
+            && inputs.targetRetirementAge <= FIRESettingsStore::maxTargetRetirementAge)
+            fire.setTargetRetirementAge(int(inputs.targetRetirementAge));
+        fire.setAnnualExpensesOverride(settingsDecimal(inputs.annualExpensesOverride));
+        fire.setNetWorthOverride(settingsDecimal(inputs.netWorthOverride));
+        fire.setPlannedMonthlyContribution(settingsDecimal(inputs.plannedMonthlyContribution));
+        if (inputs.contributionAnnualRaise && std::isfinite(*inputs.contributionAnnualRaise))
+            fire.setContributionAnnualRaise(*inputs.contributionAnnualRaise);
+    }
+    if (backup.subscriptionDecisions) {
+        SubscriptionDecisions::Decisions incoming;
+        for (const S::SubscriptionDecision &entry : *backup.subscriptionDecisions) {
+            if (const auto decision = SubscriptionDecisions::fromRawValue(entry.decision))
+                incoming.insert(entry.counterpartyKey, *decision);
+        }
+        SubscriptionDecisions(settings, prefix).merge(incoming);
+    }
+}
+
+QFuture<BackupResult<QByteArray>> BackupService::backupInPool(TransactionStore &store)
+{
+    if (auto *service = dynamic_cast<BackupService *>(&store.backupService()))
+        return service->exportDataInPool(Clock::now());
+    return QtFuture::makeReadyFuture(store.makeBackup());
+}
+
+QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(TransactionStore &store,
+                                                                        const QByteArray &data)
+{
+    if (auto *service = dynamic_cast<BackupService *>(&store.backupService())) {
+        return service->importDataInPool(data, [&store] {
+            store.customCategoryStore().load();
+            store.invalidateCaches();
+        });
+    }
+    return QtFuture::makeReadyFuture(store.restoreBackup(data));
+}
