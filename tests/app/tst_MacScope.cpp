@@ -522,7 +522,7 @@ private Q_SLOTS:
             const QStringList days = {"300424", "010524", "310524"};
             for (int i = 0; i < 3; ++i) {
                 lines << record(u'2', {{2, "1"}, {3, QString::number(i + 1).rightJustified(4, u'0')}, {7, "0000"},
-                                       {32, "1"}, {33, "000000000001000"}, {48, days[i]}, {63, QString(u'a' + i)},
+                                       {32, "1"}, {33, "000000000001000"}, {48, days[i]}, {63, QString(QChar(char16_t(u'a' + i)))},
                                        {116, days[i]}});
             }
             lines << record(u'8', {{42, "1"}, {43, "000000000003000"}}) << record(u'9', {});
