@@ -1,4 +1,6 @@
+#include "core/DataDirectory.h"
 #include "core/HugePageHeap.h"
+#include "core/PrivateFiles.h"
 #include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
@@ -57,6 +59,8 @@ void grabAndQuit(MacMainWindow *window, const QString &path)
 int main(int argc, char *argv[])
 {
     HugePageHeap::enableForProcess(argv);
+    // Before any thread or file: the ledger and the settings are for the user's eyes only.
+    PrivateFiles::restrictNewFiles();
 
     // Without TZ every local-time conversion re-reads /etc/localtime, which makes
     // loading a large ledger several times slower.
@@ -74,6 +78,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tillwise"));
     QApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
     installQtTranslations(app);
+    // A folder or file left readable by others (an older version, a copy) is closed up.
+    PrivateFiles::tighten(dataDirectory());
     // Before any container or settings store is made: a demo run seeds its own ledger
     // and keeps its settings apart from the user's.
     ScreenshotDemo::installForLaunch();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CalendarDates.h"
 #include "model/Transaction.h"
 
 #include <QList>
@@ -54,6 +55,36 @@ inline QList<Transaction> ledger(int count, int distinctCounterparties, int mont
                                   std::nullopt, false, BankSource::kbc, start));
     }
     return result;
+}
+
+// A year of `count` lines, six in seven categorised, with 30 monthly and 10 weekly
+// subscription series (12 and 50 payments) among them.
+inline QList<Transaction> categorisedLedger(int count)
+{
+    const QTimeZone zone("Europe/Brussels");
+    QList<Transaction> lines = ledger(count, 2000);
+    const QList<TransactionCategory> &categories = allCases<TransactionCategory>();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i % 7 != 0)
+            lines[i].setCategory(categories[i % categories.size()]);
+    }
+    const auto series = [&](const QString &name, const QDateTime &first, CalendarDates::Component unit, int steps,
+                            qint64 cents) {
+        for (int s = 0; s < steps; ++s) {
+            const QDateTime date = *CalendarDates::adding(first, unit, s, zone);
+            lines.append(Transaction(QUuid::createUuid(), date, QStringLiteral("Domiciliering %1").arg(name),
+                                     Decimal::fromParts(-cents, -2), QStringLiteral("EUR"), name, std::nullopt,
+                                     TransactionCategory::subscriptions, std::nullopt, std::nullopt, false,
+                                     BankSource::kbc, date));
+        }
+    };
+    for (int m = 0; m < 30; ++m)
+        series(QStringLiteral("ABONNEMENT %1").arg(m), QDateTime(QDate(2024, 1, 1 + m % 28), QTime(9, 0), zone),
+               CalendarDates::Component::month, 12, 499 + 100 * m);
+    for (int w = 0; w < 10; ++w)
+        series(QStringLiteral("WEEKBLAD %1").arg(w), QDateTime(QDate(2024, 1, 1 + w), QTime(7, 30), zone),
+               CalendarDates::Component::weekOfYear, 50, 350 + 10 * w);
+    return lines;
 }
 
 } // namespace benchdata

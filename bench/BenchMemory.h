@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <ctime>
 
@@ -55,6 +56,26 @@ inline void resetPeak()
     QFile clear("/proc/self/clear_refs");
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// Time per call comes from the benchmark itself; memory from one extra call before the
+// timed loop: the peak above what the process held before it, per input line, and the
+// process peak (getrusage).
+template<typename State, typename Work>
+void measured(State &state, qsizetype rows, Work work)
+{
+    // Hand freed pages back first, or what earlier runs left in the heap hides the peak.
+    malloc_trim(0);
+    const double before = statusKilobytes("VmRSS:");
+    resetPeak();
+    work();
+    const double extraKB = std::max(0.0, statusKilobytes("VmHWM:") - before);
+    for (auto _ : state)
+        work();
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["extraKB"] = extraKB;
+    state.counters["bytesPerRow"] = extraKB * 1024.0 / double(rows);
+    state.counters["peakMB"] = peakRssMB();
 }
 
 }  // namespace benchmemory

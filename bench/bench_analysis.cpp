@@ -24,29 +24,7 @@ const QList<Transaction> &ledger(int count)
     auto found = made.find(count);
     if (found != made.end())
         return *found;
-    QList<Transaction> lines = benchdata::ledger(count, 2000);
-    const QList<TransactionCategory> &categories = allCases<TransactionCategory>();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i % 7 != 0)
-            lines[i].setCategory(categories[i % categories.size()]);
-    }
-    const auto series = [&](const QString &name, const QDateTime &first, CalendarDates::Component unit, int steps,
-                            qint64 cents) {
-        for (int s = 0; s < steps; ++s) {
-            const QDateTime date = *CalendarDates::adding(first, unit, s, zone);
-            lines.append(Transaction(QUuid::createUuid(), date, QStringLiteral("Domiciliering %1").arg(name),
-                                     Decimal::fromParts(-cents, -2), QStringLiteral("EUR"), name, std::nullopt,
-                                     TransactionCategory::subscriptions, std::nullopt, std::nullopt, false,
-                                     BankSource::kbc, date));
-        }
-    };
-    for (int m = 0; m < 30; ++m)
-        series(QStringLiteral("ABONNEMENT %1").arg(m), QDateTime(QDate(2024, 1, 1 + m % 28), QTime(9, 0), zone),
-               CalendarDates::Component::month, 12, 499 + 100 * m);
-    for (int w = 0; w < 10; ++w)
-        series(QStringLiteral("WEEKBLAD %1").arg(w), QDateTime(QDate(2024, 1, 1 + w), QTime(7, 30), zone),
-               CalendarDates::Component::weekOfYear, 50, 350 + 10 * w);
-    return *made.insert(count, lines);
+    return *made.insert(count, benchdata::categorisedLedger(count));
 }
 
 AlertSettingsSnapshot settings()
@@ -59,24 +37,10 @@ AlertSettingsSnapshot settings()
     return snapshot;
 }
 
-// Time per call comes from the benchmark itself; memory from one extra call before the
-// timed loop: the peak above what the process held before it, per input line, and the
-// process peak (getrusage).
 template<typename Work>
 void run(benchmark::State &state, qsizetype rows, Work work)
 {
-    // Hand freed pages back first, or what earlier runs left in the heap hides the peak.
-    malloc_trim(0);
-    const double before = benchmemory::statusKilobytes("VmRSS:");
-    benchmemory::resetPeak();
-    work();
-    const double extraKB = std::max(0.0, benchmemory::statusKilobytes("VmHWM:") - before);
-    for (auto _ : state)
-        work();
-    state.SetItemsProcessed(state.iterations() * rows);
-    state.counters["extraKB"] = extraKB;
-    state.counters["bytesPerRow"] = extraKB * 1024.0 / double(rows);
-    state.counters["peakMB"] = benchmemory::peakRssMB();
+    benchmemory::measured(state, rows, work);
 }
 
 void BM_Detector(benchmark::State &state)

@@ -8,6 +8,7 @@
 #include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
+#include "sections/MacBudgetsView.h"
 #include "sections/MacIncomeSpendingChart.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacJournalView.h"
@@ -210,6 +211,25 @@ void BM_InsightsSlices(benchmark::State &state)
     benchledger::report(state);
 }
 
+// The budgets' spending per category after a filter change, summed in the pool; the GUI
+// thread's share (key, copies, rows) is its CPU time over the whole change.
+void BM_BudgetsSpendMap(benchmark::State &state)
+{
+    Open<MacBudgetsView> budgets(int(state.range(0)));
+    bool outgoing = false;
+    qint64 worstGui = 0;
+    for (auto _ : state) {
+        const qint64 before = threadNanoseconds();
+        budgets.scope->setDirection(outgoing ? TransactionScope::Direction::outgoing : TransactionScope::Direction::all);
+        budgets.settle();
+        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        outgoing = !outgoing;
+    }
+    state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
+    state.counters["rows"] = double(budgets.view->displayedCategories().size());
+    benchledger::report(state);
+}
+
 // The category sheet's lines when it opens (and after each change of the store).
 void BM_InsightsDetailLines(benchmark::State &state)
 {
@@ -233,6 +253,7 @@ BENCHMARK(BM_JournalFreshOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 BENCHMARK(BM_JournalMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartNewPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsightsSlices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetsSpendMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

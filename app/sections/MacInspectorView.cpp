@@ -1,5 +1,6 @@
 #include "sections/MacInspectorView.h"
 
+#include "core/DisplaySafeText.h"
 #include "core/UuidText.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
@@ -42,9 +43,10 @@
 namespace {
 
 
+// Statement text, drawn as it reads.
 QLabel *selectable(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(displaySafe(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);

@@ -527,7 +527,7 @@ void MacTransactionTable::paintEvent(QPaintEvent *event)
 
 bool MacTransactionTable::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == m_view->viewport())
         fitColumns();
     return QFrame::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@ ToolbarSearch::ToolbarSearch(MacScope &scope, QWidget *owner, const QString &obj
     m_field->setClearButtonEnabled(true);
     m_field->setMinimumWidth(200);
     m_field->setText(scope.searchText());
+    m_fieldObject = m_field;
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) { m_scope.setSearchText(text); });
     connect(&scope, &MacScope::searchTextChanged, this, [this] {
@@ -43,7 +44,9 @@ ToolbarSearch::~ToolbarSearch()
 
 bool ToolbarSearch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field && event->type() == QEvent::FocusIn && m_onFocus)
+    // Compared as QObject: while the field is being destroyed it is no longer a QLineEdit,
+    // and reading the QPointer<QLineEdit> would cast it to one.
+    if (event->type() == QEvent::FocusIn && watched == m_fieldObject && m_onFocus)
         m_onFocus();
     return QObject::eventFilter(watched, event);
 }

@@ -33,5 +33,6 @@ protected:
 private:
     MacScope &m_scope;
     QPointer<QLineEdit> m_field;
+    const QObject *m_fieldObject = nullptr;  // the same field, only for comparing
     std::function<void()> m_onFocus;
 };

@@ -1,5 +1,6 @@
 #include "sections/TransactionTableModel.h"
 
+#include "core/DisplaySafeText.h"
 #include "core/CalendarDates.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
@@ -172,7 +173,7 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
                 texts.dates.clear();
             return *texts.dates.insert(day, macShortDate(row.date(), texts.language, texts.calendar));
         }
-        case counterpartyColumn: return row.merchantKey();
+        case counterpartyColumn: return displaySafe(row.merchantKey());
         case categoryColumn: return chipOf(row).name;
         case amountColumn: {
             CellTexts &texts = cellTexts();
@@ -187,7 +188,7 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
         break;
     case Qt::ToolTipRole:
         if (index.column() == counterpartyColumn)
-            return row.description();
+            return displaySafe(row.description());
         break;
     case Qt::ForegroundRole:
         if (index.column() == amountColumn)

@@ -1,5 +1,6 @@
 #include "sheets/MacColumnMappingSheet.h"
 
+#include "core/DisplaySafeText.h"
 #include "localization/L10n.h"
 #include "model/ColumnRole.h"
 #include "widgets/SymbolIcons.h"
@@ -165,13 +166,13 @@ QStringList MacColumnMappingSheet::samples(const DetectedColumn &column, const Q
 
 QString MacColumnMappingSheet::sampleLine(const QStringList &samples)
 {
-    return samples.join(QStringLiteral("   \u00B7   "));
+    return displaySafe(samples.join(QStringLiteral("   \u00B7   ")));
 }
 
 QString MacColumnMappingSheet::title(const DetectedColumn &column)
 {
     if (!column.header.isEmpty())
-        return column.header;
+        return displaySafe(column.header);
     return L10n::mac_column_unnamed(column.id + 1);
 }
 

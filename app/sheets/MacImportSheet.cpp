@@ -1,5 +1,6 @@
 #include "sheets/MacImportSheet.h"
 
+#include "core/DisplaySafeText.h"
 #include "core/LatestRun.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
@@ -33,6 +34,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,14 +145,11 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     previewLayout->addWidget(m_summary);
     m_warnings = new QLabel(m_previewPane);
     m_warnings->setObjectName(QStringLiteral("importWarnings"));
-    m_warnings->setTextFormat(Qt::PlainText);  // the warnings quote the file
+    m_warnings->setTextFormat(Qt::PlainText);
     m_warnings->setWordWrap(true);
     m_warnings->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
-    {
-        QPalette orange = m_warnings->palette();
-        orange.setColor(QPalette::WindowText, QColor(255, 149, 0));
-        m_warnings->setPalette(orange);
-    }
+    m_warnings->setStyleSheet(QStringLiteral("color: rgb(201, 110, 0);"));
+    m_warnings->hide();
     previewLayout->addWidget(m_warnings);
     m_list = new QTreeWidget(m_previewPane);
     m_list->setObjectName(QStringLiteral("importPreviewList"));
@@ -297,21 +297,20 @@ void MacImportSheet::showPreview(bool mapping)
         setPhase(Phase::needsMapping);
         return;
     }
-    m_fileName->setText(m_preview->filename);
+    m_fileName->setText(displaySafe(m_preview->filename));
     m_bank->setText(displayName(result.detectedBank));
-    {
-        // The skipped count, then the first warnings as the reader wrote them.
-        QStringList lines;
-        if (const QString skipped = result.skippedLinesText(); !skipped.isEmpty())
-            lines.append(skipped);
-        const qsizetype shown = std::min<qsizetype>(result.warnings.size(), listedWarnings);
-        for (qsizetype i = 0; i < shown; ++i)
-            lines.append(result.warnings.at(i).text);
-        if (result.warnings.size() > shown)
-            lines.append(L10n::mac_import_more_warnings(result.warnings.size() - shown));
-        m_warnings->setText(lines.join(u'\n'));
-        m_warnings->setVisible(!lines.isEmpty());
-    }
+    // What the reader left out, as it told it: the skipped count, the first few warnings,
+    // then how many more.
+    constexpr qsizetype shownWarnings = 3;
+    QStringList warnings;
+    if (const QString skipped = result.skippedLinesText(); !skipped.isEmpty())
+        warnings.append(skipped);
+    for (qsizetype i = 0; i < std::min(shownWarnings, result.warnings.size()); ++i)
+        warnings.append(displaySafe(result.warnings.at(i).text));
+    if (result.warnings.size() > shownWarnings)
+        warnings.append(L10n::mac_import_more_warnings(result.warnings.size() - shownWarnings));
+    m_warnings->setText(warnings.join(u'\n'));
+    m_warnings->setVisible(!warnings.isEmpty());
     {
         const QSignalBlocker blocker(m_accountPicker);
         m_accountPicker->clear();
@@ -329,7 +328,7 @@ void MacImportSheet::showPreview(bool mapping)
         auto *item = new QTreeWidgetItem;
         item->setText(0, macShortDate(row.date()));
         item->setForeground(0, palette().brush(QPalette::PlaceholderText));
-        item->setText(1, row.merchantKey());
+        item->setText(1, displaySafe(row.merchantKey()));
         item->setText(2, IcuFormat::currency(row.amount(), u"EUR", money));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(2, row.amount().isNegative() ? AppTheme::expense() : AppTheme::income());

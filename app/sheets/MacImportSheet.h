@@ -60,7 +60,6 @@ public:
     static constexpr int sheetWidth = 560;
     static constexpr int sheetHeight = 440;
     static constexpr int listedRows = 50;
-    static constexpr int listedWarnings = 4;
     static constexpr int sampleRows = 3;  // per column in the mapping
 
     MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
@@ -86,7 +85,6 @@ public:
     QComboBox *accountPicker() const { return m_accountPicker; }
     QTreeWidget *previewList() const { return m_list; }
     QLabel *summary() const { return m_summary; }
-    // What the reader left out or changed (lines without a date, days past the month's end).
     QLabel *warnings() const { return m_warnings; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *remapButton() const { return m_remap; }
@@ -142,7 +140,7 @@ private:
     QLabel *m_bank;
     QComboBox *m_accountPicker;
     QLabel *m_summary;
-    QLabel *m_warnings = nullptr;
+    QLabel *m_warnings;  // the reader's warnings, hidden without any
     QTreeWidget *m_list;
     QWidget *m_donePanel;
     QLabel *m_doneMessage = nullptr;

@@ -7,9 +7,51 @@
 #include "shell/MenuCommands.h"
 #include "shell/TillwiseApp.h"
 
+#include "persistence/ModelContainer.h"
+#include "widgets/SymbolIcons.h"
+
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The window over a store that cannot be changed: why, above the ledger, for as long as
+// the window is open.
+QWidget *withReadOnlyNotice(QWidget *root, const QString &reason, QWidget *parent)
+{
+    auto *frame = new QWidget(parent);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *notice = new QWidget(frame);
+    notice->setObjectName(QStringLiteral("readOnlyNotice"));
+    notice->setAutoFillBackground(true);
+    QPalette tinted = notice->palette();
+    tinted.setColor(QPalette::Window, QColor(255, 149, 0, 40));
+    notice->setPalette(tinted);
+    auto *row = new QHBoxLayout(notice);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(10);
+    auto *icon = new QLabel(notice);
+    icon->setPixmap(SymbolIcons::tinted(u"exclamationmark.triangle.fill", 16, QColor(255, 149, 0)));
+    auto *text = new QLabel(reason, notice);
+    text->setObjectName(QStringLiteral("readOnlyNoticeText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    layout->addWidget(notice);
+    root->setParent(frame);
+    layout->addWidget(root, 1);
+    return frame;
+}
+
+} // namespace
 
 MacMainWindow::MacMainWindow(TillwiseApp &app, QWidget *parent)
     : QMainWindow(parent)
@@ -28,7 +70,12 @@ MacMainWindow::MacMainWindow(TillwiseApp &app, QWidget *parent)
     }
 
     m_root = new MacRootView(app.container(), app.settings(), app.arguments(), this);
-    setCentralWidget(m_root);
+    if (const std::optional<StoreError::Cause> readOnly = app.container()->readOnlyCause()) {
+        const StoreError why(StoreError::Kind::saveNotAllowed, *readOnly, QString(), app.container()->storePath());
+        setCentralWidget(withReadOnlyNotice(m_root, why.localizedReason(), this));
+    } else {
+        setCentralWidget(m_root);
+    }
     m_root->installToolBar(addToolBar(QString()));
     setUnifiedTitleAndToolBarOnMac(true);
     setMinimumSize(1100, 700);

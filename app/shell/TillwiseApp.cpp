@@ -6,6 +6,7 @@
 #include "scope/LaunchArguments.h"
 #include "shell/MacMainWindow.h"
 #include "shell/WindowParts.h"
+#include "sections/MacAskAIView.h"
 #include "sections/MacRulesView.h"
 
 #include <QApplication>
@@ -78,5 +79,8 @@ void TillwiseApp::registerSections()
         MacModelUpdateSection::Account signIn{[account] { account->restoreSession(); },
                                               [account] { return account->isAuthenticated(); }};
         return new MacRulesView(context.store, context.scope, std::move(signIn), parent);
+    });
+    WindowParts::registerSection(MacSection::askAI, [](SectionContext &context, QWidget *parent) -> QWidget * {
+        return new MacAskAIView(context.store, context.scope, parent);
     });
 }

@@ -1,10 +1,16 @@
 #include "shell/WindowParts.h"
 
+#include "sections/MacBudgetsView.h"
+#include "sections/MacDataView.h"
+#include "sections/MacEmergencyFundView.h"
+#include "sections/MacGoalsView.h"
+#include "shell/CommandCenter.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
 #include "sections/MacTransactionsView.h"
 #include "sheets/ComingSoonSheet.h"
+#include "sheets/MacEraseDataSheet.h"
 #include "widgets/ComingSoonView.h"
 #include "widgets/MacInspectorPlaceholder.h"
 
@@ -29,6 +35,27 @@ struct Registry
         });
         sections.insert(int(MacSection::insights), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacInsightsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::budgets), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacBudgetsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::goals), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacGoalsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::emergencyFund), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacEmergencyFundView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::data), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            auto *view = new MacDataView(context.store, context.scope, parent);
+            QObject::connect(view, &MacDataView::exportRequested, view, [view](const QString &kind) {
+                CommandCenter::instance().requestExport(view->window(), kind);
+            });
+            QObject::connect(view, &MacDataView::eraseRequested, view,
+                             [view] { CommandCenter::instance().requestErase(view->window()); });
+            return view;
+        });
+        sheets.insert(int(WindowSheet::erase), [](SectionContext &context, QWidget *parent) -> QDialog * {
+            return new MacEraseDataSheet(context.store, parent);
         });
         inspector = [](SectionContext &context, QWidget *parent) -> QWidget * {
             Q_ASSERT(context.selection);

@@ -10,6 +10,7 @@
 #include "model/TransactionSubcategory.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <algorithm>
 
@@ -83,6 +84,9 @@ QByteArray CSVExportService::csvString(const QList<Transaction> &transactions, c
     if (withAccount)
         text += QLatin1String(";Account");
     text.reserve(text.size() + transactions.size() * 160);
+    // Each name is looked up once: a lookup reads the language preference afresh.
+    QHash<TransactionCategory, QString> categoryNames;
+    QHash<TransactionSubcategory, QString> subcategoryNames;
     for (const Transaction &row : newestFirst(transactions)) {
         text += u'\n';
         const QDate day = CalendarDates::localDate(row.date(), calendar);
@@ -98,11 +102,19 @@ QByteArray CSVExportService::csvString(const QList<Transaction> &transactions, c
         text += u';';
         text += row.currency();
         text += u';';
-        if (const auto category = row.category())
-            text += L10n::categoryName(rawValue(*category));
+        if (const auto category = row.category()) {
+            auto name = categoryNames.constFind(*category);
+            if (name == categoryNames.cend())
+                name = categoryNames.insert(*category, L10n::categoryName(rawValue(*category)));
+            text += *name;
+        }
         text += u';';
-        if (const auto subcategory = row.subcategory())
-            text += L10n::subcategoryName(rawValue(*subcategory));
+        if (const auto subcategory = row.subcategory()) {
+            auto name = subcategoryNames.constFind(*subcategory);
+            if (name == subcategoryNames.cend())
+                name = subcategoryNames.insert(*subcategory, L10n::subcategoryName(rawValue(*subcategory)));
+            text += *name;
+        }
         text += u';';
         if (row.counterparty())
             appendText(text, *row.counterparty());

@@ -262,14 +262,21 @@ QByteArray PDFReportRenderer::render(const QList<Transaction> &transactions, con
         draw.rule(cursor);
         if (!rows.isEmpty()) {
             cursor += 6;
+            // Each name is looked up once: a lookup reads the language preference afresh.
+            QHash<TransactionCategory, QString> categoryNames;
             for (const Transaction &row : rows) {
                 cursor = draw.room(cursor, 18, fonts);
                 draw.text(locale.toString(day(row.date()), QLocale::ShortFormat), 40, cursor, fonts.cell,
                           colours.primary);
                 draw.text(cellText(row.merchantKey()), 120, cursor, fonts.cell, colours.primary);
-                const auto category = row.category();
-                draw.text(category ? L10n::categoryName(rawValue(*category)) : QStringLiteral("\u2014"), 340, cursor,
-                          fonts.cell, colours.primary);
+                QString categoryName = QStringLiteral("\u2014");
+                if (const auto category = row.category()) {
+                    auto name = categoryNames.constFind(*category);
+                    if (name == categoryNames.cend())
+                        name = categoryNames.insert(*category, L10n::categoryName(rawValue(*category)));
+                    categoryName = *name;
+                }
+                draw.text(categoryName, 340, cursor, fonts.cell, colours.primary);
                 draw.text(MoneyText::euroFormatted(row.amount()), 475, cursor, fonts.cell,
                           row.amount().isNegative() ? colours.negative : colours.positive);
                 cursor += 18;

@@ -234,10 +234,12 @@ std::optional<int> savingsRatePercent(const Decimal &income, const Decimal &spen
         return std::nullopt;
     if (income < spending - income)
         return std::nullopt;
-    const std::optional<Decimal> ratio = (income - spending).dividedBy(income);
+    // × 100 before dividing, in decimal: a rate of 0.145 is 14.5 and rounds to 15, where
+    // 0.145 × 100 in floating point gives 14.499… and 14.
+    const std::optional<Decimal> ratio = ((income - spending) * Decimal(100)).dividedBy(income);
     if (!ratio)
         return std::nullopt;
-    const std::optional<qint64> percent = checkedRoundToInt(ratio->toDouble() * 100.0);
+    const std::optional<qint64> percent = ratio->toInt64(RoundingMode::halfAwayFromZero);
     // Only a negative spending can leave the -100...100 range; none rather than a wrapped value.
     if (!percent || *percent < std::numeric_limits<int>::min() || *percent > std::numeric_limits<int>::max())
         return std::nullopt;

@@ -4,14 +4,20 @@
 #include "persistence/WalCheckpointer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 #include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,17 +32,40 @@ QString nextConnectionName()
     return QStringLiteral("tillwise-store-%1").arg(++counter);
 }
 
-StoreError openError(const QString &detail)
+StoreError openError(const QString &detail, const QString &path)
 {
-    return StoreError(StoreError::Kind::openFailed, detail);
+    return StoreError(StoreError::Kind::openFailed, StoreError::Cause::other, detail, path);
+}
+
+// SQLite's code travels in the driver's error as text.
+StoreError openError(const QSqlError &error, const QString &path)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return StoreError(StoreError::Kind::openFailed,
+                      ok ? StoreError::causeOfSqliteCode(code) : StoreError::Cause::other, error.text(), path);
+}
+
+// A new store file readable by its owner only, whatever the umask: SQLite gives its log
+// and shared-memory files the mode of the store.
+bool createPrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return true;
 }
 
 // Columns of a table as the file has them; empty when the table does not exist.
-QSet<QString> existingColumns(QSqlDatabase &db, const QString &entityName, bool *ok)
+QSet<QString> existingColumns(QSqlDatabase &db, const QString &entityName, bool *ok, QSqlError *error)
 {
     QSet<QString> columns;
     QSqlQuery query(db);
     *ok = query.exec(QStringLiteral("PRAGMA table_info(") + quoted(entityName) + QLatin1Char(')'));
+    if (!*ok)
+        *error = query.lastError();
     while (*ok && query.next())
         columns.insert(query.value(1).toString());
     return columns;
@@ -75,20 +104,36 @@ StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::create(Schema schem
     } else {
         const QString path = container->m_configuration.filePath;
         if (path.isEmpty())
-            return openError(QStringLiteral("no store file given"));
+            return openError(QStringLiteral("no store file given"), QString());
         const QFileInfo info(path);
+        const QString file = info.absoluteFilePath();
         if (!QDir().mkpath(info.absolutePath()))
-            return openError(QStringLiteral("cannot create folder ") + info.absolutePath());
-        container->m_databaseName = info.absoluteFilePath();
-        container->m_storeIdentifier = info.absoluteFilePath();
+            return StoreError(StoreError::Kind::openFailed, StoreError::Cause::readOnly,
+                              QStringLiteral("cannot create folder ") + info.absolutePath(), file);
+        container->m_databaseName = file;
+        container->m_storeIdentifier = file;
+        if (info.exists()) {
+            // SQLite would open such a file read-only anyway, then fail at the log.
+            if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
+                container->m_readOnlyCause = StoreError::Cause::readOnly;
+        } else if (!createPrivateFile(file)) {
+            return StoreError(StoreError::Kind::openFailed, StoreError::Cause::readOnly,
+                              QStringLiteral("cannot create ") + file, file);
+        }
     }
     auto primary = container->openConnection();
     if (!primary)
         return primary.error();
     container->m_primaryConnection = primary.value();
-    if (auto setUp = container->setUp(); !setUp)
-        return setUp.error();
     if (!container->m_configuration.isStoredInMemoryOnly) {
+        if (auto opened = container->openFile(); !opened)
+            return opened.error();
+    }
+    if (!container->m_readOnlyCause) {
+        if (auto setUp = container->setUp(); !setUp)
+            return setUp.error();
+    }
+    if (!container->m_configuration.isStoredInMemoryOnly && !container->m_readOnlyCause) {
         QSqlDatabase db = QSqlDatabase::database(container->m_primaryConnection, false);
         QSqlQuery mode(db);
         if (mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next()
@@ -104,6 +149,54 @@ StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::create(Schema schem
     return container;
 }
 
+QString ModelContainer::storePath() const
+{
+    return m_configuration.isStoredInMemoryOnly ? QString() : m_storeIdentifier;
+}
+
+StoreResult<void> ModelContainer::openFile()
+{
+    const auto readVersion = [this](std::optional<QSqlError> &failure) {
+        QSqlDatabase db = QSqlDatabase::database(m_primaryConnection, false);
+        QSqlQuery version(db);
+        if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
+            failure = version.lastError();
+            return 0;
+        }
+        failure.reset();
+        return version.value(0).toInt();
+    };
+    const auto reopen = [this]() -> StoreResult<void> {
+        closeConnection(m_primaryConnection);
+        m_primaryConnection.clear();
+        auto primary = openConnection();
+        if (!primary)
+            return primary.error();
+        m_primaryConnection = primary.value();
+        return {};
+    };
+    std::optional<QSqlError> failure;
+    const int stored = readVersion(failure);
+    // A newer version's store is read as it is: no table, column or version of ours goes in.
+    if (!failure && !m_readOnlyCause && stored > m_schema.version().userVersion()) {
+        m_readOnlyCause = StoreError::Cause::newerVersion;
+        if (auto reopened = reopen(); !reopened)
+            return reopened;
+        (void)readVersion(failure);
+    }
+    if (failure && m_readOnlyCause) {
+        // Its log cannot be shared from a folder that cannot be written to: the file is
+        // read as it stands, which nobody can change either.
+        m_immutable = true;
+        if (auto reopened = reopen(); !reopened)
+            return reopened;
+        (void)readVersion(failure);
+    }
+    if (failure)
+        return openError(*failure, m_storeIdentifier);
+    return {};
+}
+
 StoreResult<QString> ModelContainer::openConnection() const
 {
     const QString name = nextConnectionName();
@@ -113,12 +206,19 @@ StoreResult<QString> ModelContainer::openConnection() const
         QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
         if (m_configuration.isStoredInMemoryOnly)
             options += QStringLiteral(";QSQLITE_OPEN_URI");
+        if (m_readOnlyCause)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        if (m_immutable) {
+            db.setDatabaseName(QUrl::fromLocalFile(m_databaseName).toString(QUrl::FullyEncoded)
+                               + QStringLiteral("?immutable=1"));
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+        }
         db.setConnectOptions(options);
         if (!db.open()) {
-            const QString detail = db.lastError().text();
+            const QSqlError error = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            return openError(detail);
+            return openError(error, storePath());
         }
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
@@ -181,13 +281,14 @@ StoreResult<void> ModelContainer::setUp()
         added.clear();
         QSqlQuery version(db);
         if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
-            return openError(version.lastError().text());
+            return openError(version.lastError(), storePath());
         storedVersion = version.value(0).toInt();
         for (const RecordSchema *type : m_schema.types()) {
             bool ok = false;
-            const QSet<QString> columns = existingColumns(db, type->entityName(), &ok);
+            QSqlError failure;
+            const QSet<QString> columns = existingColumns(db, type->entityName(), &ok, &failure);
             if (!ok)
-                return openError(db.lastError().text());
+                return openError(failure, storePath());
             if (columns.isEmpty()) {
                 // AUTOINCREMENT: a row id is never handed out twice, so the identity of a
                 // deleted record never passes to a later row.
@@ -238,12 +339,12 @@ StoreResult<void> ModelContainer::setUp()
         return {};
 
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return openError(query.lastError().text());
+        return openError(query.lastError(), storePath());
     auto fail = [&](const QSqlQuery &failed) -> StoreResult<void> {
-        const QString detail = failed.lastError().text();
+        const QSqlError error = failed.lastError();
         QSqlQuery undo(db);
         undo.exec(QStringLiteral("ROLLBACK"));
-        return openError(detail);
+        return openError(error, storePath());
     };
     // Another process may have set the file up meanwhile: plan again under the lock.
     if (auto planned = plan(statements, added, storedVersion); !planned) {

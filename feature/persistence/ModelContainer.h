@@ -2,6 +2,7 @@
 
 #include "persistence/ModelConfiguration.h"
 #include "persistence/Schema.h"
+#include "persistence/StoreError.h"
 #include "persistence/StoreResult.h"
 
 #include <QMutex>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ModelContext;
 class CloudMirror;
@@ -18,7 +20,10 @@ struct sqlite3;
 // One store (a SQLite file, or a named shared in-memory database) holding the tables of
 // a schema. Creating the container opens the store, switches a file to WAL with a busy
 // time-out, adds missing tables, columns and indexes (never dropping anything) and
-// records the schema version. Its main context is created on first use on the calling
+// records the schema version. A new file is made readable by its owner only. A store
+// written by a newer schema version, and one whose file or folder cannot be written to,
+// is opened read-only instead, untouched: it is read as it is and every save fails with
+// readOnlyCause(). Its main context is created on first use on the calling
 // thread; further contexts open their own connection (see ModelContext). The log of a
 // file is copied back into it on a thread of the container's (WalCheckpointer), not by
 // the commit that fills it.
@@ -35,6 +40,10 @@ public:
     // Identifies the store in persistent identifiers: the file's absolute path, or the
     // in-memory database name.
     const QString &storeIdentifier() const { return m_storeIdentifier; }
+    // The store's file; empty in memory.
+    QString storePath() const;
+    // Why the store was opened read-only; none when it can be saved.
+    std::optional<StoreError::Cause> readOnlyCause() const { return m_readOnlyCause; }
 
     ModelContext &mainContext();
 
@@ -54,12 +63,19 @@ private:
     // The SQLite handle of a connection QtSql opened, for statements of our own.
     static sqlite3 *handleOf(const QString &connectionName);
     StoreResult<void> setUp();
+    // For a file: whether the store can be written, and a connection that reads a store
+    // that cannot. Read-only when told so already or when written by a newer version.
+    StoreResult<void> openFile();
 
     Schema m_schema;
     ModelConfiguration m_configuration;
     QString m_databaseName;
     QString m_storeIdentifier;
     QString m_primaryConnection;
+    std::optional<StoreError::Cause> m_readOnlyCause;
+    // Connection options of a read-only store: plain, or the file taken as immutable
+    // (a log in a folder that cannot be written to).
+    bool m_immutable = false;
     std::unique_ptr<ModelContext> m_mainContext;
     // Every open context of this container, so that a commit by one reaches the others
     // as a local change rather than a remote one.

@@ -198,7 +198,10 @@ ModelContext::~ModelContext()
 
 StoreError ModelContext::lastError(StoreError::Kind kind) const
 {
-    return StoreError(kind, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("store not open"));
+    if (!m_db)
+        return StoreError(kind, StoreError::Cause::other, QStringLiteral("store not open"), m_container->storePath());
+    return StoreError(kind, StoreError::causeOfSqliteCode(sqlite3_extended_errcode(m_db)),
+                      QString::fromUtf8(sqlite3_errmsg(m_db)), m_container->storePath());
 }
 
 bool ModelContext::execute(const char *sql)
@@ -972,7 +975,7 @@ StoreResult<qint64> ModelContext::lastRowIdEver(const Table &table)
     {
         StatementUse use;
         if (!prepare(QStringLiteral("SELECT max(rowid) FROM ") + quoted(table.type->entityName()), {}, use, error))
-            return StoreError(StoreError::Kind::saveFailed, error.detail());
+            return StoreError(StoreError::Kind::saveFailed, error.cause(), error.detail(), error.storePath());
         if (sqlite3_step(use.statement) != SQLITE_ROW)
             return lastError(StoreError::Kind::saveFailed);
         last = sqlite3_column_int64(use.statement, 0);
@@ -1073,9 +1076,24 @@ StoreResult<void> ModelContext::save()
     assertOwnThread(this, "ModelContext");
     if (!hasChanges())
         return {};
+    return saveLocked(nullptr);
+}
+
+StoreResult<void> ModelContext::saveUnderWriteLock(const std::function<StoreResult<void>()> &work)
+{
+    assertOwnThread(this, "ModelContext");
+    return saveLocked(work);
+}
+
+StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>()> &work)
+{
     if (!m_valid) {
         discardPending();
         return StoreError(StoreError::Kind::saveFailed, QStringLiteral("store not open"));
+    }
+    if (const std::optional<StoreError::Cause> readOnly = m_container->readOnlyCause()) {
+        discardPending();
+        return StoreError(StoreError::Kind::saveNotAllowed, *readOnly, QString(), m_container->storePath());
     }
     if (!m_container->configuration().allowsSave) {
         discardPending();
@@ -1093,7 +1111,16 @@ StoreResult<void> ModelContext::save()
     // one further change they see is ours.
     tellSiblings(false);
     std::vector<qint64> insertedRowIds;
-    StoreResult<void> written = writePending(insertedRowIds);
+    StoreResult<void> written;
+    if (work)
+        written = work();
+    if (written && !hasChanges()) {
+        // Nothing to write after all: the transaction ends without a commit to tell of.
+        execute("ROLLBACK");
+        return {};
+    }
+    if (written)
+        written = writePending(insertedRowIds);
     if (written && !execute("COMMIT"))
         written = lastError(StoreError::Kind::saveFailed);
     if (!written) {

@@ -125,6 +125,13 @@ public:
     StoreResult<std::shared_ptr<R>> model(const PersistentIdentifier &identifier);
 
     [[nodiscard]] StoreResult<void> save();
+    // save() with `work` run first inside its write transaction, taken up front: no other
+    // connection, of this process or another, commits until the save ends, so what `work`
+    // fetches is what is stored and stays so; what it inserts, changes or deletes is
+    // written with what was pending. When `work` or the write fails, nothing is written
+    // and the context rolls back. For a check that must see the latest rows, such as
+    // whether a row is stored already.
+    [[nodiscard]] StoreResult<void> saveUnderWriteLock(const std::function<StoreResult<void>()> &work);
     void rollback();
     bool hasChanges() const;
 
@@ -236,6 +243,8 @@ private:
     void loadAndAnnounce(StoredRecord &record, const QVariantList &values);
     void discardPending();
     StoreResult<void> writePending(std::vector<qint64> &insertedRowIds);
+    // save() and saveUnderWriteLock(): `work` (may be empty) then the write, in one transaction.
+    StoreResult<void> saveLocked(const std::function<StoreResult<void>()> &work);
     // Writes m_inserted[begin, end), records of one table, with the row ids from
     // `lastRowId` + 1 on; appends them to insertedRowIds.
     StoreResult<void> writeInserts(Table &table, size_t begin, size_t end, qint64 lastRowId,

@@ -5,6 +5,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,13 +30,19 @@ PersistentIdentifier::Scope PersistentIdentifier::scope(const QString &storeIden
 {
     if (storeIdentifier.isEmpty() && entityName.isEmpty())
         return Scope();
-    static QMutex mutex;
-    static QHash<std::pair<QString, QString>, const Scope::Entry *> entries;
-    const QMutexLocker lock(&mutex);
-    const std::pair<QString, QString> key(storeIdentifier, entityName);
-    const Scope::Entry *&entry = entries[key];
+    // Owns every entry. Never destroyed, so that identifiers held by other statics stay
+    // valid through exit, and the entries stay reachable to the end (no leak is reported).
+    struct Table
+    {
+        QMutex mutex;
+        std::deque<Scope::Entry> entries;  // a deque never moves what it holds
+        QHash<std::pair<QString, QString>, const Scope::Entry *> index;
+    };
+    static Table *const table = new Table;
+    const QMutexLocker lock(&table->mutex);
+    const Scope::Entry *&entry = table->index[std::pair<QString, QString>(storeIdentifier, entityName)];
     if (!entry)
-        entry = new Scope::Entry{storeIdentifier, entityName};  // kept for the process
+        entry = &table->entries.emplace_back(Scope::Entry{storeIdentifier, entityName});
     static_assert(alignof(Scope::Entry) > 1);
     return Scope(entry);
 }

@@ -11,6 +11,7 @@ struct GenerationSchema::Node
     QString description;
     QList<Field> fields;
     std::shared_ptr<const GenerationSchema> element;
+    std::optional<std::pair<qint64, qint64>> range;
 };
 
 std::shared_ptr<GenerationSchema::Node> GenerationSchema::makeNode(Kind kind, QString description)
@@ -29,6 +30,13 @@ GenerationSchema GenerationSchema::text(QString description)
 GenerationSchema GenerationSchema::integer(QString description)
 {
     return GenerationSchema(makeNode(Kind::integer, std::move(description)));
+}
+
+GenerationSchema GenerationSchema::integer(QString description, qint64 minimum, qint64 maximum)
+{
+    auto node = makeNode(Kind::integer, std::move(description));
+    node->range = std::pair(minimum, maximum);
+    return GenerationSchema(std::move(node));
 }
 
 GenerationSchema GenerationSchema::number(QString description)
@@ -60,6 +68,7 @@ GenerationSchema::Kind GenerationSchema::kind() const { return m_node->kind; }
 const QString &GenerationSchema::typeName() const { return m_node->typeName; }
 const QString &GenerationSchema::description() const { return m_node->description; }
 const QList<GenerationSchema::Field> &GenerationSchema::fields() const { return m_node->fields; }
+std::optional<std::pair<qint64, qint64>> GenerationSchema::range() const { return m_node->range; }
 
 const GenerationSchema &GenerationSchema::element() const
 {
@@ -72,7 +81,13 @@ QJsonObject GenerationSchema::toJson() const
     QJsonObject json;
     switch (m_node->kind) {
     case Kind::text: json[u"type"] = QStringLiteral("string"); break;
-    case Kind::integer: json[u"type"] = QStringLiteral("integer"); break;
+    case Kind::integer:
+        json[u"type"] = QStringLiteral("integer");
+        if (m_node->range) {
+            json[u"minimum"] = double(m_node->range->first);
+            json[u"maximum"] = double(m_node->range->second);
+        }
+        break;
     case Kind::number: json[u"type"] = QStringLiteral("number"); break;
     case Kind::boolean: json[u"type"] = QStringLiteral("boolean"); break;
     case Kind::list:
@@ -113,7 +128,9 @@ bool GenerationSchema::accepts(const QJsonValue &value) const
         if (!value.isDouble())
             return false;
         const double d = value.toDouble();
-        return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18;
+        if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) >= 9.2e18)
+            return false;
+        return !m_node->range || (d >= double(m_node->range->first) && d <= double(m_node->range->second));
     }
     case Kind::list: {
         if (!value.isArray())

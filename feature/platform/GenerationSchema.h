@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The shape a language-model answer must have: a record of named fields (text,
 // whole number, number, truth value, nested record or list), each with the description
@@ -19,6 +21,8 @@ public:
 
     static GenerationSchema text(QString description = {});
     static GenerationSchema integer(QString description = {});
+    // A whole number the model keeps between `minimum` and `maximum`, both included.
+    static GenerationSchema integer(QString description, qint64 minimum, qint64 maximum);
     static GenerationSchema number(QString description = {});
     static GenerationSchema boolean(QString description = {});
     // A record named `typeName`; `fields` in the order the model should write them.
@@ -29,6 +33,8 @@ public:
     const QString &typeName() const;
     const QString &description() const;
     const QList<Field> &fields() const;
+    // The range guide of an integer; none without one.
+    std::optional<std::pair<qint64, qint64>> range() const;
     // The element of a list; only for Kind::list.
     const GenerationSchema &element() const;
 
@@ -36,7 +42,7 @@ public:
     QJsonObject toJson() const;
     // Whether the value has this shape: every required field present with its kind,
     // optional ones absent, null or of their kind, no field that is not declared.
-    // An integer must be a whole number that fits 64 bits.
+    // An integer must be a whole number that fits 64 bits, inside its range when it has one.
     bool accepts(const QJsonValue &value) const;
 
 private:

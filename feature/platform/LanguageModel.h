@@ -2,6 +2,7 @@
 
 #include "platform/LanguageModelRequest.h"
 #include "platform/LanguageModelResponse.h"
+#include "platform/LanguageModelTool.h"
 
 #include <QJsonObject>
 
@@ -23,6 +24,11 @@ public:
 
     // One request in a session of its own, no time-out and no retry.
     virtual LanguageModelResponse respond(const LanguageModelRequest &request) = 0;
+    // One prompt in a fresh session with these instructions and tools (none: a plain
+    // answer), answered in free text. The model may call the tools any number of times
+    // before it answers. Blocks like respond().
+    virtual LanguageModelTextResponse respondText(const QString &instructions, const QString &prompt,
+                                                  const QList<LanguageModelTool> &tools) = 0;
 
     // The model of this system (shared, never null).
     static std::shared_ptr<LanguageModel> system();

@@ -9,3 +9,9 @@ LanguageModelResponse UnavailableLanguageModel::respond(const LanguageModelReque
 {
     return LanguageModelResponse::failed(QStringLiteral("no on-device language model on this system"));
 }
+
+LanguageModelTextResponse UnavailableLanguageModel::respondText(const QString &, const QString &,
+                                                                const QList<LanguageModelTool> &)
+{
+    return LanguageModelTextResponse::failed(QStringLiteral("no on-device language model on this system"));
+}

@@ -4,6 +4,7 @@
 #include "core/Decimal.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -138,15 +139,29 @@ DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<T
     return result;
 }
 
-qsizetype DuplicateDetectionService::countExactDuplicates(const QList<Transaction> &incoming,
-                                                         const QList<Transaction> &existing) const
+qsizetype DuplicateDetectionService::countDuplicates(const QList<Transaction> &incoming,
+                                                    const QList<Transaction> &existing) const
 {
-    if (incoming.isEmpty())
+    if (incoming.isEmpty() || existing.isEmpty())
         return 0;
     ExactMatches exact(existing);
+    // The local days and amounts of the ledger, worked out only once some row is no exact
+    // copy: a re-import needs none.
+    std::optional<QSet<DayKey>> days;
     qsizetype count = 0;
-    for (const Transaction &row : incoming)
-        count += exact.take(row).has_value() ? 1 : 0;
+    for (const Transaction &row : incoming) {
+        if (exact.take(row)) {
+            ++count;
+            continue;
+        }
+        if (!days) {
+            days.emplace();
+            days->reserve(existing.size());
+            for (const Transaction &stored : existing)
+                days->insert(dayKey(stored));
+        }
+        count += days->contains(dayKey(row)) ? 1 : 0;
+    }
     return count;
 }
 

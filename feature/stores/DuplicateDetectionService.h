@@ -26,9 +26,9 @@ struct DuplicateCheckResult
     QList<DuplicateMatch> nearDuplicates;
     QList<Transaction> uniqueTransactions;
 
-    // The rows an import commit skips as already stored: the exact matches. Near
-    // duplicates are listed for the user but are inserted, so they are not counted.
-    qsizetype totalDuplicateCount() const { return exactDuplicates.size(); }
+    // The rows that look stored already, exact and near together (the import sheet's
+    // count); the commit skips only the exact ones.
+    qsizetype totalDuplicateCount() const { return exactDuplicates.size() + nearDuplicates.size(); }
     bool hasAnyDuplicates() const { return totalDuplicateCount() > 0; }
 };
 
@@ -43,8 +43,8 @@ public:
     // are not duplicates. A row that finds no exact partner may still be near.
     DuplicateCheckResult checkForDuplicates(const QList<Transaction> &incoming,
                                             const QList<Transaction> &existing) const;
-    // checkForDuplicates(...).totalDuplicateCount() without the near matches and the lists.
-    qsizetype countExactDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &existing) const;
+    // checkForDuplicates(...).totalDuplicateCount() without the lists.
+    qsizetype countDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &existing) const;
     // Every existing row that matches one transaction, exact before near for each row.
     QList<DuplicateMatch> findPotentialDuplicates(const Transaction &transaction,
                                                   const QList<Transaction> &existing) const;

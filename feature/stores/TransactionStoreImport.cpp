@@ -33,7 +33,8 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcImport, "TransactionStore.import")
+// Debug messages only when asked for (QT_LOGGING_RULES="TransactionStore.import.debug=true").
+Q_LOGGING_CATEGORY(lcImport, "TransactionStore.import", QtInfoMsg)
 
 using StoredBySignature = QHash<QString, QList<TransactionStore::StoredSignature>>;
 
@@ -42,7 +43,11 @@ using StoredBySignature = QHash<QString, QList<TransactionStore::StoredSignature
 class StoredRows
 {
 public:
-    explicit StoredRows(StoredBySignature bySignature) : m_bySignature(std::move(bySignature)) {}
+    // `taken`: how many stored rows of each signature earlier rows took already.
+    explicit StoredRows(StoredBySignature bySignature, QHash<QString, qsizetype> taken = {})
+        : m_bySignature(std::move(bySignature)), m_taken(std::move(taken))
+    {
+    }
 
     // The stored row this incoming row is a copy of, or none when it is new.
     const TransactionStore::StoredSignature *take(const QString &signature)
@@ -53,6 +58,8 @@ public:
         qsizetype &taken = m_taken[signature];
         return taken < match->size() ? &match->at(taken++) : nullptr;
     }
+
+    qsizetype takenOf(const QString &signature) const { return m_taken.value(signature); }
 
 private:
     StoredBySignature m_bySignature;
@@ -71,8 +78,13 @@ StoreResult<StoredBySignature> readStoredSignatures(ModelContext &context, const
         TransactionStore::StoredSignature stored;
         bool ofTarget = false;
     };
-    // Values only: a large ledger is compared without a record per row.
-    auto fetched = context.fetchValues(FetchDescriptor<TransactionEntity>(), [&](const TransactionEntity &entity) {
+    // Values only, of the four fields compared: a large ledger is compared without a
+    // record per row.
+    FetchDescriptor<TransactionEntity> descriptor;
+    descriptor.propertiesToFetch = {TransactionEntity::Field::signature, TransactionEntity::Field::id,
+                                    TransactionEntity::Field::accountId,
+                                    TransactionEntity::Field::counterpartyAccountNumber};
+    auto fetched = context.fetchValues(descriptor, [&](const TransactionEntity &entity) {
         const auto &own = entity.accountId();
         if (!(own ? *own == target : isDefault))
             return Row{};
@@ -155,17 +167,22 @@ FileReading readStatementFile(const QString &path)
     return reading;
 }
 
-// Lines a reader left out, for whoever looks into a disappointing import; the window
-// shows them too.
+// Where a reader left lines out, for whoever looks into a disappointing import, at debug
+// level: the line numbers only, as the warnings' texts name amounts and balances (the
+// import sheet shows the texts).
 void logWarnings(const ImportResult &result)
 {
+    if (!lcImport().isDebugEnabled())
+        return;
     constexpr qsizetype shown = 20;
-    if (!result.warnings.isEmpty())
-        qCInfo(lcImport) << result.warnings.size() << "reader warnings";
-    for (qsizetype i = 0; i < std::min(shown, result.warnings.size()); ++i)
-        qCInfo(lcImport).noquote() << "line" << result.warnings[i].line << result.warnings[i].text;
+    if (!result.warnings.isEmpty()) {
+        QList<qint64> lines;
+        for (qsizetype i = 0; i < std::min(shown, result.warnings.size()); ++i)
+            lines.append(result.warnings[i].line);
+        qCDebug(lcImport) << result.warnings.size() << "reader warnings, at lines" << lines;
+    }
     if (result.skippedLineCount > 0)
-        qCInfo(lcImport) << result.skippedLineCount << "CSV lines left out";
+        qCDebug(lcImport) << result.skippedLineCount << "CSV lines left out";
 }
 
 QString signatureOf(const Transaction &transaction)
@@ -358,6 +375,8 @@ struct CommitPlan
 {
     QList<Transaction> rows;
     QList<QString> signatures;
+    // For the signatures of `rows`: how many incoming rows with it matched a stored row.
+    QHash<QString, qsizetype> matched;
     QHash<qint64, std::pair<QUuid, QString>> enrichments;
     qint64 skipped = 0;
     qint64 ledgerBefore = -1;  // when counted
@@ -406,6 +425,10 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
         plan.rows.append(std::move(row));
         plan.signatures.append(std::move(signature));
     }
+    for (const QString &signature : std::as_const(plan.signatures)) {
+        if (const qsizetype taken = storedRows->takenOf(signature))
+            plan.matched.insert(signature, taken);
+    }
     return plan;
 }
 
@@ -422,17 +445,24 @@ qsizetype decideCategories(CommitPlan &plan, Cascade &cascade, qsizetype from, M
     return i;
 }
 
-// The second half, which uses the plan up: the planned rows (every one with its category
-// by now) go to the account and are inserted, the enrichments applied, and all saved at
-// once; on failure the context is rolled back and nothing is stored. Any thread, on a
-// context of that thread with nothing pending.
-StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting)
+// The planned rows (every one with its category by now) go to the account and are
+// inserted, but for those that are stored by now: another window or program may have
+// stored them since the plan was read. Under the store's write lock.
+StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, const CommitSetting &setting,
+                                    CommitCounts &counts)
 {
-    CommitCounts counts;
-    counts.skipped = plan.skipped;
-    counts.ledgerBefore = plan.ledgerBefore;
+    auto stored = readStoredSignatures(context, setting.accountId);
+    if (!stored)
+        return stored.error();
+    StoredRows storedRows(std::move(stored.value()), std::move(plan.matched));
     for (qsizetype i = 0; i < plan.rows.size(); ++i) {
         Transaction &row = plan.rows[i];
+        if (const TransactionStore::StoredSignature *storedRow = storedRows.take(plan.signatures.at(i))) {
+            if (storedRow->lacksCounterpartyAccountNumber && row.counterpartyAccountNumber())
+                plan.enrichments.insert(storedRow->rowId, {storedRow->id, *row.counterpartyAccountNumber()});
+            ++counts.skipped;
+            continue;
+        }
         row.setAccountId(setting.accountId);
         // Neither the transfer step nor the cascade changes what the signature is made of.
         context.insert(std::make_shared<TransactionEntity>(row, std::move(plan.signatures[i]), setting.now));
@@ -440,27 +470,53 @@ StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, c
     }
     plan.rows.clear();
     plan.signatures.clear();
-    if (!plan.enrichments.isEmpty()) {
-        QSet<QUuid> ids;
-        for (const auto &[id, number] : std::as_const(plan.enrichments))
-            ids.insert(id);
-        auto records = recordsWithIds(context, ids);
-        if (!records) {
-            context.rollback();
-            return records.error();
-        }
-        for (const auto &record : std::as_const(records.value())) {
-            const auto enrichment = plan.enrichments.constFind(record->persistentModelID().rowId());
-            if (enrichment == plan.enrichments.cend() || record->counterpartyAccountNumber())
-                continue;
-            record->setCounterpartyAccountNumber(enrichment->second);
-            record->setModifiedAt(setting.now);
-            ++counts.enriched;
-        }
-    }
+    return {};
+}
 
+// Stored rows given the counterparty number their copy brought, unless they have one by now.
+StoreResult<void> applyEnrichments(ModelContext &context, const CommitPlan &plan, const CommitSetting &setting,
+                                   CommitCounts &counts)
+{
+    if (plan.enrichments.isEmpty())
+        return {};
+    QSet<QUuid> ids;
+    for (const auto &[id, number] : std::as_const(plan.enrichments))
+        ids.insert(id);
+    auto records = recordsWithIds(context, ids);
+    if (!records)
+        return records.error();
+    for (const auto &record : std::as_const(records.value())) {
+        const auto enrichment = plan.enrichments.constFind(record->persistentModelID().rowId());
+        if (enrichment == plan.enrichments.cend() || record->counterpartyAccountNumber())
+            continue;
+        record->setCounterpartyAccountNumber(enrichment->second);
+        record->setModifiedAt(setting.now);
+        ++counts.enriched;
+    }
+    return {};
+}
+
+// The second half, which uses the plan up: under the store's write lock the planned rows
+// are matched again against what is stored at that moment, the new ones inserted, the
+// enrichments applied, and all saved at once, so two commits (of this process or
+// another) never store one row twice; on failure the context is rolled back and nothing
+// is stored. Any thread, on a context of that thread with nothing pending.
+StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting)
+{
+    CommitCounts counts;
+    counts.skipped = plan.skipped;
+    counts.ledgerBefore = plan.ledgerBefore;
+    if (plan.rows.isEmpty() && plan.enrichments.isEmpty())
+        return counts;
+    auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
+        if (!plan.rows.isEmpty()) {
+            if (auto inserted = insertPlannedRows(context, plan, setting, counts); !inserted)
+                return inserted;
+        }
+        return applyEnrichments(context, plan, setting, counts);
+    });
     // On failure the engine rolled back: nothing of this commit is stored.
-    if (auto saved = context.save(); !saved)
+    if (!saved)
         return saved.error();
     return counts;
 }
@@ -561,7 +617,7 @@ DuplicateCheckResult TransactionStore::checkImportForDuplicates(const ImportResu
 qsizetype TransactionStore::countImportDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &ledger,
                                                   const std::optional<QUuid> &accountId)
 {
-    return DuplicateDetectionService().countExactDuplicates(incoming, rowsOfTarget(ledger, accountId));
+    return DuplicateDetectionService().countDuplicates(incoming, rowsOfTarget(ledger, accountId));
 }
 
 QList<DuplicateMatch> TransactionStore::checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,
@@ -791,24 +847,27 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
     } catch (const CSVParserError &error) {
         return failImport(StoreFailure::reader(error));
     }
-    auto stored = storedSignatures(std::nullopt);
-    if (!stored)
-        return failImport(stored.error());
-    auto storedRows = std::make_unique<StoredRows>(std::move(stored.value()));
-    SignedRows signedRows(rows);
     const QDateTime now = Clock::now();
     qint64 inserted = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QString &signature = signedRows.signature(i);
-        if (storedRows->take(signature)) {
-            ++outcome.skipped;
-            continue;
+    // Matched under the write lock, against what is stored at that moment.
+    auto saved = m_context.saveUnderWriteLock([&]() -> StoreResult<void> {
+        auto stored = storedSignatures(std::nullopt);
+        if (!stored)
+            return stored.error();
+        StoredRows storedRows(std::move(stored.value()));
+        SignedRows signedRows(rows);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QString &signature = signedRows.signature(i);
+            if (storedRows.take(signature)) {
+                ++outcome.skipped;
+                continue;
+            }
+            m_context.insert(std::make_shared<TransactionEntity>(rows.at(i), std::move(signature), now));
+            ++inserted;
         }
-        m_context.insert(std::make_shared<TransactionEntity>(rows.at(i), std::move(signature), now));
-        ++inserted;
-    }
-    storedRows.reset();
-    if (auto saved = m_context.save(); !saved)
+        return {};
+    });
+    if (!saved)
         return failImport(saved.error());
     outcome.inserted = inserted;
     invalidateCaches();

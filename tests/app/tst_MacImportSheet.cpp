@@ -345,6 +345,25 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->store().transactionCount(), qint64(0));
     }
 
+    // What the reader left out is told beside the preview, as the reader told it.
+    void readerWarningsAreShown()
+    {
+        QByteArray statement = StatementFiles::mt940();
+        statement.replace(":62F:C240331EUR987,50", ":62F:C240331EUR900,00");
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("w.sta"), statement));
+        QVERIFY(sheet);
+        const QList<ImportWarning> warnings = sheet->preview()->result.warnings;
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(sheet->warnings()->isVisibleTo(sheet));
+        QCOMPARE(sheet->warnings()->text(), warnings.first().text);
+        close(sheet);
+
+        sheet = read(m_fixture->write(QStringLiteral("c.sta"), StatementFiles::mt940()));
+        QVERIFY(sheet);
+        QVERIFY(!sheet->warnings()->isVisibleTo(sheet));
+        close(sheet);
+    }
+
     void refusedSaveShowsTheStoreError()
     {
         MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.cod"), StatementFiles::coda()));

@@ -1,3 +1,4 @@
+#include "sheets/MacEraseDataSheet.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
@@ -486,7 +487,7 @@ private Q_SLOTS:
         QCOMPARE(snapshots.first()->assets(), Decimal(1500));
     }
 
-    void sheetsOpenAsComingSoon()
+    void sheetsOpenOverTheWindow()
     {
         makeApp();
         MacRootView *root = rootOf(open());
@@ -496,7 +497,8 @@ private Q_SLOTS:
         QCOMPARE(root->openSheet()->windowModality(), Qt::WindowModal);
         root->openSheet()->accept();
         CommandCenter::instance().requestErase(root->window());
-        QCOMPARE(root->openSheet()->windowTitle(), L10n::erase_all_data());
+        QVERIFY(qobject_cast<MacEraseDataSheet *>(root->openSheet()));
+        QCOMPARE(root->openSheet()->windowModality(), Qt::WindowModal);
     }
 
     void exportWithoutRenderersWritesNothing()

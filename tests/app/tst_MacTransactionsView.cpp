@@ -422,6 +422,26 @@ private Q_SLOTS:
                  QStringLiteral("COLRUYT 123"));
     }
 
+    // A counterparty cannot make its row read as something else.
+    void aRightToLeftOverrideIsDrawnAsItReads()
+    {
+        Section section;
+        const QUuid id = section.fixture.add({LedgerViewFixture::day(3, 22), "-9.99", "Tricky",
+                                              "Refund \u202Etxt.exe\u202C\nnow", QStringLiteral("other")});
+        section.settle();
+        TransactionTableModel *model = section.model();
+        const int row = int(section.shown().indexOf(id));
+        QVERIFY(row >= 0);
+        const QString shown = model->index(row, TransactionTableModel::counterpartyColumn).data().toString();
+        const QString tip = model->index(row, TransactionTableModel::counterpartyColumn).data(Qt::ToolTipRole).toString();
+        for (const QString &text : {shown, tip}) {
+            QVERIFY(!text.contains(QChar(0x202E)) && !text.contains(QChar(0x202C)) && !text.contains(u'\n'));
+        }
+        QCOMPARE(tip, QStringLiteral("Refund txt.exe now"));
+        // The stored text stays as read.
+        QCOMPARE(model->transactionAt(row).description(), QStringLiteral("Refund \u202Etxt.exe\u202C\nnow"));
+    }
+
     void emptyStates_data()
     {
         QTest::addColumn<bool>("seeded");

@@ -28,6 +28,9 @@ private Q_SLOTS:
     void schemaAccepts();
     void schemaJsonCarriesDescriptions();
     void scriptedModelAnswersInOrderAndRecords();
+    void integerRangeGuide();
+    void scriptedToolCallsThenText();
+    void unavailableModelFailsFreeText();
 };
 
 void TestLanguageModel::systemModelIsUnavailable()
@@ -102,6 +105,60 @@ void TestLanguageModel::scriptedModelAnswersInOrderAndRecords()
     model.setAvailability(LanguageModel::Availability::notReady);
     QVERIFY(!model.isAvailable());
     QCOMPARE(model.availabilityChecks(), 1);
+}
+
+void TestLanguageModel::integerRangeGuide()
+{
+    const GenerationSchema limit = GenerationSchema::integer("How many", 1, 10);
+    QCOMPARE(limit.range(), (std::optional<std::pair<qint64, qint64>>(std::pair(1, 10))));
+    QVERIFY(limit.accepts(1) && limit.accepts(10));
+    QVERIFY(!limit.accepts(0) && !limit.accepts(11) && !limit.accepts(2.5));
+    const QJsonObject json = limit.toJson();
+    QCOMPARE(json.value(u"minimum").toInt(), 1);
+    QCOMPARE(json.value(u"maximum").toInt(), 10);
+    QVERIFY(!GenerationSchema::integer("x").range());
+    QVERIFY(!GenerationSchema::integer("x").toJson().contains(u"minimum"));
+}
+
+void TestLanguageModel::scriptedToolCallsThenText()
+{
+    ScriptedLanguageModel model;
+    QStringList seen;
+    const LanguageModelTool echo{"echo", "Says it back",
+                                 GenerationSchema::record("Arguments", {}, {{"word", GenerationSchema::text("A word")}}),
+                                 [&seen](const QJsonObject &arguments) {
+                                     seen.append(arguments.value(u"word").toString());
+                                     return QStringLiteral("echo ") + arguments.value(u"word").toString();
+                                 }};
+    model.addToolCall("echo", R"({"word":"one"})");
+    model.addToolCall("echo", R"({"word":"two"})");
+    model.addTextAnswer("done");
+    model.addToolCall("echo", R"({"word":3})");
+    model.addToolCall("missing", R"({})");
+
+    const LanguageModelTextResponse answer = model.respondText("be brief", "say it", {echo});
+    QCOMPARE(answer.text, std::optional<QString>("done"));
+    QCOMPARE(seen, (QStringList{"one", "two"}));
+    QVERIFY(!model.respondText("i", "p", {echo}).succeeded());
+    QVERIFY(!model.respondText("i", "p", {echo}).succeeded());
+    QVERIFY(!model.respondText("i", "p", {echo}).succeeded());  // script used up
+    QCOMPARE(seen.size(), 2);
+
+    const QList<ScriptedLanguageModel::TextRequest> requests = model.textRequests();
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests[0].instructions, QStringLiteral("be brief"));
+    QCOMPARE(requests[0].prompt, QStringLiteral("say it"));
+    QCOMPARE(requests[0].toolNames, QStringList{"echo"});
+    QCOMPARE(requests[0].toolResults, (QStringList{"echo one", "echo two"}));
+    QCOMPARE(requests[0].toolSchemas.first().value(u"title").toString(), QStringLiteral("Arguments"));
+    QVERIFY(model.requests().isEmpty());
+}
+
+void TestLanguageModel::unavailableModelFailsFreeText()
+{
+    const LanguageModelTextResponse response = LanguageModel::system()->respondText("i", "p", {});
+    QVERIFY(!response.succeeded());
+    QVERIFY(!response.failure.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLanguageModel)

@@ -75,8 +75,9 @@ private Q_SLOTS:
         QCOMPARE(result.exactDuplicates.size(), exact);
         QCOMPARE(result.nearDuplicates.size(), near);
         QCOMPARE(result.uniqueTransactions.size(), unique);
-        QCOMPARE(result.totalDuplicateCount(), exact);
-        QCOMPARE(result.hasAnyDuplicates(), exact > 0);
+        QCOMPARE(result.totalDuplicateCount(), exact + near);
+        QCOMPARE(result.hasAnyDuplicates(), exact + near > 0);
+        QCOMPARE(DuplicateDetectionService().countDuplicates(lines(incoming), lines(stored)), exact + near);
     }
 
     // Each incoming repeat names its own stored row, in stored order.

@@ -196,7 +196,8 @@ private Q_SLOTS:
         QVERIFY(!outcome.failed && !outcome.refused);
         QCOMPARE(outcome.inserted, qint64(inserted));
         QCOMPARE(outcome.skipped, qint64(rows.size() - inserted));
-        QCOMPARE(check.totalDuplicateCount(), qsizetype(outcome.skipped));
+        // The commit skips the exact duplicates the preview finds (it counts near ones too).
+        QCOMPARE(check.exactDuplicates.size(), qsizetype(outcome.skipped));
         QCOMPARE(store.transactionCount(), qint64(stored.size() + inserted));
         // The prompt is told the ledger's size after the commit.
         QCOMPARE(m_fixture->reviewGate->requests, inserted > 0 ? QList<qint64>{qint64(stored.size() + inserted)}

@@ -1,6 +1,8 @@
 #include "LoopbackHttpServer.h"
 
 #include <QHostAddress>
+#include <QPointer>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -30,8 +32,13 @@ QUrl LoopbackHttpServer::url(const QString &path) const
 void LoopbackHttpServer::serve(QTcpSocket *socket)
 {
     auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+    auto answered = std::make_shared<bool>(false);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket, answered] {
+        if (!*answered)
+            ++m_closedByClient;
+        socket->deleteLater();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered] {
         buffer->append(socket->readAll());
         const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
         if (headerEnd < 0)
@@ -53,6 +60,13 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
         buffer->clear();
         m_requests.append(request);
         const Response response = m_handler ? m_handler(request) : Response{404, {}, "text/plain", {}};
+        if (response.hang)
+            return;
+        if (response.drop) {
+            *answered = true;
+            socket->abort();
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         out += "Content-Type: " + response.contentType + "\r\n";
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -60,7 +74,17 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
             out += name + ": " + value + "\r\n";
         out += "Connection: close\r\n\r\n";
         out += response.body;
-        socket->write(out);
-        socket->disconnectFromHost();
+        const QPointer<QTcpSocket> guarded(socket);
+        auto send = [guarded, answered, out] {
+            if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
+                return;
+            *answered = true;
+            guarded->write(out);
+            guarded->disconnectFromHost();
+        };
+        if (response.delayMs > 0)
+            QTimer::singleShot(response.delayMs, this, send);
+        else
+            send();
     });
 }

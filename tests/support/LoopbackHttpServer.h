@@ -13,7 +13,8 @@ class QTcpServer;
 class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 at a free port, for tests of network clients.
-// Each request is answered by the handler and the connection closed. Main thread only.
+// Each request is answered by the handler and the connection closed; a response may
+// instead come late, never, or not at all (the connection dropped). Main thread only.
 class LoopbackHttpServer : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
+        int delayMs = 0;     // answer this long after the request arrived
+        bool hang = false;   // never answer; the connection stays open until the client closes it
+        bool drop = false;   // close the connection without a word
     };
     using Handler = std::function<Response(const Request &)>;
 
@@ -46,6 +50,8 @@ public:
     QUrl url(const QString &path = QString()) const;
     const QList<Request> &requests() const { return m_requests; }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Connections the client closed before they were answered.
+    int closedByClient() const { return m_closedByClient; }
 
 private:
     void serve(QTcpSocket *socket);
@@ -53,4 +59,5 @@ private:
     Handler m_handler;
     QTcpServer *m_server;
     QList<Request> m_requests;
+    int m_closedByClient = 0;
 };

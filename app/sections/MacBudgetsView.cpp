@@ -1,0 +1,448 @@
+#include "sections/MacBudgetsView.h"
+
+#include "analysis/CategorySpending.h"
+#include "analysis/SpendingAlertSettings.h"
+#include "core/CalendarDates.h"
+#include "core/DecimalInput.h"
+#include "localization/L10n.h"
+#include "localization/MoneyText.h"
+#include "scope/MacScope.h"
+#include "scope/ScopeKey.h"
+#include "stores/CustomCategoryStore.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
+#include "widgets/AppTheme.h"
+#include "widgets/MacCard.h"
+#include "widgets/MacEmptyState.h"
+#include "widgets/EditableAmount.h"
+#include "widgets/MacProgressBar.h"
+#include "widgets/MacTextStyle.h"
+#include "widgets/StoreErrorAlert.h"
+#include "widgets/ViewText.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using MacTextStyle::Style;
+
+constexpr int limitFieldWidth = 110;
+
+std::optional<Decimal> storedLimit(const SpendingAlertSettings &settings, TransactionCategory category)
+{
+    return settings.threshold(category).budgetLimit;
+}
+
+bool isBudgeted(const std::optional<Decimal> &limit)
+{
+    return limit && limit->signum() > 0;
+}
+
+double ratio(const Decimal &spent, const std::optional<Decimal> &limit)
+{
+    if (!isBudgeted(limit))
+        return 0;
+    return (spent / *limit).toDouble();
+}
+
+class Dot : public QWidget
+{
+public:
+    Dot(const QColor &colour, QWidget *parent) : QWidget(parent), m_colour(colour) { setFixedSize(9, 9); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_colour);
+        painter.drawEllipse(rect());
+    }
+
+private:
+    QColor m_colour;
+};
+
+} // namespace
+
+// One category's card: dot, name, spent, "/", the limit field and, with a limit, the bar.
+class MacBudgetsView::Row : public QFrame
+{
+public:
+    Row(MacBudgetsView &view, TransactionCategory category) : m_view(view), m_category(category)
+    {
+        setObjectName(QStringLiteral("budgetRow"));
+        setFrameShape(QFrame::NoFrame);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 14, 14, 14);
+        column->setSpacing(6);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        const QFont callout = MacTextStyle::font(Style::callout, font());
+        QFont medium = callout;
+        medium.setWeight(QFont::Medium);
+        const QString name = L10n::categoryName(rawValue(category));
+        auto *nameLabel = new QLabel(name, this);
+        nameLabel->setTextFormat(Qt::PlainText);
+        nameLabel->setFont(medium);
+        m_spent = new QLabel(this);
+        m_spent->setObjectName(QStringLiteral("spent"));
+        m_spent->setFont(callout);
+        auto *slash = new QLabel(QStringLiteral("/"), this);
+        MacTextStyle::setColour(slash, MacTextStyle::tertiary(this));
+        m_field = new QLineEdit(this);
+        m_field->setObjectName(QStringLiteral("limitField"));
+        m_field->setFixedWidth(limitFieldWidth);
+        m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_field->setPlaceholderText(L10n::mac_budgets_no_limit());
+        m_field->setAccessibleName(L10n::a11y_budget_limit(name));
+        m_field->installEventFilter(this);
+        line->addWidget(new Dot(color(category), this));
+        line->addWidget(nameLabel);
+        line->addStretch(1);
+        line->addSpacing(12);
+        line->addWidget(m_spent);
+        line->addWidget(slash);
+        line->addWidget(m_field);
+        column->addLayout(line);
+        m_bar = new MacProgressBar(this);
+        column->addWidget(m_bar);
+
+        QObject::connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+            m_marked = false;
+            updateMark();
+            if (m_view.m_editing != m_category)
+                m_view.beginEditing(m_category);
+            m_view.m_draft = text;
+        });
+        QObject::connect(m_field, &QLineEdit::returnPressed, this, [this] {
+            if (m_view.m_editing == m_category)
+                m_view.commitLimit(m_category);
+        });
+    }
+
+    void present(const Decimal &spent, const std::optional<Decimal> &limit)
+    {
+        const double r = ratio(spent, limit);
+        const bool over = isBudgeted(limit) && r > 1;
+        m_spent->setText(MoneyText::euroFormatted(spent));
+        MacTextStyle::setColour(m_spent, over ? MacProgressBar::overLimit() : palette().color(QPalette::WindowText));
+        m_bar->setVisible(limit.has_value());
+        m_bar->setValue(std::min(r, 1.0));
+        m_bar->setTint(over ? MacProgressBar::overLimit() : MacProgressBar::withinLimit());
+        // The text being typed and a refused text stay until the user changes them.
+        if (m_view.m_editing != m_category && !m_marked)
+            m_field->setText(limit ? MoneyText::euroFormatted(*limit) : QString());
+    }
+
+    void mark(bool refused)
+    {
+        m_marked = refused;
+        updateMark();
+    }
+    bool isMarked() const { return m_marked; }
+    QLineEdit *field() const { return m_field; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field) {
+            if (event->type() == QEvent::MouseButtonPress && m_view.m_editing != m_category)
+                m_view.beginEditing(m_category);
+            else if (event->type() == QEvent::FocusOut && m_view.m_editing == m_category)
+                m_view.commitLimit(m_category);
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(MacCard::borderColour(this), 1));
+        painter.setBrush(AppTheme::cardBackground());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+
+private:
+    void updateMark()
+    {
+        m_field->setStyleSheet(m_marked ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px; }")
+                                              .arg(MacProgressBar::overLimit().name())
+                                        : QString());
+    }
+
+    MacBudgetsView &m_view;
+    TransactionCategory m_category;
+    QLabel *m_spent;
+    QLineEdit *m_field;
+    MacProgressBar *m_bar;
+    bool m_marked = false;
+};
+
+MacBudgetsView::MacBudgetsView(TransactionStore &store, MacScope &scope, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_scope(scope)
+    , m_settings(std::make_unique<SpendingAlertSettings>(store.settings(), QString()))
+    , m_pages(new QStackedWidget)
+    , m_empty(new MacEmptyState(QStringLiteral("chart.pie"), L10n::mac_budgets_empty(), L10n::mac_no_transactions_hint()))
+    , m_summary(new QLabel)
+    , m_rowsLayout(new QVBoxLayout)
+    , m_run(this, [this](const CategoryTotals &totals) { showTotals(totals); })
+{
+    setObjectName(QStringLiteral("budgetsView"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    m_pages->setAutoFillBackground(false);
+    scroll->setWidget(m_pages);
+
+    auto *emptyPage = new QWidget;
+    auto *emptyLayout = new QVBoxLayout(emptyPage);
+    m_empty->setMinimumHeight(400);
+    emptyLayout->addWidget(m_empty);
+    emptyLayout->addStretch(1);
+    m_pages->addWidget(emptyPage);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(10);
+    QFont summaryFont = MacTextStyle::font(Style::callout, font());
+    summaryFont.setWeight(QFont::Medium);
+    m_summary->setFont(summaryFont);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    auto *hint = new QLabel(L10n::mac_budgets_autosave_hint());
+    MacTextStyle::apply(hint, Style::caption);
+    MacTextStyle::setColour(hint, MacTextStyle::secondary(hint));
+    hint->setWordWrap(true);
+    m_rowsLayout->setSpacing(10);
+    auto *toggle = new QPushButton(L10n::mac_budgets_show_all());
+    toggle->setObjectName(QStringLiteral("showAllToggle"));
+    toggle->setCheckable(true);
+    m_showAllToggle = toggle;
+    connect(toggle, &QPushButton::toggled, this, &MacBudgetsView::setShowsAllCategories);
+    column->addWidget(m_summary);
+    column->addWidget(hint);
+    column->addLayout(m_rowsLayout);
+    column->addSpacing(6);
+    column->addWidget(toggle, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    m_pages->addWidget(content);
+
+    connect(&scope, &MacScope::filterChanged, this, &MacBudgetsView::reload);
+    connect(&scope, &MacScope::entityIdChanged, this, &MacBudgetsView::reload);
+    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacBudgetsView::reload);
+    connect(&store.customCategoryStore(), &CustomCategoryStore::categoriesChanged, this, [this] {
+        ++m_customCategoriesGeneration;
+        reload();
+    });
+    rebuild();
+    reload();
+}
+
+MacBudgetsView::~MacBudgetsView() = default;
+
+void MacBudgetsView::reload()
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "MacBudgetsView", "used off the GUI thread");
+    loadSettings();
+    const QString key = m_store.refreshTrigger().toString(QUuid::WithoutBraces) + u'|' + scopeFilterKey(m_scope) + u'|'
+        + QString::number(m_customCategoriesGeneration);
+    m_run.run(key, [rows = m_store.transactions(m_scope.entityId()), filter = m_scope.transactionScope(),
+                    customs = m_store.customCategoryStore().categories(), calendar = CalendarDates::current()] {
+        return CategorySpending::totals(filter.filter(rows, calendar, customs));
+    });
+}
+
+void MacBudgetsView::loadSettings()
+{
+    const std::optional<QUuid> entity = m_scope.entityId();
+    const QString key = m_store.refreshTrigger().toString(QUuid::WithoutBraces) + u'|'
+        + (entity ? entity->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("*"));
+    if (key == m_settingsKey)
+        return;
+    m_settingsKey = key;
+    // A limit still being typed belongs to the entity it was typed for.
+    if (m_editing)
+        commitLimit(*m_editing);
+    m_settings = std::make_unique<SpendingAlertSettings>(m_store.settings(),
+                                                         m_store.financialEntityStore().settingsKeyPrefix(entity));
+    rebuild();
+}
+
+void MacBudgetsView::showTotals(const CategoryTotals &totals)
+{
+    m_totals = totals;
+    rebuild();
+}
+
+Decimal MacBudgetsView::spent(TransactionCategory category) const
+{
+    return m_totals[categoryIndex(category)];
+}
+
+void MacBudgetsView::setShowsAllCategories(bool on)
+{
+    if (m_showAll == on)
+        return;
+    m_showAll = on;
+    {
+        const QSignalBlocker blocker(m_showAllToggle);
+        m_showAllToggle->setChecked(on);
+    }
+    rebuild();
+}
+
+QLineEdit *MacBudgetsView::limitField(TransactionCategory category) const
+{
+    Row *row = rowFor(category);
+    return row ? row->field() : nullptr;
+}
+
+bool MacBudgetsView::isMarked(TransactionCategory category) const
+{
+    Row *row = rowFor(category);
+    return row && row->isMarked();
+}
+
+bool MacBudgetsView::showsEmptyState() const
+{
+    return m_pages->currentIndex() == 0;
+}
+
+QString MacBudgetsView::summaryText() const
+{
+    return m_summary->text();
+}
+
+void MacBudgetsView::beginEditing(TransactionCategory category)
+{
+    if (m_editing && *m_editing != category)
+        commitLimit(*m_editing);
+    m_editing = category;
+    Row *row = rowFor(category);
+    if (row && row->isMarked()) {
+        m_draft = row->field()->text();  // the refused text, to be corrected
+        return;
+    }
+    const std::optional<Decimal> limit = storedLimit(*m_settings, category);
+    m_draft = limit ? editableAmount(*limit) : QString();
+    if (row)
+        row->field()->setText(m_draft);
+}
+
+void MacBudgetsView::commitLimit(TransactionCategory category)
+{
+    if (m_editing != category)
+        return;
+    const QString text = ViewText::trimSpacesAndTabs(m_draft).toString();
+    m_editing.reset();
+    m_draft.clear();
+    Row *row = rowFor(category);
+    std::optional<Decimal> limit;
+    if (!text.isEmpty()) {
+        limit = DecimalInput::parse(text);
+        // Unreadable or negative text must not remove or spoil the stored limit.
+        if (!limit || limit->signum() < 0) {
+            if (row)
+                row->mark(true);
+            return;
+        }
+    }
+    if (!m_settings->setBudgetLimit(limit, category)) {
+        if (row)
+            row->mark(true);
+        StoreErrorAlert::showAlert(this, L10n::mac_save_failed_title(), QString());
+        return;
+    }
+    if (row)
+        row->mark(false);
+    rebuild();
+}
+
+void MacBudgetsView::rebuild()
+{
+    QList<TransactionCategory> budgeted;
+    for (TransactionCategory category : allCases<TransactionCategory>()) {
+        if (isBudgeted(storedLimit(*m_settings, category)))
+            budgeted.append(category);
+    }
+    QList<TransactionCategory> spentOnly;
+    for (TransactionCategory category : allCases<TransactionCategory>()) {
+        if (m_totals[categoryIndex(category)].signum() > 0 && !budgeted.contains(category))
+            spentOnly.append(category);
+    }
+    std::stable_sort(spentOnly.begin(), spentOnly.end(), [this](TransactionCategory a, TransactionCategory b) {
+        return spent(b) < spent(a);
+    });
+    QList<TransactionCategory> displayed = budgeted + spentOnly;
+    if (m_showAll) {
+        for (TransactionCategory category : SpendingAlertSettings::alertableCategories()) {
+            if (!displayed.contains(category))
+                displayed.append(category);
+        }
+    }
+
+    // Rows are kept across rebuilds, so a field keeps its focus and its text.
+    QHash<TransactionCategory, Row *> kept;
+    for (TransactionCategory category : displayed) {
+        Row *row = m_rows.take(category);
+        if (!row)
+            row = new Row(*this, category);
+        kept.insert(category, row);
+    }
+    for (Row *gone : std::as_const(m_rows)) {
+        if (m_editing && m_rows.key(gone) == *m_editing)
+            m_editing.reset();
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = kept;
+    while (m_rowsLayout->count() > 0)
+        delete m_rowsLayout->takeAt(0);
+    Decimal totalLimit;
+    Decimal totalSpent;
+    int over = 0;
+    for (TransactionCategory category : displayed) {
+        Row *row = m_rows.value(category);
+        const std::optional<Decimal> limit = storedLimit(*m_settings, category);
+        row->present(spent(category), limit);
+        m_rowsLayout->addWidget(row);
+        row->setVisible(true);
+        if (isBudgeted(limit)) {
+            totalLimit += *limit;
+            totalSpent += spent(category);
+            if (*limit < spent(category))
+                ++over;
+        }
+    }
+    m_displayed = displayed;
+    Decimal remaining = totalLimit - totalSpent;
+    if (remaining.signum() < 0)
+        remaining = Decimal();
+    m_summary->setText(L10n::budgets_summary(MoneyText::euroFormatted(totalLimit), MoneyText::euroFormatted(totalSpent),
+                                             MoneyText::euroFormatted(remaining), over));
+    m_pages->setCurrentIndex(displayed.isEmpty() ? 0 : 1);
+}

@@ -1,0 +1,80 @@
+#include "sections/MacChatBubble.h"
+
+#include "widgets/AppTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QResizeEvent>
+
+namespace {
+
+QString cssColour(const QColor &colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(QString::number(colour.alphaF(), 'f', 2));
+}
+
+} // namespace
+
+MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
+    : QWidget(parent), m_turn(std::move(turn)), m_label(new QLabel(this))
+{
+    const bool fromUser = m_turn.role == MacChatTurn::Role::user;
+    setObjectName(fromUser ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
+    m_label->setObjectName(QStringLiteral("bubbleText"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setText(m_turn.text);
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_label->setContentsMargins(12, 9, 12, 9);
+    m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+
+    QColor fill;
+    QColor border;
+    if (fromUser) {
+        fill = AppTheme::gradientStart();
+        fill.setAlphaF(0.14);
+        border = Qt::transparent;
+    } else {
+        fill = AppTheme::cardBackground();
+        border = palette().color(QPalette::Mid);
+        border.setAlphaF(0.6);
+    }
+    m_label->setStyleSheet(QStringLiteral("QLabel#bubbleText { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                               .arg(cssColour(fill), cssColour(border)));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (fromUser) {
+        row->addSpacing(60);
+        row->addStretch(1);
+        row->addWidget(m_label, 0, Qt::AlignRight);
+    } else {
+        row->addWidget(m_label, 0, Qt::AlignLeft);
+        row->addStretch(1);
+        row->addSpacing(60);
+    }
+}
+
+void MacChatBubble::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitText();
+}
+
+void MacChatBubble::fitText()
+{
+    // As wide as the text needs, up to the row less the 60-point gap on the far side.
+    const QMargins margins = m_label->contentsMargins();
+    const int padding = margins.left() + margins.right() + 2;
+    const int room = std::max(width() - 60, padding + 40);
+    const QRect needed = m_label->fontMetrics().boundingRect(QRect(0, 0, room - padding, 1 << 20),
+                                                            Qt::TextWordWrap, m_turn.text);
+    const int wanted = std::min(needed.width() + padding + 1, room);
+    if (m_label->width() != wanted)
+        m_label->setFixedWidth(wanted);
+}

@@ -1,0 +1,368 @@
+#include "sections/MacEmergencyFundView.h"
+
+#include "core/CalendarDates.h"
+#include "core/Clock.h"
+#include "core/DecimalInput.h"
+#include "localization/L10n.h"
+#include "localization/MoneyText.h"
+#include "model/FinancialEntity.h"
+#include "planning/IncomeDetectionService.h"
+#include "scope/MacScope.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/SavingsGoalEdits.h"
+#include "stores/StoreFailure.h"
+#include "stores/TransactionStore.h"
+#include "widgets/AppTheme.h"
+#include "widgets/MacCard.h"
+#include "widgets/MacEmptyState.h"
+#include "widgets/EditableAmount.h"
+#include "widgets/MacProgressBar.h"
+#include "widgets/MacStatCard.h"
+#include "widgets/MacTextStyle.h"
+#include "widgets/QuestionDialog.h"
+#include "widgets/StoreErrorAlert.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using MacTextStyle::Style;
+
+enum class Wording { household, business, club };
+
+Wording wording(const std::shared_ptr<FinancialEntity> &entity)
+{
+    if (!entity)
+        return Wording::household;
+    switch (entity->kind()) {
+    case EntityKind::personal:
+    case EntityKind::household: return Wording::household;
+    case EntityKind::soleProprietorship:
+    case EntityKind::company:
+    case EntityKind::other: return Wording::business;
+    case EntityKind::nonprofit:
+    case EntityKind::foundation:
+    case EntityKind::clubOrAssociation: return Wording::club;
+    }
+    return Wording::household;
+}
+
+QString fundTitle(Wording kind)
+{
+    switch (kind) {
+    case Wording::household: return L10n::mac_nav_emergency_fund();
+    case Wording::business: return L10n::cash_reserve();
+    case Wording::club: return L10n::operating_reserve();
+    }
+    return {};
+}
+
+QString emptyTitle(Wording kind)
+{
+    switch (kind) {
+    case Wording::household: return L10n::mac_emergency_empty();
+    case Wording::business: return L10n::mac_reserve_empty_company();
+    case Wording::club: return L10n::mac_reserve_empty_club();
+    }
+    return {};
+}
+
+QToolButton *symbolButton(QStringView symbol, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(SymbolIcons::tinted(symbol, 14, MacTextStyle::secondary(parent)));
+    return button;
+}
+
+} // namespace
+
+MacEmergencyFundView::Figures MacEmergencyFundView::figures(const SavingsGoal &goal, const Decimal &monthlyIncome)
+{
+    const EmergencyFundProgress progress(goal, monthlyIncome);
+    Figures f;
+    f.monthlyIncome = monthlyIncome;
+    f.shownMonths = progress.targetMonths();
+    f.target = progress.targetAmount();
+    f.monthsSaved = progress.monthsCovered();
+    f.remaining = progress.remainingAmount();
+    f.fraction = progress.fraction();
+    f.complete = f.fraction >= 1;
+    f.mismatch = f.target.signum() > 0 && (f.target - goal.targetAmount).abs() > f.target / Decimal(100);
+    return f;
+}
+
+MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &scope, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_scope(scope)
+    , m_income(std::make_unique<IncomeDetectionService>(store.settings()))
+    , m_pages(new QStackedWidget)
+    , m_empty(new MacEmptyState(QStringLiteral("shield"), L10n::mac_emergency_empty(), L10n::mac_emergency_empty_hint()))
+    , m_bar(new MacProgressBar)
+{
+    setObjectName(QStringLiteral("emergencyFundView"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    scroll->setWidget(m_pages);
+
+    auto *emptyPage = new QWidget;
+    auto *emptyLayout = new QVBoxLayout(emptyPage);
+    m_empty->setMinimumHeight(400);
+    emptyLayout->addWidget(m_empty);
+    emptyLayout->addStretch(1);
+    m_pages->addWidget(emptyPage);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(16);
+    for (MacStatCard *&tile : m_tiles) {
+        tile = new MacStatCard({}, content);
+        tiles->addWidget(tile, 1);
+    }
+    column->addLayout(tiles);
+
+    auto *card = new MacCard(content);
+    card->body()->setSpacing(10);
+    m_bar->setTint(AppTheme::gradientStart());
+    card->body()->addWidget(m_bar);
+    auto *form = new QFormLayout;
+    m_incomeShown = new QWidget;
+    auto *shown = new QHBoxLayout(m_incomeShown);
+    shown->setContentsMargins(0, 0, 0, 0);
+    shown->setSpacing(8);
+    m_incomeValue = new QLabel;
+    m_editIncome = symbolButton(u"pencil", this);
+    m_editIncome->setObjectName(QStringLiteral("editIncome"));
+    m_editIncome->setAccessibleName(L10n::edit() + QStringLiteral(": ") + L10n::mac_emergency_monthly_income());
+    m_resetIncome = symbolButton(u"arrow.uturn.backward", this);
+    m_resetIncome->setObjectName(QStringLiteral("resetIncome"));
+    m_resetIncome->setToolTip(L10n::mac_emergency_income_reset());
+    shown->addWidget(m_incomeValue);
+    shown->addWidget(m_editIncome);
+    shown->addWidget(m_resetIncome);
+    shown->addStretch(1);
+    m_incomeEditor = new QWidget;
+    auto *editing = new QHBoxLayout(m_incomeEditor);
+    editing->setContentsMargins(0, 0, 0, 0);
+    editing->setSpacing(8);
+    m_incomeField = new QLineEdit;
+    m_incomeField->setObjectName(QStringLiteral("incomeField"));
+    m_incomeField->setFixedWidth(110);
+    m_incomeField->setAccessibleName(L10n::mac_emergency_monthly_income());
+    auto *save = new QPushButton(L10n::save());
+    auto *cancel = new QPushButton(L10n::cancel());
+    editing->addWidget(m_incomeField);
+    editing->addWidget(save);
+    editing->addWidget(cancel);
+    editing->addStretch(1);
+    auto *incomeRow = new QWidget;
+    auto *incomeStack = new QHBoxLayout(incomeRow);
+    incomeStack->setContentsMargins(0, 0, 0, 0);
+    incomeStack->addWidget(m_incomeShown);
+    incomeStack->addWidget(m_incomeEditor);
+    m_incomeEditor->hide();
+    form->addRow(L10n::mac_emergency_monthly_income(), incomeRow);
+    card->body()->addLayout(form);
+    m_incomeNote = new QLabel;
+    m_formula = new QLabel;
+    for (QLabel *label : {m_incomeNote, m_formula}) {
+        MacTextStyle::apply(label, Style::caption);
+        MacTextStyle::setColour(label, MacTextStyle::secondary(this));
+        label->setWordWrap(true);
+        card->body()->addWidget(label);
+    }
+    m_mismatch = new QWidget;
+    auto *mismatch = new QVBoxLayout(m_mismatch);
+    mismatch->setContentsMargins(0, 0, 0, 0);
+    mismatch->setSpacing(6);
+    m_mismatchText = new QLabel;
+    MacTextStyle::apply(m_mismatchText, Style::caption);
+    MacTextStyle::setColour(m_mismatchText, MacProgressBar::overLimit());
+    m_syncLink = ViewText::linkButton(QString(), m_mismatch);
+    m_syncLink->setObjectName(QStringLiteral("syncTarget"));
+    mismatch->addWidget(m_mismatchText);
+    mismatch->addWidget(m_syncLink, 0, Qt::AlignLeft);
+    card->body()->addWidget(m_mismatch);
+    card->body()->addWidget(ViewText::divider(card));
+    auto *remove = new QPushButton(L10n::mac_emergency_delete());
+    remove->setObjectName(QStringLiteral("deleteGoal"));
+    card->body()->addWidget(remove, 0, Qt::AlignLeft);
+    column->addWidget(card);
+    column->addStretch(1);
+    m_pages->addWidget(content);
+
+    connect(m_editIncome, &QToolButton::clicked, this, &MacEmergencyFundView::beginEditingIncome);
+    connect(m_resetIncome, &QToolButton::clicked, this, &MacEmergencyFundView::resetCustomIncome);
+    connect(m_incomeField, &QLineEdit::returnPressed, this, &MacEmergencyFundView::saveCustomIncome);
+    connect(save, &QPushButton::clicked, this, &MacEmergencyFundView::saveCustomIncome);
+    connect(cancel, &QPushButton::clicked, this, &MacEmergencyFundView::cancelEditingIncome);
+    connect(m_syncLink, &QPushButton::clicked, this, &MacEmergencyFundView::syncTarget);
+    connect(remove, &QPushButton::clicked, this, &MacEmergencyFundView::askDelete);
+    connect(m_income.get(), &IncomeDetectionService::customMonthlyIncomeChanged, this, &MacEmergencyFundView::refresh);
+    connect(m_income.get(), &IncomeDetectionService::detectedMonthlyIncomeChanged, this, &MacEmergencyFundView::refresh);
+    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacEmergencyFundView::reload);
+    connect(&scope, &MacScope::entityIdChanged, this, &MacEmergencyFundView::reload);
+    reload();
+}
+
+MacEmergencyFundView::~MacEmergencyFundView()
+{
+    delete m_question.data();
+}
+
+void MacEmergencyFundView::reload()
+{
+    const std::optional<QUuid> entity = m_scope.entityId();
+    m_goal.reset();
+    for (const SavingsGoal &goal : m_store.savingsGoals(entity)) {
+        if (goal.isEmergencyFund && !goal.isArchived) {
+            m_goal = goal;
+            break;
+        }
+    }
+    m_income->detectIncome(m_store.transactions(entity), Clock::now(), CalendarDates::current());
+    refresh();
+}
+
+void MacEmergencyFundView::refresh()
+{
+    const Wording kind = wording(m_store.financialEntityStore().entity(m_scope.entityId()));
+    if (!m_goal) {
+        delete m_empty;
+        m_empty = new MacEmptyState(QStringLiteral("shield"), emptyTitle(kind), L10n::mac_emergency_empty_hint());
+        m_empty->setMinimumHeight(400);
+        static_cast<QVBoxLayout *>(m_pages->widget(0)->layout())->insertWidget(0, m_empty);
+        m_pages->setCurrentIndex(0);
+        return;
+    }
+    const Figures f = figures(*m_goal, m_income->effectiveMonthlyIncome());
+    m_tiles[0]->setContent({fundTitle(kind), MoneyText::euroFormatted(m_goal->currentAmount), std::nullopt,
+                            L10n::mac_emergency_of_target(MoneyText::euroFormatted(f.target)),
+                            QStringLiteral("shield.fill"), AppTheme::gradientStart(), true});
+    m_tiles[1]->setContent({L10n::mac_emergency_months_saved(), QString::asprintf("%.1f", f.monthsSaved), std::nullopt,
+                            L10n::mac_emergency_of_months(f.shownMonths), QStringLiteral("calendar"),
+                            MacProgressBar::withinLimit(), true});
+    m_tiles[2]->setContent({L10n::fire_remaining(), MoneyText::euroFormatted(f.remaining), std::nullopt,
+                            f.complete ? L10n::mac_emergency_complete() : QString(), QStringLiteral("target"),
+                            MacProgressBar::overLimit(), false});
+    m_bar->setValue(f.fraction);
+    m_incomeValue->setText(MoneyText::euroFormatted(f.monthlyIncome));
+    const bool custom = m_income->customMonthlyIncome().has_value();
+    m_resetIncome->setVisible(custom);
+    m_incomeNote->setText(custom ? L10n::mac_emergency_income_custom()
+                                 : L10n::mac_emergency_income_detected(IncomeDetectionService::windowMonths));
+    m_formula->setText(L10n::mac_emergency_formula(MoneyText::euroFormatted(f.monthlyIncome), f.shownMonths,
+                                                   MoneyText::euroFormatted(f.target)));
+    m_mismatch->setVisible(f.mismatch);
+    m_mismatchText->setText(L10n::mac_emergency_goal_mismatch(MoneyText::euroFormatted(m_goal->targetAmount)));
+    m_syncLink->setText(L10n::mac_emergency_sync_target(MoneyText::euroFormatted(f.target)));
+    m_pages->setCurrentIndex(1);
+}
+
+bool MacEmergencyFundView::showsEmptyState() const
+{
+    return m_pages->currentIndex() == 0;
+}
+
+QString MacEmergencyFundView::formulaText() const
+{
+    return m_formula->text();
+}
+
+bool MacEmergencyFundView::showsMismatch() const
+{
+    return !m_mismatch->isHidden();
+}
+
+void MacEmergencyFundView::beginEditingIncome()
+{
+    m_incomeField->setText(editableAmount(m_income->effectiveMonthlyIncome()));
+    m_incomeShown->hide();
+    m_incomeEditor->show();
+    m_incomeField->setFocus();
+}
+
+bool MacEmergencyFundView::saveCustomIncome()
+{
+    const std::optional<Decimal> value = DecimalInput::parse(m_incomeField->text());
+    const std::optional<Decimal> custom = value && value->signum() > 0 ? value : std::nullopt;
+    if (!m_income->setCustomMonthlyIncome(custom)) {
+        // The editor stays open with the text typed.
+        StoreErrorAlert::showAlert(this, L10n::mac_save_failed_title(), QString());
+        return false;
+    }
+    cancelEditingIncome();
+    return true;
+}
+
+void MacEmergencyFundView::cancelEditingIncome()
+{
+    m_incomeEditor->hide();
+    m_incomeShown->show();
+}
+
+void MacEmergencyFundView::resetCustomIncome()
+{
+    if (!m_income->setCustomMonthlyIncome(std::nullopt))
+        StoreErrorAlert::showAlert(this, L10n::mac_save_failed_title(), QString());
+}
+
+bool MacEmergencyFundView::syncTarget()
+{
+    if (!m_goal)
+        return false;
+    const Figures f = figures(*m_goal, m_income->effectiveMonthlyIncome());
+    const StoreResult<void> result = SavingsGoalEdits::setTarget(m_store, m_goal->id(), f.target);
+    if (!result) {
+        StoreErrorAlert::show(this, StoreFailure(result.error()));
+        return false;
+    }
+    return true;
+}
+
+QMessageBox *MacEmergencyFundView::askDelete()
+{
+    delete m_question.data();
+    QuestionDialog::Question question;
+    question.objectName = QStringLiteral("deleteQuestion");
+    question.title = L10n::mac_emergency_delete();
+    question.message = L10n::mac_emergency_delete_message();
+    question.actionText = L10n::delete_();
+    question.destructive = true;
+    m_question = QuestionDialog::ask(this, question, [this] { deleteEmergencyGoal(); });
+    return m_question;
+}
+
+bool MacEmergencyFundView::deleteEmergencyGoal()
+{
+    if (!m_goal)
+        return false;
+    const StoreResult<void> result = m_store.deleteSavingsGoal(m_goal->id());
+    if (!result) {
+        StoreErrorAlert::show(this, StoreFailure(result.error()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Decimal.h"
+#include "model/SavingsGoal.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class IncomeDetectionService;
+class MacEmptyState;
+class MacProgressBar;
+class MacScope;
+class MacStatCard;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class TransactionStore;
+
+// The entity's emergency fund (a cash or operating reserve for a business or a club):
+// saved, months of income covered, what is missing, how the target is worked out from the
+// monthly income (detected, or the user's own), a link that brings the goal's stored
+// target in line, and deletion after a question. Only the goal's target is ever written
+// here; a failed write is shown. GUI thread; store and scope must outlive it.
+class MacEmergencyFundView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Figures
+    {
+        Decimal monthlyIncome;  // M
+        int shownMonths = 6;    // N
+        Decimal target;         // T
+        double monthsSaved = 0;
+        Decimal remaining;
+        double fraction = 0;
+        bool complete = false;
+        bool mismatch = false;
+    };
+    // The figures of `goal` at monthly income `monthlyIncome`.
+    static Figures figures(const SavingsGoal &goal, const Decimal &monthlyIncome);
+
+    MacEmergencyFundView(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
+    ~MacEmergencyFundView() override;
+
+    void reload();
+    const std::optional<SavingsGoal> &goal() const { return m_goal; }
+    IncomeDetectionService &income() const { return *m_income; }
+    bool showsEmptyState() const;
+    MacEmptyState *emptyState() const { return m_empty; }
+    MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
+    QString formulaText() const;
+    bool showsMismatch() const;
+
+    void beginEditingIncome();
+    QLineEdit *incomeField() const { return m_incomeField; }
+    bool saveCustomIncome();
+    void cancelEditingIncome();
+    void resetCustomIncome();
+    bool syncTarget();
+    QMessageBox *askDelete();
+    bool deleteEmergencyGoal();
+
+private:
+    void refresh();
+
+    TransactionStore &m_store;
+    MacScope &m_scope;
+    std::unique_ptr<IncomeDetectionService> m_income;
+    std::optional<SavingsGoal> m_goal;
+    QStackedWidget *m_pages;
+    MacEmptyState *m_empty;
+    std::array<MacStatCard *, 3> m_tiles{};
+    MacProgressBar *m_bar;
+    QLabel *m_incomeValue;
+    QToolButton *m_editIncome;
+    QToolButton *m_resetIncome;
+    QWidget *m_incomeShown;
+    QWidget *m_incomeEditor;
+    QLineEdit *m_incomeField;
+    QLabel *m_incomeNote;
+    QLabel *m_formula;
+    QWidget *m_mismatch;
+    QLabel *m_mismatchText;
+    QPushButton *m_syncLink;
+    QPointer<QMessageBox> m_question;
+};

@@ -1,0 +1,192 @@
+#include "sheets/MacGoalEditor.h"
+
+#include "core/CalendarDates.h"
+#include "core/Clock.h"
+#include "core/DecimalInput.h"
+#include "localization/L10n.h"
+#include "localization/MoneyText.h"
+#include "stores/SavingsGoalEdits.h"
+#include "stores/StoreFailure.h"
+#include "stores/TransactionStore.h"
+#include "widgets/MacTextStyle.h"
+#include "widgets/StoreErrorAlert.h"
+#include "widgets/EditableAmount.h"
+#include "widgets/ViewText.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString newGoalSymbol = QStringLiteral("target");
+const QString newGoalColour = QStringLiteral("#4078D9");
+
+} // namespace
+
+int MacGoalEditor::wholeMonths(const QDateTime &from, const QDateTime &to)
+{
+    if (to <= from)
+        return 0;
+    const QTimeZone zone = CalendarDates::current();
+    const QDateTime start = from.toTimeZone(zone);
+    const QDateTime end = to.toTimeZone(zone);
+    int months = (end.date().year() - start.date().year()) * 12 + end.date().month() - start.date().month();
+    if (start.addMonths(months) > end)
+        --months;
+    return std::max(0, months);
+}
+
+QDateTime MacGoalEditor::defaultDeadline()
+{
+    const QDateTime now = Clock::now();
+    const QDateTime later = now.toTimeZone(CalendarDates::current()).addMonths(12);
+    return later.isValid() ? later : now;
+}
+
+MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid> &entityId,
+                             const std::optional<SavingsGoal> &existing, QWidget *parent)
+    : QDialog(parent)
+    , m_store(store)
+    , m_entityId(entityId)
+    , m_existing(existing)
+    , m_startDeadline(defaultDeadline())
+    , m_name(new QLineEdit)
+    , m_target(new QLineEdit)
+    , m_hasDeadline(new QCheckBox(L10n::mac_goal_has_deadline()))
+    , m_deadline(new QDateEdit)
+    , m_monthlyLabel(new QLabel(L10n::mac_goal_monthly_needed()))
+    , m_monthly(new QLabel)
+{
+    setObjectName(QStringLiteral("goalEditor"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *title = new QLabel(existing ? L10n::edit_goal() : L10n::mac_goal_new());
+    title->setObjectName(QStringLiteral("title"));
+    MacTextStyle::apply(title, MacTextStyle::Style::title2);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setContentsMargins(20, 20, 20, 20);
+    column->addWidget(title);
+    column->addWidget(ViewText::divider(this));
+
+    auto *form = new QFormLayout;
+    form->setContentsMargins(20, 16, 20, 16);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_name->setObjectName(QStringLiteral("goalName"));
+    m_target->setObjectName(QStringLiteral("targetAmount"));
+    m_deadline->setObjectName(QStringLiteral("deadline"));
+    m_deadline->setCalendarPopup(true);
+    m_deadline->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_monthly->setObjectName(QStringLiteral("monthlyNeeded"));
+    form->addRow(L10n::goal_name(), m_name);
+    form->addRow(L10n::target_amount(), m_target);
+    form->addRow(QString(), m_hasDeadline);
+    form->addRow(L10n::deadline(), m_deadline);
+    form->addRow(m_monthlyLabel, m_monthly);
+    column->addLayout(form);
+    column->addWidget(ViewText::divider(this));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 20, 20, 20);
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(L10n::cancel());
+    cancel->setObjectName(QStringLiteral("cancel"));
+    m_confirm = new QPushButton(existing ? L10n::save() : L10n::create_goal());
+    m_confirm->setObjectName(QStringLiteral("confirm"));
+    m_confirm->setDefault(true);
+    m_confirm->setAutoDefault(true);
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+
+    // The form of an edit starts from the goal; the picker keeps the start date without one.
+    QDateTime deadline = m_startDeadline;
+    if (existing) {
+        m_name->setText(existing->name);
+        m_target->setText(editableAmount(existing->targetAmount));
+        m_hasDeadline->setChecked(existing->deadline.has_value());
+        if (existing->deadline)
+            deadline = *existing->deadline;
+    }
+    m_startDeadline = deadline;
+    m_deadline->setDate(deadline.toTimeZone(CalendarDates::current()).date());
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &MacGoalEditor::save);
+    connect(m_name, &QLineEdit::textChanged, this, &MacGoalEditor::refresh);
+    connect(m_target, &QLineEdit::textChanged, this, &MacGoalEditor::refresh);
+    connect(m_hasDeadline, &QCheckBox::toggled, this, &MacGoalEditor::refresh);
+    connect(m_deadline, &QDateEdit::dateChanged, this, &MacGoalEditor::refresh);
+    refresh();
+}
+
+std::optional<QDateTime> MacGoalEditor::chosenDeadline() const
+{
+    if (!m_hasDeadline->isChecked())
+        return std::nullopt;
+    // The picked day at the time of day the form started with.
+    const QDateTime start = m_startDeadline.toTimeZone(CalendarDates::current());
+    return QDateTime(m_deadline->date(), start.time(), CalendarDates::current());
+}
+
+bool MacGoalEditor::isValid() const
+{
+    const std::optional<Decimal> target = DecimalInput::parse(m_target->text());
+    return !ViewText::trimSpacesAndTabs(m_name->text()).trimmed().isEmpty() && target && target->signum() > 0;
+}
+
+std::optional<Decimal> MacGoalEditor::monthlyNeeded() const
+{
+    const std::optional<QDateTime> deadline = chosenDeadline();
+    const std::optional<Decimal> target = DecimalInput::parse(m_target->text());
+    if (!deadline || !target || target->signum() <= 0)
+        return std::nullopt;
+    const int months = wholeMonths(Clock::now(), *deadline);
+    if (months <= 0)
+        return std::nullopt;
+    return *target / Decimal(months);
+}
+
+void MacGoalEditor::refresh()
+{
+    m_deadline->setVisible(m_hasDeadline->isChecked());
+    if (auto *form = findChild<QFormLayout *>()) {
+        if (QWidget *label = form->labelForField(m_deadline))
+            label->setVisible(m_hasDeadline->isChecked());
+    }
+    const std::optional<Decimal> monthly = monthlyNeeded();
+    m_monthly->setText(monthly ? MoneyText::euroFormatted(*monthly) : QString());
+    m_monthly->setVisible(monthly.has_value());
+    m_monthlyLabel->setVisible(monthly.has_value());
+    m_confirm->setEnabled(isValid());
+}
+
+bool MacGoalEditor::save()
+{
+    if (!isValid())
+        return false;
+    const Decimal target = *DecimalInput::parse(m_target->text());
+    // Spaces and tabs at the ends go; line breaks cannot be typed into the field.
+    const QString name = ViewText::trimSpacesAndTabs(m_name->text()).toString().trimmed();
+    const std::optional<QDateTime> deadline = chosenDeadline();
+    const StoreResult<void> result = m_existing
+        ? SavingsGoalEdits::edit(m_store, m_existing->id(), name, target, deadline)
+        : m_store.createSavingsGoal(name, target, deadline, newGoalSymbol, newGoalColour, m_entityId);
+    if (!result) {
+        StoreErrorAlert::show(this, StoreFailure(result.error()));
+        return false;
+    }
+    accept();
+    return true;
+}

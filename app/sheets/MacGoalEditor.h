@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/Decimal.h"
+#include "model/SavingsGoal.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QUuid>
+
+#include <optional>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TransactionStore;
+
+// The sheet that creates a savings goal or edits the name, target and deadline of one.
+// A new goal gets the "target" symbol and the accent colour in the given entity; an edit
+// changes only those three fields on the goal as stored when saving, so money linked
+// meanwhile stays. A failed save is shown and the sheet stays open with the input.
+// GUI thread; the store must outlive it.
+class MacGoalEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int sheetWidth = 460;
+
+    MacGoalEditor(TransactionStore &store, const std::optional<QUuid> &entityId,
+                  const std::optional<SavingsGoal> &existing, QWidget *parent = nullptr);
+
+    bool isValid() const;
+    // The whole target over the whole months from now to the deadline; none without
+    // deadline, readable positive target or a month.
+    std::optional<Decimal> monthlyNeeded() const;
+    // Whole calendar months from `from` to `to` (0 when `to` is not later).
+    static int wholeMonths(const QDateTime &from, const QDateTime &to);
+    // The deadline a new goal starts with: 12 months after now.
+    static QDateTime defaultDeadline();
+
+    QLineEdit *nameField() const { return m_name; }
+    QLineEdit *targetField() const { return m_target; }
+    QCheckBox *deadlineSwitch() const { return m_hasDeadline; }
+    QDateEdit *deadlineField() const { return m_deadline; }
+    QLabel *monthlyLine() const { return m_monthly; }
+    QPushButton *confirmButton() const { return m_confirm; }
+
+    // Stores the form; true when it was stored (and the sheet accepted).
+    bool save();
+
+private:
+    void refresh();
+    std::optional<QDateTime> chosenDeadline() const;
+
+    TransactionStore &m_store;
+    std::optional<QUuid> m_entityId;
+    std::optional<SavingsGoal> m_existing;
+    QDateTime m_startDeadline;
+    QLineEdit *m_name;
+    QLineEdit *m_target;
+    QCheckBox *m_hasDeadline;
+    QDateEdit *m_deadline;
+    QLabel *m_monthlyLabel;
+    QLabel *m_monthly;
+    QPushButton *m_confirm;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Decimal.h"
+#include "model/SavingsGoal.h"
+#include "persistence/StoreResult.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class TransactionStore;
+
+// Edits of one savings goal that change only the named fields, on the goal as stored at
+// the moment of the call: an editor opened before a link, an unlink or an import would
+// otherwise write back the amount it was shown. A goal that is no longer stored makes
+// them no-ops, as the store's own goal operations are. GUI thread (the store's).
+namespace SavingsGoalEdits {
+
+// The stored, not archived goal with this id, whatever its entity.
+std::optional<SavingsGoal> stored(TransactionStore &store, const QUuid &goalId);
+StoreResult<void> edit(TransactionStore &store, const QUuid &goalId, const QString &name, const Decimal &targetAmount,
+                       const std::optional<QDateTime> &deadline);
+StoreResult<void> setTarget(TransactionStore &store, const QUuid &goalId, const Decimal &targetAmount);
+
+} // namespace SavingsGoalEdits

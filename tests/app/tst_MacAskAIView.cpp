@@ -1,0 +1,497 @@
+#include "assistant/LocalLLMSettings.h"
+#include "assistant/SpendingFactSheet.h"
+#include "core/Clock.h"
+#include "localization/L10n.h"
+#include "model/EntityKind.h"
+#include "platform/ScriptedLanguageModel.h"
+#include "scope/MacScope.h"
+#include "sections/MacAskAIView.h"
+#include "sections/SymbolLabel.h"
+
+#include "../support/LoopbackHttpServer.h"
+#include "../support/TransactionStoreTesting.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using Provider = LocalLLMSettings::Provider;
+using Response = LoopbackHttpServer::Response;
+
+namespace {
+
+QByteArray chatReply(const QString &content)
+{
+    return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", content}}}}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray modelList(const QStringList &ids)
+{
+    QJsonArray data;
+    for (const QString &id : ids)
+        data.append(QJsonObject{{"id", id}});
+    return QJsonDocument(QJsonObject{{"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+// A fake model server: lists `models`, answers every chat with `answer`.
+struct FakeServer
+{
+    QStringList models{QStringLiteral("llama3")};
+    QString answer = QStringLiteral("You spent most on groceries.");
+    bool hangChat = false;
+    int modelDelayMs = 0;
+    LoopbackHttpServer server{[this](const LoopbackHttpServer::Request &request) {
+        if (request.method == "GET") {
+            Response response{200, modelList(models)};
+            response.delayMs = modelDelayMs;
+            return response;
+        }
+        Response response{200, chatReply(answer)};
+        response.hang = hangChat;
+        return response;
+    }};
+    QString base() const { return server.url(QStringLiteral("/v1")).toString(); }
+    int chats() const
+    {
+        return int(std::count_if(server.requests().cbegin(), server.requests().cend(),
+                                 [](const LoopbackHttpServer::Request &r) { return r.method == "POST"; }));
+    }
+};
+
+struct AskFixture
+{
+    TransactionStoreFixture ledger;
+    QUuid household;
+    QUuid checking;
+    std::unique_ptr<MacScope> scope;
+    std::shared_ptr<ScriptedLanguageModel> onDevice = std::make_shared<ScriptedLanguageModel>(LanguageModel::Availability::unsupportedSystem);
+    std::unique_ptr<MacAskAIView> view;
+
+    AskFixture()
+    {
+        household = ledger.addEntity(QStringLiteral("Household"), true);
+        checking = ledger.addAccount(QStringLiteral("Checking"), household);
+        ledger.addRow(QDateTime(QDate(2025, 3, 5), QTime(12, 0)), Decimal(-42), QStringLiteral("DELHAIZE"), checking,
+                      QStringLiteral("groceries"));
+        ledger.addRow(QDateTime(QDate(2025, 3, 1), QTime(12, 0)), Decimal(2100), QStringLiteral("ACME"), checking,
+                      QStringLiteral("salary"));
+        ledger.store->invalidateCaches();
+        scope = std::make_unique<MacScope>(QDateTime(QDate(2025, 3, 1), QTime(0, 0)), ledger.settings(), QStringList());
+        scope->setEntityId(household);
+    }
+    void configure(Provider provider, const QString &base = QString(), const QString &model = QString())
+    {
+        LocalLLMSettings settings(ledger.settings());
+        settings.setProvider(provider);
+        settings.setBaseURLText(base);
+        settings.setModel(model);
+    }
+    MacAskAIView &open(std::chrono::milliseconds chatTimeout = std::chrono::seconds(20))
+    {
+        MacAskAIView::Services services;
+        services.onDeviceModel = onDevice;
+        services.settings = &ledger.settings();
+        services.chatTimeout = chatTimeout;
+        view = std::make_unique<MacAskAIView>(*ledger.store, *scope, services);
+        view->resize(1000, 640);
+        return *view;
+    }
+    bool ask(const QString &question)
+    {
+        QSignalSpy done(view.get(), &MacAskAIView::askFinished);
+        view->setQuestion(question);
+        view->startAsking();
+        return done.wait(10000);
+    }
+};
+
+void grabIfAsked(QWidget &widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TILLWISE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    widget.show();
+    QTest::qWait(200);
+    const QString language = L10n::activeLocale().name().left(2);
+    QVERIFY(widget.grab().save(QDir(folder).filePath(name + u'-' + language + QStringLiteral(".png"))));
+}
+
+} // namespace
+
+class TestMacAskAIView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QLocale m_startLocale;
+
+private Q_SLOTS:
+    void cleanup();
+    void emptyStateOffersSuggestions();
+    void blankQuestionAddsNothing();
+    void onDeviceUnavailableAnswersInTheTurn();
+    void customWithoutModelSendsNothing();
+    void exchangeWithTheServer();
+    void answersAreShownLiterally();
+    void controlsAreLockedWhileAsking();
+    void cancelAbortsTheRequest();
+    void serverTimeOutIsNotReachable();
+    void staleRefreshDoesNotPersistTheModel();
+    void refreshKeepsASavedModelTheServerOffers();
+    void failedRefreshShowsTheError();
+    void providerControls_data();
+    void providerControls();
+    void offDeviceWarning();
+    void scopeNoteAndScopeLabel();
+    void replyLanguage_data();
+    void replyLanguage();
+    void onDeviceModelAnswersWithoutTools();
+};
+
+void TestMacAskAIView::cleanup()
+{
+    QLocale::setDefault(m_startLocale);
+}
+
+void TestMacAskAIView::emptyStateOffersSuggestions()
+{
+    AskFixture fixture;
+    MacAskAIView &view = fixture.open();
+    QVERIFY(view.messages().isEmpty());
+    QVERIFY(view.bubbles().isEmpty());
+    QCOMPARE(view.suggestionButtons().size(), 3);
+    QCOMPARE(view.suggestionButtons()[0]->text(), L10n::q_top_category());
+    QCOMPARE(view.suggestionButtons()[1]->text(), L10n::q_month_comparison());
+    QCOMPARE(view.suggestionButtons()[2]->text(), L10n::q_biggest_expense());
+    QCOMPARE(view.privacyNote()->symbol(), QStringLiteral("lock.fill"));
+    QCOMPARE(view.privacyNote()->text(), L10n::mac_ai_local_note());
+    QVERIFY(!view.askButton()->isEnabled());
+    QVERIFY(view.askButton()->isDefault());
+    grabIfAsked(view, QStringLiteral("askAI-empty"));
+}
+
+void TestMacAskAIView::blankQuestionAddsNothing()
+{
+    AskFixture fixture;
+    MacAskAIView &view = fixture.open();
+    view.setQuestion(QStringLiteral(" \t "));
+    QVERIFY(!view.askButton()->isEnabled());
+    view.setQuestion(QStringLiteral(" \n \n"));
+    QVERIFY(view.askButton()->isEnabled());  // line breaks count here; the ask ignores them
+    view.startAsking();
+    QVERIFY(view.messages().isEmpty());
+    QVERIFY(!view.isAsking());
+    QCOMPARE(view.question(), QStringLiteral(" \n \n"));
+}
+
+void TestMacAskAIView::onDeviceUnavailableAnswersInTheTurn()
+{
+    AskFixture fixture;
+    MacAskAIView &view = fixture.open();
+    QSignalSpy done(&view, &MacAskAIView::askFinished);
+    view.setQuestion(QStringLiteral("  Where did my money go?  "));
+    view.startAsking();
+    QVERIFY(view.isAsking());
+    QCOMPARE(view.question(), QString());
+    QCOMPARE(view.waitingText()->text(), L10n::mac_ai_loading_model());
+    QVERIFY(!view.waitingRow()->isHidden());
+    QCOMPARE(view.elapsedLabel()->text(), L10n::mac_ai_elapsed(0));
+    QVERIFY(done.wait());
+    QCOMPARE(view.messages().size(), 2);
+    QCOMPARE(view.messages()[0].text, QStringLiteral("Where did my money go?"));
+    QCOMPARE(view.messages()[0].role, MacChatTurn::Role::user);
+    QCOMPARE(view.messages()[1].text, L10n::mac_ai_apple_unavailable());
+    QCOMPARE(view.messages()[1].role, MacChatTurn::Role::assistant);
+    QVERIFY(view.hasAnsweredOnce());
+    QVERIFY(view.waitingRow()->isHidden());
+
+    view.setQuestion(QStringLiteral("And last month?"));
+    view.startAsking();
+    QCOMPARE(view.waitingText()->text(), L10n::mac_ai_thinking());
+    QCOMPARE(view.askButton()->text(), L10n::mac_ai_thinking());
+    QVERIFY(done.wait());
+    QCOMPARE(view.messages().size(), 4);
+    QCOMPARE(view.bubbles().size(), 4);
+    QVERIFY(fixture.onDevice->textRequests().isEmpty());
+}
+
+void TestMacAskAIView::customWithoutModelSendsNothing()
+{
+    FakeServer fake;
+    fake.models = {};
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QString());
+    MacAskAIView &view = fixture.open();
+    QVERIFY(fixture.ask(QStringLiteral("Hello")));
+    QCOMPARE(view.messages().last().text, L10n::mac_ai_no_model_selected());
+    QCOMPARE(fake.chats(), 0);
+}
+
+void TestMacAskAIView::exchangeWithTheServer()
+{
+    FakeServer fake;
+    if (L10n::activeLocale().language() == QLocale::Dutch)
+        fake.answer = QStringLiteral("Je gaf deze maand het meest uit aan boodschappen: € 42,00.");
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QString());
+    MacAskAIView &view = fixture.open();
+    QSignalSpy refreshed(&view, &MacAskAIView::modelsRefreshed);
+    QVERIFY(refreshed.wait());
+    QCOMPARE(view.availableModels(), QStringList{"llama3"});
+    QCOMPARE(view.settings().model(), QStringLiteral("llama3"));  // an empty choice takes the first offered
+    QCOMPARE(fixture.ledger.settings().string(QStringLiteral("mac.ai.model")), std::optional<QString>("llama3"));
+    QCOMPARE(view.modelPicker()->currentText(), QStringLiteral("llama3"));
+
+    QVERIFY(fixture.ask(L10n::q_top_category()));
+    QCOMPARE(view.messages().last().text, fake.answer);
+    QCOMPARE(fake.chats(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(fake.server.requests().last().body).object();
+    QCOMPARE(body.value(u"model").toString(), QStringLiteral("llama3"));
+    const QString system = body.value(u"messages")[0][u"content"].toString();
+    QVERIFY(system.contains(QStringLiteral("Reply in ") + MacAskAIView::replyLanguageName() + u','));
+    QVERIFY(system.contains(u'\n' + L10n::facts_month(SpendingFactSheet::monthLabel(fixture.scope->month())) + u'\n'
+                            + L10n::facts_scope_account(QStringLiteral("Household (") + displayName(EntityKind::personal)
+                                                        + u')')
+                            + u'\n'));
+    QVERIFY(system.contains(L10n::facts_spending(QStringLiteral("€ 42,00"))));
+    QCOMPARE(body.value(u"messages")[1][u"content"].toString(), L10n::q_top_category());
+    QCOMPARE(view.privacyNote()->symbol(), QStringLiteral("lock.fill"));
+    grabIfAsked(view, QStringLiteral("askAI-exchange"));
+}
+
+void TestMacAskAIView::answersAreShownLiterally()
+{
+    FakeServer fake;
+    fake.answer = QStringLiteral("<b>x</b><a href=\"http://example.com\">y</a>");
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QStringLiteral("llama3"));
+    MacAskAIView &view = fixture.open();
+    QVERIFY(fixture.ask(QStringLiteral("q")));
+    const QLabel *label = view.bubbles().last()->label();
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), fake.answer);
+    QVERIFY(!label->openExternalLinks());
+    QCOMPARE(view.scopeNote()->textFormat(), Qt::PlainText);
+    QCOMPARE(view.loadErrorLabel()->textFormat(), Qt::PlainText);
+}
+
+void TestMacAskAIView::controlsAreLockedWhileAsking()
+{
+    FakeServer fake;
+    fake.hangChat = true;
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QStringLiteral("llama3"));
+    MacAskAIView &view = fixture.open();
+    view.setQuestion(QStringLiteral("first"));
+    view.startAsking();
+    QVERIFY(view.isAsking());
+    QVERIFY(!view.askButton()->isEnabled());
+    QVERIFY(!view.questionField()->isEnabled());
+    for (QPushButton *button : view.suggestionButtons())
+        QVERIFY(!button->isEnabled());
+    view.setQuestion(QStringLiteral("second"));
+    view.startAsking();
+    view.askSuggested(L10n::q_top_category());
+    QCOMPARE(view.messages().size(), 1);
+    QTRY_COMPARE(fake.chats(), 1);
+    view.cancelAsk();
+    QTRY_VERIFY(!view.isAsking());
+}
+
+void TestMacAskAIView::cancelAbortsTheRequest()
+{
+    FakeServer fake;
+    fake.hangChat = true;
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QStringLiteral("llama3"));
+    MacAskAIView &view = fixture.open();
+    QSignalSpy done(&view, &MacAskAIView::askFinished);
+    view.setQuestion(QStringLiteral("q"));
+    view.startAsking();
+    QTRY_COMPARE(fake.chats(), 1);
+    QVERIFY(!view.cancelButton()->isHidden());
+    view.cancelButton()->click();
+    QTRY_COMPARE(done.size(), 1);
+    QCOMPARE(view.messages().size(), 1);
+    QVERIFY(!view.hasAnsweredOnce());
+    QVERIFY(!view.isAsking());
+    QTRY_COMPARE(fake.server.closedByClient(), 1);
+    QVERIFY(view.questionField()->isEnabled());
+}
+
+void TestMacAskAIView::serverTimeOutIsNotReachable()
+{
+    FakeServer fake;
+    fake.hangChat = true;
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QStringLiteral("llama3"));
+    MacAskAIView &view = fixture.open(std::chrono::milliseconds(300));
+    QVERIFY(fixture.ask(QStringLiteral("q")));
+    QCOMPARE(view.messages().last().text, L10n::mac_ai_not_reachable());
+    QVERIFY(view.hasAnsweredOnce());
+}
+
+void TestMacAskAIView::staleRefreshDoesNotPersistTheModel()
+{
+    FakeServer fake;
+    fake.models = {QStringLiteral("old-provider-model")};
+    fake.modelDelayMs = 300;
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QString());
+    MacAskAIView &view = fixture.open();
+    QTRY_COMPARE(fake.server.requests().size(), 1);
+    view.providerPicker()->setCurrentIndex(0);
+    Q_EMIT view.providerPicker()->activated(0);
+    QCOMPARE(view.settings().provider(), Provider::appleIntelligence);
+    QTest::qWait(700);
+    QCOMPARE(view.settings().model(), QString());
+    QCOMPARE(fixture.ledger.settings().string(QStringLiteral("mac.ai.model")), std::optional<QString>(QString()));
+    QVERIFY(view.availableModels().isEmpty());
+    QVERIFY(!view.loadError());
+    QVERIFY(view.modelPicker()->isHidden());
+}
+
+void TestMacAskAIView::refreshKeepsASavedModelTheServerOffers()
+{
+    FakeServer fake;
+    fake.models = {QStringLiteral("b"), QStringLiteral("a")};
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QStringLiteral("b"));
+    MacAskAIView &view = fixture.open();
+    QSignalSpy refreshed(&view, &MacAskAIView::modelsRefreshed);
+    QVERIFY(refreshed.wait());
+    QCOMPARE(view.availableModels(), (QStringList{"a", "b"}));
+    QCOMPARE(view.settings().model(), QStringLiteral("b"));
+    QCOMPARE(view.modelPicker()->count(), 3);
+    QCOMPARE(view.modelPicker()->itemText(0), L10n::mac_ai_model_none());
+
+    view.settings().setModel(QStringLiteral("gone"));
+    view.refreshButton()->click();
+    QVERIFY(refreshed.wait());
+    QCOMPARE(view.settings().model(), QStringLiteral("a"));
+}
+
+void TestMacAskAIView::failedRefreshShowsTheError()
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request &) { return Response{404, "{}"}; });
+    AskFixture fixture;
+    fixture.configure(Provider::custom, server.url(QStringLiteral("/v1")).toString(), QStringLiteral("kept"));
+    MacAskAIView &view = fixture.open();
+    QSignalSpy refreshed(&view, &MacAskAIView::modelsRefreshed);
+    QVERIFY(refreshed.wait());
+    QCOMPARE(view.loadError(), std::optional<QString>(L10n::mac_ai_http_error(404)));
+    QVERIFY(!view.loadErrorLabel()->isHidden());
+    QCOMPARE(view.loadErrorLabel()->text(), L10n::mac_ai_http_error(404));
+    QCOMPARE(view.settings().model(), QStringLiteral("kept"));
+    QVERIFY(view.availableModels().isEmpty());
+    view.providerPicker()->setCurrentIndex(0);
+    Q_EMIT view.providerPicker()->activated(0);
+    QVERIFY(!view.loadError());
+    QVERIFY(view.loadErrorLabel()->isHidden());
+}
+
+void TestMacAskAIView::providerControls_data()
+{
+    QTest::addColumn<Provider>("provider");
+    QTest::addColumn<bool>("base");
+    QTest::addColumn<bool>("model");
+    QTest::newRow("on device") << Provider::appleIntelligence << false << false;
+    QTest::newRow("custom") << Provider::custom << true << true;
+}
+
+void TestMacAskAIView::providerControls()
+{
+    QFETCH(Provider, provider);
+    QFETCH(bool, base);
+    QFETCH(bool, model);
+    FakeServer fake;
+    AskFixture fixture;
+    fixture.configure(provider, fake.base(), QString());
+    MacAskAIView &view = fixture.open();
+    QCOMPARE(!view.baseField()->isHidden(), base);
+    QCOMPARE(!view.modelPicker()->isHidden(), model);
+    QCOMPARE(!view.refreshButton()->isHidden(), model);
+    QCOMPARE(view.providerPicker()->count(), 4);
+    QCOMPARE(view.providerPicker()->itemText(0), L10n::mac_ai_provider_apple());
+    QCOMPARE(view.providerPicker()->itemText(2), QStringLiteral("LM Studio"));
+}
+
+void TestMacAskAIView::offDeviceWarning()
+{
+    FakeServer fake;
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), QStringLiteral("llama3"));
+    MacAskAIView &view = fixture.open();
+    QCOMPARE(view.privacyNote()->symbol(), QStringLiteral("lock.fill"));
+    // Typing another host changes the note at once (the list is refreshed only on request).
+    view.baseField()->setText(QStringLiteral("http://studio.local:1234/v1"));
+    Q_EMIT view.baseField()->textEdited(view.baseField()->text());
+    QCOMPARE(view.settings().baseURLText(), QStringLiteral("http://studio.local:1234/v1"));
+    QCOMPARE(view.privacyNote()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    QCOMPARE(view.privacyNote()->text(), L10n::mac_ai_offdevice_warning());
+    view.settings().setModel(QString());
+    QCOMPARE(view.privacyNote()->symbol(), QStringLiteral("lock.fill"));
+}
+
+void TestMacAskAIView::scopeNoteAndScopeLabel()
+{
+    AskFixture fixture;
+    MacAskAIView &view = fixture.open();
+    QCOMPARE(view.scopeNote()->text(),
+             L10n::mac_ai_scope_note_entity(QStringLiteral("Household"), fixture.scope->monthLabel(), L10n::mac_all_accounts()));
+    fixture.scope->setAccountId(fixture.checking);
+    QCOMPARE(view.scopeAccountName(), std::optional<QString>(QStringLiteral("Checking")));
+    QVERIFY(view.scopeNote()->text().contains(u"Checking"));
+    QCOMPARE(view.currentFactSheet().lines.value(1), L10n::facts_scope_account(QStringLiteral("Checking")));
+    fixture.scope->setEntityId(std::nullopt);
+    QVERIFY(view.scopeNote()->text().startsWith(L10n::mac_ai_scope_note_entity(L10n::entity_kind_personal(), {}, {}).left(5)));
+}
+
+void TestMacAskAIView::replyLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("nl") << "nl_BE" << "Dutch";
+    QTest::newRow("fr") << "fr_BE" << "French";
+    QTest::newRow("de") << "de_DE" << "German";
+    QTest::newRow("it") << "it_IT" << "English";
+    QTest::newRow("en") << "en_GB" << "English";
+}
+
+void TestMacAskAIView::replyLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QLocale::setDefault(QLocale(locale));
+    QCOMPARE(MacAskAIView::replyLanguageName(), language);
+}
+
+void TestMacAskAIView::onDeviceModelAnswersWithoutTools()
+{
+    AskFixture fixture;
+    fixture.onDevice->setAvailability(LanguageModel::Availability::available);
+    fixture.onDevice->addTextAnswer(QStringLiteral("Groceries, € 42."));
+    MacAskAIView &view = fixture.open();
+    QVERIFY(fixture.ask(QStringLiteral("Top category?")));
+    QCOMPARE(view.messages().last().text, QStringLiteral("Groceries, € 42."));
+    const QList<ScriptedLanguageModel::TextRequest> requests = fixture.onDevice->textRequests();
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(requests[0].toolNames.isEmpty());
+    QCOMPARE(requests[0].prompt, QStringLiteral("Top category?"));
+    QVERIFY(requests[0].instructions.startsWith(
+        QStringLiteral("You are a personal finance assistant. Answer only from these figures, never recalculating them. "
+                       "Reply in ")
+        + MacAskAIView::replyLanguageName() + QStringLiteral(", in at most three sentences.\n\n")
+        + L10n::facts_month(SpendingFactSheet::monthLabel(fixture.scope->month())) + u'\n'));
+}
+
+QTEST_MAIN(TestMacAskAIView)
+#include "tst_MacAskAIView.moc"
