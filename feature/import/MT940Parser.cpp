@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
+#include "import/SharedTexts.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
@@ -167,6 +168,8 @@ static QString cleanedInformation(QStringView text)
         ++i;
     }
     result.truncate(out - begin);
+    // Kept for the row's life: give back what the sub-field codes and spaces took.
+    result.squeeze();
     return result;
 }
 
@@ -225,8 +228,10 @@ static Information readInformation(QStringView raw)
         }
         start = end + 1;
     }
-    if (info.counterparty)
-        info.description = description;
+    if (info.counterparty) {
+        description.squeeze();
+        info.description = std::move(description);
+    }
     return info;
 }
 
@@ -406,6 +411,7 @@ private:
     ImportResult &m_result;
     StatementDays m_days;
     UuidGenerator m_uuids;
+    SharedTexts m_names;  // counterparty names and accounts come back row after row
     QString m_fallbackDescription;
     QDateTime m_now;
     QList<Transaction> m_transactions;  // reserved once: growing would move every row
@@ -591,13 +597,13 @@ void MT940Reading::endBlock()
     for (MT940Entry &entry : entries) {
         std::optional<QString> counterparty;
         if (entry.counterparty)
-            counterparty = storableText(*entry.counterparty);
+            counterparty = m_names.shared(storableText(*entry.counterparty));
         std::optional<QString> communication;
         if (entry.communication)
             communication = withoutControlCharacters(std::move(*entry.communication));
         std::optional<QString> counterpartyAccount;
         if (entry.counterpartyAccount)
-            counterpartyAccount = withoutControlCharacters(std::move(*entry.counterpartyAccount));
+            counterpartyAccount = m_names.shared(withoutControlCharacters(std::move(*entry.counterpartyAccount)));
         Transaction transaction(m_uuids.next(), entry.valueDate, storableText(entry.description), entry.amount,
                                 currency, std::move(counterparty), std::move(communication), std::nullopt,
                                 std::nullopt, std::nullopt, false, bank, m_now);
