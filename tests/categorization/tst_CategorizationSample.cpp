@@ -42,8 +42,8 @@ class TestCategorizationSample : public QObject
         int cascadeHitsWithModel;
         int cascadeSureMissesWithModel;
     };
-    static constexpr Floors sampleFloors{94, 8, 94, 8, 139, 5};
-    static constexpr Floors ownFloors{200, 10, 200, 10, 250, 10};
+    static constexpr Floors sampleFloors{96, 4, 96, 4, 132, 4};
+    static constexpr Floors ownFloors{265, 6, 265, 6, 331, 9};
 
     struct Counts
     {
