@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -47,18 +48,23 @@ public:
         const quint64 generation = ++m_state->generation;
         m_state->running = true;
         std::weak_ptr<State> weak = m_state;
+        m_state->starting = true;
         QtConcurrent::run(std::move(work)).then(m_state->owner.data(), [weak, generation](QFuture<Result> done) {
             const std::shared_ptr<State> state = weak.lock();
-            if (!state || !state->owner || state->generation != generation)
+            if (!state || !state->owner)
                 return;
-            state->running = false;
-            try {
-                state->result = done.result();
-            } catch (...) {
-                return;  // a throwing run leaves the previous result
+            // Work that ended before run() returned would be delivered inside run(), to a
+            // caller that may not have finished setting up: deliver it from the event
+            // loop like any other.
+            if (state->starting) {
+                QMetaObject::invokeMethod(
+                    state->owner.data(), [weak, generation, done] { State::deliverNewest(weak, generation, done); },
+                    Qt::QueuedConnection);
+                return;
             }
-            state->deliver(*state->result);
+            State::deliverNewest(weak, generation, done);
         });
+        m_state->starting = false;
         return true;
     }
 
@@ -79,7 +85,22 @@ private:
         std::optional<QString> key;
         quint64 generation = 0;
         bool running = false;
+        bool starting = false;  // inside run()
         std::optional<Result> result;
+
+        static void deliverNewest(const std::weak_ptr<State> &weak, quint64 generation, QFuture<Result> done)
+        {
+            const std::shared_ptr<State> state = weak.lock();
+            if (!state || !state->owner || state->generation != generation)
+                return;
+            state->running = false;
+            try {
+                state->result = done.result();
+            } catch (...) {
+                return;  // a throwing run leaves the previous result
+            }
+            state->deliver(*state->result);
+        }
     };
     std::shared_ptr<State> m_state;
 };
