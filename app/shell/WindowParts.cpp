@@ -1,16 +1,24 @@
 #include "shell/WindowParts.h"
 
+#include "sections/MacAccountsView.h"
 #include "sections/MacBudgetsView.h"
 #include "sections/MacDataView.h"
 #include "sections/MacEmergencyFundView.h"
+#include "sections/MacEntitiesView.h"
+#include "sections/MacFinancialHealthView.h"
+#include "sections/MacForecastView.h"
 #include "sections/MacGoalsView.h"
-#include "shell/CommandCenter.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
+#include "sections/MacPortfolioView.h"
+#include "sections/MacProgressJournalView.h"
+#include "sections/MacSubscriptionsView.h"
 #include "sections/MacTransactionsView.h"
 #include "sheets/ComingSoonSheet.h"
+#include "sheets/MacEntityOnboardingSheet.h"
 #include "sheets/MacEraseDataSheet.h"
+#include "shell/CommandCenter.h"
 #include "widgets/ComingSoonView.h"
 #include "widgets/MacInspectorPlaceholder.h"
 
@@ -28,6 +36,18 @@ struct Registry
             return new MacTransactionsView(context.store, context.scope, *context.selection, context.setToolbarWidget,
                                            parent);
         });
+        sections.insert(int(MacSection::accounts), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacAccountsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::entities), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacEntitiesView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::portfolio), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacPortfolioView(context.store, parent);
+        });
+        sheets.insert(int(WindowSheet::entityOnboarding), [](SectionContext &context, QWidget *parent) -> QDialog * {
+            return new MacEntityOnboardingSheet(context.store, context.scope, parent);
+        });
         sections.insert(int(MacSection::journal), [](SectionContext &context, QWidget *parent) -> QWidget * {
             Q_ASSERT(context.selection);
             return new MacJournalView(context.store, context.scope, *context.selection, context.setToolbarWidget,
@@ -44,6 +64,22 @@ struct Registry
         });
         sections.insert(int(MacSection::emergencyFund), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacEmergencyFundView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::forecast), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacForecastView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::subscriptions), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacSubscriptionsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::financialHealth), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            auto *view = new MacFinancialHealthView(context.store, context.scope, parent);
+            QObject::connect(view, &MacFinancialHealthView::sectionRequested, view, [view](const QString &section) {
+                CommandCenter::instance().requestSection(view->window(), section);
+            });
+            return view;
+        });
+        sections.insert(int(MacSection::progressJournal), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacProgressJournalView(context.store, context.scope, parent);
         });
         sections.insert(int(MacSection::data), [](SectionContext &context, QWidget *parent) -> QWidget * {
             auto *view = new MacDataView(context.store, context.scope, parent);
