@@ -5,7 +5,8 @@
 struct SecretResult;
 
 // The localised texts of backend and secret-store failures, as services keep them in
-// their lastError and the window shows them.
+// their lastError and the window shows them (the keys "error_backend_…" and
+// "error_secret_service_…", read here).
 namespace BackendErrors {
 
 QString notConfigured();

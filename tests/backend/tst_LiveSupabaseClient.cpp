@@ -5,6 +5,7 @@
 #include "../support/LoopbackHttpServer.h"
 
 #include "backend/AuthSessionStore.h"
+#include "backend/BackendErrors.h"
 #include "localization/L10n.h"
 #include "platform/InMemorySecretStore.h"
 
@@ -436,7 +437,7 @@ private Q_SLOTS:
         auto rows = client.select(u"categories"_qs, {});
         QVERIFY(waitFor(rows));
         QVERIFY(!rows.result().ok());
-        QCOMPARE(rows.result().error.description, L10n::error_backend_redirect_refused());
+        QCOMPARE(rows.result().error.description, BackendErrors::redirectRefused());
         QVERIFY(elsewhere.requests().isEmpty());
     }
 
@@ -448,7 +449,7 @@ private Q_SLOTS:
         auto rows = client.select(u"categories"_qs, {});
         QVERIFY(waitFor(rows));
         QVERIFY(!rows.result().ok());
-        QCOMPARE(rows.result().error.description, L10n::error_backend_answer_too_large());
+        QCOMPARE(rows.result().error.description, BackendErrors::answerTooLarge());
     }
 
     void contributionOfAnotherUserRefused()
@@ -462,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(waitFor(sent));
         QVERIFY(!sent.result().ok());
         QCOMPARE(sent.result().error.httpStatus, 403);
-        QCOMPARE(sent.result().error.description, L10n::error_backend_status(403));
+        QCOMPARE(sent.result().error.description, BackendErrors::status(403));
         QCOMPARE(backend.requests().last().headers.value("prefer"), QByteArray("return=minimal"));
         QVERIFY(backend.rows(u"contributions"_qs).isEmpty());
     }
@@ -493,7 +494,7 @@ private Q_SLOTS:
         QVERIFY(waitFor(file));
         QCOMPARE(file.result().ok(), accepted);
         if (!accepted) {
-            QCOMPARE(file.result().error.description, L10n::error_backend_bad_name());
+            QCOMPARE(file.result().error.description, BackendErrors::badName());
             QVERIFY(backend.requests().isEmpty());
             return;
         }
