@@ -588,7 +588,7 @@ QFuture<BackendResult<QString>> LiveSupabaseClient::downloadFile(const QString &
 QFuture<bool> LiveSupabaseClient::migrateLegacySessionIfNeeded(const QStringList &launchArguments,
                                                                AuthSessionStore *legacy)
 {
-    if (launchArguments.contains(u"-ScreenshotDemo"_qs))
+    if (launchArguments.contains(u"-ScreenshotDemo"_qs) || !isConfigured())
         return readyFuture(false);
     // This system never had another store: the migration finds nothing to move.
     static EphemeralSessionStorage none;

@@ -61,7 +61,8 @@ public:
     QFuture<std::optional<BackendSession>> currentSession();
     // Moves a session of an earlier build from `legacy` into this client's store (see
     // SessionStorageMigration). Linux builds have no legacy store: none given, it only
-    // logs that there is nothing to migrate. Nothing at all under "-ScreenshotDemo".
+    // logs that there is nothing to migrate. Nothing at all under "-ScreenshotDemo" or
+    // without a configured backend.
     QFuture<bool> migrateLegacySessionIfNeeded(const QStringList &launchArguments, AuthSessionStore *legacy = nullptr);
     // The session store for a run with these launch arguments: in memory under
     // "-ScreenshotDemo", else the user's secret service.
