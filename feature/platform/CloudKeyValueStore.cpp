@@ -92,7 +92,7 @@ QVariantMap FileCloudKeyValueStore::readFile(bool *readable) const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    const_cast<FileCloudKeyValueStore *>(this)->m_lastSeen = bytes;
+    m_lastSeen = bytes;
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
         return {};

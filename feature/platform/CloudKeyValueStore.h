@@ -58,7 +58,7 @@ private:
     QString m_path;
     QVariantMap m_values;
     QVariantMap m_pending;   // set since the last synchronize(); invalid = removed
-    QByteArray m_lastSeen;   // the file as last read or written
+    mutable QByteArray m_lastSeen;   // the file as last read or written
     QFileSystemWatcher m_watcher;
 };
 

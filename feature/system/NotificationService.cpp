@@ -5,6 +5,7 @@
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {

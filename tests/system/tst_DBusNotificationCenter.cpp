@@ -9,8 +9,6 @@
 #include <QThread>
 #include <QTest>
 
-namespace {
-
 struct Received
 {
     QMutex mutex;
@@ -46,8 +44,6 @@ private:
     uint m_next = 40;
 };
 
-} // namespace
-
 class tst_DBusNotificationCenter : public QObject
 {
     Q_OBJECT
@@ -58,8 +54,9 @@ class tst_DBusNotificationCenter : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected())
-            QSKIP("no private session bus (run under dbus-run-session)");
+        // Never on the user's own bus: only where the test's rule started a private one.
+        if (qEnvironmentVariable("TILLWISE_PRIVATE_BUS") != QLatin1String("1") || !QDBusConnection::sessionBus().isConnected())
+            QSKIP("no private session bus (tst_DBusNotificationCenter_bus runs it under dbus-run-session)");
         DBusNotificationCenter absent;
         QCOMPARE(absent.authorizationStatus(), NotificationCenter::Authorization::notDetermined);
         // The server answers from a thread of its own, over a connection of its own.

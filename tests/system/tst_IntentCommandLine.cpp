@@ -159,7 +159,7 @@ private Q_SLOTS:
         const QString nanMessage = QStringLiteral("\"%1\" is not an amount. Write it with digits and at most two "
                                                   "decimals, such as 12.50 or 12,50.");
         for (const char *amount : {"nan", "inf", "1e3", "", "12,505"})
-            QTest::newRow(amount) << QStringList{"add-expense", "--amount", amount, "--description", "Lunch"}
+            QTest::addRow("amount '%s'", amount) << QStringList{"add-expense", "--amount", amount, "--description", "Lunch"}
                                   << nanMessage.arg(QString::fromLatin1(amount));
         QTest::newRow("unknown option") << QStringList{"add-income", "--amount", "5", "--description", "x", "--category", "salary"}
                                         << "Unknown option: --category";
@@ -208,13 +208,35 @@ private Q_SLOTS:
         QCOMPARE(stored().first().categoryRawValue().value_or(QString()), QStringLiteral("side_income"));
     }
 
+    // The system locale is read once per process: each language runs the program itself.
+    void errorsInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("nl") << "nl" << "\"inf\" is geen bedrag.";
+        QTest::newRow("fr") << "fr" << "« inf » n’est pas un montant.";
+        QTest::newRow("de") << "de" << "„inf“ ist kein Betrag.";
+    }
     void errorsInTheUsersLanguage()
     {
-        qputenv("LANGUAGE", "nl");
-        const auto outcome = run({"add-expense", "--amount", "inf", "--description", "x"});
-        qunsetenv("LANGUAGE");
-        QCOMPARE(outcome.exitCode, 2);
-        QVERIFY2(QString::fromUtf8(outcome.err).startsWith(QStringLiteral("\"inf\" is geen bedrag.")), outcome.err.constData());
+        QFETCH(QString, language);
+        QFETCH(QString, start);
+        const QString program = TestPaths::binaryDir() + QStringLiteral("/app/tillwise");
+        if (!QFileInfo(program).isExecutable())
+            QSKIP("the tillwise program is not built");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANGUAGE"), language);
+        environment.insert(QStringLiteral("LANG"), language + QStringLiteral("_BE.UTF-8"));
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        child.setProcessEnvironment(environment);
+        child.start(program, {"add-expense", "--amount", "inf", "--description", "x"});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 2);
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(err.startsWith(start), qPrintable(err));
+        QVERIFY(child.readAllStandardOutput().isEmpty());
     }
 
     void aStoreThatCannotBeOpenedExitsWithOne()

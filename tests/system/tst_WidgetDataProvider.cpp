@@ -5,6 +5,7 @@
 #include "platform/WidgetCenter.h"
 #include "system/WidgetDataProvider.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
