@@ -20,6 +20,7 @@
 #include "stores/EntityMigrationService.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
+#include "system/WidgetDataProvider.h"
 #include "shell/MacAccountScopePicker.h"
 #include "shell/MacEntityPicker.h"
 #include "widgets/MacInspectorPlaceholder.h"
@@ -263,6 +264,7 @@ void MacRootView::startUp()
     TransactionStore::Services services;
     services.classifier = std::make_shared<MLCategorizationService>();
     services.backup = std::make_shared<BackupService>(m_container->mainContext(), m_settings);
+    services.widgetFeed = std::make_shared<WidgetDataFeed>();
     services.contributions = m_contributions;
     services.reviewGate = m_reviewGate;
     auto store = std::make_unique<TransactionStore>(m_container->mainContext(), m_settings, std::move(services));
