@@ -3,12 +3,15 @@
 #include "sections/MacBudgetsView.h"
 #include "sections/MacDataView.h"
 #include "sections/MacEmergencyFundView.h"
+#include "sections/MacFIREView.h"
 #include "sections/MacGoalsView.h"
 #include "shell/CommandCenter.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
+#include "sections/MacNetWorthView.h"
 #include "sections/MacJournalView.h"
 #include "sections/MacTransactionsView.h"
+#include "sections/MacWhatIfView.h"
 #include "sheets/ComingSoonSheet.h"
 #include "sheets/MacEraseDataSheet.h"
 #include "widgets/ComingSoonView.h"
@@ -44,6 +47,15 @@ struct Registry
         });
         sections.insert(int(MacSection::emergencyFund), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacEmergencyFundView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::fire), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacFIREView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::netWorth), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacNetWorthView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::whatIf), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacWhatIfView(context.store, context.scope, parent);
         });
         sections.insert(int(MacSection::data), [](SectionContext &context, QWidget *parent) -> QWidget * {
             auto *view = new MacDataView(context.store, context.scope, parent);
