@@ -262,7 +262,10 @@ void MacFIREView::buildForm(QWidget *content)
         box->setPrefix(label + QStringLiteral(": "));
         box->setAccessibleName(label);
         box->setGroupSeparatorShown(false);
-        form->addRow(box);
+        auto *row = new QHBoxLayout;
+        row->addWidget(box);
+        row->addStretch(1);
+        form->addRow(row);
     };
     ageBox(m_currentAge, FIRESettingsStore::minCurrentAge, FIRESettingsStore::maxCurrentAge,
            L10n::mac_fire_current_age());
@@ -304,7 +307,7 @@ void MacFIREView::replaceSettings()
     connect(m_settings.get(), &FIRESettingsStore::changed, this, &MacFIREView::recompute);
     // Shown as stored; setText is no edit, so the stored plan is not written back.
     const std::optional<Decimal> plan = m_settings->plannedMonthlyContribution();
-    m_planField->setText(plan ? editableAmount(*plan) : QString());
+    m_planField->setText(plan ? editableAmount(*plan, L10n::activeLocale()) : QString());
     m_planField->setStyleSheet(QString());
     showControls();
 }
@@ -428,7 +431,7 @@ void MacFIREView::refresh()
 
     // The plan card.
     const Decimal detected = p.annualSavings / Decimal(12);
-    m_planField->setPlaceholderText(editableAmount(detected));
+    m_planField->setPlaceholderText(editableAmount(detected, L10n::activeLocale()));
     m_detected->setText(L10n::fire_plan_detected(MoneyText::euroFormatted(detected)));
     m_planLabel->setText(plan ? L10n::fire_plan_with_amount(MoneyText::euroFormatted(*plan)) : L10n::fire_plan_with());
     m_planValue->setText(hasAge ? QString::number(fiAge) : L10n::fire_years_never());

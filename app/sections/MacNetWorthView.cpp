@@ -1,10 +1,12 @@
 #include "sections/MacNetWorthView.h"
 
 #include "core/CalendarDates.h"
+#include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
 #include "model/EntityMembership.h"
 #include "model/NetWorthTotals.h"
+#include "scope/LaunchArguments.h"
 #include "scope/MacScope.h"
 #include "sheets/MacNetWorthEditor.h"
 #include "stores/FinancialEntityStore.h"
@@ -20,6 +22,7 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/TimeSeriesChart.h"
 
+#include <QChart>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +33,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -202,6 +206,7 @@ MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidg
     MacTextStyle::apply(historyTitle, Style::headline);
     history->body()->addWidget(historyTitle);
     history->body()->addWidget(m_legend, 0, Qt::AlignLeft);
+    m_chart->chart()->setLocale(L10n::activeLocale());
     m_chart->setFixedHeight(chartHeight);
     m_chart->setMinimumHeight(chartHeight);
     m_chart->setAccessibleName(L10n::networth_history_title());
@@ -226,6 +231,16 @@ MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidg
     connect(m_newLiability, &QPushButton::clicked, this, [this] { openNew(NetWorthItemType::liability); });
     connect(&scope, &MacScope::entityIdChanged, this, &MacNetWorthView::rebuild);
     rebuild();
+
+    // The screenshot demonstration can show the editor of the largest asset.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (ScreenshotDemo::isEnabled(arguments)
+        && LaunchArguments::valueAfter(arguments, QStringLiteral("-ScreenshotDetail")) == QStringLiteral("editor")) {
+        QTimer::singleShot(300, this, [this] {
+            if (!m_assets.isEmpty())
+                openEditor(m_assets.first());
+        });
+    }
 }
 
 MacNetWorthView::~MacNetWorthView()

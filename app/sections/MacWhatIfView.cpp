@@ -5,12 +5,14 @@
 #include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "core/DecimalInput.h"
+#include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
 #include "model/EntityMembership.h"
 #include "model/NetWorthTotals.h"
 #include "planning/FIRESettingsStore.h"
 #include "planning/WhatIfService.h"
+#include "scope/LaunchArguments.h"
 #include "scope/MacScope.h"
 #include "sections/SymbolLabel.h"
 #include "stores/FinancialEntityStore.h"
@@ -340,6 +342,18 @@ void MacWhatIfView::present(const Loaded &loaded)
     buildIdeas();
     showOutcome();
     m_pages->setCurrentIndex(1);
+
+    // The screenshot demonstration can show a cut of the category named and the last
+    // subscription cancelled.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (m_loadsShown == 1 && ScreenshotDemo::isEnabled(arguments)) {
+        const std::optional<QString> raw = LaunchArguments::valueAfter(arguments, QStringLiteral("-ScreenshotDetail"));
+        if (const std::optional<TransactionCategory> category = raw ? fromRawValue<TransactionCategory>(*raw) : std::nullopt) {
+            setCut(*category, 0.3);
+            if (!m_baseline->subscriptions.isEmpty())
+                setCancelled(m_baseline->subscriptions.constLast().key, true);
+        }
+    }
 }
 
 void MacWhatIfView::buildControls()
