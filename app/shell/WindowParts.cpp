@@ -1,19 +1,23 @@
 #include "shell/WindowParts.h"
 
+#include "sections/MacAccountsView.h"
 #include "sections/MacBudgetsView.h"
 #include "sections/MacDataView.h"
 #include "sections/MacEmergencyFundView.h"
+#include "sections/MacEntitiesView.h"
 #include "sections/MacFIREView.h"
 #include "sections/MacGoalsView.h"
-#include "shell/CommandCenter.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacNetWorthView.h"
 #include "sections/MacJournalView.h"
+#include "sections/MacPortfolioView.h"
 #include "sections/MacTransactionsView.h"
 #include "sections/MacWhatIfView.h"
 #include "sheets/ComingSoonSheet.h"
+#include "sheets/MacEntityOnboardingSheet.h"
 #include "sheets/MacEraseDataSheet.h"
+#include "shell/CommandCenter.h"
 #include "widgets/ComingSoonView.h"
 #include "widgets/MacInspectorPlaceholder.h"
 
@@ -30,6 +34,18 @@ struct Registry
             Q_ASSERT(context.selection);
             return new MacTransactionsView(context.store, context.scope, *context.selection, context.setToolbarWidget,
                                            parent);
+        });
+        sections.insert(int(MacSection::accounts), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacAccountsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::entities), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacEntitiesView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::portfolio), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacPortfolioView(context.store, parent);
+        });
+        sheets.insert(int(WindowSheet::entityOnboarding), [](SectionContext &context, QWidget *parent) -> QDialog * {
+            return new MacEntityOnboardingSheet(context.store, context.scope, parent);
         });
         sections.insert(int(MacSection::journal), [](SectionContext &context, QWidget *parent) -> QWidget * {
             Q_ASSERT(context.selection);

@@ -15,6 +15,8 @@ AdaptiveGrid::AdaptiveGrid(int spacing, QWidget *parent)
 void AdaptiveGrid::addItem(QWidget *item)
 {
     item->setParent(this);
+    if (m_maximumColumn > 0)
+        item->setMaximumWidth(m_maximumColumn);
     m_items.append(item);
     m_arrangedColumns = 0;
     arrange();
@@ -29,8 +31,22 @@ void AdaptiveGrid::setSizeClass(std::optional<AdaptiveLayout::SizeClass> sizeCla
     arrange();
 }
 
+void AdaptiveGrid::setColumnWidths(int minimum, int maximum)
+{
+    m_minimumColumn = minimum;
+    m_maximumColumn = maximum;
+    for (QWidget *item : m_items)
+        item->setMaximumWidth(maximum);
+    m_arrangedColumns = 0;
+    arrange();
+}
+
 int AdaptiveGrid::columnCount() const
 {
+    if (m_minimumColumn > 0) {
+        const int spacing = m_layout->horizontalSpacing();
+        return qMax(1, (width() + spacing) / (m_minimumColumn + spacing));
+    }
     return AdaptiveLayout::columns(m_sizeClass);
 }
 
@@ -47,7 +63,9 @@ std::pair<int, int> AdaptiveGrid::cellOf(QWidget *item) const
 void AdaptiveGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_followsWidth) {
+    if (m_minimumColumn > 0) {
+        arrange();
+    } else if (m_followsWidth) {
         m_sizeClass = AdaptiveLayout::sizeClass(event->size().width());
         arrange();
     }

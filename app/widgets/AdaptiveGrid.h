@@ -23,6 +23,9 @@ public:
     void addItem(QWidget *item);
     // None follows the width of the grid itself.
     void setSizeClass(std::optional<AdaptiveLayout::SizeClass> sizeClass);
+    // Instead of the size class: as many columns as the width holds at `minimum` each,
+    // every item at most `maximum` wide.
+    void setColumnWidths(int minimum, int maximum);
     std::optional<AdaptiveLayout::SizeClass> sizeClass() const { return m_sizeClass; }
     int columnCount() const;
     // Row and column of an item in the current arrangement.
@@ -38,5 +41,7 @@ private:
     QList<QWidget *> m_items;
     std::optional<AdaptiveLayout::SizeClass> m_sizeClass;
     bool m_followsWidth = true;
+    int m_minimumColumn = 0;
+    int m_maximumColumn = 0;
     int m_arrangedColumns = 0;
 };

@@ -112,3 +112,23 @@ QString IcuFormat::currency(const Decimal &amount, QStringView currencyCode, con
                                        .toString(status);
     return U_SUCCESS(status) ? fromIcu(out) : QString();
 }
+
+QString IcuFormat::number(const Decimal &amount, int minFraction, int maxFraction, const QLocale &locale)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::number::LocalizedNumberFormatter>> cache;
+    std::string key = localeName(locale).toStdString() + '|' + std::to_string(minFraction) + '|'
+        + std::to_string(maxFraction);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        auto formatter = std::make_unique<icu::number::LocalizedNumberFormatter>(
+            icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                .precision(icu::number::Precision::minMaxFraction(minFraction, maxFraction))
+                .roundingMode(UNUM_ROUND_HALFEVEN));
+        found = cache.emplace(std::move(key), std::move(formatter)).first;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray digits = amount.toString().toLatin1();
+    const icu::UnicodeString out = found->second->formatDecimal(icu::StringPiece(digits.constData(), digits.size()), status)
+                                       .toString(status);
+    return U_SUCCESS(status) ? fromIcu(out) : QString();
+}

@@ -25,6 +25,10 @@ public:
     // The amount in a currency with two fraction digits, rounded half-even, from the
     // decimal's own text (never through floating point). Empty when ICU refuses.
     static QString currency(const Decimal &amount, QStringView currencyCode, const QLocale &locale);
+    // The amount as a plain number with the locale's separators and grouping, between
+    // `minFraction` and `maxFraction` fraction digits, rounded half-even, from the
+    // decimal's own text: the form in which an amount is offered for editing.
+    static QString number(const Decimal &amount, int minFraction, int maxFraction, const QLocale &locale);
 
     // The ICU locale name of a QLocale: its BCP 47 tag ("nl-BE", "fr").
     static QByteArray localeName(const QLocale &locale);

@@ -66,6 +66,8 @@ StoreResult<void> EntityMigrationService::apply(const QList<ProposedEnvironment>
         if (!result && !firstError)
             firstError = result.error();
     };
+    // A default the user already has stays; one is chosen only when none is set.
+    const std::optional<QUuid> existingDefault = entities.defaultEntityId();
     std::optional<QUuid> chosenDefault;
     for (const ProposedEnvironment &proposed : proposals) {
         const QString name = trimmedSpacesAndTabs(proposed.name);
@@ -91,6 +93,8 @@ StoreResult<void> EntityMigrationService::apply(const QList<ProposedEnvironment>
         if (!active.isEmpty())
             chosenDefault = active.first()->id();
     }
+    if (existingDefault)
+        chosenDefault = existingDefault;
     if (!entities.setDefaultEntityId(chosenDefault) && !firstError)
         firstError = StoreError(StoreError::Kind::saveFailed, QStringLiteral("the default entity was not written"));
     accounts.refresh();

@@ -40,8 +40,9 @@ public:
     // One personal proposal with every account that is not a business account (when
     // there is one), then one company proposal per business account.
     static QList<ProposedEnvironment> proposal(const QList<BankAccount> &accounts);
-    // Creates an entity per proposal with a name, moves its accounts into it and sets the
-    // default entity (the first personal or household one, else the first active entity);
+    // Creates an entity per proposal with a name, moves its accounts into it and, unless a
+    // default entity is set, sets one (the first personal or household one created, else
+    // the first active entity);
     // then refreshes the account list. A proposal whose entity could not be saved keeps
     // its accounts where they were; the first failure is returned after the rest ran.
     static StoreResult<void> apply(const QList<ProposedEnvironment> &proposals, FinancialEntityStore &entities,

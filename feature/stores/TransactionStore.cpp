@@ -168,13 +168,10 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
     if (auto cached = m_cachedEntityTransactions.constFind(*entityId); cached != m_cachedEntityTransactions.constEnd())
         return *cached;
 
-    const std::optional<QUuid> defaultEntity = m_financialEntityStore->defaultEntityId();
-    const bool takesRowsWithoutAccount =
-        defaultEntity == entityId || (*entityId == FinancialEntityStore::unassignedID() && !defaultEntity);
+    const bool withoutAccount = takesRowsWithoutAccount(*entityId);
     const QList<Transaction> all = transactions();
     const auto belongs = [&](const Transaction &transaction) {
-        const std::optional<QUuid> &account = transaction.accountId();
-        return account ? accounts->contains(*account) : takesRowsWithoutAccount;
+        return belongsToEntity(transaction, *accounts, withoutAccount);
     };
     // Counted first, so the list is allocated once; an entity that owns every row shares
     // the ledger's list instead of copying each value.
@@ -191,6 +188,12 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
     }
     m_cachedEntityTransactions.insert(*entityId, list);
     return list;
+}
+
+bool TransactionStore::takesRowsWithoutAccount(const QUuid &entityId)
+{
+    const std::optional<QUuid> defaultEntity = m_financialEntityStore->defaultEntityId();
+    return defaultEntity == entityId || (entityId == FinancialEntityStore::unassignedID() && !defaultEntity);
 }
 
 const QHash<QUuid, QUuid> &TransactionStore::accountEntities()

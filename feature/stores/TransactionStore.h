@@ -133,6 +133,16 @@ public:
     // The rows of an entity's accounts, plus the rows without account for the default
     // entity (or for the unassigned id while no default is set); everything for none.
     QList<Transaction> transactions(const std::optional<QUuid> &entityId);
+    // Whether an entity's rows include those without account: the default entity's (or
+    // the unassigned id's while no default is set).
+    bool takesRowsWithoutAccount(const QUuid &entityId);
+    // The membership rule of transactions(entityId), for work over a copy of the ledger.
+    static bool belongsToEntity(const Transaction &transaction, const QSet<QUuid> &accountIds,
+                                bool takesRowsWithoutAccount)
+    {
+        const std::optional<QUuid> &account = transaction.accountId();
+        return account ? accountIds.contains(*account) : takesRowsWithoutAccount;
+    }
     QList<Transaction> transactionsForEntity(const std::optional<QUuid> &entityId) { return transactions(entityId); }
     // The account's entity; the default entity for none, an unknown account or an
     // account without entity.

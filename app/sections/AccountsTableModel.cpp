@@ -1,0 +1,162 @@
+#include "sections/AccountsTableModel.h"
+
+#include "core/Color.h"
+#include "localization/L10n.h"
+#include "localization/MoneyText.h"
+#include "model/AccountType.h"
+#include "stores/BankAccountStore.h"
+#include "widgets/AppTheme.h"
+#include "widgets/SymbolIcons.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+AccountsTableModel::AccountsTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+AccountsTableModel::FigureMap AccountsTableModel::figures(const QList<BankAccount> &accounts,
+                                                          const QList<Transaction> &transactions)
+{
+    FigureMap out;
+    out.reserve(accounts.size());
+    for (const BankAccount &account : accounts) {
+        Figures figures;
+        figures.transactionCount = std::count_if(transactions.cbegin(), transactions.cend(), [&](const Transaction &t) {
+            return BankAccountStore::belongs(t, account.id());
+        });
+        figures.balance = BankAccountStore::currentBalance(account, transactions);
+        out.insert(account.id(), figures);
+    }
+    return out;
+}
+
+QList<AccountsTableModel::Row> AccountsTableModel::rows(const QList<BankAccount> &accounts,
+                                                        const QHash<QUuid, EntityCell> &entities,
+                                                        const FigureMap &figures, bool showArchived)
+{
+    const bool anyEntity = !entities.isEmpty();
+    QList<Row> out;
+    for (const BankAccount &account : accounts) {
+        if (account.isArchived() && !showArchived)
+            continue;
+        Row row;
+        row.account = account;
+        if (!anyEntity) {
+            row.entity.kind = EntityCell::Kind::none;
+        } else if (account.entityId() && entities.contains(*account.entityId())) {
+            row.entity = entities.value(*account.entityId());
+        } else {
+            row.entity.kind = EntityCell::Kind::unassigned;
+            row.entity.name = L10n::entity_unassigned();
+            row.entity.symbol = QStringLiteral("tray.full");
+            row.entity.colour = AppTheme::expense();
+        }
+        row.figures = figures.value(account.id());
+        row.anchored = BankAccountStore::balanceIsAnchored(account);
+        out.append(row);
+    }
+    // Ordinal, case-sensitive: the group name as characters, not as the locale sorts.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Row &a, const Row &b) { return a.entity.name.compare(b.entity.name) < 0; });
+    return out;
+}
+
+void AccountsTableModel::setRows(QList<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+Decimal AccountsTableModel::total() const
+{
+    Decimal sum(0);
+    for (const Row &row : m_rows)
+        sum = sum + row.figures.balance;
+    return sum;
+}
+
+int AccountsTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int AccountsTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QVariant AccountsTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    if (role == AccountIdRole)
+        return row.account.id();
+    const bool negative = row.figures.balance < Decimal(0);
+    switch (index.column()) {
+    case menuColumn:
+        if (role == SymbolRole || role == Qt::DecorationRole)
+            return role == SymbolRole ? QVariant(QStringLiteral("ellipsis.circle"))
+                                      : QVariant(SymbolIcons::icon(u"ellipsis.circle"));
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return L10n::mac_account_edit();
+        return {};
+    case nameColumn:
+        if (role == Qt::DisplayRole)
+            return row.account.name();
+        if (role == SymbolRole)
+            return row.account.iconName();
+        if (role == Qt::DecorationRole)
+            return SymbolIcons::tinted(row.account.iconName(), 16,
+                                       colorFromHex(row.account.colorHex()).value_or(AppTheme::gradientStart()));
+        return {};
+    case typeColumn:
+        if (role == Qt::DisplayRole)
+            return displayName(row.account.accountType());
+        return {};
+    case entityColumn:
+        if (role == Qt::DisplayRole)
+            return row.entity.kind == EntityCell::Kind::none ? QStringLiteral("—") : row.entity.name;
+        if (role == SymbolRole)
+            return row.entity.symbol;
+        if (role == Qt::DecorationRole && row.entity.kind != EntityCell::Kind::none)
+            return SymbolIcons::tinted(row.entity.symbol, 16, row.entity.colour);
+        if (role == Qt::ForegroundRole && row.entity.kind == EntityCell::Kind::unassigned)
+            return row.entity.colour;
+        return {};
+    case countColumn:
+        if (role == Qt::DisplayRole)
+            return QLocale().toString(row.figures.transactionCount);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case balanceColumn:
+        if (role == Qt::DisplayRole)
+            return (row.anchored ? QString() : QStringLiteral("≈ ")) + MoneyText::euroFormatted(row.figures.balance);
+        if (role == Qt::ForegroundRole)
+            return negative ? AppTheme::expense() : AppTheme::income();
+        // An archived account takes no correction (the store keeps its balance as it is).
+        if (role == Qt::ToolTipRole && !row.account.isArchived())
+            return row.anchored ? L10n::mac_balance_correct() : L10n::mac_balance_approx_help();
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant AccountsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case nameColumn: return L10n::mac_name();
+    case typeColumn: return L10n::mac_account_type();
+    case entityColumn: return L10n::entity_column();
+    case countColumn: return L10n::mac_nav_transactions();
+    case balanceColumn: return L10n::mac_balance();
+    default: return QString();
+    }
+}

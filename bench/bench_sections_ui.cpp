@@ -1,0 +1,163 @@
+#include "core/HugePageHeap.h"
+#include "model/BankAccountEntity.h"
+#include "scope/MacScope.h"
+#include "sections/AccountsTableModel.h"
+#include "sections/MacAccountsView.h"
+#include "sections/MacEntitiesView.h"
+#include "sections/MacPortfolioView.h"
+#include "stores/BankAccountStore.h"
+#include "stores/FinancialEntityStore.h"
+
+#include "BenchLedger.h"
+
+#include <QApplication>
+#include <QThreadPool>
+
+namespace {
+
+using namespace benchledger;
+
+// The shared ledger (3 entities, 6 accounts) with four more accounts: 10 in all.
+struct Window
+{
+    QTemporaryDir dir;
+    std::unique_ptr<OpenStore> open;
+    std::unique_ptr<MacScope> scope;
+
+    explicit Window(int rows)
+    {
+        LedgerFile &file = ledger(rows);
+        const CopiedFiles copied = copyInto(file, dir);
+        open = std::make_unique<OpenStore>(copied.store, copied.settings);
+        BankAccountStore &accounts = open->store->bankAccountStore();
+        if (accounts.allAccounts().size() < 10) {
+            for (int a = 0; a < 4; ++a) {
+                const BankAccount account(QStringLiteral("Extra %1").arg(a), BankSource::belfius, std::nullopt,
+                                          std::nullopt, AccountType::savings, QStringLiteral("banknote"),
+                                          QStringLiteral("#4A90D9"), a == 3, Decimal(100 * a), std::nullopt,
+                                          file.entities.at(a % 3));
+                if (!accounts.upsert(account).ok())
+                    qFatal("bench account not saved");
+            }
+        }
+        open->store->bankAccountsDidChange();
+        scope = std::make_unique<MacScope>(QDateTime::currentDateTime(), *open->settings, QStringList());
+    }
+    TransactionStore &store() { return *open->store; }
+};
+
+// What the accounts section computes in the pool after a store change: counts and
+// balances of the ten accounts over the ledger, then the rows on the GUI thread.
+void BM_AccountsFigures(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    const QList<BankAccount> accounts = store.bankAccountStore().allAccounts();
+    const QList<Transaction> transactions = store.allTransactions();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AccountsTableModel::figures(accounts, transactions).size());
+    state.counters["accounts"] = double(accounts.size());
+    report(state);
+}
+BENCHMARK(BM_AccountsFigures)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The GUI thread's share of an accounts-table rebuild: the rows from the accounts, the
+// entity names and the last figures.
+void BM_AccountsRowsOnGuiThread(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    AccountsTableModel model;
+    const AccountsTableModel::FigureMap figures =
+        AccountsTableModel::figures(store.bankAccountStore().allAccounts(), store.allTransactions());
+    for (auto _ : state) {
+        // A store change: the lists are read again.
+        store.bankAccountStore().refresh();
+        QHash<QUuid, AccountsTableModel::EntityCell> entities;
+        for (const auto &entity : store.financialEntityStore().allEntities())
+            entities.insert(entity->id(), {AccountsTableModel::EntityCell::Kind::entity, entity->displayName(),
+                                           entity->iconName(), QColor()});
+        model.setRows(AccountsTableModel::rows(store.bankAccountStore().allAccounts(), entities, figures, true));
+    }
+    report(state);
+}
+BENCHMARK(BM_AccountsRowsOnGuiThread)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The whole section after a store change, as the user waits for it: GUI-thread step,
+// the pool's run and the delivery.
+void BM_AccountsViewRefresh(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    MacAccountsView view(window.store(), *window.scope);
+    for (auto _ : state) {
+        window.store().invalidateCaches();
+        (void)window.store().allTransactions();
+        window.store().bankAccountStore().refresh();
+        while (!view.isUpToDate())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    report(state);
+}
+BENCHMARK(BM_AccountsViewRefresh)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The portfolio's rows in the pool: each entity's rows and balances over the ledger.
+void BM_PortfolioRows(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    MacPortfolioView view(store);
+    const auto inputs = view.entityInputs();
+    const QList<BankAccount> accounts = store.bankAccountStore().allAccounts();
+    const QList<Transaction> transactions = store.allTransactions();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MacPortfolioView::computeRows(inputs, accounts, transactions).size());
+    report(state);
+}
+BENCHMARK(BM_PortfolioRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The GUI-thread part of a portfolio refresh: the inputs copied out of the store.
+void BM_PortfolioInputsOnGuiThread(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    MacPortfolioView view(store);
+    for (auto _ : state) {
+        store.bankAccountsDidChange();
+        benchmark::DoNotOptimize(view.entityInputs().size());
+    }
+    report(state);
+}
+BENCHMARK(BM_PortfolioInputsOnGuiThread)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The entities section's counts: four counting queries per entity and the global rules,
+// on the GUI thread.
+void BM_EntitiesCounts(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    TransactionStore &store = window.store();
+    FinancialEntityStore &entities = store.financialEntityStore();
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (const auto &entity : entities.allEntities())
+            sum += entities.ownedCounts(entity->id()).total;
+        sum += entities.globalRuleCount();
+        benchmark::DoNotOptimize(sum);
+    }
+    report(state);
+}
+BENCHMARK(BM_EntitiesCounts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    HugePageHeap::enableForProcess(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

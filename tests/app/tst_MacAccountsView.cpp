@@ -1,0 +1,228 @@
+#include "core/Clock.h"
+#include "localization/L10n.h"
+#include "localization/MoneyText.h"
+#include "import/ImportResult.h"
+#include "model/FinancialEntity.h"
+#include "model/TransactionCategory.h"
+#include "scope/MacScope.h"
+#include "sections/AccountsTableModel.h"
+#include "sections/MacAccountsView.h"
+#include "stores/BankAccountStore.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
+#include "widgets/AppTheme.h"
+
+#include "SheetTesting.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTest>
+
+class TestMacAccountsView : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SheetFixture> m_fixture;
+    std::unique_ptr<MacScope> m_scope;
+
+    TransactionStore &store() { return m_fixture->store(); }
+    std::unique_ptr<MacAccountsView> view()
+    {
+        auto made = std::make_unique<MacAccountsView>(store(), *m_scope);
+        made->resize(1000, 600);
+        made->show();
+        return made;
+    }
+    // `count` transactions of -10 on the account.
+    void addTransactions(const QUuid &accountId, int count)
+    {
+        ImportResult statement;
+        for (int i = 0; i < count; ++i)
+            statement.transactions.append(Transaction(
+                QUuid::createUuid(), QDateTime::currentDateTime().addDays(-i - 1),
+                QStringLiteral("Bakker %1 %2").arg(accountId.toString()).arg(i), *Decimal::parse(QStringLiteral("-10")),
+                QStringLiteral("EUR"), QStringLiteral("Bakker"), std::nullopt, TransactionCategory::groceries,
+                std::nullopt, std::nullopt, false, BankSource::unknown, QDateTime::currentDateTime()));
+        QCOMPARE(store().commitImport(statement, accountId, false).inserted, qint64(count));
+    }
+    std::optional<BankAccount> stored(const QUuid &id)
+    {
+        for (const BankAccount &account : store().bankAccountStore().allAccounts())
+            if (account.id() == id)
+                return account;
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        m_fixture = std::make_unique<SheetFixture>();
+        QVERIFY(m_fixture->isValid());
+        m_scope = std::make_unique<MacScope>(QDateTime::currentDateTime(), m_fixture->settings(), QStringList());
+    }
+    void cleanup()
+    {
+        m_scope.reset();
+        m_fixture.reset();
+        Clock::reset();
+    }
+
+    void noAccountsShowsTheEmptyState()
+    {
+        auto section = view();
+        QVERIFY(section->isShowingEmptyState());
+        QVERIFY(section->archivedToggle()->isHidden());
+        QVERIFY(section->scopeLabel()->isHidden());
+        QCOMPARE(section->totalLabel()->text(), L10n::mac_accounts_total(MoneyText::euroFormatted(Decimal(0))));
+        QCOMPARE(section->totalLabel()->palette().color(QPalette::WindowText), AppTheme::income());
+    }
+
+    void figuresFollowTheLedger()
+    {
+        const QUuid a = m_fixture->addAccount(QStringLiteral("A"), 10);
+        const QUuid b = m_fixture->addAccount(QStringLiteral("B"), 5);
+        addTransactions(a, 12);
+        auto section = view();
+        QTRY_VERIFY(section->isUpToDate());
+        const auto &rows = section->model()->listedRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).account.id(), a);
+        QCOMPARE(rows.at(0).figures.transactionCount, 12);
+        QCOMPARE(rows.at(0).figures.balance, *Decimal::parse(QStringLiteral("-120")));
+        QCOMPARE(rows.at(1).figures.transactionCount, 0);
+        QCOMPARE(section->model()->total(), *Decimal::parse(QStringLiteral("-120")));
+        QCOMPARE(section->totalLabel()->palette().color(QPalette::WindowText), AppTheme::expense());
+        // Not anchored: "≈ " in front, the approximate help.
+        const QModelIndex balance = section->model()->index(0, AccountsTableModel::balanceColumn);
+        QVERIFY(balance.data().toString().startsWith(QStringLiteral("≈ ")));
+        QCOMPARE(balance.data(Qt::ToolTipRole).toString(), L10n::mac_balance_approx_help());
+        QCOMPARE(section->model()->index(0, AccountsTableModel::entityColumn).data().toString(), QStringLiteral("—"));
+
+        addTransactions(b, 3);
+        QTRY_COMPARE(section->model()->listedRows().at(1).figures.transactionCount, 3);
+        // The figures agree with the store's own count and balance.
+        for (const auto &row : section->model()->listedRows()) {
+            QCOMPARE(row.figures.transactionCount, store().bankAccountStore().transactionCount(row.account.id()));
+            QCOMPARE(row.figures.balance, BankAccountStore::currentBalance(row.account, store().allTransactions()));
+        }
+    }
+
+    void rowsSortByEntityAndTotalCountsShownRowsOnly()
+    {
+        auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Alpha"), EntityKind::personal,
+                                                        QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                        QStringLiteral("green"), 0);
+        QVERIFY(store().financialEntityStore().create(entity).ok());
+        const QUuid loose = m_fixture->addAccount(QStringLiteral("Loose"), 30);
+        const QUuid owned = m_fixture->addAccount(QStringLiteral("Owned"), 20, entity->id());
+        const QUuid gone = m_fixture->addAccount(QStringLiteral("Gone"), 10, QUuid::createUuid());
+        addTransactions(owned, 2);
+        addTransactions(gone, 1);
+        QVERIFY(store().bankAccountStore().archive(*stored(gone)).ok());
+        auto section = view();
+        QTRY_VERIFY(section->isUpToDate());
+        QVERIFY(!section->scopeLabel()->isHidden());
+        QVERIFY(!section->archivedToggle()->isHidden());
+        QCOMPARE(section->model()->rowCount(), 2);
+        // "Alpha" sorts before the unassigned text.
+        QCOMPARE(section->model()->listedRows().at(0).account.id(), owned);
+        QCOMPARE(section->model()->listedRows().at(1).account.id(), loose);
+        QCOMPARE(section->model()->index(1, AccountsTableModel::entityColumn).data().toString(), L10n::entity_unassigned());
+        QCOMPARE(section->model()->index(1, AccountsTableModel::entityColumn).data(AccountsTableModel::SymbolRole).toString(),
+                 QStringLiteral("tray.full"));
+        QCOMPARE(section->model()->total(), *Decimal::parse(QStringLiteral("-20")));
+        section->archivedToggle()->setChecked(true);
+        QCOMPARE(section->model()->rowCount(), 3);
+        QCOMPARE(section->model()->total(), *Decimal::parse(QStringLiteral("-30")));
+    }
+
+    void deleteBecomesArchiveOnlyWithTransactions()
+    {
+        const QUuid empty = m_fixture->addAccount(QStringLiteral("Empty"), 10);
+        const QUuid used = m_fixture->addAccount(QStringLiteral("Used"), 5);
+        addTransactions(used, 12);
+        auto section = view();
+        section->confirmDelete(*stored(used));
+        QVERIFY(stored(used));
+        QVERIFY(stored(used)->isArchived());
+        section->confirmDelete(*stored(empty));
+        QVERIFY(!stored(empty));
+    }
+
+    void failedDeleteIsShownNotArchived()
+    {
+        const QUuid empty = m_fixture->addAccount(QStringLiteral("Empty"), 10);
+        auto section = view();
+        QVERIFY(m_fixture->refuse(QStringLiteral("BankAccountEntity"), QStringLiteral("DELETE")));
+        section->confirmDelete(*stored(empty));
+        QVERIFY(stored(empty));
+        QVERIFY(!stored(empty)->isArchived());
+        QTRY_VERIFY(section->window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert")));
+    }
+
+    void deleteMessageNamesTheTransactions()
+    {
+        const QUuid used = m_fixture->addAccount(QStringLiteral("Used"), 5);
+        addTransactions(used, 12);
+        auto section = view();
+        section->requestDelete(*stored(used));
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = section->window()->findChild<QMessageBox *>(QStringLiteral("accountDeleteConfirmation"))));
+        QVERIFY(question->text().contains(L10n::mac_account_delete_archives(QStringLiteral("Used"), 12))
+                || question->informativeText().contains(L10n::mac_account_delete_archives(QStringLiteral("Used"), 12)));
+        question->reject();
+        QVERIFY(stored(used) && !stored(used)->isArchived());
+    }
+
+    void correction()
+    {
+        const QUuid id = m_fixture->addAccount(QStringLiteral("Zicht"), 5);
+        addTransactions(id, 2);
+        auto section = view();
+        QTRY_VERIFY(section->isUpToDate());
+        section->openCorrection(*stored(id));
+        QVERIFY(section->correctionPopover());
+        QCOMPARE(section->correctionField()->text(), QStringLiteral("-20"));
+        section->correctionField()->setText(QStringLiteral("12O"));
+        QVERIFY(!section->applyCorrection());
+        QVERIFY(section->correctionPopover() && section->correctionPopover()->isVisible());
+        QVERIFY(section->correctionField()->property("invalid").toBool());
+        QVERIFY(!stored(id)->startingBalanceDate());
+        section->correctionField()->setText(QStringLiteral("1.234,50"));
+        QVERIFY(section->applyCorrection());
+        QCOMPARE(stored(id)->startingBalance(), *Decimal::parse(QStringLiteral("1234.50")));
+        QVERIFY(stored(id)->startingBalanceDate());
+        QTRY_COMPARE(section->model()->listedRows().at(0).figures.balance, *Decimal::parse(QStringLiteral("1234.50")));
+        QVERIFY(!section->model()->index(0, AccountsTableModel::balanceColumn).data().toString().startsWith(u'≈'));
+    }
+
+    void archivedAccountTakesNoCorrection()
+    {
+        const QUuid id = m_fixture->addAccount(QStringLiteral("Old"), 5);
+        QVERIFY(store().bankAccountStore().archive(*stored(id)).ok());
+        auto section = view();
+        section->archivedToggle()->setChecked(true);
+        section->openCorrection(*stored(id));
+        QVERIFY(!section->correctionPopover());
+        QVERIFY(section->model()->index(0, AccountsTableModel::balanceColumn).data(Qt::ToolTipRole).isNull());
+    }
+
+    void scopeChangesLeaveTheListAlone()
+    {
+        m_fixture->addAccount(QStringLiteral("A"), 10);
+        m_fixture->addAccount(QStringLiteral("B"), 5);
+        auto section = view();
+        m_scope->stepMonth(-3);
+        m_scope->setSearchText(QStringLiteral("zzz"));
+        QCoreApplication::processEvents();
+        QCOMPARE(section->model()->rowCount(), 2);
+    }
+};
+
+QTEST_MAIN(TestMacAccountsView)
+#include "tst_MacAccountsView.moc"
