@@ -434,9 +434,9 @@ void MacWhatIfView::buildIdeas()
         delete item;
     }
     m_tryButtons.clear();
+    m_ideaCards.clear();
+    m_ideaColumns = 0;
     m_ideasBlock->setVisible(!m_ideas.isEmpty());
-    const int room = std::max(ideaMinWidth, width() - 40);
-    const int columns = std::max(1, (room + ideaSpacing) / (ideaMinWidth + ideaSpacing));
     for (qsizetype i = 0; i < m_ideas.size(); ++i) {
         const WhatIfScenario &idea = m_ideas[i];
         auto *card = new MacCard(nullptr, MacCard::smallRadius);
@@ -480,8 +480,28 @@ void MacWhatIfView::buildIdeas()
             }
         }
         card->body()->addStretch(1);
-        m_ideasGrid->addWidget(card, int(i / columns), int(i % columns));
+        m_ideaCards.append(card);
     }
+    arrangeIdeas();
+}
+
+void MacWhatIfView::arrangeIdeas()
+{
+    const int room = std::max(ideaMinWidth, width() - 40);
+    const int columns = std::max(1, (room + ideaSpacing) / (ideaMinWidth + ideaSpacing));
+    if (columns == m_ideaColumns)
+        return;
+    m_ideaColumns = columns;
+    while (m_ideasGrid->count() > 0)
+        delete m_ideasGrid->takeAt(0);
+    for (qsizetype i = 0; i < m_ideaCards.size(); ++i)
+        m_ideasGrid->addWidget(m_ideaCards[i], int(i / columns), int(i % columns));
+}
+
+void MacWhatIfView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeIdeas();
 }
 
 void MacWhatIfView::showCut(TransactionCategory category)

@@ -118,6 +118,9 @@ public:
     QList<QPushButton *> tryButtons() const { return m_tryButtons; }
     void tryScenario(const WhatIfScenario &scenario, const Decimal &monthlyAmount);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     struct CutRow
     {
@@ -129,6 +132,7 @@ private:
     void present(const Loaded &loaded);
     void buildControls();
     void buildIdeas();
+    void arrangeIdeas();
     void showOutcome();
     void showCut(TransactionCategory category);
     void depositEdited(const QString &text);
@@ -169,5 +173,7 @@ private:
     QWidget *m_ideasBlock;
     QGridLayout *m_ideasGrid;
     QList<QPushButton *> m_tryButtons;
+    QList<QWidget *> m_ideaCards;
+    int m_ideaColumns = 0;
     bool m_afterPositive = false;
 };
