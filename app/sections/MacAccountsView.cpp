@@ -16,6 +16,7 @@
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SheetLayout.h"
 #include "widgets/QuestionDialog.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
@@ -39,14 +40,6 @@ void showFailure(QWidget *anchor, const StoreResult<void> &result)
 {
     if (!result)
         StoreErrorAlert::show(anchor, StoreFailure(result.error()));
-}
-
-void markInvalid(QLineEdit *field, bool invalid)
-{
-    field->setProperty("invalid", invalid);
-    field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px; }")
-                                       .arg(AppTheme::expense().name())
-                                 : QString());
 }
 
 } // namespace
@@ -316,7 +309,7 @@ void MacAccountsView::openCorrection(const BankAccount &account)
     connect(cancel, &QPushButton::clicked, popover, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &MacAccountsView::applyCorrection);
     connect(field, &QLineEdit::returnPressed, this, &MacAccountsView::applyCorrection);
-    connect(field, &QLineEdit::textEdited, field, [field] { markInvalid(field, false); });
+    connect(field, &QLineEdit::textEdited, field, [field] { SheetLayout::markInvalid(field, false); });
     connect(popover, &QDialog::finished, this, [this] { m_correcting.reset(); });
     m_popover = popover;
     m_draft = field;
@@ -334,7 +327,7 @@ bool MacAccountsView::applyCorrection()
         return false;
     const std::optional<Decimal> amount = DecimalInput::parse(m_draft->text());
     if (!amount) {
-        markInvalid(m_draft, true);
+        SheetLayout::markInvalid(m_draft, true);
         return false;
     }
     const StoreResult<void> saved =

@@ -17,6 +17,7 @@
 #include "widgets/EditableAmount.h"
 #include "widgets/MacProgressBar.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/ViewText.h"
 
@@ -205,24 +206,8 @@ MacBudgetsView::MacBudgetsView(TransactionStore &store, MacScope &scope, QWidget
     , m_run(this, [this](const CategoryTotals &totals) { showTotals(totals); })
 {
     setObjectName(QStringLiteral("budgetsView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    m_pages->setAutoFillBackground(false);
-    scroll->setWidget(m_pages);
-
-    auto *emptyPage = new QWidget;
-    auto *emptyLayout = new QVBoxLayout(emptyPage);
-    m_empty->setMinimumHeight(400);
-    emptyLayout->addWidget(m_empty);
-    emptyLayout->addStretch(1);
-    m_pages->addWidget(emptyPage);
+    SectionPage::addScroll(this, m_pages);
+    m_pages->addWidget(SectionPage::emptyPage(m_empty));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

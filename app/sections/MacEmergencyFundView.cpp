@@ -19,6 +19,7 @@
 #include "widgets/MacProgressBar.h"
 #include "widgets/MacStatCard.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
 #include "widgets/QuestionDialog.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
@@ -113,23 +114,8 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     , m_bar(new MacProgressBar)
 {
     setObjectName(QStringLiteral("emergencyFundView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    scroll->setWidget(m_pages);
-
-    auto *emptyPage = new QWidget;
-    auto *emptyLayout = new QVBoxLayout(emptyPage);
-    m_empty->setMinimumHeight(400);
-    emptyLayout->addWidget(m_empty);
-    emptyLayout->addStretch(1);
-    m_pages->addWidget(emptyPage);
+    SectionPage::addScroll(this, m_pages);
+    m_pages->addWidget(SectionPage::emptyPage(m_empty));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

@@ -8,6 +8,7 @@
 #include "stores/TransactionStore.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QGridLayout>
@@ -30,17 +31,7 @@ MacGoalsView::MacGoalsView(TransactionStore &store, MacScope &scope, QWidget *pa
     , m_grid(new QGridLayout(m_gridHost))
 {
     setObjectName(QStringLiteral("goalsView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -54,18 +45,14 @@ MacGoalsView::MacGoalsView(TransactionStore &store, MacScope &scope, QWidget *pa
     header->addStretch(1);
     header->addWidget(m_newGoal);
     column->addLayout(header);
-    auto *emptyPage = new QWidget;
-    auto *emptyLayout = new QVBoxLayout(emptyPage);
-    m_empty->setMinimumHeight(360);
-    emptyLayout->addWidget(m_empty);
-    m_pages->addWidget(emptyPage);
+    m_pages->addWidget(SectionPage::emptyPage(m_empty, 360));
     m_grid->setContentsMargins(20, 0, 20, 20);
     m_grid->setSpacing(spacing);
     m_grid->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     m_pages->addWidget(m_gridHost);
     column->addWidget(m_pages);
     column->addStretch(1);
-    scroll->setWidget(content);
+    SectionPage::addScroll(this, content);
 
     connect(m_newGoal, &QPushButton::clicked, this, &MacGoalsView::openEditor);
     connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacGoalsView::reload);

@@ -14,6 +14,7 @@
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QAbstractButton>
@@ -146,25 +147,8 @@ MacInsightsView::MacInsightsView(TransactionStore &store, MacScope &scope, QWidg
     , m_run(this, [this](const QList<Slice> &slices) { showSlices(slices); })
 {
     setObjectName(QStringLiteral("insightsView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    m_pages->setAutoFillBackground(false);
-    scroll->setWidget(m_pages);
-
-    auto *emptyPage = new QWidget;
-    auto *emptyLayout = new QVBoxLayout(emptyPage);
-    m_empty->setMinimumHeight(400);
-    emptyLayout->addWidget(m_empty);
-    emptyLayout->addStretch(1);
-    m_pages->addWidget(emptyPage);
+    SectionPage::addScroll(this, m_pages);
+    m_pages->addWidget(SectionPage::emptyPage(m_empty));
 
     auto *content = new QWidget;
     auto *columns = new QHBoxLayout(content);

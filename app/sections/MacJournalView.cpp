@@ -19,6 +19,7 @@
 #include "widgets/MacFilterBar.h"
 #include "widgets/MacStatCard.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
 #include "widgets/TimeSeriesChart.h"
 
 #include <QHBoxLayout>
@@ -70,23 +71,12 @@ MacJournalView::MacJournalView(TransactionStore &store, MacScope &scope, WindowS
     , m_chartRun(this, [this](const MacIncomeSpendingChart::Plot &plot) { m_chart->setPlot(plot); })
 {
     setObjectName(QStringLiteral("journalView"));
-    // The background from the palette, not a style sheet, which would slow the table.
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
     // A window too low for every part scrolls the page rather than squeezing the
     // filter bar's rows into each other.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *page = new QWidget;
+    QScrollArea *scroll = SectionPage::addScroll(this, page);
     scroll->setObjectName(QStringLiteral("journalScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
-    scroll->setWidget(page);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);

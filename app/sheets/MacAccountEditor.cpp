@@ -12,8 +12,8 @@
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
-#include "widgets/MacCard.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SheetLayout.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -37,35 +37,9 @@ const QString newColour = QStringLiteral("#4A90D9");
 
 QLabel *footer(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    MacTextStyle::apply(label, MacTextStyle::Style::caption);
-    MacTextStyle::setColour(label, MacTextStyle::secondary(parent));
+    QLabel *label = SheetLayout::caption(text, MacTextStyle::secondary(parent), parent);
     label->setContentsMargins(6, 0, 6, 4);
     return label;
-}
-
-QFormLayout *groupForm(QVBoxLayout *into, QWidget *parent)
-{
-    auto *card = new MacCard(parent, MacCard::smallRadius);
-    card->body()->setContentsMargins(12, 8, 12, 8);
-    auto *form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    card->body()->addLayout(form);
-    into->addWidget(card);
-    return form;
-}
-
-void markInvalid(QLineEdit *field, bool invalid)
-{
-    if (field->property("invalid").toBool() == invalid)
-        return;
-    field->setProperty("invalid", invalid);
-    field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px; }")
-                                       .arg(AppTheme::expense().name())
-                                 : QString());
 }
 
 } // namespace
@@ -99,14 +73,7 @@ MacAccountEditor::MacAccountEditor(TransactionStore &store, const std::optional<
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("accountEditorTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    MacTextStyle::apply(heading, MacTextStyle::Style::title2, QFont::Bold);
-    auto *headingRow = new QHBoxLayout;
-    headingRow->setContentsMargins(20, 20, 20, 20);
-    headingRow->addWidget(heading);
-    layout->addLayout(headingRow);
+    SheetLayout::addTitle(layout, title, this)->setObjectName(QStringLiteral("accountEditorTitle"));
     layout->addWidget(ViewText::divider(this));
 
     auto *formBox = new QWidget(this);
@@ -118,7 +85,7 @@ MacAccountEditor::MacAccountEditor(TransactionStore &store, const std::optional<
     groups->setContentsMargins(20, 16, 20, 16);
     groups->setSpacing(6);
 
-    QFormLayout *basics = groupForm(groups, formBox);
+    QFormLayout *basics = SheetLayout::addFormCard(groups, formBox);
     m_name->setObjectName(QStringLiteral("accountName"));
     basics->addRow(L10n::mac_name(), m_name);
     m_type->setObjectName(QStringLiteral("accountType"));
@@ -127,7 +94,7 @@ MacAccountEditor::MacAccountEditor(TransactionStore &store, const std::optional<
     basics->addRow(L10n::mac_account_type(), m_type);
     groups->addSpacing(8);
 
-    QFormLayout *number = groupForm(groups, formBox);
+    QFormLayout *number = SheetLayout::addFormCard(groups, formBox);
     m_number->setObjectName(QStringLiteral("accountNumber"));
     number->addRow(L10n::account_number(), m_number);
     auto *ibanLayout = new QHBoxLayout(m_ibanRow);
@@ -144,7 +111,7 @@ MacAccountEditor::MacAccountEditor(TransactionStore &store, const std::optional<
     groups->addWidget(footer(L10n::mac_account_iban_footer(), formBox));
     groups->addSpacing(8);
 
-    QFormLayout *balance = groupForm(groups, formBox);
+    QFormLayout *balance = SheetLayout::addFormCard(groups, formBox);
     m_balance->setObjectName(QStringLiteral("accountBalance"));
     balance->addRow(L10n::mac_balance(), m_balance);
     m_balanceError->setObjectName(QStringLiteral("accountBalanceError"));
@@ -162,7 +129,7 @@ MacAccountEditor::MacAccountEditor(TransactionStore &store, const std::optional<
     groups->addWidget(footer(L10n::mac_account_balance_footer(), formBox));
     groups->addSpacing(8);
 
-    QFormLayout *note = groupForm(groups, formBox);
+    QFormLayout *note = SheetLayout::addFormCard(groups, formBox);
     m_note->setObjectName(QStringLiteral("accountNote"));
     m_note->setTabChangesFocus(true);
     const int line = m_note->fontMetrics().lineSpacing();
@@ -173,17 +140,9 @@ MacAccountEditor::MacAccountEditor(TransactionStore &store, const std::optional<
     layout->addWidget(formBox, 1);
     layout->addWidget(ViewText::divider(this));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(20, 20, 20, 20);
-    buttons->addStretch(1);
     m_cancel->setObjectName(QStringLiteral("accountCancel"));
     m_save->setObjectName(QStringLiteral("accountSave"));
-    m_cancel->setAutoDefault(false);
-    m_save->setAutoDefault(false);
-    m_save->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
+    SheetLayout::addButtonRow(layout, m_cancel, m_save);
 
     // Load: the existing account's values; a new account starts blank, dated today.
     QDate day = m_openedAt.date();
@@ -314,7 +273,7 @@ void MacAccountEditor::refresh()
         MacTextStyle::setColour(m_ibanText, colour);
     }
     const bool readable = isBalanceReadable();
-    markInvalid(m_balance, !readable);
+    SheetLayout::markInvalid(m_balance, !readable);
     m_balanceError->setVisible(!readable);
     m_save->setEnabled(canSave());
 }

@@ -8,8 +8,8 @@
 #include "stores/FinancialEntityStore.h"
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
-#include "widgets/MacCard.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SheetLayout.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -20,28 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
-
-namespace {
-
-QVBoxLayout *section(QVBoxLayout *into, const QString &title, QWidget *parent)
-{
-    auto *heading = new QLabel(title, parent);
-    heading->setTextFormat(Qt::PlainText);
-    MacTextStyle::apply(heading, MacTextStyle::Style::subheadline, QFont::DemiBold);
-    MacTextStyle::setColour(heading, MacTextStyle::secondary(parent));
-    heading->setContentsMargins(6, 8, 0, 2);
-    into->addWidget(heading);
-    auto *card = new MacCard(parent, MacCard::smallRadius);
-    card->body()->setContentsMargins(12, 8, 12, 8);
-    into->addWidget(card);
-    return card->body();
-}
-
-} // namespace
 
 MacEntityOnboardingSheet::MacEntityOnboardingSheet(TransactionStore &store, MacScope &scope, QWidget *parent)
     : QDialog(parent)
@@ -60,13 +41,7 @@ MacEntityOnboardingSheet::MacEntityOnboardingSheet(TransactionStore &store, MacS
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *title = new QLabel(L10n::entity_onboarding_title(), this);
-    title->setTextFormat(Qt::PlainText);
-    MacTextStyle::apply(title, MacTextStyle::Style::title2, QFont::Bold);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(20, 20, 20, 20);
-    titleRow->addWidget(title);
-    layout->addLayout(titleRow);
+    SheetLayout::addTitle(layout, L10n::entity_onboarding_title(), this);
     auto *explainer = new QLabel(L10n::entity_onboarding_explainer(), this);
     explainer->setTextFormat(Qt::PlainText);
     explainer->setWordWrap(true);
@@ -76,32 +51,16 @@ MacEntityOnboardingSheet::MacEntityOnboardingSheet(TransactionStore &store, MacS
     layout->addWidget(explainer);
     layout->addWidget(ViewText::divider(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *holder = new QWidget(scroll);
-    m_formLayout = new QVBoxLayout(holder);
-    m_formLayout->setContentsMargins(20, 8, 20, 16);
-    scroll->setWidget(holder);
-    layout->addWidget(scroll, 1);
+    m_formLayout = static_cast<QVBoxLayout *>(SheetLayout::addScrollingBody(layout, this)->layout());
     layout->addWidget(ViewText::divider(this));
 
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(20, 20, 20, 20);
-    auto *nothing = new QLabel(L10n::entity_onboarding_nothing_happens(), this);
-    nothing->setWordWrap(true);
-    MacTextStyle::apply(nothing, MacTextStyle::Style::caption);
-    MacTextStyle::setColour(nothing, MacTextStyle::secondary(this));
-    footer->addWidget(nothing, 1);
     m_cancel->setObjectName(QStringLiteral("onboardingCancel"));
     m_confirm->setObjectName(QStringLiteral("onboardingConfirm"));
-    m_cancel->setAutoDefault(false);
-    m_confirm->setAutoDefault(false);
-    m_confirm->setDefault(true);
-    footer->addWidget(m_cancel);
-    footer->addWidget(m_confirm);
-    layout->addLayout(footer);
+    QHBoxLayout *footer = SheetLayout::addButtonRow(layout, m_cancel, m_confirm);
+    // The note takes the stretch's place, left of the buttons.
+    delete footer->takeAt(0);
+    footer->insertWidget(0, SheetLayout::caption(L10n::entity_onboarding_nothing_happens(),
+                                                 MacTextStyle::secondary(this), this), 1);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &MacEntityOnboardingSheet::confirm);
@@ -235,7 +194,7 @@ void MacEntityOnboardingSheet::rebuildForm()
     groups->setContentsMargins(0, 0, 0, 0);
     groups->setSpacing(4);
 
-    QVBoxLayout *accounts = section(groups, L10n::entity_onboarding_accounts(), m_form);
+    QVBoxLayout *accounts = SheetLayout::addCard(groups, m_form, L10n::entity_onboarding_accounts());
     for (const BankAccount &account : accountsToAssign()) {
         auto *row = new QHBoxLayout;
         auto *icon = new QLabel(m_form);
@@ -262,7 +221,7 @@ void MacEntityOnboardingSheet::rebuildForm()
         });
     }
 
-    QVBoxLayout *proposals = section(groups, L10n::entity_onboarding_new_environments(), m_form);
+    QVBoxLayout *proposals = SheetLayout::addCard(groups, m_form, L10n::entity_onboarding_new_environments());
     for (int i = 0; i < m_environments.size(); ++i) {
         auto *row = new QHBoxLayout;
         auto *name = new QLineEdit(m_environments.at(i).name, m_form);

@@ -10,8 +10,8 @@
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
-#include "widgets/MacCard.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SheetLayout.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -24,40 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QFormLayout *section(QVBoxLayout *into, const QString &title, QWidget *parent)
-{
-    auto *heading = new QLabel(title, parent);
-    heading->setTextFormat(Qt::PlainText);
-    MacTextStyle::apply(heading, MacTextStyle::Style::subheadline, QFont::DemiBold);
-    MacTextStyle::setColour(heading, MacTextStyle::secondary(parent));
-    heading->setContentsMargins(6, 8, 0, 2);
-    into->addWidget(heading);
-    auto *card = new MacCard(parent, MacCard::smallRadius);
-    card->body()->setContentsMargins(12, 8, 12, 8);
-    auto *form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    card->body()->addLayout(form);
-    into->addWidget(card);
-    return form;
-}
-
-QLabel *caption(const QString &text, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    MacTextStyle::apply(label, MacTextStyle::Style::caption);
-    MacTextStyle::setColour(label, colour);
-    return label;
-}
 
 std::optional<QString> orNone(const QString &text)
 {
@@ -65,16 +36,6 @@ std::optional<QString> orNone(const QString &text)
     if (text.isEmpty())
         return std::nullopt;
     return text;
-}
-
-void markInvalid(QLineEdit *field, bool invalid)
-{
-    if (field->property("invalid").toBool() == invalid)
-        return;
-    field->setProperty("invalid", invalid);
-    field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px; }")
-                                       .arg(AppTheme::expense().name())
-                                 : QString());
 }
 
 // Every field the sheet writes, to put back on the stored object after a failed update.
@@ -138,28 +99,15 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *heading = new QLabel(title, this);
-    heading->setTextFormat(Qt::PlainText);
-    MacTextStyle::apply(heading, MacTextStyle::Style::title2, QFont::Bold);
-    auto *headingRow = new QHBoxLayout;
-    headingRow->setContentsMargins(20, 20, 20, 20);
-    headingRow->addWidget(heading);
-    layout->addLayout(headingRow);
+    SheetLayout::addTitle(layout, title, this);
     layout->addWidget(ViewText::divider(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
+    QWidget *content = SheetLayout::addScrollingBody(layout, this);
     content->setObjectName(QStringLiteral("entityWizardForm"));
-    auto *groups = new QVBoxLayout(content);
-    groups->setContentsMargins(20, 8, 20, 16);
+    auto *groups = static_cast<QVBoxLayout *>(content->layout());
     groups->setSpacing(4);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
 
-    QFormLayout *basics = section(groups, L10n::entity_wizard_basics(), content);
+    QFormLayout *basics = SheetLayout::addFormCard(groups, content, L10n::entity_wizard_basics());
     m_name->setObjectName(QStringLiteral("entityName"));
     basics->addRow(L10n::mac_networth_name(), m_name);
     m_kind->setObjectName(QStringLiteral("entityKind"));
@@ -167,7 +115,7 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
         m_kind->addItem(displayName(kind), rawValue(kind));
     basics->addRow(L10n::entity_wizard_kind(), m_kind);
 
-    QFormLayout *legal = section(groups, L10n::entity_wizard_legal(), content);
+    QFormLayout *legal = SheetLayout::addFormCard(groups, content, L10n::entity_wizard_legal());
     m_legalName->setObjectName(QStringLiteral("entityLegalName"));
     m_legalForm->setObjectName(QStringLiteral("entityLegalForm"));
     m_legalForm->setPlaceholderText(QStringLiteral("BV / SRL, VZW / ASBL…"));
@@ -177,16 +125,16 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
     legal->addRow(L10n::entity_legal_form(), m_legalForm);
     legal->addRow(L10n::entity_registration_number(), m_registration);
     legal->addRow(L10n::entity_vat_number(), m_vat);
-    legal->addRow(caption(L10n::entity_not_bookkeeping(), MacTextStyle::secondary(this), content));
+    legal->addRow(SheetLayout::caption(L10n::entity_not_bookkeeping(), MacTextStyle::secondary(this), content));
 
-    QFormLayout *locale = section(groups, L10n::entity_wizard_locale(), content);
+    QFormLayout *locale = SheetLayout::addFormCard(groups, content, L10n::entity_wizard_locale());
     m_country->setObjectName(QStringLiteral("entityCountry"));
     m_currency->setObjectName(QStringLiteral("entityCurrency"));
     m_country->setMaxLength(8);
     m_currency->setMaxLength(8);
     locale->addRow(L10n::entity_country(), m_country);
     locale->addRow(L10n::entity_currency(), m_currency);
-    m_codeError = caption(QString(), AppTheme::expense(), content);
+    m_codeError = SheetLayout::caption(QString(), AppTheme::expense(), content);
     m_codeError->setObjectName(QStringLiteral("entityCodeError"));
     locale->addRow(m_codeError);
     m_fiscalMonth->setObjectName(QStringLiteral("entityFiscalMonth"));
@@ -195,7 +143,7 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
         m_fiscalMonth->addItem(language.standaloneMonthName(month, QLocale::LongFormat), month);
     locale->addRow(L10n::entity_fiscal_year_start(), m_fiscalMonth);
 
-    QFormLayout *look = section(groups, L10n::entity_wizard_look(), content);
+    QFormLayout *look = SheetLayout::addFormCard(groups, content, L10n::entity_wizard_look());
     m_colour->setObjectName(QStringLiteral("entityColour"));
     for (const QString &identifier : EntityPalette::colorIdentifiers())
         m_colour->addItem(QIcon(SymbolIcons::tinted(u"circle.fill", 16, EntityPalette::color(identifier))),
@@ -225,7 +173,7 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
     look->addRow(L10n::entity_icon(), icons);
 
     if (!existing) {
-        QFormLayout *link = section(groups, L10n::entity_wizard_link_accounts(), content);
+        QFormLayout *link = SheetLayout::addFormCard(groups, content, L10n::entity_wizard_link_accounts());
         for (const BankAccount &account : m_store.bankAccountStore().accounts()) {
             auto *toggle = new QCheckBox(account.name(), content);
             toggle->setObjectName(QStringLiteral("entityLinkAccount"));
@@ -238,7 +186,7 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
                 row->setContentsMargins(22, 0, 0, 0);
                 row->setSpacing(4);
                 auto *icon = new QLabel(warning);
-                auto *text = caption(L10n::entity_move_warning(account.name(), owner->displayName()),
+                auto *text = SheetLayout::caption(L10n::entity_move_warning(account.name(), owner->displayName()),
                                      AppTheme::expense(), warning);
                 text->setObjectName(QStringLiteral("entityMoveWarning"));
                 icon->setPixmap(SymbolIcons::tinted(u"exclamationmark.triangle", text->fontMetrics().height(),
@@ -257,17 +205,9 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
     groups->addStretch(1);
     layout->addWidget(ViewText::divider(this));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(20, 20, 20, 20);
-    buttons->addStretch(1);
     m_cancel->setObjectName(QStringLiteral("entityCancel"));
     m_save->setObjectName(QStringLiteral("entitySave"));
-    m_cancel->setAutoDefault(false);
-    m_save->setAutoDefault(false);
-    m_save->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
+    SheetLayout::addButtonRow(layout, m_cancel, m_save);
 
     // The form's copies of the entity's values.
     m_country->setText(QStringLiteral("BE"));
@@ -368,8 +308,8 @@ void MacEntityWizard::refresh()
 {
     const bool countryOk = code(m_country->text(), 2).has_value();
     const bool currencyOk = code(m_currency->text(), 3).has_value();
-    markInvalid(m_country, !countryOk);
-    markInvalid(m_currency, !currencyOk);
+    SheetLayout::markInvalid(m_country, !countryOk);
+    SheetLayout::markInvalid(m_currency, !currencyOk);
     QStringList problems;
     if (!countryOk)
         problems << L10n::entity_country_invalid();

@@ -127,7 +127,8 @@ MacRootView::MacRootView(std::shared_ptr<ModelContainer> container, SettingsStor
     connect(&center, &CommandCenter::sectionRequested, this, [this](QWidget *window, const QVariant &object) {
         if (!isForMe(window) || object.metaType().id() != QMetaType::QString)
             return;
-        if (const std::optional<MacSection> section = fromRawValue<MacSection>(object.toString()))
+        const std::optional<MacSection> section = fromRawValue<MacSection>(object.toString());
+        if (section && !MacSectionInfo::isHidden(*section, currentEntity()))
             setSection(*section);
     });
 

@@ -6,12 +6,16 @@
 #include "sections/MacEmergencyFundView.h"
 #include "sections/MacEntitiesView.h"
 #include "sections/MacFIREView.h"
+#include "sections/MacFinancialHealthView.h"
+#include "sections/MacForecastView.h"
 #include "sections/MacGoalsView.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacNetWorthView.h"
 #include "sections/MacJournalView.h"
 #include "sections/MacPortfolioView.h"
+#include "sections/MacProgressJournalView.h"
+#include "sections/MacSubscriptionsView.h"
 #include "sections/MacTransactionsView.h"
 #include "sections/MacWhatIfView.h"
 #include "sheets/ComingSoonSheet.h"
@@ -72,6 +76,22 @@ struct Registry
         });
         sections.insert(int(MacSection::whatIf), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacWhatIfView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::forecast), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacForecastView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::subscriptions), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacSubscriptionsView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::financialHealth), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            auto *view = new MacFinancialHealthView(context.store, context.scope, parent);
+            QObject::connect(view, &MacFinancialHealthView::sectionRequested, view, [view](const QString &section) {
+                CommandCenter::instance().requestSection(view->window(), section);
+            });
+            return view;
+        });
+        sections.insert(int(MacSection::progressJournal), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacProgressJournalView(context.store, context.scope, parent);
         });
         sections.insert(int(MacSection::data), [](SectionContext &context, QWidget *parent) -> QWidget * {
             auto *view = new MacDataView(context.store, context.scope, parent);

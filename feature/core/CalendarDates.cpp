@@ -2,6 +2,10 @@
 
 #include <QMutex>
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 QTimeZone CalendarDates::current()
 {
     // Looking the system zone up reads files; keep it while TZ says the same.
@@ -17,15 +21,105 @@ QTimeZone CalendarDates::current()
     return *cached;
 }
 
+namespace {
+
+constexpr qint64 msecsPerDay = 86400000;
+constexpr qint64 julianDayOfEpoch = 2440588;
+
+// Asking a zone for its offset reads its rules each time, the largest cost of a pass over
+// a ledger. The offset only changes at the zone's transitions, so each thread keeps the
+// spans between transitions it has met, per zone.
+class OffsetSpans
+{
+public:
+    std::optional<int> find(const QTimeZone &zone, qint64 msecs) const
+    {
+        const Zone *spans = of(zone);
+        if (!spans)
+            return std::nullopt;
+        auto it = std::upper_bound(spans->spans.begin(), spans->spans.end(), msecs,
+                                   [](qint64 t, const Span &span) { return t < span.from; });
+        if (it == spans->spans.begin())
+            return std::nullopt;
+        --it;
+        if (msecs < it->until)
+            return it->offset;
+        return std::nullopt;
+    }
+
+    void add(const QTimeZone &zone, qint64 from, qint64 until, int offset)
+    {
+        Zone *spans = of(zone);
+        if (!spans) {
+            // A handful of zones in one process; a new one replaces the oldest past that.
+            if (m_zones.size() >= 8)
+                m_zones.erase(m_zones.begin());
+            m_zones.push_back(Zone{zone, {}});
+            spans = &m_zones.back();
+        }
+        auto it = std::upper_bound(spans->spans.begin(), spans->spans.end(), from,
+                                   [](qint64 t, const Span &span) { return t < span.from; });
+        spans->spans.insert(it, Span{from, until, offset});
+    }
+
+private:
+    struct Span
+    {
+        qint64 from;
+        qint64 until;
+        int offset;
+    };
+    struct Zone
+    {
+        QTimeZone zone;
+        std::vector<Span> spans;
+    };
+    const Zone *of(const QTimeZone &zone) const
+    {
+        for (const Zone &z : m_zones)
+            if (z.zone == zone)
+                return &z;
+        return nullptr;
+    }
+    Zone *of(const QTimeZone &zone)
+    {
+        return const_cast<Zone *>(std::as_const(*this).of(zone));
+    }
+    std::vector<Zone> m_zones;
+};
+
+int offsetSeconds(const QDateTime &instant, qint64 msecs, const QTimeZone &zone)
+{
+    thread_local OffsetSpans known;
+    if (const std::optional<int> offset = known.find(zone, msecs))
+        return *offset;
+    const int offset = zone.offsetFromUtc(instant);
+    if (!zone.hasTransitions())
+        return offset;
+    // The span from the last transition at or before the instant to the next one.
+    const QTimeZone::OffsetData before = zone.previousTransition(instant.addMSecs(1));
+    const QTimeZone::OffsetData after = zone.nextTransition(instant);
+    const qint64 from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    const qint64 until = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    const int spanOffset = before.atUtc.isValid() ? before.offsetFromUtc : offset;
+    if (spanOffset == offset && from <= msecs && msecs < until)
+        known.add(zone, from, until, offset);
+    return offset;
+}
+
+} // namespace
+
 QDate CalendarDates::localDate(const QDateTime &instant, const QTimeZone &zone)
 {
     if (!instant.isValid())
         return QDate();
     if (!zone.isValid())
         return instant.toTimeZone(zone).date();
-    // The wall clock as a UTC value: no zone-carrying QDateTime to allocate.
+    // The wall clock as a count of days: no zone-carrying QDateTime to allocate.
     const qint64 msecs = instant.toMSecsSinceEpoch();
-    return QDateTime::fromMSecsSinceEpoch(msecs + qint64(zone.offsetFromUtc(instant)) * 1000, Qt::UTC).date();
+    const qint64 wall = msecs + qint64(offsetSeconds(instant, msecs, zone)) * 1000;
+    const qint64 days = wall >= 0 ? wall / msecsPerDay : -((-wall + msecsPerDay - 1) / msecsPerDay);
+    return QDate::fromJulianDay(days + julianDayOfEpoch);
 }
 
 QDateTime CalendarDates::startOfDay(const QDate &day, const QTimeZone &zone)

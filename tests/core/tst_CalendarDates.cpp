@@ -126,6 +126,45 @@ private Q_SLOTS:
         QCOMPARE(CalendarDates::daysBetweenDayStarts(a, b, zone()), dayStarts);
         QCOMPARE(CalendarDates::elapsedDays(a, b, zone()), elapsed);
     }
+
+    void localDateAgreesWithTheZone_data()
+    {
+        QTest::addColumn<QByteArray>("zoneId");
+        QTest::newRow("Brussels") << QByteArray("Europe/Brussels");
+        QTest::newRow("Los Angeles") << QByteArray("America/Los_Angeles");
+        QTest::newRow("Lord Howe, half-hour shift") << QByteArray("Australia/Lord_Howe");
+        QTest::newRow("Kolkata, no shifts") << QByteArray("Asia/Kolkata");
+        QTest::newRow("UTC") << QByteArray("UTC");
+    }
+    void localDateAgreesWithTheZone()
+    {
+        // The day must be the zone's own answer for every instant, also on and next to
+        // each change of the clocks and before 1970; the second pass is served from
+        // what the first one learnt.
+        QFETCH(QByteArray, zoneId);
+        const QTimeZone zone(zoneId);
+        if (!zone.isValid())
+            QSKIP("no data for this zone");
+        const QDateTime from(QDate(1965, 1, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime to(QDate(2040, 1, 1), QTime(0, 0), Qt::UTC);
+        QList<QDateTime> instants;
+        for (QDateTime t = from; t < to; t = t.addSecs(37 * 3600 + 17))
+            instants.append(t);
+        for (const QTimeZone::OffsetData &change : zone.transitions(from, to)) {
+            for (qint64 ms : {-3600001LL, -1LL, 0LL, 1LL, 3599999LL})
+                instants.append(change.atUtc.addMSecs(ms));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QDateTime &instant : instants) {
+                const QDate expected = instant.toTimeZone(zone).date();
+                if (CalendarDates::localDate(instant, zone) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 in %2: %3, expected %4")
+                                         .arg(instant.toString(Qt::ISODateWithMs), QString::fromLatin1(zoneId),
+                                              CalendarDates::localDate(instant, zone).toString(Qt::ISODate),
+                                              expected.toString(Qt::ISODate))));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCalendarDates)

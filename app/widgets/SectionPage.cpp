@@ -1,0 +1,37 @@
+#include "widgets/SectionPage.h"
+
+#include "widgets/MacEmptyState.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace SectionPage {
+
+QScrollArea *addScroll(QWidget *section, QWidget *content)
+{
+    section->setAutoFillBackground(true);
+    section->setBackgroundRole(QPalette::Window);
+    auto *outer = new QVBoxLayout(section);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(section);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // The section's own background shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return scroll;
+}
+
+QWidget *emptyPage(MacEmptyState *empty, int minimumHeight)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    empty->setMinimumHeight(minimumHeight);
+    layout->addWidget(empty);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace SectionPage

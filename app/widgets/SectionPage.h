@@ -1,0 +1,17 @@
+#pragma once
+
+class MacEmptyState;
+class QScrollArea;
+class QWidget;
+
+// The page a section is drawn on. GUI thread; the widgets made are owned by `section`
+// (or by the stack the empty page is added to).
+namespace SectionPage {
+
+// Fills `section` with the window's background (from the palette: a style sheet would slow
+// the tables) and lays one frameless scroll area over all of it, scrolling `content`.
+QScrollArea *addScroll(QWidget *section, QWidget *content);
+// A page for a section's stack: `empty` at the top, at least `minimumHeight` high.
+QWidget *emptyPage(MacEmptyState *empty, int minimumHeight = 400);
+
+} // namespace SectionPage
