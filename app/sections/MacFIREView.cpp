@@ -18,6 +18,8 @@
 #include "widgets/MacProgressBar.h"
 #include "widgets/MacStatCard.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
+#include "widgets/SheetLayout.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/ViewText.h"
 
@@ -27,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -101,21 +102,11 @@ MacFIREView::MacFIREView(TransactionStore &store, MacScope &scope, QWidget *pare
     , m_run(this, [this](const FIREProjection &) { refresh(); })
 {
     setObjectName(QStringLiteral("fireView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
-    scroll->setWidget(content);
+    SectionPage::addScroll(this, content);
 
     m_ready = new QWidget(content);
     auto *overview = new QVBoxLayout(m_ready);
@@ -308,7 +299,7 @@ void MacFIREView::replaceSettings()
     // Shown as stored; setText is no edit, so the stored plan is not written back.
     const std::optional<Decimal> plan = m_settings->plannedMonthlyContribution();
     m_planField->setText(plan ? editableAmount(*plan, L10n::activeLocale()) : QString());
-    m_planField->setStyleSheet(QString());
+    SheetLayout::markInvalid(m_planField, false);
     showControls();
 }
 
@@ -458,9 +449,7 @@ void MacFIREView::planEdited(const QString &text)
 {
     const std::optional<Decimal> value = DecimalInput::parse(text);
     const bool unreadable = !text.trimmed().isEmpty() && !value;
-    m_planField->setStyleSheet(unreadable ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px; }")
-                                                .arg(warningTint().name())
-                                          : QString());
+    SheetLayout::markInvalid(m_planField, unreadable);
     // An empty field, unreadable text, 0 and negative amounts all mean no plan.
     written(m_settings->setPlannedMonthlyContribution(value && value->signum() > 0 ? value : std::nullopt));
 }

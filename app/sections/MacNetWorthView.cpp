@@ -19,6 +19,7 @@
 #include "widgets/MacStatCard.h"
 #include "widgets/MacTextStyle.h"
 #include "widgets/QuestionDialog.h"
+#include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/TimeSeriesChart.h"
 
@@ -30,7 +31,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
@@ -148,21 +148,11 @@ MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidg
     , m_building(new QLabel(L10n::networth_history_building()))
 {
     setObjectName(QStringLiteral("netWorthView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    scroll->setWidget(content);
+    SectionPage::addScroll(this, content);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
@@ -179,13 +169,7 @@ MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidg
     header->addWidget(m_newLiability);
     column->addLayout(header);
 
-    auto *emptyPage = new QWidget;
-    auto *emptyLayout = new QVBoxLayout(emptyPage);
-    emptyLayout->setContentsMargins(0, 0, 0, 0);
-    m_empty->setMinimumHeight(400);
-    emptyLayout->addWidget(m_empty);
-    emptyLayout->addStretch(1);
-    m_pages->addWidget(emptyPage);
+    m_pages->addWidget(SectionPage::emptyPage(m_empty, 400));
 
     auto *page = new QWidget;
     auto *stack = new QVBoxLayout(page);

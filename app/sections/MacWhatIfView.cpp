@@ -21,6 +21,8 @@
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
+#include "widgets/SheetLayout.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
 
@@ -30,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -146,24 +147,8 @@ MacWhatIfView::MacWhatIfView(TransactionStore &store, MacScope &scope, QWidget *
                                 L10n::mac_what_if_empty_hint()))
 {
     setObjectName(QStringLiteral("whatIfView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    m_pages->setAutoFillBackground(false);
-    scroll->setWidget(m_pages);
-
-    auto *emptyPage = new QWidget;
-    auto *emptyLayout = new QVBoxLayout(emptyPage);
-    m_empty->setMinimumHeight(400);
-    emptyLayout->addWidget(m_empty);
-    emptyLayout->addStretch(1);
-    m_pages->addWidget(emptyPage);
+    SectionPage::addScroll(this, m_pages);
+    m_pages->addWidget(SectionPage::emptyPage(m_empty, 400));
 
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
@@ -548,10 +533,7 @@ void MacWhatIfView::depositEdited(const QString &text)
     // Passed on as read, a leading minus too; unreadable text counts as no deposit.
     const std::optional<Decimal> value = DecimalInput::parse(text);
     m_adjustments.extraMonthlyDeposit = value.value_or(Decimal(0));
-    m_deposit->setStyleSheet(!text.trimmed().isEmpty() && !value
-                                 ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px; }")
-                                       .arg(AppTheme::expense().name())
-                                 : QString());
+    SheetLayout::markInvalid(m_deposit, !text.trimmed().isEmpty() && !value);
     showOutcome();
 }
 
@@ -559,7 +541,7 @@ void MacWhatIfView::resetAdjustments()
 {
     m_adjustments = WhatIfSimulator::Adjustments();
     m_deposit->clear();
-    m_deposit->setStyleSheet(QString());
+    SheetLayout::markInvalid(m_deposit, false);
     for (auto it = m_cuts.cbegin(); it != m_cuts.cend(); ++it)
         showCut(it.key());
     for (auto it = m_switches.cbegin(); it != m_switches.cend(); ++it) {

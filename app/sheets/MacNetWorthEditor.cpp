@@ -10,8 +10,8 @@
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
 #include "widgets/EditableAmount.h"
-#include "widgets/MacTextStyle.h"
 #include "widgets/QuestionDialog.h"
+#include "widgets/SheetLayout.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/ViewText.h"
 
@@ -92,11 +92,8 @@ MacNetWorthEditor::MacNetWorthEditor(TransactionStore &store, NetWorthItemType i
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *heading = new QLabel(L10n::string(titleKey(itemType, existing != nullptr)));
-    heading->setObjectName(QStringLiteral("title"));
-    MacTextStyle::apply(heading, MacTextStyle::Style::title2, QFont::Bold);
-    heading->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(heading);
+    SheetLayout::addTitle(column, L10n::string(titleKey(itemType, existing != nullptr)), this)
+        ->setObjectName(QStringLiteral("title"));
     column->addWidget(ViewText::divider(this));
 
     auto *form = new QFormLayout;
