@@ -165,15 +165,14 @@ private Q_SLOTS:
         LedgerViewFixture fixture;
         seed(fixture);
         MacWhatIfView view(*fixture.store, fixture.scope);
-        // A change before the first load is back: a new key, a second load.
-        fixture.add({QDateTime(QDate(2025, 2, 20), QTime(9, 0)), "-900", "IKEA", "IKEA", QStringLiteral("shopping")});
+        // Another entity before the first load is back: a new key, a second load.
+        fixture.scope.setEntityId(QUuid::createUuid());
         settle(view);
         QTest::qWait(50);
         QCOMPARE(view.loadsShown(), 1);
-        bool shopping = false;
-        for (const auto &entry : view.baseline()->monthlySpending)
-            shopping = shopping || entry.category == TransactionCategory::shopping;
-        QVERIFY(shopping);
+        // The entity's own (empty) figures, not those of every entity.
+        QVERIFY(view.baseline()->monthlySpending.isEmpty());
+        QVERIFY(view.baseline()->subscriptions.isEmpty());
     }
 
     void fireAgeTexts()
