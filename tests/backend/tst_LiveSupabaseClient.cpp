@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(QueryMap)
 
 namespace {
 
-enum class Fault { unauthorised, serverError, delayed, dropped, badJson, hanging };
+enum class Fault { unauthorised, serverError, delayed, dropped, badJson, hanging, garbled };
 
 QString sha256Hex(const QString &text)
 {
@@ -46,6 +46,8 @@ LoopbackHttpServer::Response faultResponse(Fault fault)
         return LoopbackHttpServer::Response{200, "{not json"};
     case Fault::hanging:
         return LoopbackHttpServer::Response{.hang = true};
+    case Fault::garbled:
+        return LoopbackHttpServer::Response{.raw = "HTTP/1.1 2x0 ???\r\nContent-Length: -5\r\n\r\n\x01\x02"};
     }
     return {};
 }
@@ -226,7 +228,8 @@ private Q_SLOTS:
             {"functions", FakeSupabaseBackend::Route::functions}, {"storage", FakeSupabaseBackend::Route::storage}};
         const QList<std::pair<const char *, Fault>> faults = {{"401", Fault::unauthorised}, {"500", Fault::serverError},
                                                               {"delay", Fault::delayed},    {"drop", Fault::dropped},
-                                                              {"bad json", Fault::badJson}, {"hang", Fault::hanging}};
+                                                              {"bad json", Fault::badJson}, {"hang", Fault::hanging},
+                                                              {"garbled HTTP", Fault::garbled}};
         for (const auto &[routeName, route] : routes) {
             for (const auto &[faultName, fault] : faults) {
                 // A late but whole answer succeeds; so do the routes that never read the body.
@@ -259,8 +262,9 @@ private Q_SLOTS:
         if (Fault(fault) == Fault::delayed)
             backend.delayNext(which, 300);
         else
-            // Qt resends once on a connection closed before any answer: drop them all.
-            backend.fail(which, faultResponse(Fault(fault)), Fault(fault) == Fault::dropped ? 3 : 1);
+            // Qt resends a request whose connection closed or whose answer was garbled: every
+            // try meets the fault.
+            backend.fail(which, faultResponse(Fault(fault)), Fault(fault) == Fault::dropped ? 3 : Fault(fault) == Fault::garbled ? 10 : 1);
 
         bool ok = false;
         QString text;
