@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
 #include <QObject>
@@ -19,7 +20,8 @@
 // view keeps showing it). Nothing is delivered once the owner or this object is gone.
 //
 // The work runs in another thread: give it copies of its inputs (values, not stores,
-// contexts or widgets). Construct, run() and read on the owner's thread.
+// contexts or widgets). Construct, run() and read on the owner's thread, which is the
+// application's main thread.
 //
 //   KeyedRun<Summary> m_run{this, [this](const Summary &s) { show(s); }};
 //   m_run.run(key, [transactions = m_store.transactions()] { return summarise(transactions); });
@@ -48,23 +50,14 @@ public:
         const quint64 generation = ++m_state->generation;
         m_state->running = true;
         std::weak_ptr<State> weak = m_state;
-        m_state->starting = true;
-        QtConcurrent::run(std::move(work)).then(m_state->owner.data(), [weak, generation](QFuture<Result> done) {
-            const std::shared_ptr<State> state = weak.lock();
-            if (!state || !state->owner)
-                return;
-            // Work that ended before run() returned would be delivered inside run(), to a
-            // caller that may not have finished setting up: deliver it from the event
-            // loop like any other.
-            if (state->starting) {
-                QMetaObject::invokeMethod(
-                    state->owner.data(), [weak, generation, done] { State::deliverNewest(weak, generation, done); },
-                    Qt::QueuedConnection);
-                return;
-            }
-            State::deliverNewest(weak, generation, done);
+        // The continuation runs where the work ended and posts the delivery to the event
+        // loop: always queued (never inside this call), and nothing but the queued call
+        // depends on the owner, which may be gone by then.
+        QtConcurrent::run(std::move(work)).then(QtFuture::Launch::Sync, [weak, generation](QFuture<Result> done) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [weak, generation, done] { State::deliverNewest(weak, generation, done); },
+                Qt::QueuedConnection);
         });
-        m_state->starting = false;
         return true;
     }
 
@@ -85,7 +78,6 @@ private:
         std::optional<QString> key;
         quint64 generation = 0;
         bool running = false;
-        bool starting = false;  // inside run()
         std::optional<Result> result;
 
         static void deliverNewest(const std::weak_ptr<State> &weak, quint64 generation, QFuture<Result> done)
