@@ -10,8 +10,10 @@
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/TillwiseApp.h"
+#include "system/IntentCommandLine.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLibraryInfo>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -72,6 +75,18 @@ int main(int argc, char *argv[])
             QTextStream(stdout) << "Tillwise " << TILLWISE_VERSION << Qt::endl;
             return 0;
         }
+    }
+
+    // The intents run without a window or a display: "tillwise add-expense ...".
+    if (argc > 1 && IntentCommandLine::isCommand(QString::fromLocal8Bit(argv[1]))) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
+        PrivateFiles::tighten(dataDirectory());
+        const IntentCommandLine::Outcome outcome = IntentCommandLine::run(QCoreApplication::arguments());
+        std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
+        std::fwrite(outcome.err.constData(), 1, size_t(outcome.err.size()), stderr);
+        return outcome.exitCode;
     }
 
     QApplication app(argc, argv);

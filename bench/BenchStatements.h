@@ -97,4 +97,31 @@ inline QByteArray ofxFile(int transactions)
     return data;
 }
 
+// A bank's web-banking CSV export in KBC's layout: Windows-1252, 18 columns with a signed
+// amount beside the credit and debit columns, the counterparty's name and account,
+// structured or free messages, quoted cells holding ";", and a summary line at the end.
+inline QByteArray bankCsvFile(int rows)
+{
+    static const char *const names[] = {"DELHAIZE GENT", "COLRUYT HALLE", "SHELL BRUSSEL", "PROXIMUS NV", "NETFLIX",
+                                        "WERKGEVER NV", "BAKKERIJ JANSSENS", "APOTHEEK DE LINDE", "CAF\xC9 LEON"};
+    QByteArray data = "Rekeningnummer;Rubrieknaam;Naam;Munt;Afschriftnummer;Datum;Omschrijving;Valuta;Bedrag;Saldo;"
+                      "credit;debet;rekeningnummer tegenpartij;BIC tegenpartij;Naam tegenpartij;Adres tegenpartij;"
+                      "gestructureerde mededeling;Vrije mededeling\r\n";
+    data.reserve(qsizetype(rows) * 250);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray day = digits(1 + i % 28, 2) + "/" + digits(1 + (i / 28) % 12, 2) + "/2024";
+        const bool credit = i % 5 == 0;
+        const QByteArray amount = QByteArray::number(1 + i % 900) + "," + digits(i % 100, 2);
+        const char *name = names[i % 9];
+        data += "BE68 5390 0754 7034;Zichtrekening;PEETERS JAN;EUR;2024/" + digits(1 + i / 500, 3) + ";" + day
+                + ";\"EUROPESE OVERSCHRIJVING; " + name + "\";" + day + ";" + (credit ? "" : "-") + amount
+                + ";1.234,56;" + (credit ? amount : QByteArray()) + ";" + (credit ? QByteArray() : amount)
+                + ";BE71 0961 " + digits(1000 + i % 9000, 4) + " 6769;GKCCBEBB;" + name + ";Kerkstraat 1 9000 Gent;"
+                + (i % 2 ? "+++101/0001/" + digits(10000 + i % 90000, 5) + "+++" : QByteArray()) + ";"
+                + (i % 2 ? QByteArray() : "Factuur " + QByteArray::number(i)) + "\r\n";
+    }
+    data += ";;;;;;Totaal;;;;;;;;;;;\r\n";
+    return data;
+}
+
 }  // namespace benchstatements

@@ -1,9 +1,9 @@
 // The forecast, subscriptions, financial-health and progress-journal sections over
 // 10,000 and 100,000 stored rows (every row, no entity chosen), offscreen: from a change
 // of the store, and from a month step, to the new result painted. Reported: the time end
-// to end, the GUI thread's longest step (CPU time of the call that started the run, of
-// each pass of the event loop that delivered it, and of the paint), the same without the
-// store's own reread of the ledger after its change, and peak memory.
+// to end; on the GUI thread (CPU time) the store's own change and ledger reread, the
+// section's start of its run (key, copies, settings), and the longest pass of the event
+// loop that delivered and painted the result; peak memory.
 #include "BenchLedger.h"
 #include "BenchMemory.h"
 
@@ -39,6 +39,7 @@ struct Open
     std::unique_ptr<MacScope> scope;
     std::unique_ptr<View> view;
     qint64 worstStep = 0;
+    qint64 worstPaint = 0;
 
     explicit Open(int rows)
     {
@@ -64,19 +65,12 @@ struct Open
             timed([] { QCoreApplication::processEvents(); });
         }
         timed([] { QCoreApplication::processEvents(); });
-        timed([this] { view->repaint(); });
+        const qint64 before = threadNanoseconds();
+        view->repaint();
+        worstPaint = std::max(worstPaint, threadNanoseconds() - before);
+        worstStep = std::max(worstStep, worstPaint);
     }
 };
-
-// The store's own reread of the whole ledger after a change, on the GUI thread.
-double ledgerReadMs(TransactionStore &store)
-{
-    const QSignalBlocker quiet(&store);
-    store.invalidateCaches();
-    const qint64 before = threadNanoseconds();
-    (void)store.transactions();
-    return double(threadNanoseconds() - before) / 1e6;
-}
 
 template<typename View>
 void storeChange(benchmark::State &state)
@@ -84,26 +78,37 @@ void storeChange(benchmark::State &state)
     benchledger::ledger(int(state.range(0)));
     benchmemory::resetPeak();
     Open<View> section(int(state.range(0)));
+    qint64 worstStore = 0;
     qint64 worstStart = 0;
+    qint64 worstDeliver = 0;
     double endToEnd = 0;
     qint64 iterations = 0;
     for (auto _ : state) {
         section.worstStep = 0;
         QElapsedTimer clock;
         clock.start();
-        const qint64 before = threadNanoseconds();
-        section.open->store->invalidateCaches();  // the section starts its run from here
+        qint64 before = threadNanoseconds();
+        {
+            // The store's own part, the same for every view over it: the change and the
+            // ledger read again.
+            const QSignalBlocker quiet(section.open->store.get());
+            section.open->store->invalidateCaches();
+            (void)section.open->store->transactions();
+        }
+        worstStore = std::max(worstStore, threadNanoseconds() - before);
+        before = threadNanoseconds();
+        section.view->reload();  // what the store's change signal starts
         worstStart = std::max(worstStart, threadNanoseconds() - before);
         section.settle();
+        worstDeliver = std::max(worstDeliver, section.worstStep);
         endToEnd += double(clock.nsecsElapsed()) / 1e6;
         ++iterations;
     }
-    const double ledger = ledgerReadMs(*section.open->store);
     state.counters["end_to_end_ms"] = endToEnd / double(std::max<qint64>(iterations, 1));
-    state.counters["gui_ms_worst_step"] = double(std::max(worstStart, section.worstStep)) / 1e6;
-    state.counters["gui_ms_ledger_reread"] = ledger;
-    state.counters["gui_ms_worst_section_step"] =
-        std::max(double(worstStart) / 1e6 - ledger, double(section.worstStep) / 1e6);
+    state.counters["gui_ms_store_change_and_reread"] = double(worstStore) / 1e6;
+    state.counters["gui_ms_section_start"] = double(worstStart) / 1e6;
+    state.counters["gui_ms_section_deliver_paint"] = double(worstDeliver) / 1e6;
+    state.counters["gui_ms_paint"] = double(section.worstPaint) / 1e6;
     benchledger::report(state);
 }
 
@@ -112,18 +117,21 @@ void monthStep(benchmark::State &state)
 {
     Open<View> section(int(state.range(0)));
     int step = 1;
-    qint64 worst = 0;
+    qint64 worstStart = 0;
+    qint64 worstDeliver = 0;
     for (auto _ : state) {
         section.worstStep = 0;
         const qint64 before = threadNanoseconds();
         section.scope->stepMonth(step);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        worst = std::max(worst, threadNanoseconds() - before);
+        worstStart = std::max(worstStart, threadNanoseconds() - before);
         section.settle();
-        worst = std::max(worst, section.worstStep);
+        worstDeliver = std::max(worstDeliver, section.worstStep);
         step = -step;
     }
-    state.counters["gui_ms_worst_step"] = double(worst) / 1e6;
+    state.counters["gui_ms_section_start"] = double(worstStart) / 1e6;
+    state.counters["gui_ms_section_deliver_paint"] = double(worstDeliver) / 1e6;
+    state.counters["gui_ms_paint"] = double(section.worstPaint) / 1e6;
     benchledger::report(state);
 }
 

@@ -2,10 +2,12 @@
 // decimals, quoted texts, about 100 bytes a row): structure detection, role detection
 // and the parse with categorisation, at 10,000 and 100,000 rows (about 10 MB).
 #include "import/AdaptiveCSVParser.h"
+#include "import/CSVParser.h"
 #include "import/ColumnClassifier.h"
 #include "import/DelimiterDetector.h"
 
 #include "BenchMemory.h"
+#include "BenchStatements.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,9 +81,29 @@ static void BM_AutomaticPath(benchmark::State &state)
     });
 }
 
+// The CSV front on a bank's own export (KBC's layout, Windows-1252, 18 columns): known
+// layouts tried, the structure and roles detected, the rows read and categorised.
+static void BM_BankExportFront(benchmark::State &state)
+{
+    const QByteArray data = benchstatements::bankCsvFile(int(state.range(0)));
+    const double before = benchmemory::statusKilobytes("VmRSS:");
+    benchmemory::resetPeak();
+    qsizetype count = 0;
+    for (auto _ : state) {
+        QFuture<ImportResult> future = CSVParser().parseAdaptive(data);
+        future.waitForFinished();
+        count = future.result().transactions.size();
+    }
+    state.counters["rows"] = double(count);
+    state.counters["file_MB"] = double(data.size()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = benchmemory::statusKilobytes("VmHWM:") / 1024.0;
+    state.counters["peak_above_start_MB"] = (benchmemory::statusKilobytes("VmHWM:") - before) / 1024.0;
+}
+
 BENCHMARK(BM_StructureDetection)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoleDetection)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithCategorisation)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutomaticPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BankExportFront)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

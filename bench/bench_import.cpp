@@ -7,7 +7,8 @@
 //   check:  2,000 incoming rows (1,000 of them stored already) checked against the
 //           cached ledger of N rows, the fastest of five;
 //   mt940:  an MT940 file of N statement lines through importFile, the check and the
-//           commit into an empty store, then the same file again (adds nothing).
+//           commit into an empty store, then the same file again (adds nothing);
+//   csv:    a bank's CSV export (KBC's layout) of N rows the same way, once.
 #include "core/HugePageHeap.h"
 #include "import/CODAParser.h"
 
@@ -145,6 +146,21 @@ int mt940Case(const QString &storePath, const QString &settingsPath, const QStri
     return 0;
 }
 
+// A bank's own CSV export (KBC's layout) through importFile (the CSV front's automatic
+// path: no remembered mapping), the check and the commit into an empty store.
+int csvCase(const QString &storePath, const QString &settingsPath, const QString &statementPath)
+{
+    OpenStore open(storePath, settingsPath);
+    const std::optional<RoadTimes> times = road(*open.store, statementPath);
+    if (!times)
+        return 1;
+    std::printf("csv   bank export %7lld rows: importFile %7.1f  check %7.1f  commit %7.1f  = %8.1f ms  inserted %lld"
+                "  peak %6.1f MB  cpu %7.1f ms (GUI thread %7.1f)\n",
+                qlonglong(times->rows), times->read, times->check, times->commit, times->total(),
+                qlonglong(times->inserted), benchmemory::peakRssMB(), times->cpu, times->guiCpu);
+    return 0;
+}
+
 bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile out(path);
@@ -162,7 +178,10 @@ int prepare(const QString &folder, int rows)
     if (!QFile::copy(file.storePath, dir.filePath(QStringLiteral("ledger-%1.store").arg(rows)))
         || !QFile::copy(file.settingsPath, dir.filePath(QStringLiteral("settings-%1.json").arg(rows))))
         return 1;
-    return writeFile(dir.filePath(QStringLiteral("statement-%1.sta").arg(rows)), benchstatements::mt940File(rows)) ? 0 : 1;
+    return writeFile(dir.filePath(QStringLiteral("statement-%1.sta").arg(rows)), benchstatements::mt940File(rows))
+            && writeFile(dir.filePath(QStringLiteral("export-%1.csv").arg(rows)), benchstatements::bankCsvFile(rows))
+        ? 0
+        : 1;
 }
 
 bool runChild(const QStringList &arguments)
@@ -189,6 +208,8 @@ int main(int argc, char **argv)
         return checkCase(args[2], args[3]);
     if (args.size() >= 5 && args[1] == u"--mt940")
         return mt940Case(args[2], args[3], args[4]);
+    if (args.size() >= 5 && args[1] == u"--csv")
+        return csvCase(args[2], args[3], args[4]);
     if (args.size() >= 4 && args[1] == u"--prepare")
         return prepare(args[2], args[3].toInt());
 
@@ -212,6 +233,9 @@ int main(int argc, char **argv)
         ok &= runChild({QStringLiteral("--mt940"), dir.filePath(QStringLiteral("empty-%1.store").arg(rows)),
                         dir.filePath(QStringLiteral("empty-%1.json").arg(rows)),
                         dir.filePath(QStringLiteral("statement-%1.sta").arg(rows))});
+        ok &= runChild({QStringLiteral("--csv"), dir.filePath(QStringLiteral("empty-csv-%1.store").arg(rows)),
+                        dir.filePath(QStringLiteral("empty-csv-%1.json").arg(rows)),
+                        dir.filePath(QStringLiteral("export-%1.csv").arg(rows))});
     }
     return ok ? 0 : 1;
 }

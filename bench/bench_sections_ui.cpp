@@ -10,6 +10,7 @@
 
 #include "BenchLedger.h"
 
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QThreadPool>
 
@@ -99,6 +100,39 @@ void BM_AccountsViewRefresh(benchmark::State &state)
     report(state);
 }
 BENCHMARK(BM_AccountsViewRefresh)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same after a correction of one row made through the store, the change a user makes
+// most; `gui_ms` is the GUI thread's step (the change and the next read of the ledger).
+// Second argument 1: the ledger dropped after the change, as every save did before the
+// store patched it.
+void BM_AccountsViewRefreshAfterEdit(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    const bool reread = state.range(1) != 0;
+    MacAccountsView view(window.store(), *window.scope);
+    const QList<Transaction> ledger = window.store().allTransactions();
+    QElapsedTimer clock;
+    qint64 guiNs = 0;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        const Transaction &row = ledger.at((next++ * 7919) % ledger.size());
+        clock.start();
+        (void)window.store().updateCategory(
+            row.id(), next % 2 ? TransactionCategory::restaurants : TransactionCategory::groceries, std::nullopt);
+        if (reread)
+            window.store().invalidateCaches();
+        (void)window.store().allTransactions();
+        guiNs += clock.nsecsElapsed();
+        while (!view.isUpToDate())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    state.counters["gui_ms"] = double(guiNs) / 1e6 / double(std::max<qint64>(1, state.iterations()));
+    report(state);
+}
+BENCHMARK(BM_AccountsViewRefreshAfterEdit)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The portfolio's rows in the pool: each entity's rows and balances over the ledger.
 void BM_PortfolioRows(benchmark::State &state)

@@ -3,8 +3,10 @@
 #include "stores/InterEntityTransferService.h"
 
 #include "BenchLedger.h"
+#include "BenchMemory.h"
 #include "QtBenchmarkMain.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -111,6 +113,59 @@ void BM_EraseAllKindsAfterLedgerRead(benchmark::State &state)
 }
 BENCHMARK(BM_EraseAllKindsAfterLedgerRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EraseAllKinds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A change made through the store, then the next read of the ledger, as a section does
+// after the refresh; a view keeps the previous list meanwhile. Kind 0: a correction of
+// one row, 1: a row added, 2: a row deleted. `reread`: the ledger dropped and read whole
+// again after the change, as every save did before the cache was patched.
+void changeThenRead(benchmark::State &state, bool reread)
+{
+    LedgerFile &file = ledger(int(state.range(0)));
+    const int kind = int(state.range(1));
+    CopiedStore copy(file);
+    TransactionStore &store = *copy.open->store;
+    QList<Transaction> kept = store.transactions();
+    qsizetype next = 0;
+    malloc_trim(0);
+    const double before = benchmemory::statusKilobytes("VmRSS:");
+    benchmemory::resetPeak();
+    QElapsedTimer clock;
+    qint64 changeNs = 0;
+    for (auto _ : state) {
+        const Transaction &row = kept.at((next++ * 7919) % kept.size());
+        bool ok = false;
+        clock.start();
+        if (kind == 0) {
+            ok = store.updateCategory(row.id(), next % 2 ? TransactionCategory::restaurants : TransactionCategory::groceries,
+                                      std::nullopt)
+                     .ok();
+        } else if (kind == 1) {
+            ok = store.addTransaction(Decimal(-3), QStringLiteral("bench row"), row.date(), std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt);
+        } else {
+            ok = store.delete_({row.id()}).ok();
+        }
+        if (reread)
+            store.invalidateCaches();
+        changeNs += clock.nsecsElapsed();
+        kept = store.transactions();
+        benchmark::DoNotOptimize(ok);
+    }
+    state.counters["extraKB"] = std::max(0.0, benchmemory::statusKilobytes("VmHWM:") - before);
+    // The change alone (with the patch of the ledger), the rest is the next read.
+    state.counters["change_ms"] = double(changeNs) / 1e6 / double(std::max<qint64>(1, state.iterations()));
+    report(state);
+}
+void BM_ChangeThenRead(benchmark::State &state)
+{
+    changeThenRead(state, false);
+}
+void BM_ChangeThenReread(benchmark::State &state)
+{
+    changeThenRead(state, true);
+}
+BENCHMARK(BM_ChangeThenRead)->ArgsProduct({{10000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ChangeThenReread)->ArgsProduct({{10000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_IncomeForMonth(benchmark::State &state)
 {

@@ -12,7 +12,7 @@
 #include "widgets/MacCard.h"
 #include "widgets/MacProgressBar.h"
 #include "widgets/MacTextStyle.h"
-#include "widgets/SectionPages.h"
+#include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
 
@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -186,10 +187,11 @@ MacFinancialHealthView::MacFinancialHealthView(TransactionStore &store, MacScope
     : QWidget(parent)
     , m_store(store)
     , m_scope(scope)
-    , m_pages(new SectionPages(this))
+    , m_pages(new QStackedWidget)
     , m_run(this, [this](const FinancialHealthScore &score) { display(score); })
 {
     setObjectName(QStringLiteral("financialHealthView"));
+    SectionPage::addScroll(this, m_pages);
     auto *waiting = new QWidget;
     auto *waitingLayout = new QVBoxLayout(waiting);
     waitingLayout->setContentsMargins(40, 40, 40, 40);

@@ -14,7 +14,6 @@ class MacScope;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
-class SectionPages;
 class TransactionStore;
 
 // The financial health of the window scope's entity in the scope's month: a ring with
@@ -62,7 +61,7 @@ private:
 
     TransactionStore &m_store;
     MacScope &m_scope;
-    SectionPages *m_pages;
+    QStackedWidget *m_pages;
     class HealthRing *m_ring;
     QLabel *m_month;
     QVBoxLayout *m_cardsLayout;

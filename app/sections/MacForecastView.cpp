@@ -16,12 +16,13 @@
 #include "widgets/MacProgressBar.h"
 #include "widgets/MacStatCard.h"
 #include "widgets/MacTextStyle.h"
-#include "widgets/SectionPages.h"
+#include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -156,10 +157,11 @@ MacForecastView::MacForecastView(TransactionStore &store, MacScope &scope, QWidg
     : QWidget(parent)
     , m_store(store)
     , m_scope(scope)
-    , m_pages(new SectionPages(this))
+    , m_pages(new QStackedWidget)
     , m_run(this, [this](const Computed &computed) { display(computed); })
 {
     setObjectName(QStringLiteral("forecastView"));
+    SectionPage::addScroll(this, m_pages);
     // Until the first forecast: the background alone.
     m_pages->addWidget(new QWidget);
 

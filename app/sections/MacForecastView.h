@@ -15,8 +15,8 @@ class MacEmptyState;
 class MacScope;
 class MacStatCard;
 class QLabel;
+class QStackedWidget;
 class QVBoxLayout;
-class SectionPages;
 class TransactionStore;
 
 // The month's spending projected to its end for the window scope's entity: the projected
@@ -72,7 +72,7 @@ private:
 
     TransactionStore &m_store;
     MacScope &m_scope;
-    SectionPages *m_pages;
+    QStackedWidget *m_pages;
     std::array<MacStatCard *, 4> m_tiles{};
     MacCard *m_expected;
     MacCard *m_missed;

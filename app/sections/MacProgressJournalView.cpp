@@ -12,12 +12,13 @@
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
-#include "widgets/SectionPages.h"
+#include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -165,15 +166,16 @@ MacProgressJournalView::MacProgressJournalView(TransactionStore &store, MacScope
     : QWidget(parent)
     , m_store(store)
     , m_scope(scope)
-    , m_pages(new SectionPages(this))
+    , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("book"), L10n::mac_journal_empty(), L10n::mac_journal_empty_hint()))
     , m_cardsLayout(nullptr)
     , m_run(this, [this](const ProgressJournalResult &result) { display(result); })
 {
     setObjectName(QStringLiteral("progressJournalView"));
+    SectionPage::addScroll(this, m_pages);
     // Until the first journal: the background alone.
     m_pages->addWidget(new QWidget);
-    m_emptyPage = m_pages->addEmptyPage(m_empty);
+    m_emptyPage = m_pages->addWidget(SectionPage::emptyPage(m_empty));
     auto *content = new QWidget;
     m_cardsLayout = new QVBoxLayout(content);
     m_cardsLayout->setContentsMargins(20, 20, 20, 20);

@@ -16,8 +16,8 @@ class MacCard;
 class MacEmptyState;
 class MacScope;
 class QLabel;
+class QStackedWidget;
 class QVBoxLayout;
-class SectionPages;
 class TransactionStore;
 
 // One past month of the progress journal: its name and year with the savings rate,
@@ -84,7 +84,7 @@ private:
 
     TransactionStore &m_store;
     MacScope &m_scope;
-    SectionPages *m_pages;
+    QStackedWidget *m_pages;
     MacEmptyState *m_empty;
     int m_emptyPage = 0;
     QVBoxLayout *m_cardsLayout;

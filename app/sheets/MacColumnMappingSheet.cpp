@@ -180,11 +180,16 @@ bool MacColumnMappingSheet::hasRequiredRoles() const
 {
     bool date = false;
     bool amount = false;
+    bool debit = false;
+    bool credit = false;
     for (ColumnRole role : m_mapping) {
         date = date || role == ColumnRole::date;
         amount = amount || role == ColumnRole::amount;
+        debit = debit || role == ColumnRole::debit;
+        credit = credit || role == ColumnRole::credit;
     }
-    return date && amount;
+    // A debit and a credit column stand for a signed amount.
+    return date && (amount || (debit && credit));
 }
 
 QComboBox *MacColumnMappingSheet::picker(int columnId) const

@@ -39,6 +39,7 @@ public:
     static QString title(const DetectedColumn &column);
 
     const ColumnMapping &mapping() const { return m_mapping; }
+    // A date column, and an amount column or both a debit and a credit column.
     bool hasRequiredRoles() const;
     // The role picker of the column with this id; null for an unknown id.
     QComboBox *picker(int columnId) const;

@@ -299,9 +299,12 @@ void MacImportSheet::showPreview(bool mapping)
     }
     m_fileName->setText(displaySafe(m_preview->filename));
     m_bank->setText(displayName(result.detectedBank));
-    // What the reader left out, as it told it: the first few, then how many more.
+    // What the reader left out, as it told it: the skipped count, the first few warnings,
+    // then how many more.
     constexpr qsizetype shownWarnings = 3;
     QStringList warnings;
+    if (const QString skipped = result.skippedLinesText(); !skipped.isEmpty())
+        warnings.append(skipped);
     for (qsizetype i = 0; i < std::min(shownWarnings, result.warnings.size()); ++i)
         warnings.append(displaySafe(result.warnings.at(i).text));
     if (result.warnings.size() > shownWarnings)

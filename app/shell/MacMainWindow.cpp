@@ -70,6 +70,7 @@ MacMainWindow::MacMainWindow(TillwiseApp &app, QWidget *parent)
     }
 
     m_root = new MacRootView(app.container(), app.settings(), app.arguments(), this);
+    m_root->setStoreServices(app.services().contributions, app.services().reviewGate);
     if (const std::optional<StoreError::Cause> readOnly = app.container()->readOnlyCause()) {
         const StoreError why(StoreError::Kind::saveNotAllowed, *readOnly, QString(), app.container()->storePath());
         setCentralWidget(withReadOnlyNotice(m_root, why.localizedReason(), this));

@@ -20,6 +20,7 @@
 #include "stores/EntityMigrationService.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
+#include "system/WidgetDataProvider.h"
 #include "shell/MacAccountScopePicker.h"
 #include "shell/MacEntityPicker.h"
 #include "widgets/MacInspectorPlaceholder.h"
@@ -244,6 +245,13 @@ void MacRootView::installToolBar(QToolBar *toolBar)
     refreshChrome();
 }
 
+void MacRootView::setStoreServices(std::shared_ptr<ContributionSubmitting> contributions,
+                                   std::shared_ptr<ReviewGate> reviewGate)
+{
+    m_contributions = std::move(contributions);
+    m_reviewGate = std::move(reviewGate);
+}
+
 void MacRootView::startUp()
 {
     Q_ASSERT_X(QThread::currentThread() == thread(), "MacRootView", "used off the GUI thread");
@@ -256,6 +264,9 @@ void MacRootView::startUp()
     TransactionStore::Services services;
     services.classifier = std::make_shared<MLCategorizationService>();
     services.backup = std::make_shared<BackupService>(m_container->mainContext(), m_settings);
+    services.widgetFeed = std::make_shared<WidgetDataFeed>();
+    services.contributions = m_contributions;
+    services.reviewGate = m_reviewGate;
     auto store = std::make_unique<TransactionStore>(m_container->mainContext(), m_settings, std::move(services));
     store->migrateOldCategories();
     store->removeDuplicateTransactions();

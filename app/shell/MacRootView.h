@@ -33,6 +33,9 @@ class TransactionStore;
 // toolbar's pickers and actions, and the sheets. Owns the window's store (made by the
 // start-up pass), its scope and its selection, and acts on the commands posted for its
 // window. GUI thread.
+class ContributionSubmitting;
+class ReviewGate;
+
 class MacRootView : public QWidget
 {
     Q_OBJECT
@@ -42,6 +45,10 @@ public:
     MacRootView(std::shared_ptr<ModelContainer> container, SettingsStore &settings, const QStringList &arguments,
                 QWidget *parent = nullptr);
     ~MacRootView() override;
+
+    // What the transaction store shares corrections with and asks after an import; set
+    // before startUp() runs (none: nothing shared, no review gate).
+    void setStoreServices(std::shared_ptr<ContributionSubmitting> contributions, std::shared_ptr<ReviewGate> reviewGate);
 
     // Fills the window's toolbar (once).
     void installToolBar(QToolBar *toolBar);
@@ -102,6 +109,8 @@ private:
     MacSection m_section;
     bool m_inspectorWanted = false;
     bool m_startedUp = false;
+    std::shared_ptr<ContributionSubmitting> m_contributions;
+    std::shared_ptr<ReviewGate> m_reviewGate;
     qint64 m_transactionCount = 0;
     std::unique_ptr<SectionContext> m_context;
 

@@ -3,9 +3,11 @@
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
 #include "model/ModelContainerFactory.h"
+#include "platform/CloudKeyValueStore.h"
 #include "shell/SpendingAlertSettingsSource.h"
 #include "shell/AppLinks.h"
 #include "shell/ShellServices.h"
+#include "system/CloudSettingsService.h"
 #include "widgets/AppTheme.h"
 #include "widgets/ComingSoonView.h"
 #include "widgets/SymbolIcons.h"
@@ -21,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -59,6 +62,8 @@ MacSettingsDialog::MacSettingsDialog(SettingsStore &settings, ShellServices &ser
     , m_services(services)
     , m_tabs(new QTabWidget(this))
 {
+    m_cloudStore = std::make_unique<FileCloudKeyValueStore>();
+    m_cloudSettings = new CloudSettingsService(*m_cloudStore, m_settings, this);
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(L10n::settings());
     setFixedSize(620, 460);
@@ -91,9 +96,10 @@ QWidget *MacSettingsDialog::buildSyncTab()
     });
     auto *settingsSync = new QCheckBox(L10n::sync_settings(), tab);
     settingsSync->setObjectName(QStringLiteral("settingsSyncSwitch"));
-    settingsSync->setChecked(m_settings.boolValue(QLatin1String(settingsSyncKey)));
-    connect(settingsSync, &QCheckBox::toggled, this,
-            [this](bool on) { m_settings.setBool(QLatin1String(settingsSyncKey), on); });
+    settingsSync->setChecked(m_cloudSettings->isEnabled());
+    connect(settingsSync, &QCheckBox::toggled, m_cloudSettings, &CloudSettingsService::setEnabled);
+    // The alert tab shows what a pull brought, not what it read when it opened.
+    connect(m_cloudSettings, &CloudSettingsService::cloudSettingsDidChange, this, &MacSettingsDialog::followPulledAlerts);
     form->addRow(dataSync);
     form->addRow(settingsSync);
     auto *status = new QWidget(tab);
@@ -244,6 +250,32 @@ QList<TransactionCategory> MacSettingsDialog::filteredCategories() const
         if (displayName(category).contains(search, Qt::CaseInsensitive))
             out.append(category);
     return out;
+}
+
+MacSettingsDialog::~MacSettingsDialog()
+{
+    delete m_cloudSettings;  // before the store it follows
+}
+
+void MacSettingsDialog::followPulledAlerts()
+{
+    if (!m_alerts)
+        return;
+    m_alerts->reload();
+    if (auto *master = findChild<QCheckBox *>(QStringLiteral("alertsSwitch"))) {
+        const QSignalBlocker quiet(master);
+        master->setChecked(m_alerts->alertsEnabled());
+        m_alertBody->setEnabled(m_alerts->alertsEnabled());
+    }
+    if (auto *period = findChild<QComboBox *>(QStringLiteral("comparePeriod"))) {
+        const QSignalBlocker quiet(period);
+        period->setCurrentIndex(int(m_alerts->comparisonPeriod()));
+    }
+    if (auto *maxAlerts = findChild<QSpinBox *>(QStringLiteral("maxAlerts"))) {
+        const QSignalBlocker quiet(maxAlerts);
+        maxAlerts->setValue(m_alerts->maxAlerts());
+    }
+    refreshAlerts();
 }
 
 void MacSettingsDialog::refreshAlerts()

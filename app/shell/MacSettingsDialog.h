@@ -4,6 +4,10 @@
 
 #include <QDialog>
 
+#include <memory>
+
+class CloudKeyValueStore;
+class CloudSettingsService;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -23,6 +27,7 @@ class MacSettingsDialog : public QDialog
 
 public:
     MacSettingsDialog(SettingsStore &settings, ShellServices &services, QWidget *parent = nullptr);
+    ~MacSettingsDialog() override;
 
     static constexpr const char *settingsSyncKey = "icloud.settingsSyncEnabled";
 
@@ -33,6 +38,8 @@ public:
     QList<TransactionCategory> filteredCategories() const;
     QString modelVersionText() const;
     void refreshAlerts();
+    // Reads the alert settings again after the settings sync changed them, then shows them.
+    void followPulledAlerts();
 
 private:
     QWidget *buildSyncTab();
@@ -46,6 +53,9 @@ private:
 
     SettingsStore &m_settings;
     ShellServices &m_services;
+    // The alert settings mirrored through the cloud key-value store while the switch is on.
+    std::unique_ptr<CloudKeyValueStore> m_cloudStore;
+    CloudSettingsService *m_cloudSettings = nullptr;
     QTabWidget *m_tabs;
     QString m_syncState;
     QLabel *m_syncStatus = nullptr;

@@ -1,19 +1,30 @@
 #include "shell/ShellServices.h"
 
 #include "categorization/ModelUpdateService.h"
-#include "shell/OfflineServices.h"
+#include "backend/AnalyticsService.h"
+#include "backend/ContributionService.h"
+#include "backend/CrashReporter.h"
+#include "backend/LiveSupabaseClient.h"
+#include "shell/BackendAccountSession.h"
+#include "system/ReviewRequestService.h"
+
+#include <QCoreApplication>
 #include "shell/SpendingAlertSettingsBridge.h"
 
 void ShellServices::completeWith(SettingsStore &settings)
 {
     if (!crashReporting)
-        crashReporting = std::make_shared<OfflineCrashReporting>(settings);
+        crashReporting = std::make_shared<CrashReporter>(settings);
     if (!analytics)
-        analytics = std::make_shared<OfflineUsageAnalytics>(settings);
+        analytics = std::make_shared<AnalyticsService>(settings);
     if (!account)
-        account = std::make_shared<SignedOutAccountSession>(settings);
+        account = std::make_shared<BackendAccountSession>(LiveSupabaseClient::shared(), settings, QCoreApplication::arguments());
     if (!createBackendClient)
-        createBackendClient = [] {};
+        createBackendClient = [] { LiveSupabaseClient::shared(); };
+    if (!contributions)
+        contributions = std::make_shared<ContributionService>(LiveSupabaseClient::shared());
+    if (!reviewGate)
+        reviewGate = std::make_shared<ReviewRequestService>(settings, analytics);
     if (!alertSettings)
         alertSettings = std::make_shared<SpendingAlertSettingsBridge>(settings);
     if (!installedModelVersion) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "backend/CrashReporting.h"
+#include "backend/UsageAnalytics.h"
 #include "shell/AccountSession.h"
-#include "shell/CrashReporting.h"
-#include "shell/UsageAnalytics.h"
 
 #include <QString>
 
@@ -10,16 +10,22 @@
 #include <memory>
 #include <optional>
 
+class ContributionSubmitting;
+class ReviewGate;
 class SettingsStore;
 class SpendingAlertSettingsSource;
 
 // The services the application shell calls that other parts of the program provide;
-// each one absent gets its stand-in. GUI thread.
+// each one absent gets the program's own (over the process's backend client, sending
+// nothing without consent or sign-in). GUI thread.
 struct ShellServices
 {
     std::shared_ptr<CrashReporting> crashReporting;
     std::shared_ptr<UsageAnalytics> analytics;
     std::shared_ptr<AccountSession> account;
+    // What the window's transaction store shares corrections with and asks after an import.
+    std::shared_ptr<ContributionSubmitting> contributions;
+    std::shared_ptr<ReviewGate> reviewGate;
     // Creates the process-wide backend client (not in the screenshot demonstration).
     std::function<void()> createBackendClient;
     // The default entity's spending-alert settings; completeWith gives the plain keys' holder.
@@ -27,7 +33,7 @@ struct ShellServices
     // The installed classifier model's version text; none means the built-in one.
     std::function<std::optional<QString>()> installedModelVersion;
 
-    // Fills every absent service with its stand-in over `settings`.
+    // Fills every absent service with the program's own over `settings`.
     void completeWith(SettingsStore &settings);
 
     // The classifier version shipped inside the program.

@@ -3,8 +3,13 @@
 #include "analysis/SpendingAlertSettings.h"
 
 SpendingAlertSettingsBridge::SpendingAlertSettingsBridge(SettingsStore &settings)
-    : m_settings(std::make_unique<SpendingAlertSettings>(settings, QString()))
+    : m_store(settings), m_settings(std::make_unique<SpendingAlertSettings>(settings, QString()))
 {
+}
+
+void SpendingAlertSettingsBridge::reload()
+{
+    m_settings = std::make_unique<SpendingAlertSettings>(m_store, QString());
 }
 
 SpendingAlertSettingsBridge::~SpendingAlertSettingsBridge() = default;

@@ -28,7 +28,9 @@ public:
     bool isCustomised(TransactionCategory category) const override;
     int customisedCategoryCount() const override;
     void resetToDefaults() override;
+    void reload() override;
 
 private:
+    SettingsStore &m_store;
     std::unique_ptr<SpendingAlertSettings> m_settings;
 };

@@ -30,6 +30,8 @@ public:
     virtual bool isCustomised(TransactionCategory category) const = 0;
     virtual int customisedCategoryCount() const = 0;
     virtual void resetToDefaults() = 0;
+    // Reads the stored settings again (another writer, such as the settings sync, changed them).
+    virtual void reload() {}
 
     // The built-in categories in declaration order without the seven income and
     // transfer ones.

@@ -5,16 +5,19 @@
 #include "sections/MacDataView.h"
 #include "sections/MacEmergencyFundView.h"
 #include "sections/MacEntitiesView.h"
+#include "sections/MacFIREView.h"
 #include "sections/MacFinancialHealthView.h"
 #include "sections/MacForecastView.h"
 #include "sections/MacGoalsView.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacInspectorView.h"
+#include "sections/MacNetWorthView.h"
 #include "sections/MacJournalView.h"
 #include "sections/MacPortfolioView.h"
 #include "sections/MacProgressJournalView.h"
 #include "sections/MacSubscriptionsView.h"
 #include "sections/MacTransactionsView.h"
+#include "sections/MacWhatIfView.h"
 #include "sheets/ComingSoonSheet.h"
 #include "sheets/MacEntityOnboardingSheet.h"
 #include "sheets/MacEraseDataSheet.h"
@@ -64,6 +67,15 @@ struct Registry
         });
         sections.insert(int(MacSection::emergencyFund), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacEmergencyFundView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::fire), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacFIREView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::netWorth), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacNetWorthView(context.store, context.scope, parent);
+        });
+        sections.insert(int(MacSection::whatIf), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacWhatIfView(context.store, context.scope, parent);
         });
         sections.insert(int(MacSection::forecast), [](SectionContext &context, QWidget *parent) -> QWidget * {
             return new MacForecastView(context.store, context.scope, parent);

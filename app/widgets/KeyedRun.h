@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +20,8 @@
 // view keeps showing it). Nothing is delivered once the owner or this object is gone.
 //
 // The work runs in another thread: give it copies of its inputs (values, not stores,
-// contexts or widgets). Construct, run() and read on the owner's thread.
+// contexts or widgets). Construct, run() and read on the owner's thread, which is the
+// application's main thread.
 //
 //   KeyedRun<Summary> m_run{this, [this](const Summary &s) { show(s); }};
 //   m_run.run(key, [transactions = m_store.transactions()] { return summarise(transactions); });
@@ -47,17 +50,13 @@ public:
         const quint64 generation = ++m_state->generation;
         m_state->running = true;
         std::weak_ptr<State> weak = m_state;
-        QtConcurrent::run(std::move(work)).then(m_state->owner.data(), [weak, generation](QFuture<Result> done) {
-            const std::shared_ptr<State> state = weak.lock();
-            if (!state || !state->owner || state->generation != generation)
-                return;
-            state->running = false;
-            try {
-                state->result = done.result();
-            } catch (...) {
-                return;  // a throwing run leaves the previous result
-            }
-            state->deliver(*state->result);
+        // The continuation runs where the work ended and posts the delivery to the event
+        // loop: always queued (never inside this call), and nothing but the queued call
+        // depends on the owner, which may be gone by then.
+        QtConcurrent::run(std::move(work)).then(QtFuture::Launch::Sync, [weak, generation](QFuture<Result> done) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [weak, generation, done] { State::deliverNewest(weak, generation, done); },
+                Qt::QueuedConnection);
         });
         return true;
     }
@@ -80,6 +79,20 @@ private:
         quint64 generation = 0;
         bool running = false;
         std::optional<Result> result;
+
+        static void deliverNewest(const std::weak_ptr<State> &weak, quint64 generation, QFuture<Result> done)
+        {
+            const std::shared_ptr<State> state = weak.lock();
+            if (!state || !state->owner || state->generation != generation)
+                return;
+            state->running = false;
+            try {
+                state->result = done.result();
+            } catch (...) {
+                return;  // a throwing run leaves the previous result
+            }
+            state->deliver(*state->result);
+        }
     };
     std::shared_ptr<State> m_state;
 };

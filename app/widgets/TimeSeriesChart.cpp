@@ -71,9 +71,12 @@ void TimeSeriesChart::setLines(const QList<Line> &lines)
         QLineSeries *series = m_series[i];
         const Line &line = lines[i];
         series->setName(line.name);
-        QPen pen(line.colour, 2);
-        pen.setCapStyle(Qt::RoundCap);
+        QPen pen(line.colour, line.width);
+        pen.setCapStyle(line.dashes.isEmpty() ? Qt::RoundCap : Qt::FlatCap);
         pen.setJoinStyle(Qt::RoundJoin);
+        if (!line.dashes.isEmpty())
+            pen.setDashPattern(line.dashes);
+        series->setPointsVisible(line.markPoints);
         series->setPen(pen);
         series->setBrush(line.colour);
         series->replace(line.points);

@@ -30,6 +30,9 @@ public:
         QString name;
         QColor colour;
         QList<QPointF> points;  // x: milliseconds since 1970, ascending; y: the value
+        qreal width = 2;
+        QList<qreal> dashes{};   // on, off, … in line widths; none: solid
+        bool markPoints = true;  // a dot on each point (off for long daily series)
     };
     // A label of the time axis, with its grid line.
     struct Label

@@ -1,5 +1,9 @@
 #include "categorization/KeywordMatcher.h"
 
+#include "categorization/KeywordTables.h"
+
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -50,6 +54,17 @@ struct Limits
     bool endAtWord;    // may not end inside a word
 };
 
+const QSet<QString> &wholeWordKeywords()
+{
+    static const QSet<QString> keywords = [] {
+        QSet<QString> result;
+        for (const char16_t *text : wholeWordKeywordTexts)
+            result.insert(QString::fromUtf16(text));
+        return result;
+    }();
+    return keywords;
+}
+
 // A limit only applies at an end of the keyword that is itself a word character.
 Limits limitsOf(QStringView keyword)
 {
@@ -58,9 +73,9 @@ Limits limitsOf(QStringView keyword)
         --length;
     const bool wordFirst = wordAt(keyword, 0);
     const bool wordLast = wordBefore(keyword, keyword.size());
-    if (length <= 4)
+    if (length <= wholeWordLength || wholeWordKeywords().contains(keyword.toString()))
         return {wordFirst, wordLast};
-    if (length <= 7)
+    if (length <= wordStartLength)
         return {wordFirst, false};
     return {false, false};
 }

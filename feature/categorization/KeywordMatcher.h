@@ -20,12 +20,14 @@
 // where it occurs as a contiguous part of the text, except that short keywords
 // may not match inside unrelated words ("eni" in "rekening", "voo" in
 // "voorheffing", "gas" in "vegas"):
-// - a keyword of at most four characters, a trailing blank not counted,
-//   matches whole words only;
+// - a keyword of at most four characters, a trailing blank not counted, and one
+//   listed as a common part of longer words ("train" of "training"), match whole
+//   words only;
 // - one of five to seven characters matches only at the start of a word
 //   ("markt" not in "mediamarkt");
 // - one of eight or more matches anywhere, so it still finds the end of a
 //   Dutch compound ("verzekering" in "uitvaartverzekering").
+// The lengths and the list are data (keywords.json, "matching").
 // A boundary is only required between two word characters (letters, digits,
 // marks): a keyword that ends in a blank or in punctuation needs none there.
 class KeywordMatcher

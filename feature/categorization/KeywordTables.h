@@ -72,3 +72,24 @@ extern const char16_t *const notSearchedTexts[notSearchedCount];
 extern const char16_t *const specificKeywordTexts[specificKeywordCount];
 // Words of the banks' line shapes that the classifier is not shown (folded, lower case).
 extern const char16_t *const classifierStopWordTexts[classifierStopWordCount];
+
+// Keywords that match whole words only whatever their length (KeywordMatcher).
+extern const char16_t *const wholeWordKeywordTexts[wholeWordKeywordCount];
+// Words that name a kind of body, not a trade: an answer resting on them alone is
+// treated as one resting on payment wording.
+extern const char16_t *const genericWordTexts[genericWordCount];
+
+// Fee and interest wording beside a card, account or direct-debit word is a bank charge.
+// A context word counts within wordsBetween words of a fee word, after it only when
+// afterFeeOnly is set.
+struct FeeContext
+{
+    const char16_t *const *words;
+    int count;
+    int wordsBetween;
+    bool afterFeeOnly;
+    std::optional<TransactionSubcategory> subcategory;
+};
+extern const char16_t *const feeWordTexts[feeWordCount];
+extern const FeeContext feeContexts[feeContextCount];
+extern const KeywordAnswer feeAnswer;

@@ -67,8 +67,11 @@ PaymentWording::ListSet PaymentWording::companionsIn(std::initializer_list<QStri
 std::vector<PaymentWording::Role> PaymentWording::roles(
     const KeywordMatcher &matcher, const std::function<std::optional<int>(KeywordList)> &listOf) const
 {
+    // Generic words ("vzw", "gemeente") weigh as movement words do: they never decide alone.
     QSet<QString> movementWords;
     for (const char16_t *text : movementWordTexts)
+        movementWords.insert(QString::fromUtf16(text));
+    for (const char16_t *text : genericWordTexts)
         movementWords.insert(QString::fromUtf16(text));
     QHash<QString, QList<int>> rulesOf;
     for (int r = 0; r < companionRuleCount; ++r)

@@ -14,7 +14,8 @@
 
 // The rule for payment wording in the keyword categoriser, built once from the
 // generated tables. Words that only say how the money moved ("overschrijving",
-// "virement") never decide a category on their own; some keywords decide only beside
+// "virement"), and generic words that name a kind of body rather than a trade ("vzw",
+// "gemeente"), never decide a category on their own; some keywords decide only beside
 // a companion word ("bancontact" beside "geldopname"); direct-debit boilerplate
 // ("Schuldeiser", "référence du mandat") is not searched at all. Immutable; safe
 // from any thread.

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 // The fixed lists and their indexes, built once and shared by every categoriser.
 struct KeywordCategorizerData
@@ -25,6 +26,13 @@ struct KeywordCategorizerData
     // Each index with the payment wording's words, for one walk per text.
     KeywordSearch expenseSearch;
     KeywordSearch incomeSearch;
+    // How specific each keyword of the two indexes is (see specificity), and its lists.
+    std::vector<quint16> expenseSpecificity;
+    std::vector<quint16> incomeSpecificity;
+    std::vector<std::vector<quint8>> expenseListsOf;
+    std::vector<std::vector<quint8>> incomeListsOf;
+    // List 0: fee and interest words; list 1 + i: the words of fee context i.
+    KeywordMatcher feeMatcher;
 
     static QList<QStringList> buildLists()
     {
@@ -55,7 +63,60 @@ struct KeywordCategorizerData
         , expenseCovers(specificKeywords(expenseMatcher))
         , expenseSearch(expenseMatcher, PaymentWording::instance())
         , incomeSearch(incomeMatcher, PaymentWording::instance())
+        , expenseSpecificity(specificities(expenseMatcher))
+        , incomeSpecificity(specificities(incomeMatcher))
+        , expenseListsOf(listIndexes(expenseMatcher))
+        , incomeListsOf(listIndexes(incomeMatcher))
+        , feeMatcher(feeLists())
     {
+    }
+
+    // The longer keyword is the more specific; at equal length one of several words
+    // ("ok colruyt") over a single word. A trailing blank does not count. Of the words that
+    // never decide alone, a generic word ("gemeente") still says more than the movement
+    // wording ("overschrijving") that stands in nearly every line.
+    static std::vector<quint16> specificities(const KeywordMatcher &matcher)
+    {
+        QSet<QString> generic;
+        for (const char16_t *text : genericWordTexts)
+            generic.insert(QString::fromUtf16(text));
+        std::vector<quint16> result;
+        for (const QString &keyword : matcher.keywords()) {
+            const QString trimmed = keyword.trimmed();
+            result.push_back(quint16(2 * trimmed.size() + (trimmed.contains(u' ') ? 1 : 0)
+                                     + (generic.contains(keyword) ? 1024 : 0)));
+        }
+        return result;
+    }
+
+    static std::vector<std::vector<quint8>> listIndexes(const KeywordMatcher &matcher)
+    {
+        std::vector<std::vector<quint8>> result;
+        for (int k = 0; k < matcher.keywords().size(); ++k) {
+            std::vector<quint8> lists;
+            for (size_t i = 0; i < size_t(KeywordMatcher::maxLists); ++i) {
+                if (matcher.listsOf(k).test(i))
+                    lists.push_back(quint8(i));
+            }
+            result.push_back(std::move(lists));
+        }
+        return result;
+    }
+
+    static QList<QStringList> feeLists()
+    {
+        QList<QStringList> result;
+        QStringList fees;
+        for (const char16_t *text : feeWordTexts)
+            fees.append(QString::fromUtf16(text));
+        result.append(fees);
+        for (const FeeContext &context : feeContexts) {
+            QStringList words;
+            for (int i = 0; i < context.count; ++i)
+                words.append(QString::fromUtf16(context.words[i]));
+            result.append(words);
+        }
+        return result;
     }
 
     static std::optional<int> incomeStepOf(KeywordList list)
@@ -98,23 +159,78 @@ TransactionCategorizer::Categorization onWordingAlone(const KeywordAnswer &answe
     return {answer.category, answer.subcategory, std::min(answer.confidence, PaymentWording::instance().confidence())};
 }
 
-// The lists (or income steps) that a text's hits matched. A hit inside the longer hit of
-// a keyword that hides what it holds does not count. For income every keyword hides: the
-// literal "prime" must not take "prime de fidelite" (a savings premium) for a bonus. For
-// expenses only the specific keywords do ("clinique" inside "clinique vétérinaire").
-PaymentWording::Matched matchedIn(const KeywordSearch::Hits &hits, const std::vector<PaymentWording::Role> &roles,
-                                  const std::vector<bool> *hides, const PaymentWording::ListSet &companions)
+// For each list (or income step) that a text's hits matched, the specificity of its most
+// specific keyword there, kept apart for deciding keywords and for wording alone (0: no
+// match).
+struct ListScores
 {
-    PaymentWording::Matched matched;
+    std::array<quint16, KeywordMatcher::maxLists> decided{};
+    std::array<quint16, KeywordMatcher::maxLists> wordingOnly{};
+};
+
+// The scores of a text's hits. A hit inside the longer hit of a keyword that hides what it
+// holds does not count. For income every keyword hides: the literal "prime" must not take
+// "prime de fidelite" (a savings premium) for a bonus. For expenses only the specific
+// keywords do ("clinique" inside "clinique vétérinaire").
+void scoreHits(const KeywordSearch::Hits &hits, const std::vector<PaymentWording::Role> &roles,
+               const std::vector<bool> *hides, const PaymentWording::ListSet &companions,
+               const std::vector<quint16> &specificity, const std::vector<std::vector<quint8>> &listsOf,
+               ListScores &scores)
+{
     for (const KeywordMatcher::Hit &hit : hits) {
         const bool covered = std::any_of(hits.cbegin(), hits.cend(), [&](const KeywordMatcher::Hit &other) {
             return (!hides || (*hides)[size_t(other.keyword)]) && other.start <= hit.start && hit.end <= other.end
                 && other.end - other.start > hit.end - hit.start;
         });
-        if (!covered)
-            PaymentWording::add(matched, roles[size_t(hit.keyword)], companions);
+        if (covered)
+            continue;
+        PaymentWording::Matched matched;
+        PaymentWording::add(matched, roles[size_t(hit.keyword)], companions);
+        const quint16 score = specificity[size_t(hit.keyword)];
+        for (const quint8 list : listsOf[size_t(hit.keyword)]) {
+            quint16 *slot = matched.decided.test(list)      ? &scores.decided[list]
+                          : matched.wordingOnly.test(list) ? &scores.wordingOnly[list]
+                                                            : nullptr;
+            if (slot && *slot < score)
+                *slot = score;
+        }
     }
-    return matched;
+}
+
+// The step whose list holds the most specific match, the earlier of equals; -1: none.
+template<typename Score>
+int mostSpecific(int steps, Score &&scoreOf)
+{
+    int best = -1;
+    quint16 bestScore = 0;
+    for (int i = 0; i < steps; ++i) {
+        const quint16 score = scoreOf(i);
+        if (score > bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+// The words between a hit ending at `from` and one starting at `to`; a hit that starts
+// inside a word ("rekening" of "zichtrekening") counts from that word's start.
+int wordsBetween(QStringView text, qsizetype from, qsizetype to)
+{
+    to = std::min(to, text.size());
+    while (to > from && to > 0 && isWordCharacter(text[to - 1]))
+        --to;
+    int words = 0;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to; ++i) {
+        if (isWordCharacter(text[i]) && (i == 0 || !isWordCharacter(text[i - 1])))
+            ++words;
+    }
+    return words;
 }
 
 } // namespace
@@ -159,6 +275,33 @@ bool TransactionCategorizer::matches(const QList<QString> &texts, const QStringL
     return false;
 }
 
+std::optional<TransactionCategorizer::Categorization> TransactionCategorizer::feeAnswer(QStringView searchable) const
+{
+    KeywordMatcher::HitBuffer hits;
+    m_data->feeMatcher.appendHits(searchable, hits);
+    if (hits.size() < 2)
+        return std::nullopt;
+    for (const KeywordMatcher::Hit &fee : hits) {
+        if (!m_data->feeMatcher.listsOf(fee.keyword).test(0))
+            continue;
+        for (int c = 0; c < feeContextCount; ++c) {
+            const FeeContext &context = feeContexts[c];
+            for (const KeywordMatcher::Hit &word : hits) {
+                if (!m_data->feeMatcher.listsOf(word.keyword).test(size_t(c + 1)))
+                    continue;
+                const bool after = word.start >= fee.start;
+                if (!after && context.afterFeeOnly)
+                    continue;
+                const int between = after ? wordsBetween(searchable, fee.end, word.start)
+                                          : wordsBetween(searchable, word.end, fee.start);
+                if (between <= context.wordsBetween)
+                    return Categorization{::feeAnswer.category, context.subcategory, ::feeAnswer.confidence};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 TransactionCategorizer::Categorization TransactionCategorizer::categorize(const Transaction &transaction) const
 {
     if (transaction.amount().signum() > 0) {
@@ -175,15 +318,13 @@ TransactionCategorizer::Categorization TransactionCategorizer::categorize(const 
         KeywordSearch::Hits hits;
         PaymentWording::ListSet companions;
         m_data->incomeSearch.search(text, hits, companions);
-        const PaymentWording::Matched steps = matchedIn(hits, m_data->incomeRoles, nullptr, companions);
-        for (int i = 0; i < incomeChainLength; ++i) {
-            if (steps.decided.test(size_t(i)))
-                return toCategorization(incomeChain[i].answer);
-        }
-        for (int i = 0; i < incomeChainLength; ++i) {
-            if (steps.wordingOnly.test(size_t(i)))
-                return onWordingAlone(incomeChain[i].answer);
-        }
+        ListScores steps;
+        scoreHits(hits, m_data->incomeRoles, nullptr, companions, m_data->incomeSpecificity, m_data->incomeListsOf,
+                  steps);
+        if (const int i = mostSpecific(incomeChainLength, [&](int i) { return steps.decided[size_t(i)]; }); i >= 0)
+            return toCategorization(incomeChain[i].answer);
+        if (const int i = mostSpecific(incomeChainLength, [&](int i) { return steps.wordingOnly[size_t(i)]; }); i >= 0)
+            return onWordingAlone(incomeChain[i].answer);
         return toCategorization(incomeFallback);
     }
 
@@ -196,36 +337,38 @@ TransactionCategorizer::Categorization TransactionCategorizer::categorize(const 
     const bool descriptionRepeats = texts[1] == texts[0];
     KeywordSearch::Hits hits[3];
     PaymentWording::ListSet companions;
+    std::optional<Categorization> fee;
     for (int i = 0; i < 3; ++i) {
         if (i == 1 && descriptionRepeats)
             continue;
         KeywordSearch::Text text;
         KeywordSearch::prepare(texts[i], text);
         m_data->expenseSearch.search(text, hits[i], companions);
+        if (!fee)
+            fee = feeAnswer(QStringView(text.constData(), text.size()));
     }
-    const auto listsIn = [&](const KeywordSearch::Hits &found) {
-        return matchedIn(found, m_data->expenseRoles, &m_data->expenseCovers, companions);
-    };
-    PaymentWording::Matched inCounterpartyOrDescription = listsIn(hits[0]);
-    if (!descriptionRepeats) {
-        const PaymentWording::Matched inDescription = listsIn(hits[1]);
-        inCounterpartyOrDescription.decided |= inDescription.decided;
-        inCounterpartyOrDescription.wordingOnly |= inDescription.wordingOnly;
+    ListScores inCounterpartyOrDescription;
+    ListScores inCommunication;
+    for (int i = 0; i < 3; ++i) {
+        scoreHits(hits[i], m_data->expenseRoles, &m_data->expenseCovers, companions, m_data->expenseSpecificity,
+                  m_data->expenseListsOf, i == 2 ? inCommunication : inCounterpartyOrDescription);
     }
-    const PaymentWording::Matched inCommunication = listsIn(hits[2]);
-    const auto matched = [&](const ExpenseChainStep &step, PaymentWording::ListSet PaymentWording::Matched::*kind) {
+    const auto scoreOf = [&](int s, std::array<quint16, KeywordMatcher::maxLists> ListScores::*kind) {
+        const ExpenseChainStep &step = expenseChain[s];
         const size_t list = size_t(step.list);
-        return (inCounterpartyOrDescription.*kind).test(list)
-            || (step.searchesCommunication && (inCommunication.*kind).test(list));
+        const quint16 here = (inCounterpartyOrDescription.*kind)[list];
+        return step.searchesCommunication ? std::max(here, (inCommunication.*kind)[list]) : here;
     };
-    for (const ExpenseChainStep &step : expenseChain) {
-        if (matched(step, &PaymentWording::Matched::decided))
-            return toCategorization(step.answer);
-    }
-    for (const ExpenseChainStep &step : expenseChain) {
-        if (matched(step, &PaymentWording::Matched::wordingOnly))
-            return onWordingAlone(step.answer);
-    }
+    const int decided = mostSpecific(expenseChainLength, [&](int s) { return scoreOf(s, &ListScores::decided); });
+    // Fee wording beside a card, account or direct-debit word outweighs the biller or card
+    // the line names, unless a bank-fee list already decided.
+    if (fee && (decided < 0 || expenseChain[decided].answer.category != TransactionCategory::bankFees))
+        return *fee;
+    if (decided >= 0)
+        return toCategorization(expenseChain[decided].answer);
+    if (const int s = mostSpecific(expenseChainLength, [&](int s) { return scoreOf(s, &ListScores::wordingOnly); });
+        s >= 0)
+        return onWordingAlone(expenseChain[s].answer);
     return toCategorization(expenseFallback);
 }
 

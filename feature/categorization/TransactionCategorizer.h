@@ -16,8 +16,9 @@ struct KeywordCategorizerData;
 
 // Assigns a built-in category from fixed keyword lists of Belgian and Dutch
 // shops, brands and institutions and Dutch, French, German and English words.
-// Payment wording (PaymentWording) decides nothing on its own: a step that matched
-// only through it answers below 0.8, and only when no step matched otherwise.
+// Payment wording and generic words (PaymentWording) decide nothing on their own: a
+// step that matched only through them answers below 0.8, and only when no step matched
+// otherwise.
 // Offline, stateless, always answers; safe to use from any thread.
 class TransactionCategorizer
 {
@@ -34,7 +35,10 @@ public:
     TransactionCategorizer();
 
     // Positive amounts go through the income chain, zero and negative ones
-    // through the expense chain; the first matching step decides.
+    // through the expense chain. Of the steps that match, the one with the most specific
+    // keyword decides (the longest; at equal length several words over one, then the
+    // chain's order). Fee or interest wording beside a card, account or direct-debit
+    // word makes an expense a bank charge whatever else matched.
     Categorization categorize(const Transaction &transaction) const;
     // A copy of every transaction carrying the keyword answer (category, its raw
     // value, subcategory, confidence), in input order.
@@ -53,5 +57,8 @@ public:
 #include "categorization/KeywordListMembers.inc"
 
 private:
+    // The bank-charge answer when fee wording stands beside a context word in the text.
+    std::optional<Categorization> feeAnswer(QStringView searchable) const;
+
     const KeywordCategorizerData *m_data;
 };

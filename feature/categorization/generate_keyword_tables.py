@@ -60,6 +60,16 @@ def main():
             sys.exit('payment wording that no list holds: ' + word)
     if set(movement) & {rule['keyword'] for rule in rules}:
         sys.exit('a word is both movement wording and in need of a companion')
+    matching = data['matching']
+    generic = data['genericWords']['words']
+    fees = data['feeWording']
+    for word in matching['wholeWords'] + generic:
+        if word not in every_keyword:
+            sys.exit('a matching or generic word that no list holds: ' + word)
+    if set(generic) & (set(movement) | {rule['keyword'] for rule in rules}):
+        sys.exit('a generic word is also payment wording: ' + ', '.join(set(generic) & set(movement)))
+    if not 0 < matching['wholeWordLength'] < matching['wordStartLength']:
+        sys.exit('whole-word length must be positive and below the word-start length')
     by_name = {entry['name']: entry for entry in lists}
     ruled = set()
     for rule in rules:
@@ -89,6 +99,12 @@ def main():
     header.append('inline constexpr int companionRuleCount = %d;\n' % len(rules))
     header.append('inline constexpr int notSearchedCount = %d;\n' % len(wording['notSearched']))
     header.append('inline constexpr int classifierStopWordCount = %d;\n' % len(wording['notForTheClassifier']))
+    header.append('inline constexpr int wholeWordLength = %d;\n' % matching['wholeWordLength'])
+    header.append('inline constexpr int wordStartLength = %d;\n' % matching['wordStartLength'])
+    header.append('inline constexpr int wholeWordKeywordCount = %d;\n' % len(matching['wholeWords']))
+    header.append('inline constexpr int genericWordCount = %d;\n' % len(generic))
+    header.append('inline constexpr int feeWordCount = %d;\n' % len(fees['feeWords']))
+    header.append('inline constexpr int feeContextCount = %d;\n' % len(fees['contexts']))
     write_if_changed(os.path.join(target, 'KeywordList.h'), ''.join(header))
 
     members = [banner]
@@ -151,6 +167,26 @@ def main():
     body.append('const char16_t *const classifierStopWordTexts[classifierStopWordCount] = {\n')
     body += ['    %s,\n' % utf16_literal(k) for k in wording['notForTheClassifier']]
     body.append('};\n')
+    body.append('\nconst char16_t *const wholeWordKeywordTexts[wholeWordKeywordCount] = {\n')
+    body += ['    %s,\n' % utf16_literal(k) for k in matching['wholeWords']]
+    body.append('};\n\n')
+    body.append('const char16_t *const genericWordTexts[genericWordCount] = {\n')
+    body += ['    %s,\n' % utf16_literal(k) for k in generic]
+    body.append('};\n\n')
+    body.append('const char16_t *const feeWordTexts[feeWordCount] = {\n')
+    body += ['    %s,\n' % utf16_literal(k) for k in fees['feeWords']]
+    body.append('};\n\n')
+    for i, context in enumerate(fees['contexts']):
+        body.append('static const char16_t *const fee_context_%d[] = {%s};\n'
+                    % (i, ', '.join(utf16_literal(w) for w in context['words'])))
+    body.append('\nconst FeeContext feeContexts[feeContextCount] = {\n')
+    body += ['    {fee_context_%d, %d, %d, %s, %s},\n' % (i, len(c['words']), c['wordsBetween'],
+                                                  'true' if c['afterFeeOnly'] else 'false',
+                                                  subcategory(c['subcategory']))
+             for i, c in enumerate(fees['contexts'])]
+    body.append('};\n\n')
+    body.append('const KeywordAnswer feeAnswer = {TransactionCategory::%s, std::nullopt, %s};\n'
+                % (fees['category'], cpp_float(fees['confidence'])))
     write_if_changed(os.path.join(target, 'KeywordTables.cpp'), ''.join(body))
 
 

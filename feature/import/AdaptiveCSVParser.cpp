@@ -1,16 +1,20 @@
 #include "import/AdaptiveCSVParser.h"
 
 #include "core/Clock.h"
+#include "import/BankHeaderTable.h"
 #include "import/CSVParserError.h"
 #include "import/DatePatternReader.h"
 #include "import/ReaderText.h"
 #include "import/StatementAmount.h"
+#include "import/StatementDays.h"
 #include "localization/L10n.h"
 #include "model/UserCharacters.h"
 #include "platform/LanguageModel.h"
 
 #include <QHash>
 #include <QUuid>
+
+#include <array>
 
 namespace {
 
@@ -28,13 +32,76 @@ bool isNan(const std::optional<QString> &text)
     return text && text->toLower() == u"nan";
 }
 
-std::optional<int> columnFor(const ColumnMapping &mapping, ColumnRole role)
+// The columns of one role, best first: by the bank header table's rank of their header
+// (the message before the description), then left to right.
+QList<int> columnsFor(const ColumnMapping &mapping, ColumnRole role, const QStringList &headers)
 {
+    QList<std::pair<int, int>> ranked;  // rank, column
     for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
-        if (it.value() == role)
-            return it.key();
+        if (it.value() != role)
+            continue;
+        const int column = it.key();
+        const int rank = column >= 0 && column < headers.size() ? BankHeaderTable::rank(headers[column], role)
+                                                                : BankHeaderTable::unrankedRank;
+        ranked.append({rank, column});
     }
-    return std::nullopt;
+    std::sort(ranked.begin(), ranked.end());
+    QList<int> columns;
+    for (const auto &[rank, column] : ranked)
+        columns.append(column);
+    return columns;
+}
+
+std::optional<int> firstOf(const QList<int> &columns)
+{
+    return columns.isEmpty() ? std::nullopt : std::optional<int>(columns.first());
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// A day 29 to 31 in a month that lacks it, written in one of the patterns with exact
+// digit counts ("d" and "M" take one or two digits): the year, month and day, or none.
+std::optional<std::array<int, 3>> pastMonthEndDay(QStringView text, QStringView pattern)
+{
+    int year = -1, month = -1, day = -1;
+    qsizetype at = 0;
+    for (qsizetype p = 0; p < pattern.size();) {
+        const QChar letter = pattern[p];
+        qsizetype width = 1;
+        while (p + width < pattern.size() && pattern[p + width] == letter)
+            ++width;
+        p += width;
+        if (letter != u'd' && letter != u'M' && letter != u'y') {
+            for (qsizetype k = 0; k < width; ++k, ++at) {
+                if (at >= text.size() || text[at] != letter)
+                    return std::nullopt;
+            }
+            continue;
+        }
+        const qsizetype fewest = letter == u'y' ? width : (width == 1 ? 1 : 2);
+        const qsizetype most = letter == u'y' ? width : 2;
+        qsizetype digits = 0;
+        int value = 0;
+        while (digits < most && at + digits < text.size() && text[at + digits] >= u'0' && text[at + digits] <= u'9') {
+            value = value * 10 + (text[at + digits].unicode() - u'0');
+            ++digits;
+        }
+        if (digits < fewest)
+            return std::nullopt;
+        at += digits;
+        if (letter == u'd')
+            day = value;
+        else if (letter == u'M')
+            month = value;
+        else
+            year = width == 2 ? (value >= 50 ? 1900 + value : 2000 + value) : value;
+    }
+    if (at != text.size() || year < 1970 || year > 2100 || !StatementDays::pastMonthEnd(year, month, day))
+        return std::nullopt;
+    return std::array<int, 3>{year, month, day};
 }
 
 // Trimmed of blanks; the same text, not a copy, when there is nothing to trim.
@@ -59,15 +126,37 @@ AdaptiveCSVParser::AdaptiveCSVParser()
 {
 }
 
-std::optional<QDateTime> AdaptiveCSVParser::parseDate(QStringView text)
+std::optional<AdaptiveCSVParser::CSVDate> AdaptiveCSVParser::readDate(QStringView text)
 {
     const QString trimmed = trimmedWhitespace(text);
     for (QStringView pattern : datePatterns) {
         const std::optional<QDate> day = DatePatternReader::read(trimmed, pattern);
-        if (day && day->year() >= 1970 && day->year() <= 2100)
-            return brusselsMidnight(day->year(), day->month(), day->day());
+        if (day && day->year() >= 1970 && day->year() <= 2100) {
+            if (const std::optional<QDateTime> midnight = localMidnight(day->year(), day->month(), day->day()))
+                return CSVDate{*midnight, false};
+            return std::nullopt;
+        }
+    }
+    // A day its month lacks (31/02/2024): the month's last day, with a warning.
+    for (QStringView pattern : datePatterns) {
+        if (const std::optional<QDateTime> midnight = pastMonthEndDate(trimmed, pattern))
+            return CSVDate{*midnight, true};
     }
     return std::nullopt;
+}
+
+std::optional<QDateTime> AdaptiveCSVParser::pastMonthEndDate(QStringView text, QStringView pattern)
+{
+    const std::optional<std::array<int, 3>> day = pastMonthEndDay(text, pattern);
+    if (!day)
+        return std::nullopt;
+    return localMidnight((*day)[0], (*day)[1], QDate((*day)[0], (*day)[1], 1).daysInMonth());
+}
+
+std::optional<QDateTime> AdaptiveCSVParser::parseDate(QStringView text)
+{
+    const std::optional<CSVDate> date = readDate(text);
+    return date ? std::optional<QDateTime>(date->date) : std::nullopt;
 }
 
 std::optional<QString> AdaptiveCSVParser::cleanText(QStringView text)
@@ -106,12 +195,28 @@ std::optional<QString> AdaptiveCSVParser::cleanText(const QString &text)
     return result;
 }
 
-std::optional<Decimal> parseCSVAmount(QStringView text)
+std::optional<Decimal> parseCSVAmount(QStringView text, QString *currencyCode)
 {
     QString plain = trimmedWhitespace(text);
     plain.remove(QChar(0x20AC));
+    plain = trimmedWhitespace(std::move(plain));
+    // A currency code before or after the number ("-27,45 EUR", "EUR 12,00").
+    const qsizetype n = plain.size();
+    QString code;
+    if (n > 3 && isAsciiLetter(plain[n - 1]) && isAsciiLetter(plain[n - 2]) && isAsciiLetter(plain[n - 3])
+        && !isAsciiLetter(plain[n - 4])) {
+        code = plain.sliced(n - 3).toUpper();
+        plain.chop(3);
+    } else if (n > 3 && isAsciiLetter(plain[0]) && isAsciiLetter(plain[1]) && isAsciiLetter(plain[2])
+               && !isAsciiLetter(plain[3])) {
+        code = plain.first(3).toUpper();
+        plain.remove(0, 3);
+    }
     plain.remove(u' ');
-    return parseStatementAmount(plain);
+    std::optional<Decimal> amount = parseStatementAmount(plain);
+    if (amount && currencyCode)
+        *currencyCode = code;
+    return amount;
 }
 
 void sortNewestFirst(QList<Transaction> &transactions)
@@ -139,46 +244,128 @@ struct AdaptiveCSVParser::LineReader
 {
     std::optional<int> date;
     std::optional<int> amount;
-    std::optional<int> counterparty;
-    std::optional<int> communication;
+    std::optional<int> debit;
+    std::optional<int> credit;
+    // The columns of a role, best first: a row takes the first that holds text.
+    QList<int> counterparty;
+    QList<int> communication;
+    QList<int> counterpartyAccount;
     std::optional<int> currency;
     std::optional<int> type;
-    std::optional<int> counterpartyAccount;
     // Statements repeat few dates: each distinct cell is read once.
-    QHash<QString, std::optional<QDateTime>> dates;
+    QHash<QString, std::optional<CSVDate>> dates;
     // One import, one moment: asking the clock per row costs a system call each.
     const QDateTime importedAt = Clock::now();
+    QList<ImportWarning> &warnings;
 
-    explicit LineReader(const ColumnMapping &mapping)
-        : date(columnFor(mapping, ColumnRole::date))
-        , amount(columnFor(mapping, ColumnRole::amount))
-        , counterparty(columnFor(mapping, ColumnRole::counterparty))
-        , communication(columnFor(mapping, ColumnRole::communication))
-        , currency(columnFor(mapping, ColumnRole::currency))
-        , type(columnFor(mapping, ColumnRole::transactionType))
-        , counterpartyAccount(columnFor(mapping, ColumnRole::counterpartyAccount))
+    LineReader(const ColumnMapping &mapping, const QStringList &headers, QList<ImportWarning> &warnings)
+        : date(firstOf(columnsFor(mapping, ColumnRole::date, headers)))
+        , amount(firstOf(columnsFor(mapping, ColumnRole::amount, headers)))
+        , debit(firstOf(columnsFor(mapping, ColumnRole::debit, headers)))
+        , credit(firstOf(columnsFor(mapping, ColumnRole::credit, headers)))
+        , counterparty(columnsFor(mapping, ColumnRole::counterparty, headers))
+        , communication(columnsFor(mapping, ColumnRole::communication, headers))
+        , counterpartyAccount(columnsFor(mapping, ColumnRole::counterpartyAccount, headers))
+        , currency(firstOf(columnsFor(mapping, ColumnRole::currency, headers)))
+        , type(firstOf(columnsFor(mapping, ColumnRole::transactionType, headers)))
+        , warnings(warnings)
     {
-        if (!date || !amount)
+        // A signed amount wins; without one, a debit and a credit column stand for it.
+        if (amount) {
+            debit.reset();
+            credit.reset();
+        }
+        if (!date || (!amount && (!debit || !credit)))
             throw CSVParserError::invalidFormat(L10n::string(u"error_csv_detail_missing_date_amount_mapping"));
     }
 
-    std::optional<Transaction> read(const QStringList &line)
+    void leftOut(qint64 line, const QString &detail)
+    {
+        warnings.append(ImportWarning{line, L10n::format(u"import_warning_line_skipped", {line, detail})});
+    }
+
+    // The cleaned text of the first of the columns that holds some (not "nan"); else
+    // that of the first column, as it reads.
+    static std::optional<QString> firstText(const QStringList &line, const QList<int> &columns)
+    {
+        std::optional<QString> first;
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            const std::optional<QString> raw = cell(line, columns[k]);
+            std::optional<QString> text = raw ? cleanText(*raw) : std::nullopt;
+            if (text && !isNan(text))
+                return text;
+            if (k == 0)
+                first = std::move(text);
+        }
+        return first;
+    }
+
+    // The signed amount of a debit/credit row: money out negative, money in positive,
+    // whatever sign is written; none (with a warning) when both or neither hold one.
+    std::optional<Decimal> debitOrCredit(const QStringList &line, qint64 number, QString &code)
+    {
+        std::optional<Decimal> sides[2];
+        const std::optional<int> columns[2] = {debit, credit};
+        for (int k = 0; k < 2; ++k) {
+            const std::optional<QString> raw = cell(line, columns[k]);
+            const QString text = raw ? trimmedWhitespace(*raw) : QString();
+            if (text.isEmpty())
+                continue;
+            QString sideCode;
+            const std::optional<Decimal> value = parseCSVAmount(text, &sideCode);
+            if (!value) {
+                leftOut(number, L10n::format(u"import_warning_detail_unreadable_amount", {elidedForMessage(text)}));
+                return std::nullopt;
+            }
+            // A bank that fills the other column writes 0,00 there.
+            if (!value->isZero()) {
+                sides[k] = value->abs();
+                code = sideCode;
+            }
+        }
+        if (sides[0] && sides[1]) {
+            leftOut(number, L10n::string(u"import_warning_detail_debit_and_credit"));
+            return std::nullopt;
+        }
+        if (!sides[0] && !sides[1]) {
+            leftOut(number, L10n::string(u"import_warning_detail_no_debit_or_credit"));
+            return std::nullopt;
+        }
+        return sides[0] ? -*sides[0] : *sides[1];
+    }
+
+    std::optional<Transaction> read(const QStringList &line, qint64 number)
     {
         const std::optional<QString> dateCell = cell(line, date);
-        const std::optional<QString> amountCell = cell(line, amount);
-        if (!dateCell || !amountCell)
+        if (!dateCell) {
+            leftOut(number, L10n::string(u"import_warning_detail_no_date"));
             return std::nullopt;
+        }
         auto known = dates.constFind(*dateCell);
         if (known == dates.constEnd())
-            known = dates.insert(*dateCell, parseDate(*dateCell));
-        const std::optional<Decimal> value = parseCSVAmount(*amountCell);
-        if (!*known || !value)
+            known = dates.insert(*dateCell, readDate(*dateCell));
+        if (!*known) {
+            leftOut(number, L10n::string(u"import_warning_detail_no_date"));
             return std::nullopt;
-        const std::optional<QString> counterpartyCell = cell(line, counterparty);
-        const std::optional<QString> communicationCell = cell(line, communication);
+        }
+        QString amountCode;
+        std::optional<Decimal> value;
+        if (amount) {
+            const std::optional<QString> amountCell = cell(line, amount);
+            value = amountCell ? parseCSVAmount(*amountCell, &amountCode) : std::nullopt;
+            if (!value) {
+                const QString written = amountCell ? trimmedWhitespace(*amountCell) : QString();
+                leftOut(number, L10n::format(u"import_warning_detail_unreadable_amount", {elidedForMessage(written)}));
+                return std::nullopt;
+            }
+        } else {
+            value = debitOrCredit(line, number, amountCode);
+            if (!value)
+                return std::nullopt;
+        }
+        const std::optional<QString> counterpartyText = firstText(line, counterparty);
+        const std::optional<QString> communicationText = firstText(line, communication);
         const std::optional<QString> typeCell = cell(line, type);
-        const std::optional<QString> counterpartyText = counterpartyCell ? cleanText(*counterpartyCell) : std::nullopt;
-        const std::optional<QString> communicationText = communicationCell ? cleanText(*communicationCell) : std::nullopt;
         const std::optional<QString> typeText = typeCell ? cleanText(*typeCell) : std::nullopt;
 
         QString description;
@@ -188,29 +375,55 @@ struct AdaptiveCSVParser::LineReader
             description = leadingUserCharacters(*communicationText, longestDescription);
         else if (typeText)
             description = *typeText;
-        else
+        else {
+            leftOut(number, L10n::string(u"import_warning_detail_no_text"));
             return std::nullopt;
+        }
 
-        QString currencyCode = euro();
+        // The currency column, else a code written with the amount, else the euro.
+        QString currencyCode = amountCode.isEmpty() || amountCode == euro() ? euro() : amountCode;
         if (const std::optional<QString> currencyCell = cell(line, currency)) {
             const QString trimmed = sharedTrimmed(*currencyCell);
-            if (!trimmed.isEmpty() && trimmed != euro())
-                currencyCode = trimmed;
+            if (!trimmed.isEmpty())
+                currencyCode = trimmed == euro() ? euro() : trimmed;
         }
         std::optional<QString> account;
-        if (const std::optional<QString> accountCell = cell(line, counterpartyAccount)) {
-            QString trimmed = sharedTrimmed(*accountCell);
-            if (!trimmed.isEmpty())
-                account = std::move(trimmed);
+        for (int column : counterpartyAccount) {
+            if (const std::optional<QString> accountCell = cell(line, column)) {
+                QString trimmed = sharedTrimmed(*accountCell);
+                if (!trimmed.isEmpty()) {
+                    account = std::move(trimmed);
+                    break;
+                }
+            }
         }
 
-        Transaction transaction(QUuid::createUuid(), **known, description, *value, currencyCode, counterpartyText,
-                                communicationText, std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown,
-                                importedAt);
+        if ((*known)->pastMonthEnd) {
+            warnings.append(ImportWarning{number, L10n::format(u"import_warning_day_past_month_end",
+                                                               {number, elidedForMessage(trimmedWhitespace(*dateCell))})});
+        }
+        Transaction transaction(QUuid::createUuid(), (*known)->date, description, *value, currencyCode,
+                                counterpartyText, communicationText, std::nullopt, std::nullopt, std::nullopt, false,
+                                BankSource::unknown, importedAt);
         transaction.setCounterpartyAccountNumber(std::move(account));
         return transaction;
     }
 };
+
+// Lines after the header too short to be data are left out like unreadable ones: counted
+// and named, the warnings in line order.
+static void countShortLines(AdaptiveCSVParser::Rows &rows, const QList<qint64> &shortLines)
+{
+    for (qint64 line : shortLines) {
+        ++rows.skippedLineCount;
+        rows.warnings.append(ImportWarning{
+            line, L10n::format(u"import_warning_line_skipped", {line, L10n::string(u"import_warning_detail_too_few_cells")})});
+    }
+    if (!shortLines.isEmpty()) {
+        std::stable_sort(rows.warnings.begin(), rows.warnings.end(),
+                         [](const ImportWarning &a, const ImportWarning &b) { return a.line < b.line; });
+    }
+}
 
 AdaptiveCSVParser::Rows AdaptiveCSVParser::finished(Rows rows) const
 {
@@ -221,36 +434,45 @@ AdaptiveCSVParser::Rows AdaptiveCSVParser::finished(Rows rows) const
     return rows;
 }
 
+// The file line of data line i: as detected, else counted from the header (a structure
+// made by hand has no numbers).
+static qint64 lineNumberOf(const CSVStructure &structure, qsizetype i)
+{
+    return i < structure.dataLineNumbers.size() ? structure.dataLineNumbers[i] : structure.headerRowIndex + 2 + i;
+}
+
 AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(const CSVStructure &structure, const ColumnMapping &mapping) const
 {
-    LineReader reader(mapping);
     Rows rows;
+    LineReader reader(mapping, structure.headers, rows.warnings);
     rows.transactions.reserve(structure.dataLines.size());
-    for (const QStringList &line : structure.dataLines) {
-        if (std::optional<Transaction> transaction = reader.read(line))
+    for (qsizetype i = 0; i < structure.dataLines.size(); ++i) {
+        if (std::optional<Transaction> transaction = reader.read(structure.dataLines[i], lineNumberOf(structure, i)))
             rows.transactions.append(std::move(*transaction));
         else
             ++rows.skippedLineCount;
     }
+    countShortLines(rows, structure.shortLineNumbers);
     return finished(std::move(rows));
 }
 
 AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(CSVStructure &&structure, const ColumnMapping &mapping) const
 {
-    LineReader reader(mapping);
+    Rows rows;
+    LineReader reader(mapping, structure.headers, rows.warnings);
     // Each line's cells are let go once read, so the file is not held twice over.
     structure.rawContent.clear();
     QList<QStringList> lines = std::move(structure.dataLines);
-    Rows rows;
     rows.transactions.reserve(lines.size());
-    for (QStringList &line : lines) {
-        if (std::optional<Transaction> transaction = reader.read(line))
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (std::optional<Transaction> transaction = reader.read(lines[i], lineNumberOf(structure, i)))
             rows.transactions.append(std::move(*transaction));
         else
             ++rows.skippedLineCount;
-        line = QStringList();
+        lines[i] = QStringList();
     }
     lines = QList<QStringList>();
+    countShortLines(rows, structure.shortLineNumbers);
     return finished(std::move(rows));
 }
 
@@ -320,6 +542,7 @@ ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data, CSVStructu
             Rows rows = parseRows(std::move(structure), mapping);
             result.transactions = std::move(rows.transactions);
             result.skippedLineCount = rows.skippedLineCount;
+            result.warnings = std::move(rows.warnings);
             result.needsUserConfirmation = false;
         } catch (const CSVParserError &) {
             // The user confirms the columns instead.

@@ -45,6 +45,13 @@ public:
     {
         QList<Transaction> transactions;
         qsizetype skippedLineCount = 0;
+        QList<ImportWarning> warnings;  // each line left out, each day read as its month's last
+    };
+
+    struct CSVDate
+    {
+        QDateTime date;
+        bool pastMonthEnd = false;  // the cell names a day its month lacks: read as the last
     };
 
     struct DetectedColumns
@@ -57,9 +64,13 @@ public:
     AdaptiveCSVParser();
 
     // The rows of the structure's data lines under the mapping (`data` is not read).
-    // invalidFormat when the mapping has no date or no amount column,
-    // noTransactionsFound when no line gives a row. A line without a readable date or
-    // amount, or without any text for the description, is left out and counted.
+    // invalidFormat when the mapping has no date column, or neither an amount column
+    // nor a debit and a credit column; noTransactionsFound when no line gives a row. A
+    // signed amount column wins over debit and credit columns; without one, a debit is
+    // money out and a credit money in whatever sign is written. Of several columns of
+    // one role the best ranked by BankHeaderTable that holds text is read. A line
+    // without a readable date or amount, with both or neither of debit and credit, or
+    // without any text for the description, is left out, counted and warned of.
     QList<Transaction> parse(const QByteArray &data, const CSVStructure &structure, const ColumnMapping &mapping) const;
     Rows parseRows(const CSVStructure &structure, const ColumnMapping &mapping) const;
     // The same, letting go of the structure's text and cells as the rows are made.
@@ -75,9 +86,15 @@ public:
     DetectedColumns detectColumns(const QByteArray &data) const;
     QList<Transaction> reparseWithMapping(const QByteArray &data, const ColumnMapping &mapping) const;
 
-    // Midnight Europe/Brussels of the day written in the cell, by the first of seven
-    // fixed patterns that reads the whole cell as a day of the years 1970 to 2100.
+    // Local midnight (localMidnight) of the day written in the cell, by the first of
+    // seven fixed patterns that reads the whole cell as a day of the years 1970 to 2100;
+    // failing that, a day 29 to 31 its month lacks, written in one of the patterns, is
+    // the month's last day (pastMonthEnd).
+    static std::optional<CSVDate> readDate(QStringView text);
     static std::optional<QDateTime> parseDate(QStringView text);
+    // The last day of the month, when the text writes in the pattern a day 29 to 31 that
+    // its month lacks; none otherwise.
+    static std::optional<QDateTime> pastMonthEndDate(QStringView text, QStringView pattern);
     // Trimmed, blanks between words made one space (line breaks kept); none when empty.
     static std::optional<QString> cleanText(QStringView text);
     static std::optional<QString> cleanText(const QString &text);
@@ -87,9 +104,10 @@ private:
     Rows finished(Rows rows) const;
 };
 
-// The amount of a CSV cell: blanks and euro signs dropped, then as
-// parseStatementAmount(). None when the cell is no amount.
-std::optional<Decimal> parseCSVAmount(QStringView text);
+// The amount of a CSV cell: blanks, euro signs and a leading or trailing currency code
+// ("-27,45 EUR") dropped, then as parseStatementAmount(). None when the cell is no
+// amount. `currencyCode`, when given, gets the code upper-cased (empty without one).
+std::optional<Decimal> parseCSVAmount(QStringView text, QString *currencyCode = nullptr);
 
 // Newest first; rows of one moment keep their order.
 void sortNewestFirst(QList<Transaction> &transactions);

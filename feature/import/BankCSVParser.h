@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ImportWarning.h"
 #include "model/BankSource.h"
 #include "model/Transaction.h"
 
@@ -14,6 +15,7 @@ public:
     {
         QList<Transaction> transactions;   // newest first, not categorised
         qsizetype skippedLineCount = 0;    // lines left out as unreadable
+        QList<ImportWarning> warnings;     // each line left out, each day read as its month's last
     };
 
     virtual ~BankCSVParser();

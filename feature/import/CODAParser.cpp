@@ -2,12 +2,14 @@
 
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
+#include "import/ImportKeywords.h"
 #include "import/ReaderText.h"
 #include "import/SharedTexts.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
+#include "model/IBANValidator.h"
 
 #include <QVarLengthArray>
 
@@ -87,8 +89,9 @@ static int codaInteger(QStringView text)
 }
 
 // DDMMYY. Day or month 0, or anything unreadable, means no date; a day past the end of
-// its month reads as the month's last day.
-static std::optional<QDateTime> codaDate(QStringView fieldText, StatementDays &days)
+// its month reads as the month's last day, and `pastMonthEnd` then gets the text.
+static std::optional<QDateTime> codaDate(QStringView fieldText, StatementDays &days,
+                                         std::optional<QString> *pastMonthEnd = nullptr)
 {
     QStringView text = fieldText;
     while (!text.isEmpty() && isReaderWhitespace(text.front()))
@@ -103,6 +106,8 @@ static std::optional<QDateTime> codaDate(QStringView fieldText, StatementDays &d
         return std::nullopt;
     const std::optional<int> yy = parseWholeNumber(text.sliced(4, 2));
     const int year = !yy ? 2000 : (*yy > 79 ? 1900 + *yy : 2000 + *yy);
+    if (pastMonthEnd && StatementDays::pastMonthEnd(year, month, day))
+        *pastMonthEnd = text.toString();
     return days.midnight(year, month, day);
 }
 
@@ -122,6 +127,83 @@ static QString withoutSpaces(QStringView text)
             *out++ = c;
     }
     result.truncate(out - result.constData());
+    return result;
+}
+
+static bool isAsciiLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+static bool isAsciiAlphanumeric(QChar c)
+{
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
+}
+
+namespace {
+
+struct CounterpartyFields
+{
+    QString account;
+    QStringView name;
+};
+
+} // namespace
+
+// Record 2.3: the account at 11-47 (a Belgian BBAN at 11-22, position 23 blank; else an
+// IBAN or another account, then blanks and the currency at 45-47), the name at 48-82.
+// An IBAN ends at its country's length (blanks between its groups skipped): some banks
+// write the currency and the name right after it, and these must not be glued to the
+// number. A name that begins before position 48 in that way runs from where it begins.
+static CounterpartyFields counterpartyFields(QStringView third)
+{
+    CounterpartyFields result;
+    result.name = trimmedField(third, 48, 35);
+    if (charAt(third, 23) == u' ') {
+        result.account = withoutSpaces(trimmedField(third, 11, 12));
+        return result;
+    }
+    const QStringView area = field(third, 11, 34);
+    qsizetype start = 0;
+    while (start < area.size() && isReaderWhitespace(area[start]))
+        ++start;
+    std::optional<int> length;
+    if (start + 4 <= area.size() && isAsciiLetter(area[start]) && isAsciiLetter(area[start + 1]))
+        length = IBANValidator::expectedLength(area.sliced(start, 2).toString().toUpper());
+    qsizetype end = start;
+    if (length) {
+        QString number;
+        while (end < area.size() && number.size() < *length) {
+            const QChar c = area[end];
+            if (isAsciiAlphanumeric(c))
+                number += c;
+            else if (c != u' ' || end + 1 >= area.size() || !isAsciiAlphanumeric(area[end + 1]))
+                break;
+            ++end;
+        }
+        if (number.size() == *length)
+            result.account = number;
+        else
+            length.reset();
+    }
+    if (!length) {
+        // No IBAN of a known country: the whole field, as written.
+        result.account = withoutSpaces(trimmedViewWhitespaceAndNewlines(area));
+        return result;
+    }
+    // What follows the IBAN before position 48: blanks and a currency code, or the start
+    // of the name.
+    const qsizetype after = 11 + end;
+    const QStringView rest = field(third, after, 48 - after);
+    qsizetype at = 0;
+    while (at < rest.size() && isReaderWhitespace(rest[at]))
+        ++at;
+    if (at + 3 <= rest.size() && ImportKeywords::list(u"currencyCodes").contains(rest.sliced(at, 3).toString()))
+        at += 3;
+    while (at < rest.size() && isReaderWhitespace(rest[at]))
+        ++at;
+    if (at < rest.size())
+        result.name = trimmedField(third, after + at, 83 - (after + at));
     return result;
 }
 
@@ -210,6 +292,9 @@ struct FirstFields
     std::optional<Decimal> amount;
     std::optional<QDateTime> valueDate;
     std::optional<QDateTime> entryDate;
+    // The dates as written when they lie past their month's end.
+    std::optional<QString> valuePastMonthEnd;
+    std::optional<QString> entryPastMonthEnd;
 };
 
 struct StatementBalances
@@ -254,8 +339,11 @@ using LineBuffer = QVarLengthArray<char16_t, recordLength>;
 
 FirstFields readFirst(QStringView record, StatementDays &days)
 {
-    return {codaAmount(field(record, 32, 1), field(record, 33, 15)), codaDate(field(record, 48, 6), days),
-            codaDate(field(record, 116, 6), days)};
+    FirstFields fields;
+    fields.amount = codaAmount(field(record, 32, 1), field(record, 33, 15));
+    fields.valueDate = codaDate(field(record, 48, 6), days, &fields.valuePastMonthEnd);
+    fields.entryDate = codaDate(field(record, 116, 6), days, &fields.entryPastMonthEnd);
+    return fields;
 }
 
 } // namespace
@@ -308,10 +396,9 @@ static CODATransaction buildMovement(const MovementRecords &m, const FirstFields
     if (movement.isStructuredCommunication)
         movement.communication = formattedStructuredCommunication(movement.communication);
     if (m.third.present()) {
-        const QStringView third = kept.text(m.third, thirdBuffer);
-        const qsizetype accountWidth = charAt(third, 23) == u' ' ? 12 : 34;
-        movement.counterpartyAccount = nonBlank(withoutControlCharacters(withoutSpaces(trimmedField(third, 11, accountWidth))));
-        movement.counterpartyName = nonBlank(withoutControlCharacters(trimmedField(third, 48, 35).toString()));
+        const CounterpartyFields counterparty = counterpartyFields(kept.text(m.third, thirdBuffer));
+        movement.counterpartyAccount = nonBlank(withoutControlCharacters(counterparty.account));
+        movement.counterpartyName = nonBlank(withoutControlCharacters(counterparty.name.toString()));
     }
     return movement;
 }
@@ -496,6 +583,12 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
 
     std::vector<Decimal> sums(balances.size());
     auto take = [&](const MovementRecords &m, const FirstFields &fields, const FirstFields *total) {
+        // The date the line takes (its entry date, else its value date, else its total's),
+        // when the file names a day its month does not have.
+        const FirstFields &dated = fields.valueDate || fields.entryDate || !total ? fields : *total;
+        const std::optional<QString> &pastEnd = dated.entryDate ? dated.entryPastMonthEnd : dated.valuePastMonthEnd;
+        if (pastEnd)
+            warnings.append(ImportWarning{m.line, L10n::format(u"import_warning_day_past_month_end", {m.line, *pastEnd})});
         if (takeMovement)
             takeMovement(buildMovement(m, fields, total, kept, now));
         else

@@ -120,6 +120,7 @@ std::optional<ImportResult> CSVParser::readKnownLayout(const QByteArray &data)
         ImportResult result;
         result.transactions = std::move(rows.transactions);
         result.skippedLineCount = rows.skippedLineCount;
+        result.warnings = std::move(rows.warnings);
         result.sourceType = ImportSourceType::csv;
         result.detectedBank = bank;
         return result;
@@ -186,6 +187,7 @@ QFuture<ImportResult> CSVParser::parseAdaptive(const QByteArray &data, ColumnMap
                          ImportResult result;
                          result.transactions = std::move(rows.transactions);
                          result.skippedLineCount = rows.skippedLineCount;
+                         result.warnings = std::move(rows.warnings);
                          result.sourceType = ImportSourceType::csv;
                          result.detectedBank = bank;
                          return result;

@@ -16,6 +16,8 @@ struct CSVStructure
     QStringList headers;             // trimmed header cells
     QList<QStringList> dataLines;    // untrimmed cells of every kept line after the header
     QString rawContent;              // the whole decoded text
+    QList<qint64> dataLineNumbers;   // the file line (from 1) each data line begins on
+    QList<qint64> shortLineNumbers;  // lines after the header with too few cells to be data
 
     bool operator==(const CSVStructure &) const = default;
 };

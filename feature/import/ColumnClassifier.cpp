@@ -1,5 +1,6 @@
 #include "import/ColumnClassifier.h"
 
+#include "import/BankHeaderTable.h"
 #include "import/ImportKeywords.h"
 #include "import/ReaderText.h"
 #include "platform/LanguageModel.h"
@@ -220,6 +221,16 @@ QStringList ColumnClassifier::samples(const CSVStructure &structure, int column,
 
 ColumnClassifier::RoleGuess ColumnClassifier::classifyHeader(QStringView header) const
 {
+    const RoleGuess byKeyword = classifyHeaderKeywords(header);
+    // A header cell a known bank writes says what its column holds, also where the
+    // keywords would guess otherwise (KBC's "Valuta" is the value date).
+    if (const std::optional<BankHeaderTable::Entry> known = BankHeaderTable::find(header))
+        return {known->role, known->role == byKeyword.first ? byKeyword.second : bankHeaderConfidence};
+    return byKeyword;
+}
+
+ColumnClassifier::RoleGuess ColumnClassifier::classifyHeaderKeywords(QStringView header) const
+{
     const QString normalized = trimmedWhitespace(header.toString().toLower());
     if (containsKeyword(normalized, dateHeaders))
         return {ColumnRole::date, 0.9f};
@@ -300,11 +311,20 @@ ColumnClassifier::RoleGuess ColumnClassifier::classifyValues(const QStringList &
 
 QList<DetectedColumn> ColumnClassifier::resolveConflicts(QList<DetectedColumn> columns)
 {
-    for (ColumnRole role : {ColumnRole::date, ColumnRole::amount}) {
+    for (ColumnRole role : {ColumnRole::date, ColumnRole::amount, ColumnRole::debit, ColumnRole::credit}) {
+        // The best-ranked column of a known bank layout (the booking date before the
+        // value date), then the most confident, then the leftmost.
         qsizetype keeper = -1;
+        int keeperRank = 0;
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (columns[i].assignedRole == role && (keeper < 0 || columns[i].confidence > columns[keeper].confidence))
+            if (columns[i].assignedRole != role)
+                continue;
+            const int rank = BankHeaderTable::rank(columns[i].header, role);
+            if (keeper < 0 || rank < keeperRank
+                || (rank == keeperRank && columns[i].confidence > columns[keeper].confidence)) {
                 keeper = i;
+                keeperRank = rank;
+            }
         }
         for (qsizetype i = 0; i < columns.size(); ++i) {
             if (i != keeper && columns[i].assignedRole == role) {
@@ -322,7 +342,11 @@ float ColumnClassifier::overallConfidence(const QList<DetectedColumn> &columns)
         const auto it = std::find_if(columns.begin(), columns.end(), [&](const DetectedColumn &c) { return c.assignedRole == role; });
         return it == columns.end() ? 0.0f : it->confidence;
     };
-    return std::min(first(ColumnRole::date), first(ColumnRole::amount));
+    // Without a signed amount, a debit and a credit column together stand for it.
+    const bool amount = std::any_of(columns.begin(), columns.end(),
+                                    [](const DetectedColumn &c) { return c.assignedRole == ColumnRole::amount; });
+    const float money = amount ? first(ColumnRole::amount) : std::min(first(ColumnRole::debit), first(ColumnRole::credit));
+    return std::min(first(ColumnRole::date), money);
 }
 
 ColumnClassifier::Classification ColumnClassifier::classify(const CSVStructure &structure) const
@@ -344,6 +368,17 @@ ColumnClassifier::Classification ColumnClassifier::classify(const CSVStructure &
                 role = confidence > 0.0f ? role : ColumnRole::ignore;
                 confidence = std::max(confidence, 0.0f);
             }
+        }
+        // A counterparty column that holds account numbers (a bank's bare "Tegenpartij")
+        // is the counterparty's account.
+        if (role == ColumnRole::counterparty) {
+            QStringList present;
+            for (const QString &sample : column.sampleValues) {
+                if (!sample.isEmpty())
+                    present.append(sample);
+            }
+            if (ibanScore(present) > 0.5f)
+                role = ColumnRole::counterpartyAccount;
         }
         column.assignedRole = role;
         column.confidence = confidence;

@@ -14,9 +14,11 @@
 
 class LanguageModel;
 
-// Proposes a role for every column of a CSV file of unknown layout, from Dutch,
-// French and English header keywords and from a few sample values, with one overall
-// confidence (the weaker of the date and the amount column). A value type holding its
+// Proposes a role for every column of a CSV file of unknown layout, from the header
+// cells of the big Belgian banks' exports (BankHeaderTable), from Dutch, French and
+// English header keywords and from a few sample values, with one overall confidence
+// (the weaker of the date and the amount column, or of the debit and credit columns
+// where there is no amount). A value type holding its
 // keyword lists (import-keywords.tsv); pure and usable from any thread.
 class ColumnClassifier
 {
@@ -39,6 +41,9 @@ public:
     using RoleGuess = std::pair<ColumnRole, float>;
 
     static constexpr int sampleLines = 5;
+    // A header cell of a known bank's export (BankHeaderTable) whose role the keywords
+    // do not give; where they give it, their confidence stands.
+    static constexpr float bankHeaderConfidence = 0.9f;
     static constexpr int modelSampleLines = 3;
     static constexpr float modelConfidence = 0.85f;
 
@@ -47,11 +52,15 @@ public:
     // One column per header, in header order, and the overall confidence. Never fails.
     Classification classify(const CSVStructure &structure) const;
     RoleGuess classifyHeader(QStringView header) const;
+    // The keyword lists alone.
+    RoleGuess classifyHeaderKeywords(QStringView header) const;
     RoleGuess classifyValues(const QStringList &samples) const;
-    // A date column keeps its role only in the most confident column (the leftmost on
-    // a tie), likewise the amount; the others become ignore at 0.
+    // A date column keeps its role only in one column: the best ranked by the bank
+    // header table, then the most confident, then the leftmost; likewise the amount, the
+    // debit and the credit. The others become ignore at 0.
     static QList<DetectedColumn> resolveConflicts(QList<DetectedColumn> columns);
-    // The weaker of the first date and the first amount column; 0 when one is missing.
+    // The weaker of the first date and the first amount column (without one, the weakest
+    // of the first date, debit and credit columns); 0 when one is missing.
     static float overallConfidence(const QList<DetectedColumn> &columns);
 
     // Shares of the samples that pass each test.

@@ -80,27 +80,44 @@ BankCSVParser::Rows CrelanParser::parseRows(const QByteArray &data) const
 
     const QString euro = QStringLiteral("EUR");
     const QDateTime importedAt = Clock::now();
-    QHash<QString, std::optional<QDateTime>> dates;
+    const QList<qint64> numbers = DelimiterDetector::lineNumbers(*text, lines);
+    // Each distinct date cell read once; true where it names a day its month lacks.
+    QHash<QString, std::optional<std::pair<QDateTime, bool>>> dates;
     Rows rows;
+    const auto leftOut = [&](qint64 line, const QString &detail) {
+        ++rows.skippedLineCount;
+        rows.warnings.append(ImportWarning{line, L10n::format(u"import_warning_line_skipped", {line, detail})});
+    };
     for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qint64 number = numbers[i];
         const QStringList cells = parseCSVLine(trimmedWhitespace(lines[i]));
         const std::optional<QString> dateCell = usable(cells, columns, u"Datum");
         const std::optional<QString> amountCell = usable(cells, columns, u"Bedrag");
-        if (!dateCell || !amountCell) {
-            ++rows.skippedLineCount;
+        if (!dateCell) {
+            leftOut(number, L10n::string(u"import_warning_detail_no_date"));
             continue;
         }
         const QString dateText = trimmedWhitespace(*dateCell);
         auto known = dates.constFind(dateText);
         if (known == dates.constEnd()) {
-            std::optional<QDateTime> date;
-            if (const std::optional<QDate> day = DatePatternReader::read(dateText, u"dd/MM/yy"))
-                date = brusselsMidnight(day->year(), day->month(), day->day());
+            std::optional<std::pair<QDateTime, bool>> date;
+            if (const std::optional<QDate> day = DatePatternReader::read(dateText, u"dd/MM/yy")) {
+                if (const std::optional<QDateTime> midnight = localMidnight(day->year(), day->month(), day->day()))
+                    date = std::pair(*midnight, false);
+            } else if (const std::optional<QDateTime> last = AdaptiveCSVParser::pastMonthEndDate(dateText, u"dd/MM/yy")) {
+                date = std::pair(*last, true);
+            }
             known = dates.insert(dateText, date);
         }
-        const std::optional<Decimal> amount = parseCSVAmount(*amountCell);
-        if (!*known || !amount) {
-            ++rows.skippedLineCount;
+        if (!*known) {
+            leftOut(number, L10n::string(u"import_warning_detail_no_date"));
+            continue;
+        }
+        QString amountCode;
+        const std::optional<Decimal> amount = amountCell ? parseCSVAmount(*amountCell, &amountCode) : std::nullopt;
+        if (!amount) {
+            const QString written = amountCell ? trimmedWhitespace(*amountCell) : QString();
+            leftOut(number, L10n::format(u"import_warning_detail_unreadable_amount", {elidedForMessage(written)}));
             continue;
         }
         const auto cleaned = [&](QStringView name) -> std::optional<QString> {
@@ -119,20 +136,26 @@ BankCSVParser::Rows CrelanParser::parseRows(const QByteArray &data) const
         else if (type)
             description = *type;
         else {
-            ++rows.skippedLineCount;
+            leftOut(number, L10n::string(u"import_warning_detail_no_text"));
             continue;
         }
 
         // Crelan writes the currency when it has the column, even an empty one.
         const std::optional<QString> currencyCell = usable(cells, columns, u"Munt");
-        const QString currency = currencyCell ? trimmedWhitespace(*currencyCell) : euro;
+        const QString currency = currencyCell ? trimmedWhitespace(*currencyCell)
+            : amountCode.isEmpty()            ? euro
+                                              : amountCode;
         std::optional<QString> counterpartyAccount;
         if (const std::optional<QString> accountCell = usable(cells, columns, u"Rekening tegenpartij")) {
             const QString trimmed = trimmedWhitespace(*accountCell);
             if (!trimmed.isEmpty())
                 counterpartyAccount = trimmed;
         }
-        Transaction transaction(QUuid::createUuid(), **known, description, *amount, currency, counterparty,
+        if ((*known)->second) {
+            rows.warnings.append(ImportWarning{
+                number, L10n::format(u"import_warning_day_past_month_end", {number, elidedForMessage(dateText)})});
+        }
+        Transaction transaction(QUuid::createUuid(), (*known)->first, description, *amount, currency, counterparty,
                                 communication, std::nullopt, std::nullopt, std::nullopt, false, m_bankSource,
                                 importedAt);
         transaction.setCounterpartyAccountNumber(counterpartyAccount);

@@ -110,6 +110,24 @@ QList<QStringView> DelimiterDetector::records(QStringView text)
     return result;
 }
 
+QList<qint64> DelimiterDetector::lineNumbers(QStringView text, const QList<QStringView> &records)
+{
+    QList<qint64> numbers;
+    numbers.reserve(records.size());
+    qint64 line = 1;
+    qsizetype at = 0;
+    for (QStringView record : records) {
+        const qsizetype start = record.data() - text.data();
+        for (; at < start; ++at) {
+            const QChar c = text[at];
+            if (isReaderNewline(c) && !(c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n'))
+                ++line;
+        }
+        numbers.append(line);
+    }
+    return numbers;
+}
+
 QChar DelimiterDetector::detectDelimiter(const QStringList &lines)
 {
     return detectDelimiter(views(lines));
@@ -248,11 +266,17 @@ CSVStructure DelimiterDetector::detect(const QByteArray &data) const
     for (const QString &cell : parseCSVLine(lines[header.index], structure.delimiter))
         structure.headers.append(trimmedWhitespace(cell));
     const int fewestCells = header.expectedCellCount - 1;
+    const QList<qint64> numbers = lineNumbers(text, lines);
     structure.dataLines.reserve(lines.size() - header.index - 1);
+    structure.dataLineNumbers.reserve(lines.size() - header.index - 1);
     for (qsizetype i = header.index + 1; i < lines.size(); ++i) {
         QStringList cells = splitRecord(lines[i], structure.delimiter, header.expectedCellCount);
-        if (cells.size() >= fewestCells)
+        if (cells.size() >= fewestCells) {
             structure.dataLines.append(std::move(cells));
+            structure.dataLineNumbers.append(numbers[i]);
+        } else {
+            structure.shortLineNumbers.append(numbers[i]);
+        }
     }
     if (structure.dataLines.isEmpty())
         throw CSVParserError::noTransactionsFound();

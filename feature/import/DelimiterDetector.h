@@ -45,6 +45,10 @@ public:
     // swallow the rest of the file. Views into `text`.
     static QList<QStringView> records(QStringView text);
 
+    // The line of the text (from 1; CR LF is one break) each record, a view into `text`
+    // in text order as records() gives them, begins on.
+    static QList<qint64> lineNumbers(QStringView text, const QList<QStringView> &records);
+
     static QChar detectDelimiter(const QList<QStringView> &lines);
     static QChar detectDelimiter(const QStringList &lines);
     static HeaderRow detectHeaderRow(const QList<QStringView> &lines, QChar delimiter);

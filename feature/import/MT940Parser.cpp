@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
+#include "import/SharedTexts.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
@@ -104,6 +105,13 @@ static std::optional<QDateTime> valueDate(QStringView text, StatementDays &days)
     return days.midnight(yy > 79 ? 1900 + yy : 2000 + yy, month, day);
 }
 
+static bool valueDatePastMonthEnd(QStringView text)
+{
+    const int yy = twoDigits(text.sliced(0, 2));
+    return StatementDays::pastMonthEnd(yy > 79 ? 1900 + yy : 2000 + yy, twoDigits(text.sliced(2, 2)),
+                                       twoDigits(text.sliced(4, 2)));
+}
+
 static std::optional<QString> structuredCommunication(QStringView text)
 {
     // +++ddd/dddd/ddddd+++
@@ -160,6 +168,8 @@ static QString cleanedInformation(QStringView text)
         ++i;
     }
     result.truncate(out - begin);
+    // Kept for the row's life: give back what the sub-field codes and spaces took.
+    result.squeeze();
     return result;
 }
 
@@ -218,8 +228,10 @@ static Information readInformation(QStringView raw)
         }
         start = end + 1;
     }
-    if (info.counterparty)
-        info.description = description;
+    if (info.counterparty) {
+        description.squeeze();
+        info.description = std::move(description);
+    }
     return info;
 }
 
@@ -228,6 +240,7 @@ struct EntryOutcome
 {
     std::optional<MT940Entry> entry;
     QString skipped;  // localised detail when left out
+    std::optional<QString> pastMonthEnd;  // the value date as written, when its day is past its month's end
 };
 
 static EntryOutcome parseEntry(QStringView rawContent, QStringView information, StatementDays &days,
@@ -245,6 +258,8 @@ static EntryOutcome parseEntry(QStringView rawContent, QStringView information, 
         outcome.skipped = L10n::string(u"import_warning_detail_no_date");
         return outcome;
     }
+    if (valueDatePastMonthEnd(content.first(6)))
+        outcome.pastMonthEnd = content.first(6).toString();
 
     // The entry date (MMDD) is skipped; some banks write four spaces in its place.
     qsizetype pos = 6;
@@ -396,6 +411,7 @@ private:
     ImportResult &m_result;
     StatementDays m_days;
     UuidGenerator m_uuids;
+    SharedTexts m_names;  // counterparty names and accounts come back row after row
     QString m_fallbackDescription;
     QDateTime m_now;
     QList<Transaction> m_transactions;  // reserved once: growing would move every row
@@ -528,6 +544,8 @@ void MT940Reading::endEntry()
     if (outcome.entry) {
         m_sum += outcome.entry->amount;
         m_entries.push_back(std::move(*outcome.entry));
+        if (outcome.pastMonthEnd)
+            warn(m_entryLine, L10n::format(u"import_warning_day_past_month_end", {m_entryLine, *outcome.pastMonthEnd}));
     } else {
         warn(m_entryLine, L10n::format(u"import_warning_line_skipped", {m_entryLine, outcome.skipped}));
     }
@@ -579,13 +597,13 @@ void MT940Reading::endBlock()
     for (MT940Entry &entry : entries) {
         std::optional<QString> counterparty;
         if (entry.counterparty)
-            counterparty = storableText(*entry.counterparty);
+            counterparty = m_names.shared(storableText(*entry.counterparty));
         std::optional<QString> communication;
         if (entry.communication)
             communication = withoutControlCharacters(std::move(*entry.communication));
         std::optional<QString> counterpartyAccount;
         if (entry.counterpartyAccount)
-            counterpartyAccount = withoutControlCharacters(std::move(*entry.counterpartyAccount));
+            counterpartyAccount = m_names.shared(withoutControlCharacters(std::move(*entry.counterpartyAccount)));
         Transaction transaction(m_uuids.next(), entry.valueDate, storableText(entry.description), entry.amount,
                                 currency, std::move(counterparty), std::move(communication), std::nullopt,
                                 std::nullopt, std::nullopt, false, bank, m_now);

@@ -103,7 +103,13 @@ ImportResult OFXParser::read(const QByteArray &data) const
             block.resize(0);
             appendDecodedText(block, bytes.sliced(blockStart, at - blockStart), encoding);
             QString skipped;
-            if (std::optional<Transaction> transaction = parseTransaction(block, importedAt, uuids, names, skipped)) {
+            std::optional<QString> pastMonthEnd;
+            if (std::optional<Transaction> transaction =
+                    parseTransaction(block, importedAt, uuids, names, skipped, pastMonthEnd)) {
+                if (pastMonthEnd) {
+                    result.warnings.append(ImportWarning{
+                        blockLine, L10n::format(u"import_warning_day_past_month_end", {blockLine, *pastMonthEnd})});
+                }
                 const Categorization answer = categorizer.categorize(*transaction);
                 transaction->setCategory(answer.category);
                 transaction->setSubcategory(answer.subcategory);
@@ -159,10 +165,15 @@ struct ElementValue
 static std::array<ElementValue, elementCount> elementValues(QStringView block);
 
 std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt,
-                                                       UuidGenerator &uuids, SharedTexts &names, QString &skipped)
+                                                       UuidGenerator &uuids, SharedTexts &names, QString &skipped,
+                                                       std::optional<QString> &pastMonthEnd)
 {
+    pastMonthEnd.reset();
     const std::array<ElementValue, elementCount> values = elementValues(block);
-    const std::optional<QDateTime> date = values[posted].present ? parseDate(values[posted].view()) : std::nullopt;
+    bool pastEnd = false;
+    const std::optional<QDateTime> date = values[posted].present ? parseDate(values[posted].view(), pastEnd) : std::nullopt;
+    if (pastEnd)
+        pastMonthEnd = elidedForMessage(values[posted].view());
     if (!date) {
         skipped = L10n::string(u"import_warning_detail_no_date");
         return std::nullopt;
@@ -374,8 +385,10 @@ static int digitsValue(QStringView text)
     return value;
 }
 
-// yyyyMMdd, then HHmmss and ".SSS" when the pattern has them; exact digit counts.
-static std::optional<QDateTime> fixedPatternDate(QStringView text, qsizetype patternLength)
+// yyyyMMdd, then HHmmss and ".SSS" when the pattern has them; exact digit counts. A day
+// alone (or at 00:00:00) is that calendar day, local midnight like every statement's
+// days; a time of day is read in UTC.
+static std::optional<QDateTime> fixedPatternDate(QStringView text, qsizetype patternLength, bool &pastMonthEnd)
 {
     if (text.size() != patternLength || !allDigits(text.first(8)))
         return std::nullopt;
@@ -387,6 +400,7 @@ static std::optional<QDateTime> fixedPatternDate(QStringView text, qsizetype pat
     if (!first.isValid() || day < 1 || day > 31)
         return std::nullopt;
     const QDate date(year, month, std::min(day, first.daysInMonth()));
+    pastMonthEnd = day > first.daysInMonth();
     QTime time(0, 0);
     if (patternLength >= 14) {
         if (!allDigits(text.sliced(8, 6)))
@@ -400,6 +414,8 @@ static std::optional<QDateTime> fixedPatternDate(QStringView text, qsizetype pat
             time = time.addMSecs(digitsValue(text.sliced(15, 3)));
         }
     }
+    if (time == QTime(0, 0))
+        return localMidnight(date.year(), date.month(), date.day());
     return QDateTime(date, time, Qt::UTC);
 }
 
@@ -413,10 +429,10 @@ static QStringView trimmedViewWhitespace(QStringView text)
     return text;
 }
 
-static std::optional<QDateTime> patternDate(QStringView text)
+static std::optional<QDateTime> patternDate(QStringView text, bool &pastMonthEnd)
 {
     for (qsizetype length : {14, 18, 8}) {
-        if (std::optional<QDateTime> date = fixedPatternDate(text.first(std::min(length, text.size())), length))
+        if (std::optional<QDateTime> date = fixedPatternDate(text.first(std::min(length, text.size())), length, pastMonthEnd))
             return date;
     }
     return std::nullopt;
@@ -424,16 +440,23 @@ static std::optional<QDateTime> patternDate(QStringView text)
 
 std::optional<QDateTime> OFXParser::parseDate(QStringView value)
 {
+    bool pastMonthEnd = false;
+    return parseDate(value, pastMonthEnd);
+}
+
+std::optional<QDateTime> OFXParser::parseDate(QStringView value, bool &pastMonthEnd)
+{
+    pastMonthEnd = false;
     // A value of one line (the usual) is read without copying it.
     if (std::none_of(value.begin(), value.end(), isReaderNewline)) {
         const qsizetype open = value.indexOf(u'[');
         const qsizetype close = value.lastIndexOf(u']');
         if (open < 0 || close < open)
-            return patternDate(trimmedViewWhitespace(value));
+            return patternDate(trimmedViewWhitespace(value), pastMonthEnd);
         // A zone suffix with nothing but blanks after it (the usual) is cut off the view.
         const QStringView after = value.sliced(close + 1);
         if (std::all_of(after.begin(), after.end(), isReaderWhitespace))
-            return patternDate(trimmedViewWhitespace(value.first(open)));
+            return patternDate(trimmedViewWhitespace(value.first(open)), pastMonthEnd);
     }
     QString text;
     // Remove "[...]" greedily within each line, as "\[.*\]" does.
@@ -453,7 +476,7 @@ std::optional<QDateTime> OFXParser::parseDate(QStringView value)
             text += value[lineEnd];
         lineStart = lineEnd + 1;
     }
-    return patternDate(trimmedViewWhitespace(text));
+    return patternDate(trimmedViewWhitespace(text), pastMonthEnd);
 }
 
 std::optional<Decimal> OFXParser::parseAmount(QStringView value)

@@ -38,9 +38,13 @@ private:
     using Categorization = TransactionCategorizer::Categorization;
     // The transaction of one block, or none with the localised reason in `skipped`. Equal
     // names share one text through `names`.
+    // `pastMonthEnd` gets the date as written when it names a day its month lacks (read as
+    // the month's last day).
     static std::optional<Transaction> parseTransaction(QStringView block, const QDateTime &importedAt,
-                                                       UuidGenerator &uuids, SharedTexts &names, QString &skipped);
+                                                       UuidGenerator &uuids, SharedTexts &names, QString &skipped,
+                                                       std::optional<QString> &pastMonthEnd);
     static std::optional<QDateTime> parseDate(QStringView value);
+    static std::optional<QDateTime> parseDate(QStringView value, bool &pastMonthEnd);
     static std::optional<Decimal> parseAmount(QStringView value);
     static QString typeLabel(const QString &type);
     static QString cleanText(QStringView text);

@@ -1,5 +1,6 @@
 #include "import/ReaderText.h"
 
+#include "core/CalendarDates.h"
 #include "core/Trim.h"
 
 #include <QTimeZone>
@@ -179,18 +180,16 @@ std::optional<Decimal> parsePlainDecimal(QStringView text)
     return Decimal::parse(text);
 }
 
-static const QTimeZone &brusselsZone()
-{
-    static const QTimeZone zone("Europe/Brussels");
-    return zone;
-}
-
-std::optional<QDateTime> brusselsMidnight(int year, int month, int day)
+std::optional<QDateTime> localMidnight(int year, int month, int day)
 {
     const QDate date(year, month, day);
     if (!date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(0, 0), brusselsZone());
+    const QDateTime start = CalendarDates::startOfDay(date, CalendarDates::current());
+    if (!start.isValid())
+        return std::nullopt;
+    // The instant alone, in UTC: compact, and read the same by every zone-aware caller.
+    return QDateTime::fromMSecsSinceEpoch(start.toMSecsSinceEpoch(), Qt::UTC);
 }
 
 QString elidedForMessage(QStringView text)

@@ -70,8 +70,10 @@ std::optional<int> parseWholeNumber(QStringView text);
 // (at least one digit), no exponent. None otherwise.
 std::optional<Decimal> parsePlainDecimal(QStringView text);
 
-// Midnight of the day in Europe/Brussels; none when the day does not exist.
-std::optional<QDateTime> brusselsMidnight(int year, int month, int day);
+// The start of the calendar day in the process's zone (the zone the window shows days
+// in), as a UTC value: a statement's day stays that day wherever the machine is. None
+// when the day does not exist.
+std::optional<QDateTime> localMidnight(int year, int month, int day);
 
 // Newest first; transactions of one moment keep their order. Sorts keys, not the
 // transactions themselves, so no second copy of a large list is made.

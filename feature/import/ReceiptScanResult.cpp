@@ -13,7 +13,7 @@ std::optional<Transaction> ReceiptScanResult::toTransaction() const
     const QDateTime now = Clock::now();
     QDateTime when = now;
     if (date) {
-        if (const std::optional<QDateTime> midnight = brusselsMidnight(date->year(), date->month(), date->day()))
+        if (const std::optional<QDateTime> midnight = localMidnight(date->year(), date->month(), date->day()))
             when = *midnight;
     }
     std::optional<QString> merchant;

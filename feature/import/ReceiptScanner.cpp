@@ -236,7 +236,7 @@ std::optional<QDate> ReceiptScanner::extractDate(const QList<TextBlock> &blocks)
             const std::optional<QDate> day = DatePatternReader::read(text, format, "nl_BE");
             if (!day)
                 continue;
-            const std::optional<QDateTime> midnight = brusselsMidnight(day->year(), day->month(), day->day());
+            const std::optional<QDateTime> midnight = localMidnight(day->year(), day->month(), day->day());
             if (midnight && *midnight <= now && *midnight >= yearAgo)
                 return day;
         }

@@ -29,8 +29,16 @@ std::optional<QDateTime> StatementDays::dayMidnight(int year, int month, int day
     const auto found = m_days.constFind(key);
     if (found != m_days.constEnd())
         return *found;
-    std::optional<QDateTime> value = brusselsMidnight(date.year(), date.month(), date.day());
+    std::optional<QDateTime> value = localMidnight(date.year(), date.month(), date.day());
     if (value)
         m_days.insert(key, *value);
     return value;
+}
+
+bool StatementDays::pastMonthEnd(int year, int month, int day)
+{
+    if (month < 1 || month > 12 || day < 29 || day > 31)
+        return false;
+    const QDate first(year, month, 1);
+    return first.isValid() && day > first.daysInMonth();
 }

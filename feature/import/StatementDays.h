@@ -5,15 +5,17 @@
 
 #include <optional>
 
-// Midnights in Europe/Brussels of the days a statement names. A day 29 to 31 past the
-// end of its month reads as that month's last day: banks date end-of-month interest
-// "30 February". Month outside 1-12 or day outside 1-31 is no date. A day asked for
-// again gives the same shared value, so a large statement holds one date per day.
-// Not thread-safe; one per read.
+// Midnights (localMidnight) of the days a statement names. A day 29 to 31 past the end
+// of its month reads as that month's last day: banks date end-of-month interest
+// "30 February"; the reader warns of it (pastMonthEnd). Month outside 1-12 or day
+// outside 1-31 is no date. A day asked for again gives the same shared value, so a large
+// statement holds one date per day. Not thread-safe; one per read.
 class StatementDays
 {
 public:
     std::optional<QDateTime> midnight(int year, int month, int day);
+    // Whether the day lies past the end of its (valid) month, so midnight() moved it.
+    static bool pastMonthEnd(int year, int month, int day);
 
 private:
     std::optional<QDateTime> dayMidnight(int year, int month, int day);

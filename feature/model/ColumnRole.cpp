@@ -7,7 +7,7 @@ namespace {
 
 // Declaration order.
 constexpr QStringView kRawValues[] = {
-    u"date", u"amount", u"balance", u"currency", u"counterparty", u"counterpartyAccount",
+    u"date", u"amount", u"debit", u"credit", u"balance", u"currency", u"counterparty", u"counterpartyAccount",
     u"communication", u"transactionType", u"account", u"ignore",
 };
 
@@ -20,6 +20,8 @@ QString displayNameKey(ColumnRole role)
     switch (role) {
     case ColumnRole::date: return QStringLiteral("column_role_date");
     case ColumnRole::amount: return QStringLiteral("column_role_amount");
+    case ColumnRole::debit: return QStringLiteral("column_role_debit");
+    case ColumnRole::credit: return QStringLiteral("column_role_credit");
     case ColumnRole::balance: return QStringLiteral("column_role_balance");
     case ColumnRole::currency: return QStringLiteral("column_role_currency");
     case ColumnRole::counterparty: return QStringLiteral("column_role_counterparty");

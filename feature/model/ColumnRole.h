@@ -9,10 +9,14 @@
 #include <optional>
 
 // The role of one CSV column. The raw value is the case name; remembered column
-// mappings store it, so it must never change.
+// mappings store it, so it must never change. `debit` and `credit` are the two columns
+// of a file that writes money out and money in apart, read only where no column holds
+// the signed amount.
 enum class ColumnRole {
     date,
     amount,
+    debit,
+    credit,
     balance,
     currency,
     counterparty,

@@ -55,10 +55,14 @@ IBANValidator::Result IBANValidator::validate(QStringView text)
     // Normalised text is upper-case, so an ASCII letter here is A-Z.
     if (!isAsciiUpper(iban[0]) || !isAsciiUpper(iban[1]))
         return Result::invalid(Failure::badCountryCode());
+    // Two letters that name no IBAN country (ZZ, XA ...) are a typing error too.
+    const QStringView country = QStringView(iban).first(2);
+    const std::optional<int> expected = expectedLength(country);
+    if (!expected)
+        return Result::invalid(Failure::badCountryCode());
     if (mod97(iban) != 1)
         return Result::invalid(Failure::checksumFailed());
-    const QStringView country = QStringView(iban).first(2);
-    if (const auto expected = expectedLength(country); expected && *expected != length)
+    if (*expected != length)
         return Result::invalid(Failure::wrongLengthForCountry(*expected));
     if (country == u"BE" && !belgianCheckDigitsValid(iban))
         return Result::invalid(Failure::belgianCheckDigitsFailed());

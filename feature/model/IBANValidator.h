@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// Checks a typed IBAN: registry lengths, ISO 7064 MOD 97-10 check digits and, for
-// Belgium, the national check digits. Only ASCII letters and digits count as IBAN
+// Checks a typed IBAN: a country of the registry's length table with its length,
+// ISO 7064 MOD 97-10 check digits and, for Belgium, the national check digits. Only ASCII letters and digits count as IBAN
 // characters; other scripts' digits and letters make the IBAN invalid.
 class IBANValidator
 {

@@ -685,6 +685,37 @@ StoreResult<void> ModelContext::visitRecords(const FetchPlan &plan, const std::f
     return {};
 }
 
+StoreResult<void> ModelContext::visitStoredRows(const RecordSchema &type, const std::vector<qint64> &rowIds,
+                                                const std::function<void(qint64, const StoredRecord &)> &visit)
+{
+    FetchPlan plan;
+    plan.type = &type;
+    auto found = fetchTable(plan);
+    if (!found)
+        return found.error();
+    const Table &table = *found.value();
+    noteDataVersion();
+    std::shared_ptr<StoredRecord> scratch = type.makeBlank();
+    scratch->m_context = this;
+    scratch->m_state = RecordState::saved;
+    scratch->m_generation = m_generation;
+    const int count = type.fieldCount();
+    for (qint64 rowId : rowIds) {
+        StoreError error;
+        StatementUse use;
+        bool exists = false;
+        if (!selectRow(table, rowId, use, exists, error))
+            return error;
+        if (!exists)
+            continue;
+        for (int i = 0; i < count; ++i)
+            type.field(i).loadColumn(*scratch, use.statement, i + 1);
+        scratch->m_identifier = PersistentIdentifier::permanent(table.scope, rowId);
+        visit(rowId, *scratch);
+    }
+    return {};
+}
+
 bool ModelContext::selectRow(const Table &table, qint64 rowId, StatementUse &use, bool &found, StoreError &error)
 {
     const RecordSchema &type = *table.type;
@@ -1110,6 +1141,12 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
     // thread have not seen yet came from elsewhere and is remote; after our commit, the
     // one further change they see is ours.
     tellSiblings(false);
+    bool othersCommitted = false;
+    {
+        bool ok = false;
+        const qint64 version = readDataVersion(&ok);
+        othersCommitted = !ok || (m_dataVersion >= 0 && version != m_dataVersion);
+    }
     std::vector<qint64> insertedRowIds;
     StoreResult<void> written;
     if (work)
@@ -1130,8 +1167,23 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
         return written.error();
     }
 
-    // Committed: bring the records' bookkeeping in line with the store (the cleared
-    // tables first: the rows inserted below are not theirs).
+    // Committed: what was written, for whoever keeps copies of the rows; then the records'
+    // bookkeeping in line with the store (the cleared tables first: the rows inserted
+    // below are not theirs).
+    m_lastSave = SaveSummary();
+    m_lastSave.followsOtherCommit = othersCommitted;
+    for (const auto &[type, table] : m_tables) {
+        if (table.clearing)
+            m_lastSave.tables[type].cleared = true;
+    }
+    for (size_t i = 0; i < m_inserted.size(); ++i)
+        m_lastSave.tables[&m_inserted[i]->recordSchema()].inserted.push_back(insertedRowIds[i]);
+    for (const Changed &entry : std::as_const(m_changed)) {
+        if (!entry.record->m_pendingDelete)
+            m_lastSave.tables[&entry.record->recordSchema()].changed.push_back(entry.record->m_identifier.rowId());
+    }
+    for (const auto &record : std::as_const(m_deleted))
+        m_lastSave.tables[&record->recordSchema()].deleted.push_back(record->m_identifier.rowId());
     settleClears();
     if (m_inserted.size() > 1024) {
         for (auto &[type, table] : m_tables) {

@@ -109,8 +109,9 @@ public:
     // scratch record reused for every row, so no object is made or kept per row: the
     // read for a snapshot of values. `convert` must not keep the reference. The value
     // type must be default-constructible.
+    // With `rowIds`, each value's row id lands at the value's place there.
     template<typename R, typename Convert>
-    auto fetchValues(const FetchDescriptor<R> &descriptor, Convert &&convert)
+    auto fetchValues(const FetchDescriptor<R> &descriptor, Convert &&convert, std::vector<qint64> *rowIds = nullptr)
         -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>;
     template<typename R>
     StoreResult<qint64> fetchCount(const FetchDescriptor<R> &descriptor = FetchDescriptor<R>());
@@ -134,6 +135,39 @@ public:
     [[nodiscard]] StoreResult<void> saveUnderWriteLock(const std::function<StoreResult<void>()> &work);
     void rollback();
     bool hasChanges() const;
+
+    // What the latest committed save wrote to one table, by row id: the rows it inserted
+    // (in insertion order), changed and deleted, and whether it emptied the table first.
+    struct SavedRows
+    {
+        bool cleared = false;
+        std::vector<qint64> inserted;
+        std::vector<qint64> changed;
+        std::vector<qint64> deleted;
+    };
+    // The latest committed save, read while didSave() is handled. `followsOtherCommit`:
+    // another connection had committed since this context last looked, so a copy read
+    // before the save may lack what that one wrote.
+    struct SaveSummary
+    {
+        std::unordered_map<const RecordSchema *, SavedRows> tables;
+        bool followsOtherCommit = false;
+        template<typename R>
+        const SavedRows *rowsOf() const
+        {
+            auto found = tables.find(&R::schemaMetadata());
+            return found == tables.end() ? nullptr : &found->second;
+        }
+    };
+    const SaveSummary &lastSave() const { return m_lastSave; }
+    // Counts the commits of other connections this context has noticed so far.
+    quint64 noticedCommits() const { return m_generation; }
+    // The rows with these ids as stored (never the context's objects), each turned into
+    // a value by `convert(const R &)` as fetchValues() does, with its row id, in the
+    // order asked; a row that does not exist is left out.
+    template<typename R, typename Convert>
+    auto fetchStoredRows(const std::vector<qint64> &rowIds, Convert &&convert)
+        -> StoreResult<QList<std::pair<qint64, std::decay_t<std::invoke_result_t<Convert &, const R &>>>>>;
 
     // Polls PRAGMA data_version; emits remoteChange() and returns true when another
     // connection has committed since the last check.
@@ -224,6 +258,9 @@ private:
     // Steps `use` onto the row with every column (SELECT rowid, fields…); false with `error`
     // set on failure, true with `found` telling whether the row exists.
     bool selectRow(const Table &table, qint64 rowId, StatementUse &use, bool &found, StoreError &error);
+    // fetchStoredRows() without the types.
+    StoreResult<void> visitStoredRows(const RecordSchema &type, const std::vector<qint64> &rowIds,
+                                      const std::function<void(qint64, const StoredRecord &)> &visit);
     // The statement for `sql` (kept for reuse unless the kept one is still stepping) with
     // `binds` bound from parameter 1; false with `error` set on failure.
     bool prepare(const QString &sql, const QVariantList &binds, StatementUse &use, StoreError &error);
@@ -282,6 +319,7 @@ private:
     QHash<StoredRecord *, Changed> m_changed;
     QHash<StoredRecord *, std::shared_ptr<StoredRecord>> m_deleted;
     qint64 m_dataVersion = -1;
+    SaveSummary m_lastSave;
     // Bumped when another connection's commit is noticed; records loaded under an older
     // generation are compared with their rows on the next fetch.
     quint64 m_generation = 1;
@@ -326,7 +364,7 @@ StoreResult<QList<std::shared_ptr<R>>> ModelContext::fetch(const FetchDescriptor
 }
 
 template<typename R, typename Convert>
-auto ModelContext::fetchValues(const FetchDescriptor<R> &descriptor, Convert &&convert)
+auto ModelContext::fetchValues(const FetchDescriptor<R> &descriptor, Convert &&convert, std::vector<qint64> *rowIds)
     -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>
 {
     using V = std::decay_t<std::invoke_result_t<Convert &, const R &>>;
@@ -340,14 +378,20 @@ auto ModelContext::fetchValues(const FetchDescriptor<R> &descriptor, Convert &&c
             adviseLargeBlock(values.data(), size_t(n) * sizeof(V));
             values.resize(n);
             placed.assign(size_t(n), 0);
+            if (rowIds)
+                rowIds->assign(size_t(n), 0);
         },
         [&](qsizetype position, const StoredRecord &record) {
             V value = convert(static_cast<const R &>(record));
             if (position < qsizetype(placed.size())) {
                 values.data()[position] = std::move(value);
                 placed[size_t(position)] = 1;
+                if (rowIds)
+                    (*rowIds)[size_t(position)] = record.persistentModelID().rowId();
             } else {
                 values.append(std::move(value));
+                if (rowIds)
+                    rowIds->push_back(record.persistentModelID().rowId());
             }
             ++count;
         });
@@ -359,12 +403,32 @@ auto ModelContext::fetchValues(const FetchDescriptor<R> &descriptor, Convert &&c
         for (qsizetype i = 0; i < values.size(); ++i) {
             if (!placed[size_t(i)])
                 continue;
-            if (kept != i)
+            if (kept != i) {
                 values.data()[kept] = std::move(values.data()[i]);
+                if (rowIds)
+                    (*rowIds)[size_t(kept)] = (*rowIds)[size_t(i)];
+            }
             ++kept;
         }
         values.resize(kept);
+        if (rowIds)
+            rowIds->resize(size_t(kept));
     }
+    return values;
+}
+
+template<typename R, typename Convert>
+auto ModelContext::fetchStoredRows(const std::vector<qint64> &rowIds, Convert &&convert)
+    -> StoreResult<QList<std::pair<qint64, std::decay_t<std::invoke_result_t<Convert &, const R &>>>>>
+{
+    using V = std::decay_t<std::invoke_result_t<Convert &, const R &>>;
+    QList<std::pair<qint64, V>> values;
+    values.reserve(qsizetype(rowIds.size()));
+    auto visited = visitStoredRows(R::schemaMetadata(), rowIds, [&](qint64 rowId, const StoredRecord &record) {
+        values.append({rowId, convert(static_cast<const R &>(record))});
+    });
+    if (!visited)
+        return visited.error();
     return values;
 }
 

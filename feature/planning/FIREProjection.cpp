@@ -15,10 +15,11 @@ std::optional<double> finiteOrNone(double value)
     return value;
 }
 
-// Age + years rounded up, as an integer; none when it does not fit.
-std::optional<int> ageAfter(int age, double years)
+}  // namespace
+
+std::optional<int> FIREProjection::ageAfter(int age, double years)
 {
-    const std::optional<qint64> whole = checkedCeilToInt(years);
+    const std::optional<qint64> whole = checkedCeilToInt(years - wholeYearTolerance);
     if (!whole)
         return std::nullopt;
     const std::optional<qint64> sum = checkedAdd(age, *whole);
@@ -26,8 +27,6 @@ std::optional<int> ageAfter(int age, double years)
         return std::nullopt;
     return int(*sum);
 }
-
-}  // namespace
 
 bool FIREProjection::hasValidInputs() const
 {

@@ -42,6 +42,11 @@ struct FIREProjection
     std::optional<double> yearsToFIRE() const;
     // currentAge + yearsToFIRE rounded up.
     std::optional<int> estimatedFIREAge() const;
+    // `age` + `years` rounded up to a whole year, where a time within a millionth of a
+    // year above a whole number (floating-point noise: 9.0000001) counts as that number.
+    // None when it is not finite or does not fit an int.
+    static std::optional<int> ageAfter(int age, double years);
+    static constexpr double wholeYearTolerance = 1e-6;
     bool isBehindTarget() const;
     // The net worth today that compounds to the FI number by the target age.
     Decimal coastFINumber() const;

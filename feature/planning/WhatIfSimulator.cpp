@@ -25,13 +25,7 @@ std::optional<int> ageAt(const FIREProjection &projection, const Decimal &contri
     const std::optional<double> years = projection.yearsToFIRE(contribution, raise);
     if (!years)
         return std::nullopt;
-    const std::optional<int> whole = roundedUp(*years);
-    if (!whole)
-        return std::nullopt;
-    const qint64 age = qint64(projection.currentAge) + *whole;
-    if (age > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(age);
+    return FIREProjection::ageAfter(projection.currentAge, *years);
 }
 
 Decimal decimalOrZero(double value)

@@ -54,6 +54,10 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     // Another connection committed (the command line, a restore): the handler only
     // empties the caches; the next read fetches.
     connect(&m_context, &ModelContext::remoteChange, this, &TransactionStore::invalidateCaches);
+    // A commit of another context of the container: whoever made it invalidates; until
+    // then no own save patches a ledger that lacks its rows.
+    connect(&m_context, &ModelContext::localChange, this, [this] { m_ledgerInStep = false; });
+    connect(&m_context, &ModelContext::didSave, this, &TransactionStore::contextDidSave);
 }
 
 TransactionStore::~TransactionStore()
@@ -85,13 +89,117 @@ void TransactionStore::setLastError(std::optional<StoreFailure> error)
 
 StoreResult<void> TransactionStore::saveAndInvalidate()
 {
-    StoreResult<void> saved = m_context.save();
+    StoreResult<void> saved = saveOwn([this] { return m_context.save(); });
     if (!saved) {
         setLastError(saved.error());
         return saved;
     }
-    invalidateCaches();
+    afterOwnSave();
     return saved;
+}
+
+bool TransactionStore::ledgerInStep() const
+{
+    return m_cachedTransactions && m_ledgerInStep && m_ledgerCommits == m_context.noticedCommits();
+}
+
+void TransactionStore::dropLedger()
+{
+    m_cachedTransactions.reset();
+    m_cachedRowIds = {};
+    m_ledgerInStep = false;
+}
+
+void TransactionStore::contextDidSave()
+{
+    if (!m_cachedTransactions)
+        return;
+    const ModelContext::SaveSummary &summary = m_context.lastSave();
+    const ModelContext::SavedRows *rows = summary.rowsOf<TransactionEntity>();
+    if (!m_ownSave) {
+        // Someone else wrote rows through this context: the next invalidation reads them.
+        if (rows)
+            m_ledgerInStep = false;
+        return;
+    }
+    if (summary.followsOtherCommit || !ledgerInStep()) {
+        dropLedger();
+        return;
+    }
+    if (rows && !patchLedger(*rows))
+        dropLedger();
+}
+
+bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
+{
+    QList<Transaction> &ledger = *m_cachedTransactions;
+    // An emptied table, or so many rows that reading them one by one costs more than the
+    // whole ledger.
+    const size_t written = rows.inserted.size() + rows.changed.size();
+    if (rows.cleared || written > size_t(ledger.size()) / 2 + 64)
+        return false;
+
+    std::vector<qint64> wanted;
+    wanted.reserve(written);
+    wanted.insert(wanted.end(), rows.inserted.cbegin(), rows.inserted.cend());
+    wanted.insert(wanted.end(), rows.changed.cbegin(), rows.changed.cend());
+    auto fresh = m_context.fetchStoredRows<TransactionEntity>(
+        wanted, [](const TransactionEntity &row) { return row.toTransaction(); });
+    if (!fresh)
+        return false;
+    QList<std::pair<qint64, Transaction>> &incoming = fresh.value();
+
+    // The order of a fresh read: newest first, equal dates by row id, highest first.
+    const auto before = [](qint64 leftKey, qint64 leftRow, qint64 rightKey, qint64 rightRow) {
+        return leftKey != rightKey ? leftKey > rightKey : leftRow > rightRow;
+    };
+    const auto keyOf = [](const Transaction &transaction) { return transaction.date().toMSecsSinceEpoch(); };
+    std::sort(incoming.begin(), incoming.end(), [&](const auto &left, const auto &right) {
+        return before(keyOf(left.second), left.first, keyOf(right.second), right.first);
+    });
+    std::vector<qint64> gone;
+    gone.reserve(rows.changed.size() + rows.deleted.size());
+    gone.insert(gone.end(), rows.changed.cbegin(), rows.changed.cend());
+    gone.insert(gone.end(), rows.deleted.cbegin(), rows.deleted.cend());
+    std::sort(gone.begin(), gone.end());
+    const auto isGone = [&](qint64 rowId) { return std::binary_search(gone.cbegin(), gone.cend(), rowId); };
+
+    // One merge into a new list: the old one may be shared with a caller's copy.
+    QList<Transaction> merged;
+    std::vector<qint64> mergedRows;
+    const qsizetype size = ledger.size() + incoming.size();
+    merged.reserve(size);
+    mergedRows.reserve(size_t(size));
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < ledger.size(); ++i) {
+        const qint64 rowId = m_cachedRowIds[size_t(i)];
+        if (!gone.empty() && isGone(rowId))
+            continue;
+        const Transaction &kept = ledger.at(i);
+        if (next < incoming.size()) {
+            const qint64 key = keyOf(kept);
+            while (next < incoming.size()
+                   && before(keyOf(incoming.at(next).second), incoming.at(next).first, key, rowId)) {
+                merged.append(std::move(incoming[next].second));
+                mergedRows.push_back(incoming.at(next).first);
+                ++next;
+            }
+        }
+        merged.append(kept);
+        mergedRows.push_back(rowId);
+    }
+    for (; next < incoming.size(); ++next) {
+        merged.append(std::move(incoming[next].second));
+        mergedRows.push_back(incoming.at(next).first);
+    }
+    m_cachedTransactions = std::move(merged);
+    m_cachedRowIds = std::move(mergedRows);
+    return true;
+}
+
+void TransactionStore::afterOwnSave()
+{
+    invalidate(ledgerInStep());
 }
 
 // --- Reads ---------------------------------------------------------------------------
@@ -101,10 +209,18 @@ QList<Transaction> TransactionStore::transactions()
     assertThread();
     if (m_cachedTransactions)
         return *m_cachedTransactions;
-    auto rows = readLedger();
+    // Read with changes pending, the list holds rows that are not stored: no save patches it.
+    const bool inStep = !m_context.hasChanges();
+    const quint64 commits = m_context.noticedCommits();
+    std::vector<qint64> rowIds;
+    auto rows = readLedger(&rowIds);
     if (!rows)
         return {};
     m_cachedTransactions = std::move(rows).value();
+    m_cachedRowIds = std::move(rowIds);
+    // A commit noticed by the read itself is told by remoteChange(), which drops the list.
+    m_ledgerInStep = inStep && commits == m_context.noticedCommits();
+    m_ledgerCommits = commits;
     return *m_cachedTransactions;
 }
 
@@ -115,7 +231,7 @@ const FetchDescriptor<TransactionEntity> &TransactionStore::newestFirst()
     return descriptor;
 }
 
-StoreResult<QList<Transaction>> TransactionStore::readLedger()
+StoreResult<QList<Transaction>> TransactionStore::readLedger(std::vector<qint64> *rowIds)
 {
     // Values only: the ledger's snapshot keeps no stored object per row.
     static const FetchDescriptor<TransactionEntity> values = [] {
@@ -123,7 +239,8 @@ StoreResult<QList<Transaction>> TransactionStore::readLedger()
         descriptor.propertiesToFetch = TransactionEntity::valueFields();
         return descriptor;
     }();
-    return m_context.fetchValues(values, [](const TransactionEntity &row) { return row.toTransaction(); });
+    return m_context.fetchValues(
+        values, [](const TransactionEntity &row) { return row.toTransaction(); }, rowIds);
 }
 
 qint64 TransactionStore::transactionCount()
@@ -294,8 +411,14 @@ void TransactionStore::adoptNewAccountsIntoActiveEntity(const QSet<QUuid> &previ
 
 void TransactionStore::invalidateCaches()
 {
+    invalidate(false);
+}
+
+void TransactionStore::invalidate(bool keepLedger)
+{
     assertThread();
-    m_cachedTransactions.reset();
+    if (!keepLedger)
+        dropLedger();
     m_cachedCount.reset();
     m_cachedEntityTransactions.clear();
     m_cachedAccountIds.clear();
@@ -310,7 +433,9 @@ void TransactionStore::refreshAfterEntityChange()
 {
     assertThread();
     m_bankAccountStore->refresh();
-    invalidateCaches();
+    // Accounts and entities are not in the ledger's values: a ledger still in step with
+    // the store stays, the lists by entity are made again from it.
+    invalidate(ledgerInStep() && !m_context.hasChanges());
 }
 
 void TransactionStore::scheduleWidgetUpdate()

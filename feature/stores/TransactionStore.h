@@ -8,6 +8,7 @@
 #include "model/Transaction.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
+#include "persistence/ModelContext.h"
 #include "persistence/StoreResult.h"
 #include "stores/BackupServicing.h"
 #include "stores/DuplicateDetectionService.h"
@@ -64,7 +65,10 @@ QDateTime startOfMonth(const QDateTime &date);
 // invalidation. A failed fetch answers an empty list and caches nothing.
 // Writes: change records, then one save(). A failed save leaves the context rolled back
 // (nothing pending), the failure in lastError() and the caches as they were. A
-// successful one is followed by invalidateCaches().
+// successful one refreshes as invalidateCaches() does, except that the cached ledger
+// takes the rows the save wrote (read back by row id) instead of being read whole again;
+// after a change it cannot know in detail (another connection's or context's commit, a
+// save of this context by someone else, an emptied table) it is dropped as before.
 // Ownership: the context and the settings are the caller's and must outlive the store;
 // the store owns its companions and the injected services.
 //
@@ -168,7 +172,9 @@ public:
     // Empties every cache, replaces refreshTrigger, refreshes the entity store and
     // restarts the widget update. Fetches and saves nothing.
     void invalidateCaches();
-    // After bank accounts or entity assignments changed elsewhere.
+    // After bank accounts or entity assignments changed elsewhere: invalidateCaches(), but
+    // the ledger stays while no row was written since it was read or patched (a write to
+    // the rows through this context by someone else, or by another connection, drops it).
     void refreshAfterEntityChange();
     void bankAccountsDidChange() { refreshAfterEntityChange(); }
     // Loads the classifier model through the categorisation service.
@@ -373,9 +379,31 @@ Q_SIGNALS:
 
 private:
     void assertThread() const;
-    // The end of every write: saves the context; invalidates on success, records the
-    // failure in lastError() otherwise.
+    // The end of every write: saves the context; refreshes on success (afterOwnSave()),
+    // records the failure in lastError() otherwise.
     StoreResult<void> saveAndInvalidate();
+    // Runs a save of the store's own (`save` calls the context) so that the cached ledger
+    // takes what it wrote.
+    template<typename Save>
+    auto saveOwn(Save &&save) -> decltype(save())
+    {
+        m_ownSave = true;
+        auto saved = save();
+        m_ownSave = false;
+        return saved;
+    }
+    // invalidateCaches() after a successful own save: the ledger stays when it was
+    // patched in step with the store.
+    void afterOwnSave();
+    void invalidate(bool keepLedger);
+    // didSave() of the context: the ledger takes an own save's rows, or is marked out of
+    // step (or dropped) when it cannot.
+    void contextDidSave();
+    // Applies the save's rows to the cached ledger; false when they cannot be (the ledger
+    // must then be read again).
+    bool patchLedger(const ModelContext::SavedRows &rows);
+    bool ledgerInStep() const;
+    void dropLedger();
     static const FetchDescriptor<TransactionEntity> &newestFirst();
     // The account-to-entity map, built once per invalidation.
     const QHash<QUuid, QUuid> &accountEntities();
@@ -420,7 +448,8 @@ private:
     void finishImportFile(quint64 generation, QPromise<std::optional<ImportResult>> &promise,
                           std::optional<ImportResult> result, std::optional<StoreFailure> failure);
     // The whole ledger as values, newest first; caches nothing.
-    StoreResult<QList<Transaction>> readLedger();
+    // With `rowIds`, each row's row id beside it.
+    StoreResult<QList<Transaction>> readLedger(std::vector<qint64> *rowIds = nullptr);
     // The ids that more than one value carries.
     static QSet<QUuid> repeatedIds(const QList<Transaction> &values);
     void scheduleWidgetUpdate();
@@ -436,6 +465,12 @@ private:
     QUuid m_refreshTrigger;
 
     std::optional<QList<Transaction>> m_cachedTransactions;
+    // Beside the cached ledger: each row's row id, and whether the list is what is stored
+    // as of noticedCommits() m_ledgerCommits, read with nothing pending.
+    std::vector<qint64> m_cachedRowIds;
+    bool m_ledgerInStep = false;
+    quint64 m_ledgerCommits = 0;
+    bool m_ownSave = false;
     std::optional<qint64> m_cachedCount;
     QHash<QUuid, QList<Transaction>> m_cachedEntityTransactions;
     QHash<QUuid, QSet<QUuid>> m_cachedAccountIds;

@@ -140,15 +140,14 @@ QHash<ErasableDataKind, qint64> TransactionStore::counts(const QList<ErasableDat
 StoreResult<void> TransactionStore::delete_(const QSet<QUuid> &ids)
 {
     assertThread();
-    auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>());
+    // Only the rows asked for are read, not the whole ledger as records.
+    auto rows = recordsWithIds(ids);
     if (!rows) {
         setLastError(rows.error());
         return rows.error();
     }
-    for (const auto &row : std::as_const(rows.value())) {
-        if (ids.contains(row->id()))
-            m_context.delete_(row);
-    }
+    for (const auto &row : std::as_const(rows.value()))
+        m_context.delete_(row);
     return saveAndInvalidate();
 }
 

@@ -326,6 +326,7 @@ struct CommitCounts
     qint64 skipped = 0;
     qint64 enriched = 0;  // stored rows given the counterparty number their copy brought
     qint64 ledgerBefore = -1;  // when counted
+    bool refreshed = false;  // the caches already took the commit's rows
 };
 
 // The accounts of the list that own at least one stored transaction.
@@ -380,6 +381,7 @@ struct CommitPlan
     QHash<qint64, std::pair<QUuid, QString>> enrichments;
     qint64 skipped = 0;
     qint64 ledgerBefore = -1;  // when counted
+    bool refreshed = false;  // the caches already took the commit's rows
 };
 
 // The first half of a commit, reading only: the rows are matched as a multiset against
@@ -542,7 +544,7 @@ public:
 // The end of a commit that saved, on the store's thread.
 TransactionStore::CommitOutcome finishCommit(TransactionStore &store, const CommitCounts &counts)
 {
-    if (counts.inserted > 0 || counts.enriched > 0)
+    if ((counts.inserted > 0 || counts.enriched > 0) && !counts.refreshed)
         store.invalidateCaches();
     if (counts.inserted > 0 && counts.ledgerBefore >= 0)
         store.reviewGate().requestReviewIfAppropriate(counts.ledgerBefore + counts.inserted);
@@ -578,9 +580,13 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
         return failImport(plan.error());
     Cascade cascade(*this, setting.targetType);
     decideCategories(plan.value(), cascade, 0, [] { return true; });
-    auto counts = writeCommit(m_context, plan.value(), setting);
+    auto counts = saveOwn([&] { return writeCommit(m_context, plan.value(), setting); });
     if (!counts)
         return failImport(counts.error());
+    if (counts.value().inserted > 0 || counts.value().enriched > 0) {
+        afterOwnSave();
+        counts.value().refreshed = true;
+    }
     return finishCommit(*this, counts.value());
 }
 
@@ -850,7 +856,7 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
     const QDateTime now = Clock::now();
     qint64 inserted = 0;
     // Matched under the write lock, against what is stored at that moment.
-    auto saved = m_context.saveUnderWriteLock([&]() -> StoreResult<void> {
+    auto saved = saveOwn([&] { return m_context.saveUnderWriteLock([&]() -> StoreResult<void> {
         auto stored = storedSignatures(std::nullopt);
         if (!stored)
             return stored.error();
@@ -866,11 +872,11 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
             ++inserted;
         }
         return {};
-    });
+    }); });
     if (!saved)
         return failImport(saved.error());
     outcome.inserted = inserted;
-    invalidateCaches();
+    afterOwnSave();
     setImporting(false);
     return outcome;
 }

@@ -13,3 +13,11 @@ foreach(name tst_MacScope tst_MacTransactionsView tst_MacIncomeSpendingChart tst
       ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
   endif()
 endforeach()
+
+# A statement's days as the window shows them, west of Brussels too.
+if(TARGET tst_MacScope)
+  add_test(NAME tst_MacScope_New_York COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_MacScope>
+    statementDaysShowAsWritten)
+  set_tests_properties(tst_MacScope_New_York PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=America/New_York")
+endif()

@@ -44,6 +44,24 @@ private Q_SLOTS:
         QCOMPARE(run.result(), std::optional<QString>(QStringLiteral("new result")));
     }
 
+    void neverDeliversInsideRun()
+    {
+        // A view starts its run in its constructor and sets up the rest after: work that
+        // ends before run() returns must still arrive through the event loop.
+        QObject owner;
+        int delivered = 0;
+        KeyedRun<int> run(&owner, [&](int) { ++delivered; });
+        for (int i = 0; i < 2000; ++i) {
+            const int before = delivered;
+            QVERIFY(run.run(QString::number(i), [i] { return i; }));
+            QCOMPARE(delivered, before);
+            if (i % 50 == 0)
+                settle();
+        }
+        settle();
+        QCOMPARE(run.result(), std::optional<int>(1999));
+    }
+
     void sameKeyDoesNotRerun()
     {
         QObject owner;

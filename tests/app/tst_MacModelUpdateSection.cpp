@@ -8,6 +8,7 @@
 #include "sections/MacModelUpdateSection.h"
 #include "sections/SymbolLabel.h"
 
+#include "../support/BackendTesting.h"
 #include "../support/FutureTesting.h"
 #include "../support/LoopbackHttpServer.h"
 #include "../support/ModelTesting.h"
@@ -56,11 +57,8 @@ struct Backend
 
     Backend()
         : server([this](const LoopbackHttpServer::Request &r) { return answer(r); }),
-          client(server.url(), u"anon-key"_qs, [this]() -> std::optional<LiveSupabaseClient::Session> {
-              if (!signedIn)
-                  return std::nullopt;
-              return LiveSupabaseClient::Session{QUuid(u"6F9619FF-8B86-D011-B42D-00CF4FC964FF"_qs), u"token"_qs};
-          })
+          client(server.url(), u"anon-key"_qs,
+                 std::make_shared<SwitchedSessionStore>(signedIn, QUuid(u"6F9619FF-8B86-D011-B42D-00CF4FC964FF"_qs), u"token"_qs))
     {
         file = releaseZip();
         row = QJsonObject{{u"version"_qs, u"5.0.0"_qs},

@@ -1,6 +1,11 @@
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "core/UuidText.h"
+#include "import/AdaptiveCSVParser.h"
+#include "import/CODAParser.h"
+#include "import/CrelanParser.h"
+#include "import/MT940Parser.h"
+#include "import/OFXParser.h"
 #include "localization/L10n.h"
 #include "model/BankAccount.h"
 #include "scope/MacScope.h"
@@ -484,6 +489,62 @@ private Q_SLOTS:
         QCOMPARE(scope->searchText(), QStringLiteral("cafe"));
         QCOMPARE(scope->minAmount(), std::optional<Decimal>(Decimal(3)));
         QCOMPARE(scope->startDate(), std::optional<QDateTime>(local(2020, 1, 1)));
+    }
+
+    // A statement's days are the days the window shows and counts in their month, for
+    // every reader, whatever the zone (this test also runs west and east of Brussels).
+    void statementDaysShowAsWritten_data()
+    {
+        QTest::addColumn<QString>("reader");
+        for (const char *reader : {"csv", "crelan", "coda", "mt940", "ofx"})
+            QTest::newRow(reader) << QString::fromLatin1(reader);
+    }
+    void statementDaysShowAsWritten()
+    {
+        QFETCH(QString, reader);
+        QList<Transaction> rows;
+        if (reader == u"csv") {
+            const QByteArray data = "Datum;Bedrag;Omschrijving\n30/04/2024;-1,00;a\n01/05/2024;-2,00;b\n31/05/2024;-3,00;c\n";
+            rows = AdaptiveCSVParser().parse(data, DelimiterDetector().detect(data),
+                                             {{0, ColumnRole::date}, {1, ColumnRole::amount}, {2, ColumnRole::communication}});
+        } else if (reader == u"crelan") {
+            rows = CrelanParser().parse("Datum;Bedrag;Tegenpartij\n30/04/24;-1,00;a\n01/05/24;-2,00;b\n31/05/24;-3,00;c\n");
+        } else if (reader == u"coda") {
+            const auto record = [](QChar type, std::initializer_list<std::pair<int, QString>> fields) {
+                QString line(128, u' ');
+                line[0] = type;
+                for (const auto &[pos, text] : fields)
+                    line.replace(pos - 1, text.size(), text);
+                return line;
+            };
+            QStringList lines = {record(u'0', {{6, "010524"}, {128, "2"}}),
+                                 record(u'1', {{2, "2"}, {6, "BE68539007547034"}, {43, "0"}, {44, "000000000000000"}})};
+            const QStringList days = {"300424", "010524", "310524"};
+            for (int i = 0; i < 3; ++i) {
+                lines << record(u'2', {{2, "1"}, {3, QString::number(i + 1).rightJustified(4, u'0')}, {7, "0000"},
+                                       {32, "1"}, {33, "000000000001000"}, {48, days[i]}, {63, QString(QChar(char16_t(u'a' + i)))},
+                                       {116, days[i]}});
+            }
+            lines << record(u'8', {{42, "1"}, {43, "000000000003000"}}) << record(u'9', {});
+            rows = CODAParser().parse((lines.join("\r\n") + "\r\n").toLatin1());
+        } else if (reader == u"mt940") {
+            rows = MT940Parser().parse(":20:S1\r\n:25:BE68539007547034\r\n:60F:C240430EUR10,00\r\n"
+                                       ":61:240430D1,00NTRFNONREF\r\n:86:a\r\n:61:240501D2,00NTRFNONREF\r\n:86:b\r\n"
+                                       ":61:240531D3,00NTRFNONREF\r\n:86:c\r\n:62F:C240531EUR4,00\r\n");
+        } else {
+            QByteArray data = "<OFX><BANKTRANLIST>";
+            for (const char *posted : {"20240430", "20240501000000[+2:CEST]", "20240531"})
+                data += QByteArray("<STMTTRN><DTPOSTED>") + posted + "<TRNAMT>-1<NAME>x</STMTTRN>";
+            rows = OFXParser().parse(data + "</BANKTRANLIST></OFX>");
+        }
+        QCOMPARE(rows.size(), 3);
+        QStringList shown;
+        for (const Transaction &row : rows)
+            shown << macShortDate(row.date());
+        QCOMPARE(shown, (QStringList{macShortDate(local(2024, 5, 31)), macShortDate(local(2024, 5, 1)),
+                                     macShortDate(local(2024, 4, 30))}));
+        auto scope = makeScope(local(2024, 5, 1));
+        QCOMPARE(scope->transactionScope().filter(rows, QTimeZone::systemTimeZone(), {}).size(), 2);
     }
 
     void previousMonthIgnoresTheFilters()

@@ -4,10 +4,19 @@
 #include "shell/MacSettingsDialog.h"
 #include "shell/SpendingAlertSettingsSource.h"
 #include "shell/SpendingAlertSettingsBridge.h"
-#include "shell/OfflineServices.h"
+#include "backend/AnalyticsService.h"
+#include "backend/AuthSessionStore.h"
+#include "backend/CrashReporter.h"
+#include "backend/LiveSupabaseClient.h"
+#include "core/Clock.h"
+#include "shell/BackendAccountSession.h"
 #include "shell/ShellServices.h"
 
+#include "../support/BackendTesting.h"
+#include "../support/FutureTesting.h"
+
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +27,18 @@
 #include <QTest>
 
 namespace {
+
+// With TILLWISE_SCREENSHOT_DIR set, the widget as drawn goes there as <name>-<language>.png.
+void grabIfAsked(QWidget &widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TILLWISE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    widget.show();
+    QTest::qWait(200);
+    const QString language = L10n::activeLocale().name().left(2);
+    QVERIFY(widget.grab().save(QDir(folder).filePath(name + u'-' + language + QStringLiteral(".png"))));
+}
 
 // Alert settings in memory, with the default rules of the spending analysis.
 class FakeAlertSettings : public SpendingAlertSettingsSource
@@ -354,6 +375,56 @@ private Q_SLOTS:
                  L10n::model_version() + QStringLiteral(" v") + shown);
     }
 
+    // The account tab over the program's own account service and a backend of our own:
+    // a stored session shows as signed in; signing out clears it.
+    void accountTabOnTheRealService()
+    {
+        FakeSupabaseBackend backend;
+        auto store = std::make_shared<EphemeralSessionStorage>();
+        LiveSupabaseClient client(backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey), store);
+        QVERIFY(waitFor(store->store(client.sessionKey(), backend.issueSession({QUuid::createUuid(), {}}, 3600))));
+        m_services = ShellServices();
+        auto account = std::make_shared<BackendAccountSession>(client, *m_settings, QStringList{u"tillwise"_qs});
+        m_services.account = account;
+        m_services.completeWith(*m_settings);
+        MacSettingsDialog dialog(*m_settings, m_services);
+        dialog.tabs()->setCurrentIndex(2);
+        auto *status = dialog.findChild<QLabel *>(QStringLiteral("accountStatus"));
+        QTRY_COMPARE(status->text(), L10n::signed_in());
+        QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("signOut"))->isVisibleTo(&dialog));
+        grabIfAsked(dialog, u"settings-account-signed-in"_qs);
+        account->signOut();
+        QTRY_COMPARE(status->text(), L10n::mac_account_not_signed_in());
+        auto kept = store->retrieve(client.sessionKey());
+        QVERIFY(waitFor(kept));
+        QVERIFY(!kept.result().value);
+        QCOMPARE(backend.requestsTo(FakeSupabaseBackend::Route::logout), 1);
+        grabIfAsked(dialog, u"settings-account-signed-out"_qs);
+    }
+
+    // The privacy tab over the real analytics and crash reporting: both off until
+    // switched on, the day counters from the analytics service.
+    void privacyTabOnTheRealServices()
+    {
+        {
+            ScopedFixedClock clock(QDateTime(QDate(2025, 5, 1), QTime(9, 0)));
+            AnalyticsService(*m_settings).recordActiveDay();
+        }
+        {
+            ScopedFixedClock clock(QDateTime(QDate(2025, 5, 2), QTime(9, 0)));
+            AnalyticsService(*m_settings).recordActiveDay();
+        }
+        auto dialog = makeDialog();
+        QVERIFY(dynamic_cast<AnalyticsService *>(m_services.analytics.get()));
+        QVERIFY(dynamic_cast<CrashReporter *>(m_services.crashReporting.get()));
+        dialog->tabs()->setCurrentIndex(3);
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("analyticsSwitch"))->isChecked());
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("crashReportingSwitch"))->isChecked());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("activeDays"))->text(), u"2"_qs);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("activeStreak"))->text(), u"2"_qs);
+        grabIfAsked(*dialog, u"settings-privacy"_qs);
+    }
+
     void privacySwitchesWriteOnChange()
     {
         auto dialog = makeDialog();
@@ -363,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(m_settings->boolValue(QLatin1String(UsageAnalytics::enabledKey)));
         // An absent crash-reporting setting is off.
         m_settings->remove(QLatin1String(CrashReporting::enabledKey));
-        QVERIFY(!OfflineCrashReporting(*m_settings).isEnabled());
+        QVERIFY(!CrashReporter(*m_settings).isEnabled());
     }
 };
 

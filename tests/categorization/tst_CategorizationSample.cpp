@@ -15,8 +15,9 @@
 
 // Labelled Belgian statement lines: how often the keyword categoriser and the whole
 // cascade agree with the category a bookkeeper chose, and how often they are sure and
-// wrong. Guards against regressions of both. The lines are a yardstick only: nothing
-// of them goes into the keyword lists, the vocabulary or the model's training.
+// wrong. Two sets: the shared sample, and the project's own lines (data/belgian-lines.tsv,
+// written by hand). Guards against regressions of both. The lines are a yardstick only:
+// nothing of them goes into the keyword lists, the vocabulary or the model's training.
 class TestCategorizationSample : public QObject
 {
     Q_OBJECT
@@ -26,119 +27,179 @@ class TestCategorizationSample : public QObject
         Transaction transaction;
         QSet<QString> accepted;  // expected and also_ok, as raw values
     };
-    QList<Line> m_lines;
+    QList<Line> m_sample;
+    QList<Line> m_own;
 
-    // The share reached with the current keyword matching; raise it when a change improves it.
-    static constexpr int minimumHits = 94;
-    // The whole cascade on a current account, without and with the built-in model.
-    static constexpr int minimumCascadeHitsWithoutModel = 94;
-    static constexpr int minimumCascadeHitsWithModel = 130;
-    // Wrong answers at 0.8 or more, the worst kind: lower these when a change cuts them.
-    static constexpr int maximumSureMissesWithoutModel = 8;
-    static constexpr int maximumSureMissesWithModel = 8;
+    // Floors reached with the current keyword data and model; raise them when a change
+    // improves a figure, never lower them. Wrong answers at 0.8 or more are the worst kind:
+    // nobody looks at a confident answer.
+    struct Floors
+    {
+        int keywordHits;
+        int keywordSureMisses;
+        int cascadeHitsWithoutModel;
+        int cascadeSureMissesWithoutModel;
+        int cascadeHitsWithModel;
+        int cascadeSureMissesWithModel;
+    };
+    static constexpr Floors sampleFloors{96, 4, 96, 4, 132, 4};
+    static constexpr Floors ownFloors{265, 6, 265, 6, 331, 9};
 
-    struct CascadeCounts
+    struct Counts
     {
         int hits = 0;
         int sureMisses = 0;  // wrong at confidence 0.8 or more
         int byModel = 0;
     };
 
-    CascadeCounts cascade(std::shared_ptr<TransactionClassifying> classifier) const
+    static bool listMisses() { return qEnvironmentVariableIsSet("SAMPLE_MISSES"); }
+
+    // SAMPLE_MISSES=1 lists the misses (accepted, amount, answer, what the model saw) to
+    // judge a change by; never to copy names from.
+    static void reportMiss(const char *step, const Line &line, TransactionCategory category, float confidence,
+                           const QString &source)
+    {
+        qInfo("MISS %s %s | %s | %s@%.2f %s | %s", step, qPrintable(QStringList(line.accepted.values()).join(u',')),
+              qPrintable(line.transaction.amount().toString()), qPrintable(rawValue(category)), confidence,
+              qPrintable(source),
+              qPrintable(EmbeddingService::modelText(EmbeddingService::normalizedTransactionText(line.transaction))));
+    }
+
+    static Counts keywordStep(const QList<Line> &lines)
+    {
+        const TransactionCategorizer categorizer;
+        Counts counts;
+        for (const Line &line : lines) {
+            const TransactionCategorizer::Categorization answer = categorizer.categorize(line.transaction);
+            // Left to the later cascade steps: not a hit here, and not wrong either.
+            const bool undecided = answer.category == TransactionCategory::other && answer.confidence == 0.3f;
+            if (!undecided && line.accepted.contains(rawValue(answer.category)))
+                ++counts.hits;
+            else if (!undecided && answer.confidence >= 0.8f)
+                ++counts.sureMisses;
+            if (listMisses() && !(!undecided && line.accepted.contains(rawValue(answer.category))))
+                reportMiss("keyword", line, answer.category, answer.confidence, u"builtInRules"_qs);
+        }
+        return counts;
+    }
+
+    static Counts cascade(const QList<Line> &lines, std::shared_ptr<TransactionClassifying> classifier)
     {
         QTemporaryDir dir;
         auto container = ModelContainer::create(ModelContainerFactory::schema(),
                                                 ModelConfiguration::onDisk(dir.filePath(u"sample.store"_qs)))
                              .value();
+        const bool withModel = classifier != nullptr;
         SmartCategorizationService service(container->mainContext(), std::move(classifier));
-        CascadeCounts counts;
-        for (const Line &line : m_lines) {
+        Counts counts;
+        for (const Line &line : lines) {
             const CategorizationResult r = service.categorize(line.transaction, AccountType::current, std::nullopt);
             const bool undecided = r.source == CategorizationSource::fallback;
-            if (!undecided && line.accepted.contains(rawValue(r.category)))
+            const bool hit = !undecided && line.accepted.contains(rawValue(r.category));
+            if (hit)
                 ++counts.hits;
             else if (r.confidence >= 0.8f)
                 ++counts.sureMisses;
-            // SAMPLE_MISSES=1 lists the misses (accepted, amount, answer, what the model saw) to
-            // judge a change by; never to copy names from.
-            if (qEnvironmentVariableIsSet("SAMPLE_MISSES") && !(!undecided && line.accepted.contains(rawValue(r.category))))
-                qInfo("MISS %s | %s | %s@%.2f %s | %s", qPrintable(QStringList(line.accepted.values()).join(u',')),
-                      qPrintable(line.transaction.amount().toString()), qPrintable(rawValue(r.category)), r.confidence,
-                      qPrintable(rawValue(r.source)), qPrintable(EmbeddingService::modelText(EmbeddingService::normalizedTransactionText(line.transaction))));
+            if (listMisses() && withModel && !hit)
+                reportMiss("cascade", line, r.category, r.confidence, rawValue(r.source));
         }
         counts.byModel = int(service.mlModelCount());
         return counts;
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    static QString share(int count, qsizetype total) { return QString::number(100.0 * count / double(total), 'f', 1); }
+
+    static void measure(const char *name, const QList<Line> &lines, const Floors &floors)
     {
-        QFile file(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs);
+        const qsizetype total = lines.size();
+        const Counts keyword = keywordStep(lines);
+        const Counts without = cascade(lines, nullptr);
+        const Counts with = cascade(lines, std::make_shared<MLCategorizationService>());
+        qInfo("%s, %d lines: keyword step alone %d right (%s%%), %d wrong at 0.8 or more (%s%%)", name, int(total),
+              keyword.hits, qPrintable(share(keyword.hits, total)), keyword.sureMisses,
+              qPrintable(share(keyword.sureMisses, total)));
+        qInfo("%s: cascade without model %d right (%s%%), %d wrong at 0.8 or more (%s%%)", name, without.hits,
+              qPrintable(share(without.hits, total)), without.sureMisses, qPrintable(share(without.sureMisses, total)));
+        qInfo("%s: cascade with model %d right (%s%%), %d wrong at 0.8 or more (%s%%), %d decided by the model", name,
+              with.hits, qPrintable(share(with.hits, total)), with.sureMisses, qPrintable(share(with.sureMisses, total)),
+              with.byModel);
+        QVERIFY2(keyword.hits >= floors.keywordHits, qPrintable(QString::number(keyword.hits)));
+        QVERIFY2(keyword.sureMisses <= floors.keywordSureMisses, qPrintable(QString::number(keyword.sureMisses)));
+        QVERIFY2(without.hits >= floors.cascadeHitsWithoutModel, qPrintable(QString::number(without.hits)));
+        QVERIFY2(without.sureMisses <= floors.cascadeSureMissesWithoutModel,
+                 qPrintable(QString::number(without.sureMisses)));
+        QVERIFY2(with.hits >= floors.cascadeHitsWithModel, qPrintable(QString::number(with.hits)));
+        QVERIFY2(with.sureMisses <= floors.cascadeSureMissesWithModel, qPrintable(QString::number(with.sureMisses)));
+        QVERIFY(with.hits > without.hits);
+    }
+
+    // Tab-separated with a header row naming the columns; lines starting with "#" are
+    // comments. A missing communication column is a set without communications.
+    static QString read(const QString &path, QList<Line> &lines)
+    {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            QSKIP("categorisation sample absent");
-        const QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n');
+            return u"cannot open "_qs + path;
+        QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n');
+        rows.removeIf([](const QString &row) { return row.startsWith(u'#') || row.trimmed().isEmpty(); });
         const QStringList header = rows.value(0).split(u'\t');
         const auto column = [&](QStringView name) { return header.indexOf(name.toString()); };
         const qsizetype amount = column(u"amount"), counterparty = column(u"counterparty"),
-                        description = column(u"description"), expected = column(u"expected"),
-                        alsoOk = column(u"also_ok");
-        QVERIFY(amount >= 0 && counterparty >= 0 && description >= 0 && expected >= 0 && alsoOk >= 0);
+                        description = column(u"description"), communication = column(u"communication"),
+                        expected = column(u"expected"), alsoOk = column(u"also_ok");
+        if (amount < 0 || counterparty < 0 || description < 0 || expected < 0 || alsoOk < 0)
+            return u"columns missing in "_qs + path;
         for (qsizetype r = 1; r < rows.size(); ++r) {
-            if (rows[r].trimmed().isEmpty())
-                continue;
             const QStringList cells = rows[r].split(u'\t');
-            QVERIFY2(cells.size() > alsoOk, qPrintable(rows[r]));
+            if (cells.size() <= alsoOk)
+                return u"short row: "_qs + rows[r];
             QSet<QString> accepted{cells[expected]};
             for (const QString &other : cells[alsoOk].split(u',', Qt::SkipEmptyParts))
                 accepted.insert(other.trimmed());
-            for (const QString &raw : accepted)
-                QVERIFY2(fromRawValue<TransactionCategory>(raw), qPrintable(raw));
-            // An empty counterparty cell is a line without counterparty.
-            const QString party = cells[counterparty].isEmpty() ? QString() : cells[counterparty];
-            m_lines.append({categorizerTransaction(cells[amount], party, cells[description]), accepted});
+            for (const QString &raw : accepted) {
+                if (!fromRawValue<TransactionCategory>(raw))
+                    return u"no category "_qs + raw;
+            }
+            // An empty counterparty or communication cell is a line without one.
+            const auto present = [&](qsizetype c) { return c < 0 || cells[c].isEmpty() ? QString() : cells[c]; };
+            lines.append({categorizerTransaction(cells[amount], present(counterparty), cells[description],
+                                                 present(communication)),
+                          accepted});
         }
-        QVERIFY(m_lines.size() > 100);
+        return QString();
     }
 
-    void share()
+private Q_SLOTS:
+    void initTestCase()
     {
-        const TransactionCategorizer categorizer;
-        int hits = 0;
-        for (const Line &line : m_lines) {
-            const TransactionCategorizer::Categorization answer = categorizer.categorize(line.transaction);
-            // Left to the later cascade steps: not a hit here.
-            const bool undecided = answer.category == TransactionCategory::other && answer.confidence == 0.3f;
-            if (!undecided && line.accepted.contains(rawValue(answer.category)))
-                ++hits;
+        const QString own = read(TestPaths::sourceDir() + u"/tests/categorization/data/belgian-lines.tsv"_qs, m_own);
+        QVERIFY2(own.isNull(), qPrintable(own));
+        QVERIFY(m_own.size() >= 300);
+        if (QFile::exists(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs)) {
+            const QString sample = read(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs, m_sample);
+            QVERIFY2(sample.isNull(), qPrintable(sample));
+            QVERIFY(m_sample.size() > 100);
         }
-        qInfo("keyword categoriser: %d of %d sample lines right (%.1f%%)", hits, int(m_lines.size()),
-              100.0 * hits / double(m_lines.size()));
-        QVERIFY2(hits >= minimumHits, qPrintable(u"fewer than %1 lines right"_qs.arg(minimumHits)));
     }
 
-    void cascadeShare()
+    void sample()
     {
-        const CascadeCounts without = cascade(nullptr);
-        const CascadeCounts with = cascade(std::make_shared<MLCategorizationService>());
-        const double total = double(m_lines.size());
-        qInfo("cascade without model: %d of %d right (%.1f%%), %d wrong at 0.8 or more", without.hits,
-              int(m_lines.size()), 100.0 * without.hits / total, without.sureMisses);
-        qInfo("cascade with model: %d of %d right (%.1f%%), %d wrong at 0.8 or more, %d decided by the model",
-              with.hits, int(m_lines.size()), 100.0 * with.hits / total, with.sureMisses, with.byModel);
-        QVERIFY2(without.hits >= minimumCascadeHitsWithoutModel, qPrintable(QString::number(without.hits)));
-        QVERIFY2(with.hits >= minimumCascadeHitsWithModel, qPrintable(QString::number(with.hits)));
-        QVERIFY2(without.sureMisses <= maximumSureMissesWithoutModel, qPrintable(QString::number(without.sureMisses)));
-        QVERIFY2(with.sureMisses <= maximumSureMissesWithModel, qPrintable(QString::number(with.sureMisses)));
-        QVERIFY(with.hits > without.hits);
+        if (m_sample.isEmpty())
+            QSKIP("categorisation sample absent");
+        measure("sample", m_sample, sampleFloors);
     }
+
+    void ownLines() { measure("own lines", m_own, ownFloors); }
 
     // The one-pass index of the categoriser finds exactly what the matching rule finds.
     void indexAgreesWithMatchingRule()
     {
         QStringList texts;
-        for (const Line &line : m_lines) {
-            texts << line.transaction.description() << line.transaction.counterparty().value_or(QString())
-                  << TransactionCategorizer::combinedText(line.transaction);
+        for (const QList<Line> *lines : {&m_sample, &m_own}) {
+            for (const Line &line : *lines) {
+                texts << line.transaction.description() << line.transaction.counterparty().value_or(QString())
+                      << TransactionCategorizer::combinedText(line.transaction);
+            }
         }
         const QString disagreement = indexDisagreement(texts);
         QVERIFY2(disagreement.isNull(), qPrintable(disagreement));

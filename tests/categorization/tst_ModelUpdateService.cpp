@@ -10,6 +10,7 @@
 #include "persistence/ModelContext.h"
 #include "platform/ModelCompiler.h"
 
+#include "../support/BackendTesting.h"
 #include "../support/CategorizerTesting.h"
 #include "../support/FutureTesting.h"
 #include "../support/LoopbackHttpServer.h"
@@ -82,11 +83,8 @@ struct Backend
 
     Backend()
         : server([this](const LoopbackHttpServer::Request &r) { return answer(r); }),
-          client(server.url(), u"anon-key"_qs, [this]() -> std::optional<LiveSupabaseClient::Session> {
-              if (!signedIn)
-                  return std::nullopt;
-              return LiveSupabaseClient::Session{QUuid(u"6F9619FF-8B86-D011-B42D-00CF4FC964FF"_qs), u"token"_qs};
-          })
+          client(server.url(), u"anon-key"_qs,
+                 std::make_shared<SwitchedSessionStore>(signedIn, QUuid(u"6F9619FF-8B86-D011-B42D-00CF4FC964FF"_qs), u"token"_qs))
     {
         setRelease(u"5.0.0"_qs, zipBytes(modelEntries(u"NorraClassifier_v5.0.0.mlmodelc"_qs, newWinner)));
     }
@@ -252,9 +250,9 @@ private Q_SLOTS:
         // No row at all is a server error inside a network error.
         backend.signedIn = true;
         LoopbackHttpServer empty([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Response{200, "[]"}; });
-        LiveSupabaseClient emptyClient(empty.url(), u"anon-key"_qs, [] {
-            return std::optional(LiveSupabaseClient::Session{QUuid::createUuid(), u"t"_qs});
-        });
+        const bool alwaysSignedIn = true;
+        LiveSupabaseClient emptyClient(empty.url(), u"anon-key"_qs,
+                                       std::make_shared<SwitchedSessionStore>(alwaysSignedIn, QUuid::createUuid(), u"t"_qs));
         ModelUpdateService none(&emptyClient, ModelVersion(1, 0, 0));
         QVERIFY(waitFor(none.checkForUpdates()));
         QVERIFY(none.lastError());

@@ -1,5 +1,7 @@
 #include "categorization/SmartCategorizationService.h"
 
+#include "categorization/MLCategorizationService.h"
+
 #include "../support/CategorizerTesting.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/ModelContainerFactory.h"
@@ -72,6 +74,10 @@ private Q_SLOTS:
     void builtInModelAfterPaymentWording();
     void builtInModelOnMoneyComingIn_data();
     void builtInModelOnMoneyComingIn();
+    void fewerConfidentWrongCategories_data();
+    void fewerConfidentWrongCategories();
+    void moneyInFromAnOrganisationIsNoSalary_data();
+    void moneyInFromAnOrganisationIsNoSalary();
 };
 
 void TestSmartCategorizationService::cascade_data()
@@ -323,6 +329,108 @@ void TestSmartCategorizationService::builtInModelOnMoneyComingIn()
     const CategorizationResult r = service.categorize(t, AccountType::current, std::nullopt);
     QCOMPARE(r.category, category);
     QCOMPARE(r.source, CategorizationSource::mlModel);
+}
+
+// Lines of each kind that used to get a wrong category at 0.8 or more, through the whole
+// cascade with the built-in model: the category, the step that decides and whether it
+// is sure (0.8 or more).
+void TestSmartCategorizationService::fewerConfidentWrongCategories_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("communication");
+    QTest::addColumn<TransactionCategory>("category");
+    QTest::addColumn<CategorizationSource>("source");
+    QTest::addColumn<bool>("sure");
+    using C = TransactionCategory;
+    using Src = CategorizationSource;
+    const QString none;
+    // The most specific match wins.
+    QTest::newRow("specific: withdrawal at a supermarket's machine")
+        << "-50" << none << "Geldopname Bancontact ALDI MORTSEL 04/03" << none << C::cash << Src::builtInRules << true;
+    QTest::newRow("specific: debit interest at an insurer's bank")
+        << "-9.20" << "AXA Bank" << "Debetrente zichtrekening 2e kwartaal" << none << C::bankFees << Src::builtInRules
+        << true;
+    QTest::newRow("specific: intérêts débiteurs") << "-6.75" << "AXA Banque" << "Intérêts débiteurs 2e trimestre" << none
+                                                  << C::bankFees << Src::builtInRules << true;
+    QTest::newRow("specific: fee of a refused direct debit")
+        << "-5" << "Belfius" << "Kosten geweigerde domiciliëring Orange Belgium" << none << C::bankFees
+        << Src::builtInRules << true;
+    QTest::newRow("specific: yearly fee of a credit card")
+        << "-29" << "KBC" << "Jaarbijdrage KBC-kredietkaart Gold" << none << C::bankFees << Src::builtInRules << true;
+    // Whole words for common parts of longer words.
+    QTest::newRow("whole words: a training hall is no train")
+        << "-35" << "TRAININGSZAAL NOORD" << "Betaling Bancontact TRAININGSZAAL NOORD GENT" << none << C::other
+        << Src::fallback << false;
+    QTest::newRow("whole words: a train ticket") << "-14.60" << none << "Achat Bancontact TRAIN NAMUR-LIEGE 05/03"
+                                                 << none << C::transport << Src::builtInRules << true;
+    // Generic words never decide alone.
+    // The model is not sure here: the non-profit's form answers late, and below 0.8.
+    QTest::newRow("generic: a hospital non-profit is no sure charity")
+        << "-60" << "AZ Herentals vzw" << "Overschrijving naar BE12 0017 1111 2222" << "Raadpleging 12/03" << C::charity
+        << Src::builtInRules << false;
+    QTest::newRow("generic: a sports club non-profit")
+        << "-150" << "Hockeyclub Gapaard vzw" << "Overschrijving naar BE33 0017 3333 4444" << "Lidgeld 2025" << C::sports
+        << Src::mlModel << true;
+    QTest::newRow("generic: a municipality's pool") << "-4" << "Gemeente Brasschaat" << "Zwembad beurtenkaart" << none
+                                                    << C::sports << Src::builtInRules << true;
+    QTest::newRow("generic: a municipality alone") << "-12" << "Gemeente Essen" << "Uittreksel bevolkingsregister" << none
+                                                   << C::government << Src::mlModel << true;
+    // The built-in model: rent paid in by a person.
+    QTest::newRow("model: huur from a person") << "650" << "Vermeulen Tom" << "Overschrijving van BE12 0011 2222 3333"
+                                               << "Huur mei" << C::sideIncome << Src::mlModel << true;
+    QTest::newRow("model: loyer from a person") << "700" << "DUMONT CLAIRE" << "Virement en votre faveur"
+                                                << "Loyer juin" << C::sideIncome << Src::mlModel << true;
+    QTest::newRow("model: Miete from a person") << "520" << "Keller Jonas" << "Gutschrift" << "Miete Juli"
+                                                << C::sideIncome << Src::mlModel << true;
+}
+
+void TestSmartCategorizationService::fewerConfidentWrongCategories()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, counterparty);
+    QFETCH(QString, description);
+    QFETCH(QString, communication);
+    QFETCH(TransactionCategory, category);
+    QFETCH(CategorizationSource, source);
+    QFETCH(bool, sure);
+
+    QTemporaryDir dir;
+    const auto container = openLedgerContainer(ModelConfiguration::onDisk(dir.filePath(u"cascade.store"_qs)));
+    SmartCategorizationService service(container->mainContext());
+    const Transaction t = categorizerTransaction(amount, counterparty, description, communication);
+    const CategorizationResult r = service.categorize(t, AccountType::current, std::nullopt);
+    const QString answer = rawValue(r.category) + u'@' + QString::number(r.confidence) + u' ' + rawValue(r.source);
+    QVERIFY2(r.category == category, qPrintable(answer));
+    QVERIFY2(r.source == source, qPrintable(answer));
+    QVERIFY2((r.confidence >= 0.8f) == sure, qPrintable(answer));
+}
+
+// Money coming in from an organisation with no wording that says what it is.
+void TestSmartCategorizationService::moneyInFromAnOrganisationIsNoSalary_data()
+{
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("communication");
+    QTest::newRow("municipality") << "Gemeente Edegem" << "Overschrijving van BE61 0910 0000 1212"
+                                  << "+++123/4567/89002+++";
+    QTest::newRow("non-profit") << "Vzw Den Tip" << "Overschrijving van BE22 7350 1111 2222" << "Dossier 2025-118";
+    QTest::newRow("public body") << "Service public de Wallonie" << "Virement en votre faveur" << "Réf. 778812";
+}
+
+void TestSmartCategorizationService::moneyInFromAnOrganisationIsNoSalary()
+{
+    QFETCH(QString, counterparty);
+    QFETCH(QString, description);
+    QFETCH(QString, communication);
+
+    MLCategorizationService model;
+    QVERIFY(!model.loadModel(std::nullopt));
+    const auto r = model.categorize(categorizerTransaction(u"240", counterparty, description, communication));
+    QVERIFY(r);
+    QVERIFY2(r->category != TransactionCategory::salary || r->confidence < SmartCategorizationService::mlConfidenceThreshold,
+             qPrintable(rawValue(r->category) + u'@' + QString::number(r->confidence)));
 }
 
 QTEST_GUILESS_MAIN(TestSmartCategorizationService)

@@ -53,7 +53,8 @@ private Q_SLOTS:
         QTest::newRow("zero follows the expense chain") << "0" << none << "Loon maart" << none << "other@0.3";
         QTest::newRow("zero, grocery") << "0" << none << "Delhaize Leuven" << none << "groceries/supermarket@0.95";
         QTest::newRow("loon") << "2500" << "Werk NV" << "Loon maart" << none << "salary/netSalary@0.95";
-        QTest::newRow("loon before bonus") << "900" << none << "Bonus en loon" << none << "salary/netSalary@0.95";
+        QTest::newRow("bonus, the longer keyword, before loon") << "900" << none << "Bonus en loon" << none
+                                                                << "salary/bonus@0.95";
         QTest::newRow("bonus") << "900" << none << "Bonus 2024" << none << "salary/bonus@0.95";
         QTest::newRow("nothing matched, income") << "40" << "Jan Peeters" << "Etentje" << none << "salary@0.7";
         QTest::newRow("overschrijving only") << "40" << "Jan Peeters" << "Overschrijving" << none << "transfers@0.6";
@@ -72,8 +73,8 @@ private Q_SLOTS:
                                                        << "other@0.3";
         QTest::newRow("mutualiteit only in communication") << "-30" << "Jan Peeters" << "Betaling"
                                                            << "Bijdrage mutualiteit" << "health/mutualiteit@0.95";
-        QTest::newRow("uber eats is ride sharing") << "-25" << "UBER EATS" << "Order" << none
-                                                   << "transport/rideSharing@0.95";
+        QTest::newRow("uber eats, the longer keyword, is food delivery") << "-25" << "UBER EATS" << "Order" << none
+                                                                         << "restaurants/delivery@0.95";
         QTest::newRow("nothing matched, expense") << "-25" << "Jan Peeters" << "Etentje" << none << "other@0.3";
         QTest::newRow("all texts empty") << "-25" << "" << "" << "" << "other@0.3";
         QTest::newRow("all texts empty, income") << "25" << "" << "" << "" << "salary@0.7";
@@ -108,7 +109,8 @@ private Q_SLOTS:
         QTest::newRow("voo as a word") << "-67" << "VOO SA" << "Facture" << none << "telecom@0.95";
         QTest::newRow("tui in tuincentrum") << "-39" << "TUINCENTRUM GROENHOF" << "Planten" << none
                                             << "other@0.3";
-        QTest::newRow("tui as a word") << "-600" << "TUI BELGIUM" << "Reis" << none << "travel/flights@0.95";
+        // "reis" is the longer keyword: the travel word, not the airline, decides.
+        QTest::newRow("tui as a word") << "-600" << "TUI BELGIUM" << "Reis" << none << "travel@0.9";
         QTest::newRow("bus in business") << "-12" << "HARVARD BUSINESS REVIEW" << "Order" << none << "other@0.3";
         QTest::newRow("bus as a word") << "-3" << none << "Ticket bus 12" << none << "transport/publicTransit@0.95";
         QTest::newRow("gas in vegas") << "-20" << "VEGAS CASINO" << "Betaling" << none << "gambling@0.9";
@@ -230,6 +232,94 @@ private Q_SLOTS:
     }
     void keywordsInTheirContext() { checkCase(); }
 
+    // Several lists match: the most specific keyword decides, not the list that comes first.
+    void mostSpecificMatchWins_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("withdrawal at a supermarket's machine") << "-40" << none
+            << "Geldopname Bancontact DELHAIZE KESSEL-LO 03/02" << none << "cash/cashWithdrawal@0.95";
+        QTest::newRow("retrait at a supermarket's machine") << "-60" << none
+            << "RETRAIT BANCONTACT CARREFOUR EXPRESS JAMBES 14/02" << none << "cash/cashWithdrawal@0.95";
+        QTest::newRow("withdrawal at a SPAR") << "-20" << none << "Geldopname geldautomaat SPAR Heist 02/03" << none
+                                              << "cash/cashWithdrawal@0.95";
+        QTest::newRow("debetrente beside an insurer's bank") << "-12.40" << "AXA Bank" << "Debetrente 4de kwartaal" << none
+                                                             << "bank_fees@0.9";
+        QTest::newRow("intérêts débiteurs beside an insurer's bank") << "-8.10" << "AXA Banque"
+            << "Intérêts débiteurs 3e trimestre" << none << "bank_fees@0.9";
+        QTest::newRow("refused direct debit of a telecom") << "-5" << "Argenta" << "Kosten geweigerde domiciliëring Telenet"
+                                                           << none << "bank_fees/rejectedPayment@0.95";
+        QTest::newRow("fee of a refused direct debit, French") << "-7.50" << "Belfius"
+            << "Frais de rejet de domiciliation Luminus" << none << "bank_fees@0.95";
+        QTest::newRow("German fee of a returned direct debit") << "-3" << "Sparkasse" << "Gebühr Rücklastschrift Proximus"
+                                                              << none << "bank_fees@0.95";
+        QTest::newRow("yearly fee of a credit card") << "-24" << "Belfius" << "Jaarbijdrage kredietkaart Visa Gold" << none
+                                                     << "bank_fees/cardFees@0.95";
+        QTest::newRow("card fee in the communication") << "-30" << "ING" << "Domiciliëring"
+                                                       << "Bijdrage Mastercard 2025" << "bank_fees/cardFees@0.95";
+        QTest::newRow("German card fee") << "-30" << "Sparkasse" << "Gebühr Kreditkarte 2025" << none
+                                         << "bank_fees/cardFees@0.95";
+        QTest::newRow("interest on an account") << "-4.10" << "Crelan" << "Intrest debetstand zichtrekening" << none
+                                                << "bank_fees@0.9";
+        QTest::newRow("fee beside an account word") << "-3" << "AXA Bank" << "Kosten beheer zichtrekening" << none
+                                                    << "bank_fees/accountFees@0.95";
+        QTest::newRow("membership fee of a direct debit stays") << "-35" << "Gezinsbond"
+            << "Europese domiciliëring Gezinsbond" << "Bijdrage 2025" << "other@0.3";
+        QTest::newRow("delivery of a supermarket") << "-85" << "Colruyt levering" << "Bestelling 77123" << none
+                                                   << "groceries/homeDelivery@0.95";
+        QTest::newRow("equal lengths keep the list order") << "-30" << none << "LIDL ZARA" << none
+                                                           << "groceries/supermarket@0.95";
+    }
+    void mostSpecificMatchWins() { checkCase(); }
+
+    // Keywords that are a common part of longer words match whole words only.
+    void wholeWordsForCommonParts_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("train in training") << "-45" << "TRAININGSCENTRUM OOST" << "Betaling" << none << "other@0.3";
+        QTest::newRow("train as a word") << "-12" << none << "Ticket train Bruxelles-Namur" << none
+                                         << "transport/publicTransit@0.95";
+        QTest::newRow("formation in information") << "-15" << "Maison de l'information" << "Inscription" << none
+                                                  << "other@0.3";
+        QTest::newRow("retrait in retraite") << "-1450" << "Maison de retraite Les Tilleuls" << "Facture mars" << none
+                                             << "other@0.3";
+        QTest::newRow("cours in courses") << "-23" << none << "Paiement carte COURSES EXPRESS NAMUR" << none << "other@0.3";
+        QTest::newRow("cours as a word") << "-90" << "Académie de danse" << "Cours de salsa" << none
+                                         << "education/courses@0.95";
+        QTest::newRow("bakker in a wholesaler's name") << "-210" << "BAKKERSGROOTHANDEL VAN DAMME" << "Factuur" << none
+                                                       << "other@0.3";
+        QTest::newRow("bakker as a word") << "-4" << "Bakker Vermeulen" << "Brood" << none << "groceries/bakery@0.95";
+        QTest::newRow("match in a name") << "-30" << "MATCHPOINT PADEL" << "Terrein" << none << "sports/club@0.95";
+        QTest::newRow("quick in a name") << "-600" << "QUICKSTEP FLOORS" << "Factuur" << none << "other@0.3";
+        QTest::newRow("marche in a name") << "-6" << "MARCHETTI GELATERIA" << "Betaling" << none << "other@0.3";
+    }
+    void wholeWordsForCommonParts() { checkCase(); }
+
+    // Generic words (legal forms, kinds of bodies) never decide alone at 0.8 or more.
+    void genericWordsNeverDecideAlone_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("vzw alone") << "-60" << "De Speelvogel vzw" << "Factuur 2025-12" << none << "charity@0.6";
+        QTest::newRow("asbl alone") << "-60" << "Les Amis du Rail asbl" << "Cotisation 2025" << none << "charity@0.6";
+        QTest::newRow("a hospital vzw is a hospital") << "-45" << "Ziekenhuis Oost-Limburg vzw" << "Raadpleging" << none
+                                                      << "health/hospital@0.95";
+        QTest::newRow("a charity vzw is a charity") << "-20" << "Oxfam vzw" << "Gift" << none << "charity@0.9";
+        QTest::newRow("gemeente alone") << "-8" << "Gemeente Zoersel" << "Uittreksel" << none << "government@0.6";
+        QTest::newRow("commune alone") << "-8" << "Commune de Waimes" << "Documents" << none << "government@0.6";
+        QTest::newRow("gemeentebelasting decides") << "-95" << "Gemeente Zoersel" << "Gemeentebelasting 2025" << none
+                                                   << "taxes@0.9";
+        QTest::newRow("sport alone") << "-14" << "Sportoase Leuven" << "Beurtenkaart" << none << "sports@0.6";
+        QTest::newRow("school alone") << "-40" << "Sint-Lievenscollege vzw" << "Schoolrekening maart" << none
+                                      << "children/school@0.6";
+        QTest::newRow("school street beside a restaurant") << "-28" << none << "BRASSERIE SCHOOLSTRAAT 12 GENT" << none
+                                                           << "restaurants/sitDown@0.95";
+        QTest::newRow("generic word over the wording") << "-25" << "Gemeente Kapellen" << "Overschrijving naar BE12"
+                                                       << none << "government@0.6";
+    }
+    void genericWordsNeverDecideAlone() { checkCase(); }
+
     void listFormOverwritesInOrder()
     {
         const TransactionCategorizer categorizer;
@@ -340,15 +430,16 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(names.size(), 101);
-        QCOMPARE(own, 772);
-        QCOMPARE(all, 772 + germanKeywordCount + specificKeywordCount);
+        QCOMPARE(own, 786);
+        QCOMPARE(all, 786 + germanKeywordCount + specificKeywordCount);
         QVERIFY(germanKeywordCount >= 50);
         QCOMPARE(specificKeywordCount, 11);
         QCOMPARE(trailingBlank, (QStringList{u"ah "_qs, u"plus "_qs, u"coop "_qs, u"pizza "_qs, u"il "_qs, u"bar "_qs,
                                              u"pub "_qs, u"cm "_qs, u"lm "_qs, u"oz "_qs, u"di "_qs, u"bol "_qs,
                                              u"action "_qs, u"shop "_qs, u"store "_qs, u"don "_qs}));
-        QCOMPARE(accented, (QStringList{u"du compte épargne"_qs, u"retrait épargne"_qs, u"épargne vers vue"_qs,
-                                        u"crédit hypothécaire"_qs}));
+        QCOMPARE(accented, (QStringList{u"geweigerde domiciliëring"_qs, u"domiciliation refusée"_qs,
+                                        u"intérêts débiteurs"_qs, u"du compte épargne"_qs, u"retrait épargne"_qs,
+                                        u"épargne vers vue"_qs, u"retrait d'espèces"_qs, u"crédit hypothécaire"_qs}));
         QCOMPARE(repeated, QStringList{u"groceryDeliveryPatterns:foodbag"_qs});
 
         const auto ownOf = [](KeywordList list) { return keywordListTables[int(list)].ownCount; };

@@ -1,4 +1,4 @@
-# The readers' date handling must not depend on the machine's zone: run their tests
+# A statement's days are calendar days in the machine's zone: run the readers' tests
 # again under a zone west and a zone east of Brussels.
 foreach(name tst_CODAParser tst_MT940Parser tst_OFXParser tst_StatementCorpus)
   if(TARGET ${name})
@@ -10,8 +10,8 @@ foreach(name tst_CODAParser tst_MT940Parser tst_OFXParser tst_StatementCorpus)
     endforeach()
   endif()
 endforeach()
-# The CSV readers' dates are Brussels days whatever the machine's zone.
-foreach(name tst_AdaptiveCSVParser tst_CSVParser)
+# The CSV readers' dates are the days written in the file whatever the machine's zone.
+foreach(name tst_AdaptiveCSVParser tst_CSVParser tst_BankHeaderTable)
   if(TARGET ${name})
     add_test(NAME ${name}_New_York COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:${name}>)
     set_tests_properties(${name}_New_York PROPERTIES

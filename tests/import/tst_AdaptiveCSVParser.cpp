@@ -40,7 +40,13 @@ private Q_SLOTS:
 
     void dates_data();
     void dates();
-    void dateOnlyCellsAreBrusselsMidnight();
+    void dateOnlyCellsAreLocalMidnight();
+    void dayPastMonthEndIsTheLastDayWithAWarning();
+    void debitAndCredit_data();
+    void debitAndCredit();
+    void aSignedAmountWinsOverDebitAndCredit();
+    void amountWithCurrencyCode();
+    void columnsOfOneRoleInRankOrder();
     void amounts_data();
     void amounts();
     void readsARow();
@@ -83,7 +89,13 @@ void TestAdaptiveCSVParser::dates_data()
     QTest::newRow("1969 is outside the years read") << "01/01/1969" << QDate();
     QTest::newRow("2101 is outside") << "01/01/2101" << QDate();
     QTest::newRow("2100 is inside") << "31/12/2100" << QDate(2100, 12, 31);
-    QTest::newRow("no such day") << "31/02/2024" << QDate();
+    // A day its month lacks is the month's last (with a warning, see below).
+    QTest::newRow("31 February of a leap year") << "31/02/2024" << QDate(2024, 2, 29);
+    QTest::newRow("29 February of another year") << "29/02/2023" << QDate(2023, 2, 28);
+    QTest::newRow("31 April, ISO") << "2024-04-31" << QDate(2024, 4, 30);
+    QTest::newRow("31 June, two-digit year") << "31/06/24" << QDate(2024, 6, 30);
+    QTest::newRow("day 32") << "32/01/2024" << QDate();
+    QTest::newRow("month 13") << "31/13/2024" << QDate();
     QTest::newRow("trailing text") << "24/03/2024 10:15" << QDate();
     QTest::newRow("words") << "gisteren" << QDate();
     QTest::newRow("empty") << "" << QDate();
@@ -96,20 +108,132 @@ void TestAdaptiveCSVParser::dates()
     const std::optional<QDateTime> parsed = AdaptiveCSVParser::parseDate(text);
     QCOMPARE(parsed.has_value(), date.isValid());
     if (parsed) {
-        QCOMPARE(parsed->toTimeZone(QTimeZone("Europe/Brussels")).date(), date);
-        QCOMPARE(parsed->toTimeZone(QTimeZone("Europe/Brussels")).time(), QTime(0, 0));
+        QCOMPARE(parsed->toLocalTime().date(), date);
+        QCOMPARE(parsed->toLocalTime().time(), QTime(0, 0));
     }
 }
 
-void TestAdaptiveCSVParser::dateOnlyCellsAreBrusselsMidnight()
+void TestAdaptiveCSVParser::dateOnlyCellsAreLocalMidnight()
 {
-    // The same file gives the same stored signature whatever the machine's zone
-    // (this test also runs under New York and Tokyo).
-    const QList<Transaction> rows = parseRows({"24/03/2024;-5,00;Delhaize;;;;", "15/07/2024;1,00;Werkgever;;;;"});
-    QCOMPARE(TransactionEntity::makeSignature(rows[1].date(), rows[1].amount(), rows[1].description()),
-             QStringLiteral("2024-03-23T23:00:00Z|-5|Delhaize"));
-    QCOMPARE(TransactionEntity::makeSignature(rows[0].date(), rows[0].amount(), rows[0].description()),
-             QStringLiteral("2024-07-14T22:00:00Z|1|Werkgever"));
+    // The day written is the day the window shows and counts in its month, whatever the
+    // machine's zone (this test also runs under New York).
+    const QList<Transaction> rows = parseRows({"01/05/2024;-5,00;Delhaize;;;;", "31/05/2024;1,00;Werkgever;;;;"});
+    QCOMPARE(rows[1].date(), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime));
+    QCOMPARE(rows[0].date(), QDateTime(QDate(2024, 5, 31), QTime(0, 0), Qt::LocalTime));
+    QCOMPARE(rows[1].date().toLocalTime().date().month(), 5);
+}
+
+void TestAdaptiveCSVParser::dayPastMonthEndIsTheLastDayWithAWarning()
+{
+    const QByteArray data = belgian({"31/02/2024;-5,00;Delhaize;;;;", "15/03/2024;1,00;Werkgever;;;;"});
+    const AdaptiveCSVParser::Rows rows = AdaptiveCSVParser().parseRows(structureOf(data), fullMapping);
+    QCOMPARE(rows.transactions.size(), 2);
+    QCOMPARE(rows.transactions[1].date().toLocalTime().date(), QDate(2024, 2, 29));
+    QCOMPARE(rows.skippedLineCount, 0);
+    // The line of the file and the date as written.
+    QCOMPARE(rows.warnings, QList<ImportWarning>({{2, L10n::format(u"import_warning_day_past_month_end",
+                                                                    {qint64(2), QStringLiteral("31/02/2024")})}}));
+}
+
+void TestAdaptiveCSVParser::debitAndCredit_data()
+{
+    QTest::addColumn<QString>("debit");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<QString>("amount");   // empty: the line is left out
+    QTest::addColumn<QString>("warning");  // the detail of its warning
+    const QString both = L10n::string(u"import_warning_detail_debit_and_credit");
+    const QString neither = L10n::string(u"import_warning_detail_no_debit_or_credit");
+    QTest::newRow("debit unsigned") << "200,00" << "" << "-200" << "";
+    QTest::newRow("debit written negative") << "-200,00" << "" << "-200" << "";
+    QTest::newRow("credit") << "" << "1.500,00" << "1500" << "";
+    QTest::newRow("credit written negative") << "" << "-35,00" << "35" << "";
+    QTest::newRow("zero in the other column") << "0,00" << "12,50" << "12.5" << "";
+    QTest::newRow("with a currency code") << "27,45 EUR" << "" << "-27.45" << "";
+    QTest::newRow("both") << "10,00" << "10,00" << "" << both;
+    QTest::newRow("neither") << "" << "" << "" << neither;
+    QTest::newRow("both zero") << "0,00" << "0,00" << "" << neither;
+    QTest::newRow("unreadable debit") << "tien" << "" << ""
+                                      << L10n::format(u"import_warning_detail_unreadable_amount", {QStringLiteral("tien")});
+}
+
+void TestAdaptiveCSVParser::debitAndCredit()
+{
+    QFETCH(QString, debit);
+    QFETCH(QString, credit);
+    QFETCH(QString, amount);
+    QFETCH(QString, warning);
+    const QByteArray data = ("Datum;Omschrijving;Debet;Credit\n01/05/2024;Huur;" + debit + ";" + credit
+                             + "\n02/05/2024;Loon;;100,00\n")
+                                .toUtf8();
+    const ColumnMapping mapping = {
+        {0, ColumnRole::date}, {1, ColumnRole::communication}, {2, ColumnRole::debit}, {3, ColumnRole::credit}};
+    const AdaptiveCSVParser::Rows rows = AdaptiveCSVParser().parseRows(structureOf(data), mapping);
+    QCOMPARE(rows.transactions.first().amount().toString(), QStringLiteral("100"));
+    if (amount.isEmpty()) {
+        QCOMPARE(rows.transactions.size(), 1);
+        QCOMPARE(rows.skippedLineCount, 1);
+        QCOMPARE(rows.warnings,
+                 QList<ImportWarning>({{2, L10n::format(u"import_warning_line_skipped", {qint64(2), warning})}}));
+    } else {
+        QCOMPARE(rows.transactions.size(), 2);
+        QCOMPARE(rows.transactions[1].amount().toString(), amount);
+        QVERIFY(rows.warnings.isEmpty());
+    }
+}
+
+void TestAdaptiveCSVParser::aSignedAmountWinsOverDebitAndCredit()
+{
+    // KBC writes the signed amount and the two sides; the credits must not be lost.
+    const QByteArray data = "Datum;Bedrag;credit;debet;Omschrijving\n"
+                            "01/05/2024;2.050,00;2.050,00;;Loon\n"
+                            "02/05/2024;-27,45;;27,45;Delhaize\n";
+    const ColumnMapping mapping = {{0, ColumnRole::date}, {1, ColumnRole::amount}, {2, ColumnRole::credit},
+                                   {3, ColumnRole::debit}, {4, ColumnRole::communication}};
+    const QList<Transaction> rows = AdaptiveCSVParser().parse(data, structureOf(data), mapping);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].amount().toString(), QStringLiteral("-27.45"));
+    QCOMPARE(rows[1].amount().toString(), QStringLiteral("2050"));
+    // Only one side, and no signed amount, is not enough to read a file.
+    const ColumnMapping oneSide = {{0, ColumnRole::date}, {3, ColumnRole::debit}};
+    QVERIFY_THROWS_EXCEPTION(CSVParserError, AdaptiveCSVParser().parse(data, structureOf(data), oneSide));
+}
+
+void TestAdaptiveCSVParser::amountWithCurrencyCode()
+{
+    const QByteArray data = "Datum;Omschrijving;Bedrag\n"
+                            "01/05/2024;Delhaize;-27,45 EUR\n"
+                            "02/05/2024;Loon;+35,00 eur\n"
+                            "03/05/2024;Hotel;USD 120,00\n"
+                            "04/05/2024;Kapot;27,45 EURO\n";
+    const AdaptiveCSVParser::Rows rows = AdaptiveCSVParser().parseRows(
+        structureOf(data), {{0, ColumnRole::date}, {1, ColumnRole::communication}, {2, ColumnRole::amount}});
+    QCOMPARE(rows.transactions.size(), 3);
+    QCOMPARE(rows.transactions[2].amount().toString(), QStringLiteral("-27.45"));
+    QCOMPARE(rows.transactions[2].currency(), QStringLiteral("EUR"));
+    QCOMPARE(rows.transactions[1].amount().toString(), QStringLiteral("35"));
+    QCOMPARE(rows.transactions[0].currency(), QStringLiteral("USD"));
+    // Never a zero amount: the line is left out, named.
+    QCOMPARE(rows.skippedLineCount, 1);
+    QCOMPARE(rows.warnings.size(), 1);
+    QCOMPARE(rows.warnings.first().line, 5);
+    QVERIFY(rows.warnings.first().text.contains(u"27,45 EURO"));
+}
+
+void TestAdaptiveCSVParser::columnsOfOneRoleInRankOrder()
+{
+    // The message before the description, the name before the bare counterparty column;
+    // a row without a message takes the description.
+    const QByteArray data = "Omschrijving;Datum;Bedrag;Tegenpartij;Naam tegenpartij;Vrije mededeling\n"
+                            "Overschrijving;01/05/2024;-750,00;Peeters;Verhuur Peeters;Huur mei\n"
+                            "Bancontact Delhaize;02/05/2024;-27,45;Delhaize;;\n";
+    const ColumnMapping mapping = {{0, ColumnRole::communication}, {1, ColumnRole::date},
+                                   {2, ColumnRole::amount},        {3, ColumnRole::counterparty},
+                                   {4, ColumnRole::counterparty},  {5, ColumnRole::communication}};
+    const QList<Transaction> rows = AdaptiveCSVParser().parse(data, structureOf(data), mapping);
+    QCOMPARE(rows[1].counterparty(), QStringLiteral("Verhuur Peeters"));
+    QCOMPARE(rows[1].communication(), QStringLiteral("Huur mei"));
+    QCOMPARE(rows[0].counterparty(), QStringLiteral("Delhaize"));
+    QCOMPARE(rows[0].communication(), QStringLiteral("Bancontact Delhaize"));
 }
 
 void TestAdaptiveCSVParser::amounts_data()
@@ -124,6 +248,13 @@ void TestAdaptiveCSVParser::amounts_data()
     QTest::newRow("repeated points group") << "1.234.567" << "1234567";
     QTest::newRow("repeated commas group") << "1,234,567" << "1234567";
     QTest::newRow("plus sign") << "+3,00" << "3";
+    QTest::newRow("trailing code") << "-27,45 EUR" << "-27.45";
+    QTest::newRow("trailing code, plus sign") << "+35,00 EUR" << "35";
+    QTest::newRow("lower-case code") << "-27,45 eur" << "-27.45";
+    QTest::newRow("leading code") << "EUR -1.234,56" << "-1234.56";
+    QTest::newRow("code glued on") << "12,50EUR" << "12.5";
+    QTest::newRow("code alone") << "EUR" << "";
+    QTest::newRow("a word, not a code") << "27,45 EURO" << "";
     QTest::newRow("decimal mark twice") << "1.234,56,7" << "";
     QTest::newRow("decimal mark before a group") << "1,23.456.7" << "";
     QTest::newRow("letters") << "abc" << "";
@@ -165,13 +296,21 @@ void TestAdaptiveCSVParser::unreadableLinesAreSkippedAndCounted()
     // An unreadable amount is no zero-euro booking: the line is left out and counted.
     QCOMPARE(rows.transactions.size(), 1);
     QCOMPARE(rows.transactions.first().description(), QStringLiteral("Delhaize"));
-    // The one-cell line is no data line at all (the detector drops it).
-    QCOMPARE(rows.skippedLineCount, 4);
+    // The one-cell line is no data line (too few cells), but left out as visibly.
+    QCOMPARE(rows.skippedLineCount, 5);
+    QCOMPARE(rows.warnings.size(), 5);
+    QList<qint64> lines;
+    for (const ImportWarning &warning : rows.warnings)
+        lines.append(warning.line);
+    QCOMPARE(lines, QList<qint64>({3, 4, 5, 6, 7}));
+    QVERIFY(rows.warnings[0].text.contains(u"twaalf"));
+    QCOMPARE(rows.warnings[4].text, L10n::format(u"import_warning_line_skipped",
+                                                 {qint64(7), L10n::string(u"import_warning_detail_too_few_cells")}));
 
     ImportResult result;
     result.skippedLineCount = rows.skippedLineCount;
-    QCOMPARE(result.skippedLinesText(), L10n::format(u"import_skipped_lines_other", {qint64(4)}));
-    QVERIFY(result.skippedLinesText().contains(u"4"));
+    QCOMPARE(result.skippedLinesText(), L10n::format(u"import_skipped_lines_other", {qint64(5)}));
+    QVERIFY(result.skippedLinesText().contains(u"5"));
     result.skippedLineCount = 1;
     QCOMPARE(result.skippedLinesText(), L10n::format(u"import_skipped_lines_one", {qint64(1)}));
     result.skippedLineCount = 0;

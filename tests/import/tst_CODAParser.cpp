@@ -84,9 +84,10 @@ static QByteArray simpleFile(const QList<QString> &movementLines)
     return file(QStringList{header(), oldBalance()} + movementLines + QStringList{newBalance(), trailer()});
 }
 
-static QDateTime brussels(int y, int m, int d)
+// A statement's day: midnight where the machine is, the day the window shows.
+static QDateTime localDay(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone("Europe/Brussels"));
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
 }
 
 static CODAParserError parseError(const QByteArray &data)
@@ -128,6 +129,9 @@ private Q_SLOTS:
     void structuredReferencesOfRealFiles_data();
     void structuredReferencesOfRealFiles();
     void counterpartyRecord();
+    void counterpartyAccountEndsAtItsIbanLength_data();
+    void counterpartyAccountEndsAtItsIbanLength();
+    void dayPastMonthEndIsWarned();
     void descriptionFallbacks();
     void collectiveMovements_data();
     void collectiveMovements();
@@ -152,8 +156,9 @@ void TestCODAParser::readsAMovementIntoATransaction()
         simpleFile({article1(m), article2(1, "", "GEBABEBB"), article3(1, "BE71 0961 2345 6769", "ACME  NV")}));
     QCOMPARE(transactions.size(), 1);
     const Transaction &t = transactions.first();
-    QCOMPARE(t.date(), brussels(2024, 1, 15));
-    QCOMPARE(t.date().toUTC(), QDateTime(QDate(2024, 1, 14), QTime(23, 0), Qt::UTC));
+    QCOMPARE(t.date(), localDay(2024, 1, 15));
+    if (QTimeZone::systemTimeZoneId() == "Europe/Brussels")
+        QCOMPARE(t.date().toUTC(), QDateTime(QDate(2024, 1, 14), QTime(23, 0), Qt::UTC));
     QCOMPARE(t.amount(), Decimal::parse(u"-12.5").value());
     QCOMPARE(t.description(), QStringLiteral("ACME NV"));
     QCOMPARE(t.counterparty(), QStringLiteral("ACME NV"));
@@ -244,7 +249,7 @@ void TestCODAParser::padsAndCutsLines()
     QCOMPARE(transactions[0].communication(), QStringLiteral("Factuur 42"));
     QVERIFY(!transactions[1].communication());
     QCOMPARE(transactions[1].description(), QStringLiteral("CODA Transaction"));
-    QCOMPARE(transactions[1].date(), brussels(2024, 1, 15));
+    QCOMPARE(transactions[1].date(), localDay(2024, 1, 15));
 }
 
 void TestCODAParser::accountStructureChoosesWidth_data()
@@ -321,9 +326,8 @@ void TestCODAParser::dates()
     m.valueDate = valueDate.leftJustified(6);
     m.entryDate = entryDate.leftJustified(6);
     const QDateTime date = CODAParser().parse(simpleFile({article1(m)})).first().date();
-    QCOMPARE(date, brussels(expected.year(), expected.month(), expected.day()));
-    QCOMPARE(date.timeZone(), QTimeZone("Europe/Brussels"));
-    QCOMPARE(date.time(), QTime(0, 0));
+    QCOMPARE(date, localDay(expected.year(), expected.month(), expected.day()));
+    QCOMPARE(date.toLocalTime().time(), QTime(0, 0));
 }
 
 void TestCODAParser::unreadableMovementsAreLeftOut_data()
@@ -441,6 +445,61 @@ void TestCODAParser::counterpartyRecord()
     QCOMPARE(first.transactionCategory, 1);
     QCOMPARE(statement.transactions[1].counterpartyAccount, QStringLiteral("NL91ABNA0417164300"));
     QVERIFY(!statement.transactions[1].counterpartyBIC);
+}
+
+void TestCODAParser::counterpartyAccountEndsAtItsIbanLength_data()
+{
+    QTest::addColumn<QString>("field");  // positions 11 to 47
+    QTest::addColumn<QString>("name");   // positions 48 to 82
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("expectedName");
+    QTest::newRow("IBAN, blanks, currency at 45") << QString("BE68539007547034").leftJustified(34) + "EUR" << "BVBA.BAKKER PIET"
+                                                  << "BE68539007547034" << "BVBA.BAKKER PIET";
+    QTest::newRow("currency and name right after the IBAN")
+        << "BE34359648312345 EURCOMPANY BLABLAH " << "BVBA 363120669252" << "BE34359648312345"
+        << "COMPANY BLABLAH  BVBA 363120669252";
+    QTest::newRow("name glued to the IBAN") << "BE34359648312345JAN PEETERS" << "" << "BE34359648312345"
+                                            << "JAN PEETERS";
+    QTest::newRow("Dutch IBAN in groups") << "NL91 ABNA 0417 1643 00" << "X" << "NL91ABNA0417164300" << "X";
+    QTest::newRow("name keeps its inner spaces") << QString("FR1420041010050500013M02606").leftJustified(34) + "EUR"
+                                                 << "SOCIETE  GENERALE PARIS" << "FR1420041010050500013M02606"
+                                                 << "SOCIETE  GENERALE PARIS";
+    QTest::newRow("no IBAN: the field as written") << QString("ACCT 12345678 9").leftJustified(34) + "USD" << "FOREIGN BANK"
+                                                   << "ACCT123456789" << "FOREIGN BANK";
+}
+
+void TestCODAParser::counterpartyAccountEndsAtItsIbanLength()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QFETCH(QString, account);
+    QFETCH(QString, expectedName);
+    Movement m;
+    const QString third = record(u'2', {{2, "3"}, {3, seq(1)}, {7, seq(0)}, {11, field}, {48, name}});
+    const CODAStatement statement = CODAParser().parseStatement(simpleFile({article1(m), third}));
+    QCOMPARE(statement.transactions.size(), 1);
+    QCOMPARE(statement.transactions[0].counterpartyAccount, account);
+    QCOMPARE(statement.transactions[0].counterpartyName, expectedName);
+    const QList<Transaction> rows = CODAParser().parse(simpleFile({article1(m), third}));
+    QCOMPARE(rows[0].counterpartyAccountNumber(), account);
+}
+
+void TestCODAParser::dayPastMonthEndIsWarned()
+{
+    Movement m;
+    m.valueDate = "310224";
+    m.entryDate = "310224";
+    Movement valid = m;
+    valid.sequence = 2;
+    valid.valueDate = valid.entryDate = "280224";
+    const ImportResult result = CODAParser().read(simpleFile({article1(m), article1(valid)}));
+    QCOMPARE(result.transactions.size(), 2);
+    QCOMPARE(result.transactions[0].date(), localDay(2024, 2, 29));
+    // The line of the movement (after the header and the old balance) and the date as written.
+    QVERIFY(result.warnings.contains(ImportWarning{
+        3, L10n::format(u"import_warning_day_past_month_end", {qint64(3), QStringLiteral("310224")})}));
+    for (const ImportWarning &warning : result.warnings)
+        QVERIFY(warning.line != 4);  // 28 February is no such day
 }
 
 void TestCODAParser::descriptionFallbacks()
@@ -615,8 +674,8 @@ void TestCODAParser::statementFields()
     QCOMPARE(statement.accountHolder, QStringLiteral("JAN PEETERS"));
     QCOMPARE(statement.openingBalance.toString(), QStringLiteral("1000"));
     QCOMPARE(statement.closingBalance.toString(), QStringLiteral("-2.5"));
-    QCOMPARE(statement.openingDate, brussels(2024, 1, 14));
-    QCOMPARE(statement.closingDate, brussels(2024, 1, 15));
+    QCOMPARE(statement.openingDate, localDay(2024, 1, 14));
+    QCOMPARE(statement.closingDate, localDay(2024, 1, 15));
 
     const CODAStatement bare = CODAParser().parseStatement(file({header(" "), trailer()}));
     QCOMPARE(bare.codaVersion, 2);

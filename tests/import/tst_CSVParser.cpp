@@ -59,7 +59,8 @@ private Q_SLOTS:
     void crelanDecodesWindows1252();
     void crelanFailures_data();
     void crelanFailures();
-    void crelanDatesAreBrusselsMidnight();
+    void crelanDatesAreLocalMidnight();
+    void crelanLeavesOutUnreadableLinesWithWarnings();
 
     void frontKnownLayout();
     void frontCrelanFailureGoesOn();
@@ -219,12 +220,26 @@ void TestCSVParser::crelanFailures()
     }
 }
 
-void TestCSVParser::crelanDatesAreBrusselsMidnight()
+void TestCSVParser::crelanDatesAreLocalMidnight()
 {
     const QList<Transaction> rows = CrelanParser().parse(crelan({"24/03/24;-5,00;A;;;;", "01/01/80;1;B;;;;"}));
-    QCOMPARE(TransactionEntity::makeSignature(rows[0].date(), rows[0].amount(), rows[0].description()),
-             QStringLiteral("2024-03-23T23:00:00Z|-5|A"));
-    QCOMPARE(rows[1].date().toTimeZone(QTimeZone("Europe/Brussels")).date(), QDate(1980, 1, 1));
+    QCOMPARE(rows[0].date(), QDateTime(QDate(2024, 3, 24), QTime(0, 0), Qt::LocalTime));
+    QCOMPARE(rows[1].date().toLocalTime().date(), QDate(1980, 1, 1));
+}
+
+void TestCSVParser::crelanLeavesOutUnreadableLinesWithWarnings()
+{
+    const BankCSVParser::Rows rows = CrelanParser().parseRows(
+        crelan({"31/02/24;-5,00;A;;;;", "01/03/24;twee;B;;;;", "02/03/24;-27,45 EUR;C;;;;", "x;1,00;D;;;;"}));
+    QCOMPARE(rows.transactions.size(), 2);
+    QCOMPARE(rows.transactions[0].amount().toString(), QStringLiteral("-27.45"));
+    QCOMPARE(rows.transactions[1].date().toLocalTime().date(), QDate(2024, 2, 29));
+    QCOMPARE(rows.skippedLineCount, 2);
+    QList<qint64> lines;
+    for (const ImportWarning &warning : rows.warnings)
+        lines.append(warning.line);
+    QCOMPARE(lines, QList<qint64>({2, 3, 5}));
+    QCOMPARE(rows.warnings[0].text, L10n::format(u"import_warning_day_past_month_end", {qint64(2), QStringLiteral("31/02/24")}));
 }
 
 void TestCSVParser::frontKnownLayout()

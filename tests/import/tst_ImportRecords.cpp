@@ -39,7 +39,7 @@ private Q_SLOTS:
 
 void TestImportRecords::columnRoleRawValues()
 {
-    const QStringList expected = {"date", "amount", "balance", "currency", "counterparty", "counterpartyAccount",
+    const QStringList expected = {"date", "amount", "debit", "credit", "balance", "currency", "counterparty", "counterpartyAccount",
                                   "communication", "transactionType", "account", "ignore"};
     QStringList raws;
     for (ColumnRole role : allCases<ColumnRole>()) {

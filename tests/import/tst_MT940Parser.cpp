@@ -24,9 +24,10 @@ static QByteArray line61(const QString &content, const QString &information = {}
     return statement(lines);
 }
 
-static QDateTime brussels(int y, int m, int d)
+// A statement's day: midnight where the machine is, the day the window shows.
+static QDateTime localDay(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone("Europe/Brussels"));
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
 }
 
 // The statement lines of a statement whose balances they make up: an opening of 1000.
@@ -96,8 +97,9 @@ void TestMT940Parser::readsAStatementLine()
                                                    "/REMI/+++101/0001/23456+++"));
     QCOMPARE(transactions.size(), 1);
     const Transaction &t = transactions.first();
-    QCOMPARE(t.date(), brussels(2024, 1, 15));
-    QCOMPARE(t.date().toUTC(), QDateTime(QDate(2024, 1, 14), QTime(23, 0), Qt::UTC));
+    QCOMPARE(t.date(), localDay(2024, 1, 15));
+    if (QTimeZone::systemTimeZoneId() == "Europe/Brussels")
+        QCOMPARE(t.date().toUTC(), QDateTime(QDate(2024, 1, 14), QTime(23, 0), Qt::UTC));
     QCOMPARE(t.amount().toString(), QStringLiteral("-12.5"));
     QCOMPARE(t.currency(), QStringLiteral("EUR"));
     QCOMPARE(t.counterparty(), QStringLiteral("ACME NV"));
@@ -142,7 +144,7 @@ void TestMT940Parser::entryDateIsSkipped()
 {
     QFETCH(QString, content);
     const Transaction t = MT940Parser().parse(line61(content)).first();
-    QCOMPARE(t.date(), brussels(2024, 3, 31));
+    QCOMPARE(t.date(), localDay(2024, 3, 31));
     QCOMPARE(t.amount().toString(), QStringLiteral("100"));
 }
 
@@ -238,7 +240,11 @@ void TestMT940Parser::daysPastTheMonthsEnd()
     QFETCH(QDate, expected);
     const ImportResult result = MT940Parser().read(line61(content));
     QCOMPARE(result.transactions.size(), 1);
-    QCOMPARE(result.transactions.first().date(), brussels(expected.year(), expected.month(), expected.day()));
+    QCOMPARE(result.transactions.first().date(), localDay(expected.year(), expected.month(), expected.day()));
+    // Said, with the line (the ":61:" after ":20:", ":25:", ":28C:" and the opening
+    // balance) and the date as written.
+    QVERIFY(result.warnings.contains(
+        ImportWarning{5, L10n::format(u"import_warning_day_past_month_end", {qint64(5), content.first(6)})}));
 }
 
 void TestMT940Parser::cutShortFilesAreRefused_data()

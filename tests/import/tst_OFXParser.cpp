@@ -83,7 +83,8 @@ void TestOFXParser::readsXmlWithLowerCaseTags()
                            "</banktranlist></ofx>";
     QVERIFY(OFXParser::isOFXFile(xml));
     const Transaction t = only(xml);
-    QCOMPARE(t.date(), QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+    // A day alone is that calendar day, where the machine is.
+    QCOMPARE(t.date(), QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::LocalTime));
     QCOMPARE(t.amount().toString(), QStringLiteral("1500"));
     QCOMPARE(t.description(), QStringLiteral("Werkgever NV"));
     QVERIFY(!t.communication());
@@ -181,9 +182,12 @@ void TestOFXParser::dates_data()
                                                  << QDateTime(QDate(2024, 1, 15), QTime(23, 59, 59), Qt::UTC);
     QTest::newRow("milliseconds ignored") << "20240115120000.123[-5:EST]"
                                           << QDateTime(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC);
-    QTest::newRow("day only") << "20240115" << QDateTime(QDate(2024, 1, 15), QTime(0, 0), Qt::UTC);
+    // A day without a time of day is the calendar day, local midnight as every reader's.
+    QTest::newRow("day only") << "20240115" << QDateTime(QDate(2024, 1, 15), QTime(0, 0), Qt::LocalTime);
+    QTest::newRow("day at 00:00:00") << "20240501000000[+1:CET]"
+                                     << QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime);
     QTest::newRow("minutes only fall back to the day") << "202401151230"
-                                                       << QDateTime(QDate(2024, 1, 15), QTime(0, 0), Qt::UTC);
+                                                       << QDateTime(QDate(2024, 1, 15), QTime(0, 0), Qt::LocalTime);
 }
 
 void TestOFXParser::dates()
@@ -243,11 +247,20 @@ void TestOFXParser::unreadableBlocksAreLeftOutWithAWarning()
 
 void TestOFXParser::daysPastTheMonthsEnd()
 {
-    const QList<Transaction> transactions = OFXParser().parse(
+    const ImportResult result = OFXParser().read(
         sgml({block("<NAME>a", "20240230"), block("<NAME>b", "20230231120000"), block("<NAME>c", "20240132")}));
+    const QList<Transaction> &transactions = result.transactions;
     QCOMPARE(transactions.size(), 2);
-    QCOMPARE(transactions[0].date(), QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC));
+    QCOMPARE(transactions[0].date(), QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::LocalTime));
     QCOMPARE(transactions[1].date(), QDateTime(QDate(2023, 2, 28), QTime(12, 0), Qt::UTC));
+    // Each said, with the line of its block and the date as written; day 32 is no date.
+    const auto pastEnd = [](qint64 line, const QString &date) {
+        return ImportWarning{line, L10n::format(u"import_warning_day_past_month_end", {line, date})};
+    };
+    QCOMPARE(result.warnings,
+             (QList<ImportWarning>{pastEnd(10, QStringLiteral("20240230")), pastEnd(17, QStringLiteral("20230231120000")),
+                                   ImportWarning{24, L10n::format(u"import_warning_line_skipped",
+                                                                  {qint64(24), L10n::string(u"import_warning_detail_no_date")})}}));
 }
 
 void TestOFXParser::noTransactionsFound_data()

@@ -214,7 +214,7 @@ void TestReceiptScanner::toTransaction()
     t = result.toTransaction();
     QCOMPARE(t->amount().toString(), QStringLiteral("-7"));
     QCOMPARE(t->description(), L10n::string(u"import_receipt_fallback_description"));
-    QCOMPARE(t->date(), QDateTime(QDate(2025, 3, 15), QTime(0, 0), QTimeZone("Europe/Brussels")));
+    QCOMPARE(t->date(), QDateTime(QDate(2025, 3, 15), QTime(0, 0), Qt::LocalTime));
 }
 
 void TestReceiptScanner::modelWay()

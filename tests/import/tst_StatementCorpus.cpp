@@ -343,7 +343,11 @@ void TestStatementCorpus::mt940()
     // a warning, where the recorded parse counts it to the statement before.
     static const QHash<QString, qsizetype> trailingFragments = {{"self-provided__multiline.sta", 1}};
     const qsizetype leftOut = trailingFragments.value(QFileInfo(path).fileName());
-    QCOMPARE(outcome.warnings.size() > 0, leftOut > 0 || inconsistentSamples().contains(QFileInfo(path).fileName()));
+    // A statement line dated on a day its month lacks is read as the month's last, and said.
+    static const QSet<QString> daysPastMonthEnd = {"self-provided__february_30.sta",
+                                                   "self-provided__transaction_details_wrapped.sta"};
+    QCOMPARE(outcome.warnings.size() > 0, leftOut > 0 || inconsistentSamples().contains(QFileInfo(path).fileName())
+                                              || daysPastMonthEnd.contains(QFileInfo(path).fileName()));
     expected.resize(expected.size() - leftOut);
     // The reader answers newest first, keeping file order within a day.
     std::stable_sort(expected.begin(), expected.end(),
@@ -351,8 +355,9 @@ void TestStatementCorpus::mt940()
     QCOMPARE(outcome.transactions.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const Transaction &t = outcome.transactions[i];
-        QCOMPARE(t.date().timeZone(), QTimeZone("Europe/Brussels"));
-        QCOMPARE(t.date().date(), expected[i].date);
+        // The calendar day, where the machine is.
+        QCOMPARE(t.date().toLocalTime().date(), expected[i].date);
+        QCOMPARE(t.date().toLocalTime().time(), QTime(0, 0));
         QCOMPARE(t.amount(), Decimal::parse(expected[i].amount).value());
     }
 }

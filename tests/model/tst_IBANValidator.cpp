@@ -37,8 +37,14 @@ private Q_SLOTS:
         row("German, punctuation", "de89-3704.0044/0532 0130 00", valid);
         row("letters in the body", "GB82 WEST 1234 5698 7654 32", valid);
         row("15 characters, listed country", "NO93 8601 1117 947", valid);
-        row("15 characters, unlisted country", "XX0812345678901", valid);
-        row("34 characters, unlisted country", "XX44123456789012345678901234567890", valid);
+        // Letters that name no country with IBANs, with check digits that match.
+        row("15 characters, unlisted country", "XX0812345678901", int(Kind::badCountryCode));
+        row("34 characters, unlisted country", "XX44123456789012345678901234567890", int(Kind::badCountryCode));
+        row("unassigned ZZ", "ZZ8112345678901", int(Kind::badCountryCode));
+        row("user-assigned QQ", "QQ9212345678901", int(Kind::badCountryCode));
+        row("user-assigned XA", "XA16123456789012345678901234567890", int(Kind::badCountryCode));
+        row("user-assigned AA", "AA9012345678901", int(Kind::badCountryCode));
+        row("unlisted country, failing checksum", "ZZ0012345678901", int(Kind::badCountryCode));
         row("34 characters, listed country", "DE87123456789012345678901234567890",
             int(Kind::wrongLengthForCountry), 22);
         row("empty", "", int(Kind::empty));

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ImportSourceType)
@@ -387,14 +388,20 @@ private Q_SLOTS:
         QCOMPARE(store.transactionCount(), qint64(0));
     }
 
-    // The stored form of a Belgian statement day: midnight in Brussels, in UTC.
-    void aCODARowsSignatureIsItsBrusselsMidnight()
+    // The stored form of a statement's day: its midnight where the machine is, in UTC
+    // (23:00 the evening before in Brussels).
+    void aCODARowsSignatureIsItsLocalMidnight()
     {
         const auto result = await(m_fixture->store->importFile(write(u"a.cod"_qs, codaFile())));
         QVERIFY(result.has_value());
         const Transaction &row = result->transactions.first();
+        const QDateTime midnight(QDate(2024, 3, 24), QTime(0, 0), Qt::LocalTime);
         QCOMPARE(TransactionEntity::makeSignature(row.date(), row.amount(), row.description()),
-                 u"2024-03-23T23:00:00Z|-12.5|Factuur 42"_qs);
+                 midnight.toUTC().toString(Qt::ISODate) + u"|-12.5|Factuur 42"_qs);
+        if (QTimeZone::systemTimeZoneId() == "Europe/Brussels") {
+            QCOMPARE(TransactionEntity::makeSignature(row.date(), row.amount(), row.description()),
+                     u"2024-03-23T23:00:00Z|-12.5|Factuur 42"_qs);
+        }
     }
 
     void importFileFailures_data()

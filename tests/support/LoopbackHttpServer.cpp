@@ -68,12 +68,16 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
             return;
         }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+        if (!response.raw.isEmpty())
+            out.clear();
         out += "Content-Type: " + response.contentType + "\r\n";
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         for (const auto &[name, value] : response.headers)
             out += name + ": " + value + "\r\n";
         out += "Connection: close\r\n\r\n";
         out += response.body;
+        if (!response.raw.isEmpty())
+            out = response.raw;
         const QPointer<QTcpSocket> guarded(socket);
         auto send = [guarded, answered, out] {
             if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)

@@ -14,7 +14,8 @@ class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 at a free port, for tests of network clients.
 // Each request is answered by the handler and the connection closed; a response may
-// instead come late, never, or not at all (the connection dropped). Main thread only.
+// instead come late, never, not at all (the connection dropped) or malformed (raw bytes
+// that are no HTTP answer). Main thread only.
 class LoopbackHttpServer : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
         int delayMs = 0;     // answer this long after the request arrived
         bool hang = false;   // never answer; the connection stays open until the client closes it
         bool drop = false;   // close the connection without a word
+        QByteArray raw;      // when set: these bytes as the whole answer (a malformed one), then close
     };
     using Handler = std::function<Response(const Request &)>;
 

@@ -4,8 +4,7 @@
 #include <QString>
 
 // Crash reporting behind the user's consent ("crashReporting.enabled"; absent means
-// off: nothing is sent without consent). The program's client comes with the backend
-// services; until then a stand-in sends nothing. GUI thread.
+// off: nothing is sent without consent). GUI thread.
 class CrashReporting
 {
 public:

@@ -1,8 +1,7 @@
 #pragma once
 
 // Usage analytics behind the user's consent ("analytics.enabled"; absent means off).
-// The program's client comes with the backend services; until then a stand-in keeps the
-// active-day counters locally and sends nothing. GUI thread.
+// Active days are kept on this machine whatever the consent. GUI thread.
 class UsageAnalytics
 {
 public:

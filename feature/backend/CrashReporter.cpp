@@ -1,0 +1,105 @@
+#include "backend/CrashReporter.h"
+
+#include "backend/TelemetrySender.h"
+#include "core/Clock.h"
+#include "core/SettingsStore.h"
+
+#include <QDir>
+#include <QJsonObject>
+
+CrashReporter::CrashReporter(SettingsStore &settings, TelemetrySender *sender, QObject *parent)
+    : QObject(parent), m_settings(settings), m_sender(sender)
+{
+}
+
+bool CrashReporter::isEnabled() const
+{
+    return m_settings.boolValue(QLatin1String(enabledKey));
+}
+
+void CrashReporter::setEnabled(bool enabled)
+{
+    if (enabled == isEnabled())
+        return;
+    m_settings.setBool(QLatin1String(enabledKey), enabled);
+    if (onChange)
+        onChange(enabled);
+}
+
+void CrashReporter::observeConsentChanges()
+{
+    onChange = [this](bool enabled) {
+        if (!enabled) {
+            setUser(std::nullopt);
+            m_running = false;
+        } else if (isEnabled()) {
+            start();
+        }
+    };
+}
+
+void CrashReporter::start()
+{
+    if (!isEnabled())
+        return;
+    if (!m_sender) {
+        m_sender = new TelemetrySender(QUrl(qEnvironmentVariable("TILLWISE_CRASH_URL")),
+                                       qEnvironmentVariable("TILLWISE_CRASH_KEY"), this);
+    }
+    m_running = true;
+}
+
+void CrashReporter::stop()
+{
+    setUser(std::nullopt);
+    m_running = false;
+}
+
+void CrashReporter::setUser(const std::optional<QUuid> &id)
+{
+    m_user = id ? std::optional<QString>(id->toString(QUuid::WithoutBraces).toUpper()) : std::nullopt;
+}
+
+void CrashReporter::capture(const QString &error, const QHash<QString, QString> &tags)
+{
+    // Without consent nothing leaves the machine, not even a held-back report.
+    if (!m_running || !isEnabled() || !m_sender)
+        return;
+    QJsonObject tagValues;
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        tagValues.insert(it.key(), withoutHomeFolder(it.value()));
+    QJsonObject report{{u"message"_qs, withoutHomeFolder(error)},
+                       {u"tags"_qs, tagValues},
+                       {u"platform"_qs, u"linux"_qs},
+                       {u"timestamp"_qs, Clock::nowUtc().toString(Qt::ISODate)}};
+    if (const std::optional<QString> release = releaseName())
+        report.insert(u"release"_qs, *release);
+    if (m_user)
+        report.insert(u"user"_qs, QJsonObject{{u"id"_qs, *m_user}});
+    m_sender->post(report);
+}
+
+std::optional<QString> CrashReporter::releaseName(const QString &version, const QString &build)
+{
+    if (version.isEmpty() || build.isEmpty())
+        return std::nullopt;
+    return u"net.quenmoor.tillwise.linux@"_qs + version + u'+' + build;
+}
+
+std::optional<QString> CrashReporter::releaseName()
+{
+#ifdef TILLWISE_BUILD_NUMBER
+    return releaseName(QStringLiteral(TILLWISE_VERSION), QStringLiteral(TILLWISE_BUILD_NUMBER));
+#else
+    return releaseName(QStringLiteral(TILLWISE_VERSION), QString());
+#endif
+}
+
+QString CrashReporter::withoutHomeFolder(const QString &text)
+{
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == u"/")
+        return text;
+    QString out = text;
+    return out.replace(home, u"~"_qs);
+}

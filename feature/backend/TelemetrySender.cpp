@@ -1,0 +1,35 @@
+#include "backend/TelemetrySender.h"
+
+#include "backend/LiveSupabaseClient.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+TelemetrySender::TelemetrySender(QUrl endpoint, QString key, QObject *parent)
+    : QObject(parent), m_endpoint(std::move(endpoint)), m_key(std::move(key))
+{
+}
+
+bool TelemetrySender::isConfigured() const
+{
+    return LiveSupabaseClient::isAllowedAddress(m_endpoint) && !m_key.isEmpty();
+}
+
+void TelemetrySender::post(const QJsonObject &report)
+{
+    if (!isConfigured())
+        return;
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        m_network->setTransferTimeout(LiveSupabaseClient::defaultTransferTimeoutMilliseconds);
+    }
+    QNetworkRequest request(m_endpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setRawHeader("X-Report-Key", m_key.toUtf8());
+    QNetworkReply *reply = m_network->post(request, QJsonDocument(report).toJson(QJsonDocument::Compact));
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    ++m_sent;
+}

@@ -1,0 +1,53 @@
+#include "system/GetBalanceIntent.h"
+
+#include "core/CalendarDates.h"
+#include "core/Clock.h"
+#include "localization/MoneyText.h"
+#include "model/ModelContainerFactory.h"
+#include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
+
+std::pair<QDateTime, QDateTime> GetBalanceIntent::monthBounds(const QDateTime &now, const QTimeZone &zone)
+{
+    QDateTime from = CalendarDates::startOfMonth(now, zone);
+    if (!from.isValid())
+        from = now;
+    return {from, CalendarDates::startOfNextMonth(now, zone)};
+}
+
+GetBalanceIntent::Figures GetBalanceIntent::figures(const QList<Transaction> &transactions)
+{
+    Figures result;
+    for (const Transaction &t : transactions) {
+        if (t.countsAsIncome())
+            result.income = result.income + t.amount();
+        else if (t.countsAsSpending())
+            result.expenses = result.expenses + t.absoluteAmount();
+    }
+    return result;
+}
+
+QString GetBalanceIntent::dialog(const Figures &figures)
+{
+    const Decimal saved = figures.saved();
+    const QString wording = saved.isNegative() ? QStringLiteral("spent more than earned") : QStringLiteral("saved");
+    return QStringLiteral("This month: ") + MoneyText::euroFormatted(figures.income) + QStringLiteral(" income, ")
+        + MoneyText::euroFormatted(figures.expenses) + QStringLiteral(" expenses. You've ") + wording
+        + QLatin1Char(' ') + MoneyText::euroFormatted(saved.abs()) + QLatin1Char('.');
+}
+
+StoreResult<QString> GetBalanceIntent::perform() const
+{
+    auto container = ModelContainerFactory::makeSharedContainer();
+    if (!container)
+        return container.error();
+    const auto [from, to] = monthBounds(Clock::now(), CalendarDates::current());
+    FetchDescriptor<TransactionEntity> month(TransactionEntity::Field::date >= from
+                                             && TransactionEntity::Field::date < to);
+    month.propertiesToFetch = TransactionEntity::valueFields();
+    auto rows = container.value()->mainContext().fetchValues(
+        month, [](const TransactionEntity &row) { return row.toTransaction(); });
+    if (!rows)
+        return rows.error();
+    return dialog(figures(rows.value()));
+}

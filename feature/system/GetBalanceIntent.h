@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Decimal.h"
+#include "model/Transaction.h"
+#include "persistence/StoreResult.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+// The current calendar month's income and expenses, read from the ledger's store through
+// ModelContainerFactory::makeSharedContainer() (its own container, only the month's rows
+// fetched by date, nothing written). Transfers, savings and goal-linked money count in
+// neither figure; every entity, account and currency counts. Main thread.
+struct GetBalanceIntent
+{
+    static QString title() { return QStringLiteral("Get Monthly Balance"); }
+    static QString description() { return QStringLiteral("Get your income and expenses for this month"); }
+
+    struct Figures
+    {
+        Decimal income;
+        Decimal expenses; // positive
+        Decimal saved() const { return income - expenses; }
+    };
+
+    // "This month: € 0,00 income, € 0,00 expenses. You've saved € 0,00."
+    StoreResult<QString> perform() const;
+
+    // [first instant of now's month, first instant of the next) in the zone's calendar.
+    static std::pair<QDateTime, QDateTime> monthBounds(const QDateTime &now, const QTimeZone &zone);
+    static Figures figures(const QList<Transaction> &transactions);
+    static QString dialog(const Figures &figures);
+};

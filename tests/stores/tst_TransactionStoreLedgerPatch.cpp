@@ -1,0 +1,271 @@
+#include "persistence/ModelContext.h"
+#include "model/SavingsGoal.h"
+#include "model/TransactionEntity.h"
+#include "stores/TransactionStore.h"
+
+#include "TransactionStoreTesting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// After its own saves the store patches the cached ledger with the rows written instead of
+// reading it whole again; whatever it patched must equal what a fresh read gives.
+
+namespace {
+
+const QDateTime base(QDate(2024, 3, 15), QTime(12, 0));
+
+enum class Change {
+    insertOne,
+    importMany,
+    updateFields,
+    moveDates,
+    correction,
+    deleteOne,
+    deleteMany,
+    linkToGoal,
+    changeAccount,
+    mixed,
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestTransactionStoreLedgerPatch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<TransactionStoreFixture>();
+        QVERIFY(m_fixture->isValid());
+        m_account = m_fixture->addAccount(QStringLiteral("Current"), std::nullopt);
+        // Many rows on few dates: the order of equal dates is the row order, newest row first.
+        for (int i = 0; i < 40; ++i) {
+            m_fixture->addRow(base.addDays(i % 5), Decimal(-(i + 1)), QStringLiteral("row %1").arg(i),
+                              i % 3 == 0 ? std::optional<QUuid>(m_account) : std::nullopt,
+                              i % 4 == 0 ? std::optional<QString>(QStringLiteral("groceries")) : std::nullopt);
+        }
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void patchedLedgerEqualsAFreshRead_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("insert one") << Change::insertOne;
+        QTest::newRow("insert many in an import") << Change::importMany;
+        QTest::newRow("update fields") << Change::updateFields;
+        QTest::newRow("date moves that reorder") << Change::moveDates;
+        QTest::newRow("user correction") << Change::correction;
+        QTest::newRow("delete one") << Change::deleteOne;
+        QTest::newRow("delete many") << Change::deleteMany;
+        QTest::newRow("link to goal") << Change::linkToGoal;
+        QTest::newRow("change account") << Change::changeAccount;
+        QTest::newRow("mixed in one save") << Change::mixed;
+    }
+
+    void patchedLedgerEqualsAFreshRead()
+    {
+        QFETCH(Change, change);
+        const QList<Transaction> before = store().transactions();
+        QCOMPARE(before.size(), 40);
+        QSignalSpy refreshed(&store(), &TransactionStore::refreshTriggerChanged);
+        const QUuid trigger = store().refreshTrigger();
+
+        apply(change, before);
+
+        QVERIFY(!store().lastError().has_value());
+        // Views recompute as before (a goal's own save counts too), but the ledger was not dropped.
+        QVERIFY(refreshed.count() >= 1);
+        QVERIFY(store().refreshTrigger() != trigger);
+        QVERIFY(store().hasLoadedTransactions());
+        const QList<Transaction> patched = store().transactions();
+        QVERIFY(patched != before);
+        // The list a caller kept is untouched.
+        QCOMPARE(before.size(), 40);
+
+        store().invalidateCaches();
+        QVERIFY(!store().hasLoadedTransactions());
+        compare(patched, store().transactions());
+        QCOMPARE(store().transactionCount(), qint64(patched.size()));
+    }
+
+    // Another process's commit is not known row by row: the ledger is read again.
+    void remoteChangesReadAfresh()
+    {
+        (void)store().transactions();
+        QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-999' WHERE rowid = 3")));
+        QVERIFY(m_fixture->context().checkForRemoteChanges());
+        QVERIFY(!store().hasLoadedTransactions());
+        bool found = false;
+        for (const Transaction &transaction : store().transactions())
+            found = found || transaction.amount() == Decimal(-999);
+        QVERIFY(found);
+
+        // A remote commit not noticed before an own save: the save drops the ledger.
+        (void)store().transactions();
+        QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-998' WHERE rowid = 4")));
+        QVERIFY(store().addTransaction(Decimal(-1), QStringLiteral("after remote"), base, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt));
+        QCoreApplication::processEvents();
+        const QList<Transaction> after = store().transactions();
+        store().invalidateCaches();
+        compare(after, store().transactions());
+    }
+
+    // A save of the context not made by the store leaves the ledger to the next invalidation,
+    // which reads it again.
+    void othersSavesAreReadAfterInvalidation()
+    {
+        (void)store().transactions();
+        m_fixture->addRow(base.addDays(9), Decimal(-3), QStringLiteral("foreign"));
+        QVERIFY(store().addTransaction(Decimal(-1), QStringLiteral("own"), base, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt));
+        const QList<Transaction> after = store().transactions();
+        QCOMPARE(after.size(), 42);
+        store().invalidateCaches();
+        compare(after, store().transactions());
+    }
+
+    // An account or entity change leaves the rows as they are: the ledger stays unless
+    // rows were written meanwhile by someone else.
+    void entityChangesKeepTheLedgerInStep()
+    {
+        const QList<Transaction> before = store().transactions();
+        QSignalSpy refreshed(&store(), &TransactionStore::refreshTriggerChanged);
+        const QUuid entity = m_fixture->addEntity(QStringLiteral("Home"));
+        QVERIFY(store().financialEntityStore().assign(m_account, entity));
+        store().bankAccountsDidChange();
+        QVERIFY(refreshed.count() >= 1);
+        QVERIFY(store().hasLoadedTransactions());
+        QVERIFY(store().transactions().isSharedWith(before));
+        QCOMPARE(store().transactions(entity).size(), qsizetype(14));
+
+        auto row = record(before.at(4).id());
+        QVERIFY(row);
+        row->setAccountId(std::nullopt);
+        QVERIFY(m_fixture->context().save().ok());
+        store().bankAccountsDidChange();
+        QVERIFY(!store().hasLoadedTransactions());
+        QCOMPARE(store().transactions(entity).size(), qsizetype(before.at(4).accountId() ? 13 : 14));
+    }
+
+    void failedSaveLeavesTheLedgerAsStored()
+    {
+        const QList<Transaction> before = store().transactions();
+        QVERIFY(m_fixture->refuse(QStringLiteral("TransactionEntity"), QStringLiteral("UPDATE")));
+        QCoreApplication::processEvents();  // the trigger is another connection's commit
+        QVERIFY(!store().updateCategory(before.at(5).id(), TransactionCategory::restaurants, std::nullopt).ok());
+        QVERIFY(store().lastError().has_value());
+        const QList<Transaction> after = store().transactions();
+        store().invalidateCaches();
+        compare(after, store().transactions());
+        QCOMPARE(after.at(5).categoryRawValue(), before.at(5).categoryRawValue());
+        QVERIFY(m_fixture->allow(QStringLiteral("TransactionEntity"), QStringLiteral("UPDATE")));
+    }
+
+private:
+    TransactionStore &store() { return *m_fixture->store; }
+
+    std::shared_ptr<TransactionEntity> record(const QUuid &id)
+    {
+        auto rows = m_fixture->context().fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id == id));
+        return rows && !rows.value().isEmpty() ? rows.value().first() : nullptr;
+    }
+
+    void compare(const QList<Transaction> &patched, const QList<Transaction> &fresh)
+    {
+        QCOMPARE(idsOf(patched), idsOf(fresh));
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            QVERIFY2(patched.at(i) == fresh.at(i), qPrintable(QStringLiteral("row %1 differs").arg(i)));
+            QCOMPARE(patched.at(i).date(), fresh.at(i).date());
+            QCOMPARE(patched.at(i).date().timeSpec(), fresh.at(i).date().timeSpec());
+        }
+    }
+
+    void apply(Change change, const QList<Transaction> &ledger)
+    {
+        switch (change) {
+        case Change::insertOne:
+            // On a date other rows have: it goes before them, as the newest row.
+            QVERIFY(store().addTransaction(Decimal(-7), QStringLiteral("new"), base.addDays(2),
+                                           std::optional<TransactionCategory>(TransactionCategory::groceries),
+                                           std::nullopt, m_account, QStringLiteral("note")));
+            break;
+        case Change::importMany: {
+            ImportResult result;
+            for (int i = 0; i < 12; ++i) {
+                result.transactions.append(Transaction(
+                    QUuid::createUuid(), base.addDays(i % 7 - 1), QStringLiteral("imported %1").arg(i),
+                    Decimal(-(100 + i)), QStringLiteral("EUR"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                    std::nullopt, false, BankSource::kbc, base));
+            }
+            const TransactionStore::CommitOutcome outcome = store().commitImport(result, m_account, false);
+            QCOMPARE(outcome.inserted, qint64(12));
+            break;
+        }
+        case Change::updateFields:
+        case Change::moveDates:
+        case Change::changeAccount: {
+            for (int i : {3, 17, 30}) {
+                auto row = record(ledger.at(i).id());
+                QVERIFY(row);
+                if (change == Change::updateFields) {
+                    row->setAmount(Decimal(-42));
+                    row->setTransactionDescription(QStringLiteral("edited %1").arg(i));
+                } else if (change == Change::moveDates) {
+                    // Onto dates other rows have, and past the newest.
+                    row->setDate(i == 30 ? base.addDays(8) : base.addDays(i % 5));
+                } else {
+                    row->setAccountId(i == 3 ? std::nullopt : std::optional<QUuid>(m_account));
+                }
+            }
+            // The store's own save writes them, with a correction.
+            QVERIFY(store().updateCategory(ledger.at(0).id(), TransactionCategory::transport, std::nullopt).ok());
+            break;
+        }
+        case Change::correction:
+            QVERIFY(store().updateCategory(QSet<QUuid>{ledger.at(1).id(), ledger.at(20).id()},
+                                           TransactionCategory::restaurants, std::nullopt)
+                        .ok());
+            break;
+        case Change::deleteOne:
+            QVERIFY(store().delete_({ledger.at(10).id()}).ok());
+            break;
+        case Change::deleteMany:
+            QVERIFY(store().delete_({ledger.at(0).id(), ledger.at(7).id(), ledger.at(8).id(), ledger.at(39).id()}).ok());
+            break;
+        case Change::linkToGoal: {
+            QVERIFY(store().createSavingsGoal(QStringLiteral("Holiday"), Decimal(500), std::nullopt,
+                                              QStringLiteral("airplane"), QStringLiteral("#336699"), std::nullopt)
+                        .ok());
+            const QList<SavingsGoal> goals = store().savingsGoals(std::nullopt);
+            QCOMPARE(goals.size(), 1);
+            QVERIFY(store().linkTransaction(ledger.at(12).id(), goals.first().id()).ok());
+            break;
+        }
+        case Change::mixed: {
+            auto moved = record(ledger.at(25).id());
+            QVERIFY(moved);
+            moved->setDate(base.addDays(4));
+            m_fixture->context().delete_(record(ledger.at(2).id()));
+            auto added = std::make_shared<TransactionEntity>();
+            added->setDate(base.addDays(1));
+            added->setAmount(Decimal(-5));
+            added->setTransactionDescription(QStringLiteral("added"));
+            added->setCurrency(QStringLiteral("EUR"));
+            m_fixture->context().insert(added);
+            QVERIFY(store().updateCategory(ledger.at(6).id(), TransactionCategory::utilities, std::nullopt).ok());
+            break;
+        }
+        }
+    }
+
+    std::unique_ptr<TransactionStoreFixture> m_fixture;
+    QUuid m_account;
+};
+
+QTEST_GUILESS_MAIN(TestTransactionStoreLedgerPatch)
+#include "tst_TransactionStoreLedgerPatch.moc"

@@ -1,0 +1,375 @@
+// The command-line intents: exact answers, exit codes, what they store, and a running
+// window's context seeing their insert.
+#include "core/Clock.h"
+#include "model/ModelContainerFactory.h"
+#include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
+#include "system/GetBalanceIntent.h"
+#include "system/IntentCommandLine.h"
+#include "system/ShortcutCategory.h"
+#include "system/TillwiseShortcuts.h"
+#include "TestPaths.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+IntentCommandLine::Outcome run(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("tillwise"));
+    return IntentCommandLine::run(arguments);
+}
+
+QList<Transaction> stored()
+{
+    auto container = ModelContainerFactory::makeSharedContainer();
+    if (!container)
+        return {};
+    auto rows = container.value()->mainContext().fetch(FetchDescriptor<TransactionEntity>());
+    QList<Transaction> list;
+    for (const auto &row : rows.valueOr({}))
+        list.append(row->toTransaction());
+    return list;
+}
+
+void store(const QList<Transaction> &transactions)
+{
+    auto container = ModelContainerFactory::makeSharedContainer();
+    QVERIFY(container);
+    ModelContext &context = container.value()->mainContext();
+    for (const Transaction &t : transactions)
+        context.insert(std::make_shared<TransactionEntity>(t));
+    QVERIFY(context.save());
+}
+
+Transaction made(const QDateTime &date, const char *amount, std::optional<TransactionCategory> category,
+                 std::optional<QUuid> goal = std::nullopt)
+{
+    return Transaction(QUuid::createUuid(), date, QStringLiteral("x"), *Decimal::parse(QString::fromLatin1(amount)),
+                       QStringLiteral("EUR"), std::nullopt, std::nullopt, category, std::nullopt, std::nullopt,
+                       false, BankSource::manual, date, goal);
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+const QDateTime now(QDate(2026, 3, 14), QTime(12, 30), QTimeZone("Europe/Brussels"));
+
+} // namespace
+
+class tst_IntentCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QDir(qEnvironmentVariable("TILLWISE_HOME")).removeRecursively();
+        QDir().mkpath(qEnvironmentVariable("TILLWISE_HOME"));
+        Clock::setFixed(now);
+    }
+    void cleanup() { Clock::reset(); }
+
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("amount"); // empty: refused
+        QTest::newRow("point") << "12.50" << "12.5";
+        QTest::newRow("comma") << "12,50" << "12.5";
+        QTest::newRow("negative") << "-12.5" << "-12.5";
+        QTest::newRow("euro sign") << "€ 12,50" << "12.5";
+        QTest::newRow("grouped") << "1.234,50" << "1234.5";
+        QTest::newRow("zero") << "0" << "0";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("nan") << "nan" << "";
+        QTest::newRow("inf") << "inf" << "";
+        QTest::newRow("exponent") << "1e3" << "";
+        QTest::newRow("three digits after a comma") << "12,505" << "";
+        QTest::newRow("three digits after a point") << "12.505" << "";
+        QTest::newRow("three decimals") << "0.125" << "";
+        QTest::newRow("letters") << "twelve" << "";
+        QTest::newRow("beyond the range") << QString(45, u'9') << "";
+    }
+    void amounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, amount);
+        const std::optional<Decimal> parsed = IntentCommandLine::parseAmount(text);
+        if (amount.isEmpty())
+            QVERIFY(!parsed);
+        else
+            QCOMPARE(parsed, Decimal::parse(amount));
+    }
+
+    void addExpenseAnswersAndStoresOneRow()
+    {
+        const auto outcome = run({"add-expense", "--amount", "12.50", "--description", "Lunch", "--category", "restaurants"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QByteArray("Added \xE2\x82\xAC\xC2\xA0" "12,50 expense for Lunch\n"));
+        QVERIFY(outcome.err.isEmpty());
+        const QList<Transaction> rows = stored();
+        QCOMPARE(rows.size(), 1);
+        const Transaction &t = rows.first();
+        QCOMPARE(t.amount(), *Decimal::parse(u"-12.5"));
+        QCOMPARE(t.currency(), QStringLiteral("EUR"));
+        QCOMPARE(t.categoryRawValue().value_or(QString()), QStringLiteral("restaurants"));
+        QVERIFY(!t.subcategory());
+        QVERIFY(!t.accountId());
+        QVERIFY(!t.linkedGoalId());
+        QVERIFY(!t.userCorrected());
+        QCOMPARE(t.bankSource(), BankSource::unknown);
+        QCOMPARE(t.date(), now);
+        QCOMPARE(t.importedAt(), now);
+        QCOMPARE(t.description(), QStringLiteral("Lunch"));
+    }
+
+    void theSignTypedIsDropped()
+    {
+        const auto expense = run({"add-expense", "--amount=-12.5", "--description", ""});
+        QCOMPARE(expense.exitCode, 0);
+        QCOMPARE(expense.out, QByteArray("Added \xE2\x82\xAC\xC2\xA0" "12,50 expense for \n"));
+        const auto income = run({"add-income", "--amount", "-100", "--description", "Freelance"});
+        QCOMPARE(income.exitCode, 0);
+        QCOMPARE(income.out, QByteArray("Added \xE2\x82\xAC\xC2\xA0" "100,00 income: Freelance\n"));
+        QList<Transaction> rows = stored();
+        QCOMPARE(rows.size(), 2);
+        std::sort(rows.begin(), rows.end(), [](const Transaction &a, const Transaction &b) { return a.amount() < b.amount(); });
+        QCOMPARE(rows[0].amount(), *Decimal::parse(u"-12.5"));
+        QCOMPARE(rows[0].categoryRawValue().value_or(QString()), QStringLiteral("other"));
+        QCOMPARE(rows[0].description(), QString());
+        QCOMPARE(rows[1].amount(), Decimal(100));
+        QCOMPARE(rows[1].categoryRawValue().value_or(QString()), QStringLiteral("salary"));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("firstLine");
+        const QString nanMessage = QStringLiteral("\"%1\" is not an amount. Write it with digits and at most two "
+                                                  "decimals, such as 12.50 or 12,50.");
+        for (const char *amount : {"nan", "inf", "1e3", "", "12,505"})
+            QTest::addRow("amount '%s'", amount) << QStringList{"add-expense", "--amount", amount, "--description", "Lunch"}
+                                  << nanMessage.arg(QString::fromLatin1(amount));
+        QTest::newRow("unknown option") << QStringList{"add-income", "--amount", "5", "--description", "x", "--category", "salary"}
+                                        << "Unknown option: --category";
+        QTest::newRow("missing value") << QStringList{"add-expense", "--description", "x", "--amount"}
+                                       << "The option --amount needs a value.";
+        QTest::newRow("missing option") << QStringList{"add-expense", "--amount", "5"}
+                                        << "The option --description is required.";
+        QTest::newRow("balance takes nothing") << QStringList{"balance", "--month", "3"} << "Unknown option: --month";
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, firstLine);
+        const auto outcome = run(arguments);
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.out.isEmpty());
+        const QString err = QString::fromUtf8(outcome.err);
+        QCOMPARE(err.section(u'\n', 0, 0), firstLine);
+        QVERIFY(err.contains(QStringLiteral("Usage:\n  tillwise add-expense --amount AMOUNT")));
+        QVERIFY(stored().isEmpty());
+    }
+
+    void anUnknownCategoryListsTheThirtyFour()
+    {
+        const auto outcome = run({"add-expense", "--amount", "5", "--description", "x", "--category", "business"});
+        QCOMPARE(outcome.exitCode, 2);
+        QStringList raws;
+        for (ShortcutCategory c : ShortcutCategories::allCases())
+            raws.append(ShortcutCategories::rawValue(c));
+        QCOMPARE(raws.size(), 34);
+        QVERIFY(!raws.contains(QStringLiteral("business")) && !raws.contains(QStringLiteral("revenue")));
+        QCOMPARE(QString::fromUtf8(outcome.err).section(u'\n', 0, 0),
+                 QStringLiteral("\"business\" is not a category. Use one of: ") + raws.join(QStringLiteral(", ")));
+    }
+
+    void everyShortcutCategoryStoresItsOwnRawValue()
+    {
+        for (ShortcutCategory c : ShortcutCategories::allCases()) {
+            QCOMPARE(ShortcutCategories::rawValue(c), rawValue(ShortcutCategories::transactionCategory(c)));
+            QCOMPARE(ShortcutCategories::fromRawValue(ShortcutCategories::rawValue(c)), c);
+        }
+        QCOMPARE(ShortcutCategories::displayName(ShortcutCategory::bankFees), QStringLiteral("Bank & Financial"));
+        QVERIFY(!ShortcutCategories::fromRawValue(u"Groceries"));
+        const auto outcome = run({"add-expense", "--amount", "1", "--description", "x", "--category", "side_income"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(stored().first().categoryRawValue().value_or(QString()), QStringLiteral("side_income"));
+    }
+
+    // The system locale is read once per process: each language runs the program itself.
+    void errorsInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("nl") << "nl" << "\"inf\" is geen bedrag.";
+        QTest::newRow("fr") << "fr" << "« inf » n’est pas un montant.";
+        QTest::newRow("de") << "de" << "„inf“ ist kein Betrag.";
+    }
+    void errorsInTheUsersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, start);
+        const QString program = TestPaths::binaryDir() + QStringLiteral("/app/tillwise");
+        if (!QFileInfo(program).isExecutable())
+            QSKIP("the tillwise program is not built");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANGUAGE"), language);
+        environment.insert(QStringLiteral("LANG"), language + QStringLiteral("_BE.UTF-8"));
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        child.setProcessEnvironment(environment);
+        child.start(program, {"add-expense", "--amount", "inf", "--description", "x"});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 2);
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(err.startsWith(start), qPrintable(err));
+        QVERIFY(child.readAllStandardOutput().isEmpty());
+    }
+
+    void aStoreThatCannotBeOpenedExitsWithOne()
+    {
+        const QString home = qEnvironmentVariable("TILLWISE_HOME");
+        const QString blocked = home + QStringLiteral("/not-a-folder");
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("TILLWISE_HOME", blocked.toUtf8());
+        const auto outcome = run({"add-expense", "--amount", "5", "--description", "x"});
+        const auto balance = run({"balance"});
+        qputenv("TILLWISE_HOME", home.toUtf8());
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(outcome.out.isEmpty());
+        QVERIFY(!outcome.err.isEmpty());
+        QCOMPARE(balance.exitCode, 1);
+    }
+
+    void anEmptyMonthSavedNothing()
+    {
+        const auto outcome = run({"balance"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QByteArray("This month: \xE2\x82\xAC\xC2\xA0" "0,00 income, \xE2\x82\xAC\xC2\xA0"
+                                         "0,00 expenses. You've saved \xE2\x82\xAC\xC2\xA0" "0,00.\n"));
+    }
+
+    void balanceCountsTheMonthOnly()
+    {
+        const QTimeZone zone("Europe/Brussels");
+        const QDateTime first(QDate(2026, 3, 1), QTime(0, 0), zone);
+        store({
+            made(first, "1000", TransactionCategory::salary),
+            made(first.addSecs(-1), "5000", TransactionCategory::salary),                  // February
+            made(QDateTime(QDate(2026, 4, 1), QTime(0, 0), zone), "-900", std::nullopt),   // April
+            made(now, "-1100", TransactionCategory::groceries),
+            made(now, "-150", std::nullopt),                                               // uncategorised expense
+            made(now, "-40", TransactionCategory::refunds),                                // not an expense
+            made(now, "-300", TransactionCategory::transfers),
+            made(now, "200", TransactionCategory::savings),
+            made(now, "-75", TransactionCategory::groceries, QUuid::createUuid()),         // goal money
+        });
+        const auto outcome = run({"balance"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(outcome.out),
+                 QStringLiteral("This month: €\u00A01.000,00 income, €\u00A01.250,00 expenses. "
+                                "You've spent more than earned €\u00A0250,00.\n"));
+    }
+
+    void balanceFigures()
+    {
+        GetBalanceIntent::Figures even{Decimal(2000), Decimal(2000)};
+        QVERIFY(GetBalanceIntent::dialog(even).endsWith(QStringLiteral("You've saved €\u00A00,00.")));
+        const auto [from, to] = GetBalanceIntent::monthBounds(now, QTimeZone("Europe/Brussels"));
+        QCOMPARE(from, QDateTime(QDate(2026, 3, 1), QTime(0, 0), QTimeZone("Europe/Brussels")));
+        QCOMPARE(to, QDateTime(QDate(2026, 4, 1), QTime(0, 0), QTimeZone("Europe/Brussels")));
+    }
+
+    void balanceWritesNothing()
+    {
+        store({made(now, "-10", TransactionCategory::groceries)});
+        const QString path = ModelContainerFactory::storeFilePath();
+        auto window = ModelContainerFactory::makeSharedContainer();
+        QVERIFY(window);
+        ModelContext &context = window.value()->mainContext();
+        context.checkForRemoteChanges();
+        const QByteArray before = fileDigest(path);
+        const QByteArray walBefore = fileDigest(path + QStringLiteral("-wal"));
+        const auto outcome = run({"balance"});
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY(!context.checkForRemoteChanges());
+        QCOMPARE(fileDigest(path), before);
+        QCOMPARE(fileDigest(path + QStringLiteral("-wal")), walBefore);
+    }
+
+    void shortcutsListing()
+    {
+        const auto outcome = run({"shortcuts"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(outcome.out),
+                 QStringLiteral("Add Expense: tillwise add-expense --amount AMOUNT --description TEXT [--category CATEGORY]\n"
+                                "  Add expense in Tillwise\n  Log expense in Tillwise\n  Add spending in Tillwise\n"
+                                "  Record expense in Tillwise\n"
+                                "Add Income: tillwise add-income --amount AMOUNT --description TEXT\n"
+                                "  Add income in Tillwise\n  Log income in Tillwise\n  Record income in Tillwise\n"
+                                "  Add salary in Tillwise\n"
+                                "Get Balance: tillwise balance\n"
+                                "  Get balance from Tillwise\n  Check balance in Tillwise\n"
+                                "  How much did I spend in Tillwise\n  Monthly summary from Tillwise\n"));
+        int phrases = 0;
+        for (const auto &shortcut : TillwiseShortcuts::appShortcuts())
+            for (const QString &phrase : shortcut.phrases) {
+                QVERIFY(phrase.endsWith(QStringLiteral(" Tillwise")));
+                ++phrases;
+            }
+        QCOMPARE(phrases, 12);
+    }
+
+    // The program itself, as a desktop shortcut runs it, while a window's context is open.
+    void aRunningWindowSeesTheProgramsInsert()
+    {
+        const QString program = TestPaths::binaryDir() + QStringLiteral("/app/tillwise");
+        if (!QFileInfo(program).isExecutable())
+            QSKIP("the tillwise program is not built");
+        auto window = ModelContainerFactory::makeSharedContainer();
+        QVERIFY(window);
+        ModelContext &context = window.value()->mainContext();
+        QCOMPARE(context.fetchCount(FetchDescriptor<TransactionEntity>()).valueOr(-1), 0);
+        context.checkForRemoteChanges();
+        QSignalSpy outside(&context, &ModelContext::remoteChange);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        child.setProcessEnvironment(environment);
+        child.start(program, {"add-expense", "--amount", "12.50", "--description", "Lunch", "--category", "restaurants"});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("Added \xE2\x82\xAC\xC2\xA0" "12,50 expense for Lunch\n"));
+
+        QVERIFY(context.checkForRemoteChanges());
+        QCOMPARE(outside.count(), 1);
+        QCOMPARE(context.fetchCount(FetchDescriptor<TransactionEntity>()).valueOr(-1), 1);
+
+        child.start(program, {"add-expense", "--amount", "nan", "--description", "x"});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 2);
+        QVERIFY(child.readAllStandardError().startsWith("\"nan\" is not an amount."));
+        QVERIFY(!context.checkForRemoteChanges());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_IntentCommandLine)
+#include "tst_IntentCommandLine.moc"
