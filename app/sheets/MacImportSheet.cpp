@@ -501,6 +501,7 @@ void MacImportSheet::applyMapping(const ColumnMapping &mapping)
     if (m_phase != Phase::needsMapping || !m_preview)
         return;
     setPhase(Phase::parsing);
+    m_monthAtCommit = m_scope.month();
     m_counting->cancel();
     ++m_countRequest;
     ++m_generation;
@@ -551,6 +552,7 @@ void MacImportSheet::commit()
     // button off and the indicator on while the store imports.
     const quint64 generation = m_generation;
     m_committing = true;
+    m_monthAtCommit = m_scope.month();
     auto *watcher = new QFutureWatcher<TransactionStore::CommitOutcome>(this);
     QPointer<MacImportSheet> self(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation, existingIds] {
@@ -623,13 +625,15 @@ void MacImportSheet::showAddedMonths(const TransactionStore::CommitOutcome &outc
     }
     QString text = L10n::mac_import_months(months);
     // Rows added out of sight would leave the window on an empty month: it moves to the
-    // newest of them.
-    const QDateTime shown = MacScope::startOfMonth(m_scope.month());
-    const bool inView = std::any_of(outcome.months.cbegin(), outcome.months.cend(), [&shown](const QDateTime &month) {
-        return MacScope::startOfMonth(month) == shown;
-    });
-    if (!inView) {
-        m_scope.setMonth(MacScope::startOfMonth(*outcome.newest));
+    // newest of them (the window itself may have moved there already on a first import).
+    const auto among = [&outcome](const QDateTime &shown) {
+        return std::any_of(outcome.months.cbegin(), outcome.months.cend(), [&shown](const QDateTime &month) {
+            return MacScope::startOfMonth(month) == MacScope::startOfMonth(shown);
+        });
+    };
+    if (!among(m_monthAtCommit)) {
+        if (!among(m_scope.month()))
+            m_scope.setMonth(MacScope::startOfMonth(*outcome.newest));
         text += u'\n' + L10n::mac_import_showing_month(m_scope.monthLabel());
     }
     m_doneMonths->setText(text);

@@ -5,6 +5,7 @@
 #include "model/BankAccount.h"
 #include "stores/TransactionStore.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFuture>
 #include <QList>
@@ -169,6 +170,7 @@ private:
     QWidget *m_footerGap;
     QProgressBar *m_committingIndicator = nullptr;  // while the rows are written
     bool m_committing = false;
+    QDateTime m_monthAtCommit;  // the scope's month when the rows went in
     LatestRun *m_counting;
     // The ledger read in the pool for counting, and the data version it was read at.
     struct LedgerCount
