@@ -16,6 +16,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -98,8 +100,11 @@ int main(int argc, char *argv[])
         settle([sheet] { return sheet->phase() != MacImportSheet::Phase::parsing; });
     };
 
-    // The damaged file, then the letter.
-    for (const auto &[name, content] : {std::pair{QStringLiteral("juni.cod"), QByteArray(128, '0') + "\r\n1"},
+    // A file cut short, then a letter.
+    for (const auto &[name, content] : {std::pair{QStringLiteral("juni.sta"),
+                                                  QByteArray(":20:STMT-1\r\n:25:KREDBEBB/BE68539007547034\r\n:28C:1/1\r\n"
+                                                             ":60F:C110501EUR1000,00\r\n:61:110524D12,50NTRFNONREF\r\n"
+                                                             ":86:Bakker\r\n")},
                                         std::pair{QStringLiteral("brief.csv"),
                                                   QByteArray("Beste,\n\nHierbij stuur ik u de gevraagde gegevens.\n"
                                                              "Met vriendelijke groeten,\nJan\n")}}) {

@@ -288,7 +288,7 @@ void MacInspectorView::rebuild()
         entityLayout->addStretch(1);
         accountLayout->addWidget(entityRow);
     }
-    stack->addWidget(labelled(L10n::account(), accountBox));
+    stack->addWidget(labelled(L10n::mac_bank_account_label(), accountBox));
 
     if (transaction.counterpartyAccountNumber() && !transaction.counterpartyAccountNumber()->isEmpty()) {
         QLabel *number = selectable(IBANValidator::formatted(*transaction.counterpartyAccountNumber()), nullptr);

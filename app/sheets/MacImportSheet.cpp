@@ -135,7 +135,7 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     fileRow->addWidget(m_bank);
     previewLayout->addLayout(fileRow);
     auto *accountRow = new QHBoxLayout;
-    accountRow->addWidget(new QLabel(L10n::account(), m_previewPane));
+    accountRow->addWidget(new QLabel(L10n::mac_bank_account_label(), m_previewPane));
     m_accountPicker = new QComboBox(m_previewPane);
     m_accountPicker->setObjectName(QStringLiteral("importAccountPicker"));
     accountRow->addWidget(m_accountPicker, 1);
