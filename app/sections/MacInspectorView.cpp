@@ -256,7 +256,7 @@ void MacInspectorView::rebuild()
     accountLayout->setContentsMargins(0, 0, 0, 0);
     accountLayout->setSpacing(2);
     // A row has one account or none: an archived account is still its account.
-    QString accountName = L10n::mac_inspector_no_account();
+    QString accountName = L10n::string(u"mac_inspector_no_account");
     std::optional<BankAccount> ownAccount;
     if (transaction.accountId()) {
         for (const BankAccount &account : m_store.bankAccountStore().allAccounts()) {
@@ -288,7 +288,7 @@ void MacInspectorView::rebuild()
         entityLayout->addStretch(1);
         accountLayout->addWidget(entityRow);
     }
-    stack->addWidget(labelled(L10n::mac_bank_account_label(), accountBox));
+    stack->addWidget(labelled(L10n::string(u"mac_bank_account_label"), accountBox));
 
     if (transaction.counterpartyAccountNumber() && !transaction.counterpartyAccountNumber()->isEmpty()) {
         QLabel *number = selectable(IBANValidator::formatted(*transaction.counterpartyAccountNumber()), nullptr);
@@ -400,7 +400,7 @@ void MacInspectorView::rebuild()
     BankSource bank = transaction.bankSource();
     if (bank == BankSource::unknown && ownAccount)
         bank = ownAccount->bankSource();
-    m_footerSource = selectable(L10n::mac_inspector_source(displayName(bank)), footer);
+    m_footerSource = selectable(L10n::format(u"mac_inspector_source", {displayName(bank)}), footer);
     m_footerSource->setObjectName(QStringLiteral("inspectorSource"));
     m_footerSource->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
     m_footerSource->setForegroundRole(QPalette::PlaceholderText);

@@ -64,8 +64,8 @@ MacDropZone::MacDropZone(QWidget *parent)
 
 QStringList MacDropZone::fileFilters()
 {
-    return {L10n::mac_import_filter_statements() + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx)"),
-            L10n::mac_import_filter_all() + QStringLiteral(" (*)")};
+    return {L10n::string(u"mac_import_filter_statements") + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx)"),
+            L10n::string(u"mac_import_filter_all") + QStringLiteral(" (*)")};
 }
 
 void MacDropZone::setChooser(Chooser chooser)

@@ -1,5 +1,6 @@
 #include "sheets/MacImportSheet.h"
 
+#include "core/Clock.h"
 #include "core/DisplaySafeText.h"
 #include "core/LatestRun.h"
 #include "localization/IcuFormat.h"
@@ -135,12 +136,12 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     fileRow->addWidget(m_bank);
     previewLayout->addLayout(fileRow);
     auto *accountRow = new QHBoxLayout;
-    accountRow->addWidget(new QLabel(L10n::mac_bank_account_label(), m_previewPane));
+    accountRow->addWidget(new QLabel(L10n::string(u"mac_bank_account_label"), m_previewPane));
     m_accountPicker = new QComboBox(m_previewPane);
     m_accountPicker->setObjectName(QStringLiteral("importAccountPicker"));
     accountRow->addWidget(m_accountPicker, 1);
     previewLayout->addLayout(accountRow);
-    m_noAccountNote = new QLabel(L10n::mac_import_no_account(L10n::mac_nav_accounts()), m_previewPane);
+    m_noAccountNote = new QLabel(L10n::format(u"mac_import_no_account", {L10n::mac_nav_accounts()}), m_previewPane);
     m_noAccountNote->setObjectName(QStringLiteral("importNoAccount"));
     m_noAccountNote->setTextFormat(Qt::PlainText);
     m_noAccountNote->setWordWrap(true);
@@ -266,6 +267,7 @@ void MacImportSheet::handlePickedFile(const QString &path)
 void MacImportSheet::parseStatement(const QString &path)
 {
     setPhase(Phase::parsing);
+    m_readStarted = Clock::now();
     const quint64 generation = ++m_generation;
     const QString filename = QFileInfo(path).fileName();
     auto *watcher = new QFutureWatcher<std::optional<ImportResult>>(this);
@@ -501,6 +503,7 @@ void MacImportSheet::applyMapping(const ColumnMapping &mapping)
     if (m_phase != Phase::needsMapping || !m_preview)
         return;
     setPhase(Phase::parsing);
+    m_readStarted = Clock::now();
     m_monthAtCommit = m_scope.month();
     m_counting->cancel();
     ++m_countRequest;
@@ -600,43 +603,58 @@ void MacImportSheet::finish(const TransactionStore::CommitOutcome &outcome)
     m_inserted = outcome.inserted;
     m_skipped = outcome.skipped;
     m_doneMessage->setText(L10n::mac_import_inserted(outcome.inserted, outcome.skipped));
-    showAddedMonths(outcome);
+    showAddedMonths(outcome.inserted);
     setPhase(Phase::done);
 }
 
-void MacImportSheet::showAddedMonths(const TransactionStore::CommitOutcome &outcome)
+void MacImportSheet::showAddedMonths(qint64 inserted)
 {
     m_doneMonths->clear();
-    m_doneMonths->setVisible(!outcome.months.isEmpty());
-    if (outcome.months.isEmpty() || !outcome.newest)
+    m_doneMonths->hide();
+    if (inserted <= 0)
         return;
+    // The added rows are those read since this sheet's read began: their reader stamped
+    // them then, and a commit keeps the stamp (rows stored before, or given a counterparty
+    // number by their copy, keep older ones).
+    FetchDescriptor<TransactionEntity> added(TransactionEntity::Field::importedAt >= m_readStarted);
+    added.propertiesToFetch = {TransactionEntity::Field::date, TransactionEntity::Field::importedAt};
+    const auto dates = m_store.modelContext().fetchValues(added, [](const TransactionEntity &row) { return row.date(); });
+    if (!dates || dates.value().isEmpty())
+        return;
+    QList<QDateTime> months;
+    QDateTime newest;
+    for (const QDateTime &date : dates.value()) {
+        const QDateTime month = MacScope::startOfMonth(date);
+        if (!months.contains(month))
+            months.append(month);
+        if (!newest.isValid() || date > newest)
+            newest = date;
+    }
+    std::sort(months.begin(), months.end());
     const QLocale locale = L10n::activeLocale();
     const auto label = [&locale](const QDateTime &month) { return IcuFormat::date(month, u"MMMMy", locale); };
     // A few months by name; a longer stretch as its first and last.
     constexpr qsizetype namedMonths = 3;
-    QString months;
-    if (outcome.months.size() <= namedMonths) {
+    QString named;
+    if (months.size() <= namedMonths) {
         QStringList names;
-        for (const QDateTime &month : outcome.months)
+        for (const QDateTime &month : std::as_const(months))
             names.append(label(month));
-        months = names.join(QStringLiteral(", "));
+        named = names.join(QStringLiteral(", "));
     } else {
-        months = label(outcome.months.first()) + QStringLiteral(" \u2013 ") + label(outcome.months.last());
+        named = label(months.first()) + QStringLiteral(" \u2013 ") + label(months.last());
     }
-    QString text = L10n::mac_import_months(months);
+    QString text = L10n::format(u"mac_import_months", {named});
     // Rows added out of sight would leave the window on an empty month: it moves to the
     // newest of them (the window itself may have moved there already on a first import).
-    const auto among = [&outcome](const QDateTime &shown) {
-        return std::any_of(outcome.months.cbegin(), outcome.months.cend(), [&shown](const QDateTime &month) {
-            return MacScope::startOfMonth(month) == MacScope::startOfMonth(shown);
-        });
-    };
+    const auto among = [&months](const QDateTime &shown) { return months.contains(MacScope::startOfMonth(shown)); };
     if (!among(m_monthAtCommit)) {
         if (!among(m_scope.month()))
-            m_scope.setMonth(MacScope::startOfMonth(*outcome.newest));
-        text += u'\n' + L10n::mac_import_showing_month(m_scope.monthLabel());
+            m_scope.setMonth(MacScope::startOfMonth(newest));
+        text += u'\n' + L10n::format(u"mac_import_showing_month", {m_scope.monthLabel()});
     }
     m_doneMonths->setText(text);
+    m_doneMonths->show();
 }
 
 QString MacImportSheet::monthsMessage() const

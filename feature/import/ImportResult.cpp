@@ -1,7 +1,6 @@
 #include "import/ImportResult.h"
 
 #include "import/CSVParserError.h"
-#include "import/ColumnClassifier.h"
 #include "import/DelimiterDetector.h"
 #include "localization/L10n.h"
 
@@ -41,37 +40,6 @@ QList<DetectedColumn> ImportResult::mappingColumns() const
         columns.append(column);
     }
     return columns;
-}
-
-bool ImportResult::hasStatementColumns() const
-{
-    const QList<DetectedColumn> columns = mappingColumns();
-    if (columns.size() < 2)
-        return false;
-    const QList<QStringList> rows = sampleRows(keptHeadRows);
-    const ColumnClassifier classifier;
-    bool dates = false;
-    bool amounts = false;
-    const auto take = [&](ColumnRole role) {
-        dates = dates || role == ColumnRole::date;
-        amounts = amounts || role == ColumnRole::amount || role == ColumnRole::debit || role == ColumnRole::credit;
-    };
-    for (const DetectedColumn &column : columns) {
-        QStringList values;
-        for (const QStringList &row : rows) {
-            if (column.id >= 0 && column.id < row.size()) {
-                const QString value = row.at(column.id).trimmed();
-                if (!value.isEmpty())
-                    values.append(value);
-            }
-        }
-        if (values.isEmpty())
-            values = column.sampleValues;
-        take(column.assignedRole);
-        take(classifier.classifyHeader(column.header).first);
-        take(classifier.classifyValues(values).first);
-    }
-    return dates && amounts;
 }
 
 std::optional<ImportResult::MappingInputs> ImportResult::mappingInputs() const

@@ -56,10 +56,6 @@ struct ImportResult
     // file, so a large one is better done off the GUI thread. None without csvData or when
     // detection fails. Never throws.
     std::optional<MappingInputs> mappingInputs() const;
-    // Whether the kept CSV head holds a column of dates and one of amounts (or of debits
-    // or credits), by header or by values: what a statement needs before its columns are
-    // worth mapping. A letter or a word list has neither. Never throws.
-    bool hasStatementColumns() const;
     // The preview's note on skipped lines, localised; empty when none was skipped.
     QString skippedLinesText() const;
 };

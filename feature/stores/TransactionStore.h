@@ -197,10 +197,6 @@ public:
         qint64 skipped = 0;
         bool refused = false;
         bool failed = false;
-        // The inserted rows' months (the first instant of each, local time), oldest first,
-        // and the newest inserted row's date.
-        QList<QDateTime> months = {};
-        std::optional<QDateTime> newest = std::nullopt;
     };
     // The CSV front of importFile(); its adaptive parser reads mapped files too.
     CSVParser &csvParser() { return m_csvParser; }

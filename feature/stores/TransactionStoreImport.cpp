@@ -9,6 +9,7 @@
 #include "import/ColumnMappingStore.h"
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
+#include "import/StatementColumns.h"
 #include "import/StatementFile.h"
 #include "import/StatementFileError.h"
 #include "model/AccountType.h"
@@ -356,8 +357,6 @@ struct CommitCounts
     qint64 enriched = 0;  // stored rows given the counterparty number their copy brought
     qint64 ledgerBefore = -1;  // when counted
     bool refreshed = false;  // the caches already took the commit's rows
-    QSet<QDate> months;  // of the inserted rows, their first day in local time
-    std::optional<QDateTime> newest;  // the newest inserted row's date
 };
 
 // The accounts of the list that own at least one stored transaction.
@@ -497,10 +496,6 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
             continue;
         }
         row.setAccountId(setting.accountId);
-        const QDate day = row.date().toLocalTime().date();
-        counts.months.insert(QDate(day.year(), day.month(), 1));
-        if (!counts.newest || row.date() > *counts.newest)
-            counts.newest = row.date();
         // Neither the transfer step nor the cascade changes what the signature is made of.
         context.insert(std::make_shared<TransactionEntity>(row, std::move(plan.signatures[i]), setting.now));
         ++counts.inserted;
@@ -584,13 +579,7 @@ TransactionStore::CommitOutcome finishCommit(TransactionStore &store, const Comm
     if (counts.inserted > 0 && counts.ledgerBefore >= 0)
         store.reviewGate().requestReviewIfAppropriate(counts.ledgerBefore + counts.inserted);
     store.setImporting(false);
-    TransactionStore::CommitOutcome outcome{counts.inserted, counts.skipped, false, false};
-    QList<QDate> months(counts.months.cbegin(), counts.months.cend());
-    std::sort(months.begin(), months.end());
-    for (const QDate &month : std::as_const(months))
-        outcome.months.append(month.startOfDay());
-    outcome.newest = counts.newest;
-    return outcome;
+    return TransactionStore::CommitOutcome{counts.inserted, counts.skipped, false, false};
 }
 
 } // namespace
@@ -781,7 +770,7 @@ QFuture<std::optional<ImportResult>> TransactionStore::importFile(const QString 
             try {
                 ImportResult result = parsing->future().result();
                 // A letter or a list of words: nothing for the column mapping to offer.
-                if (result.needsUserConfirmation && !result.hasStatementColumns()) {
+                if (result.needsUserConfirmation && !hasStatementColumns(result)) {
                     finishImportFile(generation, *promise, std::nullopt,
                                      StoreFailure::reader(StatementFileError::noColumns(QFileInfo(path).fileName())));
                     return;

@@ -751,9 +751,9 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(rows - stored, stored));
         QCOMPARE(scope.month(), after.startOfDay());
-        QString expected = L10n::mac_import_months(months);
+        QString expected = L10n::format(u"mac_import_months", {months});
         if (after != shown)
-            expected += u'\n' + L10n::mac_import_showing_month(scope.monthLabel());
+            expected += u'\n' + L10n::format(u"mac_import_showing_month", {scope.monthLabel()});
         QCOMPARE(sheet->monthsMessage(), expected);
         auto *line = sheet->findChild<QLabel *>(QStringLiteral("importMonths"));
         QVERIFY(line && line->isVisibleTo(sheet));
@@ -775,7 +775,7 @@ private Q_SLOTS:
         MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.sta"), StatementFiles::mt940()));
         QVERIFY(sheet);
         QCOMPARE(sheet->noAccountNote()->isVisibleTo(sheet), !account);
-        QCOMPARE(sheet->noAccountNote()->text(), L10n::mac_import_no_account(L10n::mac_nav_accounts()));
+        QCOMPARE(sheet->noAccountNote()->text(), L10n::format(u"mac_import_no_account", {L10n::mac_nav_accounts()}));
         QCOMPARE(sheet->accountPicker()->isEnabled(), account);
         QVERIFY(sheet->commitButton()->isEnabled());
     }
@@ -785,9 +785,9 @@ private Q_SLOTS:
     {
         const QStringList filters = MacDropZone::fileFilters();
         QCOMPARE(filters.size(), 2);
-        QCOMPARE(filters.first(), L10n::mac_import_filter_statements()
+        QCOMPARE(filters.first(), L10n::string(u"mac_import_filter_statements")
                                       + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx)"));
-        QCOMPARE(filters.last(), L10n::mac_import_filter_all() + QStringLiteral(" (*)"));
+        QCOMPARE(filters.last(), L10n::string(u"mac_import_filter_all") + QStringLiteral(" (*)"));
     }
 
     void closingDuringTheReadStoresNothing()

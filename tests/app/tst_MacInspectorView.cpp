@@ -178,12 +178,12 @@ private Q_SLOTS:
         inspector.select({zero});
         QVERIFY(!inspector.view->showsPlaceholder());
         // Where the row came from; no internal id.
-        QCOMPARE(inspector.view->footerSource()->text(), L10n::mac_inspector_source(displayName(BankSource::unknown)));
+        QCOMPARE(inspector.view->footerSource()->text(), L10n::format(u"mac_inspector_source", {displayName(BankSource::unknown)}));
         QVERIFY(!inspector.view->footerSource()->text().contains(uuidText(zero).left(8), Qt::CaseInsensitive));
         auto *amount = inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorAmount"));
         QVERIFY(amount->styleSheet().contains(AppTheme::income().name()));
         QCOMPARE(inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorAccount"))->text(),
-                 L10n::mac_inspector_no_account());
+                 L10n::string(u"mac_inspector_no_account"));
         QVERIFY(!inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorNotes")));
         QVERIFY(!inspector.view->goalMenuButton());
         QVERIFY(inspector.view->categorySlot());
@@ -199,16 +199,16 @@ private Q_SLOTS:
         QTest::addColumn<BankSource>("rowBank");
         QTest::addColumn<QString>("accountText");
         QTest::addColumn<BankSource>("shownBank");
-        QTest::newRow("no account, reader unknown") << "" << BankSource::unknown << L10n::mac_inspector_no_account()
+        QTest::newRow("no account, reader unknown") << "" << BankSource::unknown << L10n::string(u"mac_inspector_no_account")
                                                     << BankSource::unknown;
-        QTest::newRow("no account, CODA of Belfius") << "" << BankSource::belfius << L10n::mac_inspector_no_account()
+        QTest::newRow("no account, CODA of Belfius") << "" << BankSource::belfius << L10n::string(u"mac_inspector_no_account")
                                                      << BankSource::belfius;
         QTest::newRow("active account, reader unknown") << "active" << BankSource::unknown << "Zicht"
                                                         << BankSource::kbc;
         QTest::newRow("active account, reader's bank first") << "active" << BankSource::ing << "Zicht"
                                                              << BankSource::ing;
         QTest::newRow("archived account") << "archived" << BankSource::unknown << "Zicht" << BankSource::kbc;
-        QTest::newRow("entered by hand") << "" << BankSource::manual << L10n::mac_inspector_no_account()
+        QTest::newRow("entered by hand") << "" << BankSource::manual << L10n::string(u"mac_inspector_no_account")
                                          << BankSource::manual;
     }
     void accountAndSource()
@@ -239,7 +239,7 @@ private Q_SLOTS:
             inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorAccount"))->text();
         QCOMPARE(shownAccount, accountText);
         QVERIFY(shownAccount != L10n::mac_all_accounts());
-        QCOMPARE(inspector.view->footerSource()->text(), L10n::mac_inspector_source(displayName(shownBank)));
+        QCOMPARE(inspector.view->footerSource()->text(), L10n::format(u"mac_inspector_source", {displayName(shownBank)}));
         QVERIFY(!inspector.view->footerSource()->text().contains(uuidText(row->id()).left(8), Qt::CaseInsensitive));
     }
 
