@@ -60,9 +60,12 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     m_count->setObjectName(QStringLiteral("transactionCount"));
     m_count->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
     m_count->setForegroundRole(QPalette::PlaceholderText);
+    // The count takes all the row leaves the title, whatever its text: a longer text (a
+    // date range) then never waits for the row to be laid out again.
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     headerRow->addWidget(title);
-    headerRow->addStretch(1);
-    headerRow->addWidget(m_count);
+    headerRow->addWidget(m_count, 1);
     layout->addWidget(header);
 
     m_stack = new QStackedWidget(this);

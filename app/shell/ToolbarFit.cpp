@@ -88,6 +88,7 @@ void ToolbarFit::refit()
         need += m_toolBar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, m_toolBar);
     const int room = m_toolBar->width();
 
+    bool changed = false;
     for (const QPointer<QAction> &action : std::as_const(m_actions)) {
         if (!action)
             continue;
@@ -99,7 +100,9 @@ void ToolbarFit::refit()
             shorten = true;
             need -= found->full - found->iconOnly;
         }
-        button->setToolButtonStyle(shorten ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        const Qt::ToolButtonStyle style = shorten ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon;
+        changed |= button->toolButtonStyle() != style;
+        button->setToolButtonStyle(style);
         // Without its text on screen the button names itself in its tooltip.
         const QString given = m_tooltips.value(action);
         const QString tip = shorten && given != action->text() && !given.isEmpty()
@@ -107,6 +110,19 @@ void ToolbarFit::refit()
             : (given.isEmpty() ? action->text() : given);
         if (action->toolTip() != tip)
             action->setToolTip(tip);
+    }
+    // The toolbar decides what it hides in its own layout pass, which a change made while
+    // it handles a resize does not always bring about again: ask for one once this is done.
+    if (changed) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (QLayout *laid = m_toolBar->layout()) {
+                    laid->invalidate();
+                    laid->activate();
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
