@@ -203,9 +203,11 @@ void MacTransactionTable::setRows(std::vector<uint32_t> rows, const QString &per
     if (idsChanged)
         pruneSelection();
     if (m_index.generation() != m_chipGeneration || m_model->customCategories() != m_chipCustoms) {
+        const int before = chipColumnNeed();
         collectChipNames();
         fitColumns();
-        updateGeometry();
+        if (chipColumnNeed() != before)
+            updateGeometry();
     }
     restoreSelection();
     refreshHeader();
