@@ -23,7 +23,8 @@ public:
     static QString normalize(const QString &text);
     // The uncached computation behind normalize().
     static QString computeNormalized(QStringView text);
-    // Pattern-based cleaning used when no known merchant matches.
+    // Pattern-based cleaning used when no known merchant matches; what changes from one
+    // payment to the next (PaymentDetails) is left out.
     static QString cleanMerchantName(QStringView text);
 
     // Whether `pattern` occurs in `lowerText` as a word of its own: neither
