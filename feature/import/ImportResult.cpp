@@ -57,6 +57,6 @@ QString ImportResult::skippedLinesText() const
 {
     if (skippedLineCount <= 0)
         return {};
-    return L10n::format(skippedLineCount == 1 ? u"import_skipped_lines_one" : u"import_skipped_lines_other",
+    return L10n::format(L10n::takesOne(skippedLineCount) ? u"import_skipped_lines_one" : u"import_skipped_lines_other",
                         {qint64(skippedLineCount)});
 }
