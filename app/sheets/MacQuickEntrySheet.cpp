@@ -273,15 +273,15 @@ void MacQuickEntrySheet::refresh()
     const std::optional<Decimal> amount = DecimalInput::parse(m_amount->text());
     const bool amountTooLarge = amount && !TransactionEntryLimits::acceptsAmount(*amount);
     if (amountTooLarge)
-        m_amountMessage->setText(L10n::quick_entry_amount_too_large(
-            MoneyText::euroFormatted(TransactionEntryLimits::largestAmount())));
+        m_amountMessage->setText(L10n::format(u"quick_entry_amount_too_large",
+                                              {MoneyText::euroFormatted(TransactionEntryLimits::largestAmount())}));
     m_amountMessage->setVisible(amountTooLarge);
     const bool dateOutside = !TransactionEntryLimits::acceptsDate(m_date->date());
     if (dateOutside) {
         const QLocale locale;
-        m_dateMessage->setText(L10n::quick_entry_date_out_of_range(
-            locale.toString(TransactionEntryLimits::earliestDate(), QLocale::ShortFormat),
-            locale.toString(TransactionEntryLimits::latestDate(), QLocale::ShortFormat)));
+        m_dateMessage->setText(L10n::format(u"quick_entry_date_out_of_range",
+                                            {locale.toString(TransactionEntryLimits::earliestDate(), QLocale::ShortFormat),
+                                             locale.toString(TransactionEntryLimits::latestDate(), QLocale::ShortFormat)}));
     }
     m_dateMessage->setVisible(dateOutside);
     m_save->setEnabled(canSave());

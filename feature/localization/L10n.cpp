@@ -2,17 +2,9 @@
 
 #include "core/Clock.h"
 #include "localization/L10nBundle.h"
-#include "localization/L10nCatalog.h"
+#include "localization/PluralChoice.h"
 #include "localization/TextFormat.h"
 
-#include <QHash>
-#include <QStringList>
-
-#include <unicode/locid.h>
-#include <unicode/plurrule.h>
-#include <unicode/unistr.h>
-
-#include <memory>
 
 static const QString separator = QStringLiteral(" \u00B7 ");
 
@@ -24,59 +16,16 @@ QString L10n::string(QStringView key)
     return key.toString();
 }
 
-namespace {
-
-// The argument positions of the counts of every key that has them, from the catalogue.
-const QHash<QStringView, QList<int>> &countPositions()
-{
-    static const QHash<QStringView, QList<int>> positions = [] {
-        QHash<QStringView, QList<int>> found;
-        for (const L10nCatalog::Entry &entry : L10nCatalog::entries()) {
-            if (!entry.kinds.contains(u"count"))
-                continue;
-            QList<int> counts;
-            int position = 0;
-            for (const QStringView kind : entry.kinds.tokenize(u',')) {
-                if (kind == u"count")
-                    counts.append(position);
-                ++position;
-            }
-            found.insert(entry.key, counts);
-        }
-        return found;
-    }();
-    return positions;
-}
-
-QString formKey(QStringView key, const QList<qint64> &counts)
-{
-    const L10nBundle &bundle = L10nBundle::module();
-    const QString language = bundle.preferredLocalization();
-    QStringList words;
-    bool anyOne = false;
-    for (const qint64 count : counts) {
-        const bool one = L10n::takesOne(count, language);
-        anyOne = anyOne || one;
-        words.append(one ? u"one"_qs : u"other"_qs);
-    }
-    if (!anyOne)
-        return key.toString();
-    const QString form = key.toString() + (counts.size() == 1 ? u"_one"_qs : u"_"_qs + words.join(u'_'));
-    return bundle.text(language, form) ? form : key.toString();
-}
-
-} // namespace
-
 QString L10n::format(QStringView key, const QVariantList &args)
 {
     // A key with counts takes the form that its counts choose.
-    if (const auto counts = countPositions().constFind(key); counts != countPositions().constEnd()) {
+    if (const QList<int> counts = PluralChoice::countPositions(key); !counts.isEmpty()) {
         QList<qint64> values;
-        for (const int position : *counts)
+        for (const int position : counts)
             values.append(args.value(position).toLongLong());
         // A missing key is its own format: a plain key holds no placeholder, so the
         // arguments drop out; an interpolated key ("%lld selected") takes them.
-        return TextFormat::apply(string(formKey(key, values)), args);
+        return TextFormat::apply(string(PluralChoice::formKey(key, values)), args);
     }
     return TextFormat::apply(string(key), args);
 }
@@ -84,41 +33,6 @@ QString L10n::format(QStringView key, const QVariantList &args)
 QLocale L10n::activeLocale()
 {
     return QLocale(L10nBundle::module().preferredLocalization());
-}
-
-bool L10n::takesOne(qint64 count, QStringView language)
-{
-    if (count < 0)
-        return false;
-    // One rule object per language and thread: ICU's rules are not documented as shareable.
-    thread_local QHash<QString, std::shared_ptr<icu::PluralRules>> rulesByLanguage;
-    std::shared_ptr<icu::PluralRules> &rules = rulesByLanguage[language.toString()];
-    if (!rules) {
-        UErrorCode status = U_ZERO_ERROR;
-        const QByteArray name = language.toUtf8();
-        rules.reset(icu::PluralRules::forLocale(icu::Locale(name.constData()), status));
-        if (U_FAILURE(status))
-            rules.reset();
-    }
-    if (!rules)
-        return count == 1;
-    const icu::UnicodeString keyword = rules->select(double(count));
-    return keyword == icu::UnicodeString(u"one");
-}
-
-bool L10n::takesOne(qint64 count)
-{
-    return takesOne(count, L10nBundle::module().preferredLocalization());
-}
-
-QString L10n::pluralKey(QStringView key, std::initializer_list<qint64> counts)
-{
-    return formKey(key, QList<qint64>(counts));
-}
-
-QString L10n::plural(QStringView key, std::initializer_list<qint64> counts, const QVariantList &args)
-{
-    return TextFormat::apply(string(pluralKey(key, counts)), args);
 }
 
 QString L10n::uncategorizedTransactions(qint64 count)
@@ -130,13 +44,13 @@ QString L10n::uncategorizedTransactions(qint64 count)
 
 QString L10n::categoryTransactionCount(qint64 count)
 {
-    return format(takesOne(count) ? u"category_transaction_count_one" : u"category_transaction_count_other",
+    return format(PluralChoice::takesOne(count) ? u"category_transaction_count_one" : u"category_transaction_count_other",
                   {count});
 }
 
 QString L10n::billCount(qint64 count)
 {
-    return format(takesOne(count) ? u"bill_count_one" : u"bill_count_other", {count});
+    return format(PluralChoice::takesOne(count) ? u"bill_count_one" : u"bill_count_other", {count});
 }
 
 QString L10n::selectedCount(qint64 count)
@@ -157,7 +71,8 @@ QString L10n::applySimilarConfirm(qint64 count)
 QString L10n::backup_import_summary(qint64 inserted, qint64 skipped)
 {
     // The counts reach the text as digits, so they choose the form here.
-    return plural(u"backup_import_summary", {inserted, skipped}, {QString::number(inserted), QString::number(skipped)});
+    return format(PluralChoice::formKey(u"backup_import_summary", {inserted, skipped}),
+                  {QString::number(inserted), QString::number(skipped)});
 }
 
 QString L10n::insight_spending_up(qint64 percent, const QString &amount, const QString &monthLabel,

@@ -6,8 +6,6 @@
 #include <QStringView>
 #include <QVariantList>
 
-#include <initializer_list>
-
 // Every user-visible text, looked up by key in the feature module's tables for the
 // language that the user prefers (read afresh at every call; English when none of
 // the user's languages ships). A key that the table lacks yields the key itself.
@@ -23,28 +21,14 @@ public:
     // The text of `key`, or the key itself.
     static QString string(QStringView key);
     // The text of `key` (or the key itself) with printf-style arguments substituted
-    // in order: whole numbers (int, qint64), texts (QString), a double. A key whose
-    // arguments hold counts takes the plural form they choose (see plural()).
+    // in order: whole numbers (int, qint64), texts (QString), a double.
     static QString format(QStringView key, const QVariantList &args);
 
     // The language of the texts looked up now, as a locale ("en" when none ships).
     static QLocale activeLocale();
 
-    // Plural choice. A key whose text holds counts has singular forms beside it:
-    // "key_one" for one count; for two, "key_one_other", "key_other_one" and
-    // "key_one_one". Each count is one or other by the plural rule of the language
-    // looked up now (one: 1 in en, nl and de, 0 and 1 in fr; a negative count is
-    // other); the key itself stands for every count other, and for a form that the
-    // table lacks. The arguments then go into the chosen text. plural() is for a key
-    // whose counts reach its text otherwise than as counts (as digits in a "%@").
-    static QString plural(QStringView key, std::initializer_list<qint64> counts, const QVariantList &args);
-    static QString pluralKey(QStringView key, std::initializer_list<qint64> counts);
-    static bool takesOne(qint64 count);
-    static bool takesOne(qint64 count, QStringView language);
-
-    // Count texts with forms of their own names: the singular key for a count that
-    // takes one, the plural key otherwise. For exactly 1 the text of
-    // "uncategorized_transaction_single" is returned as it is.
+    // Count texts: exactly 1 takes the singular key, every other count the plural.
+    // For 1 the text of "uncategorized_transaction_single" is returned as it is.
     static QString uncategorizedTransactions(qint64 count);
     static QString categoryTransactionCount(qint64 count);
     static QString billCount(qint64 count);

@@ -45,7 +45,7 @@ RESERVED = CPP_KEYWORDS | {
     "string", "format", "activeLocale", "greeting", "greetingAt", "categoryName",
     "subcategoryName", "entityColorName", "entityCountsLine", "exportCountLine",
     "uncategorizedTransactions", "categoryTransactionCount", "billCount",
-    "selectedCount", "applySimilarMessage", "applySimilarConfirm", "L10n", "plural", "pluralKey", "takesOne",
+    "selectedCount", "applySimilarMessage", "applySimilarConfirm", "L10n",
     "signals", "slots", "emit", "foreach", "forever", "major", "minor", "unix", "linux",
     "errno", "assert", "stdin", "stdout", "stderr", "NULL", "EOF",
 }

@@ -148,9 +148,15 @@ QString PaymentDetails::removed(QStringView input)
 
     QString text = input.toString();
     bool changed = removeLeadingWording(text);
-    for (const IcuRegex *pattern : {&reference, &dateAndTime, &timeOfDay, &card, &numberedCard, &pass, &terminal,
-                                    &maskedCard})
-        changed = removeMatches(text, *pattern) || changed;
+    // Every pattern wants a digit or a label's colon or plus: most names have neither.
+    const bool mayHoldDetails = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isDigit() || c == u':' || c == u'+';
+    });
+    if (mayHoldDetails) {
+        for (const IcuRegex *pattern : {&reference, &dateAndTime, &timeOfDay, &card, &numberedCard, &pass, &terminal,
+                                        &maskedCard})
+            changed = removeMatches(text, *pattern) || changed;
+    }
     if (!changed)
         return input.toString();
     text = tidied(text);

@@ -1,6 +1,7 @@
 #include "localization/L10n.h"
 #include "localization/L10nBundle.h"
 #include "localization/L10nCatalog.h"
+#include "localization/PluralChoice.h"
 #include "localization/TextFormat.h"
 
 #include <QHash>
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(qint64, count);
         QFETCH(bool, one);
-        QCOMPARE(L10n::takesOne(count, language), one);
+        QCOMPARE(PluralChoice::takesOne(count, language), one);
     }
 
     // Each key with counts, formatted as its accessor does, gives the form its counts
@@ -117,7 +118,7 @@ private Q_SLOTS:
                 QCOMPARE(L10nBundle::module().preferredLocalization(), language);
                 for (const qint64 n : {qint64(0), qint64(1), qint64(2)}) {
                     const QVariantList args = arguments(k.kinds, n);
-                    const bool one = L10n::takesOne(n, language);
+                    const bool one = PluralChoice::takesOne(n, language);
                     QString form = k.key;
                     if (one)
                         form += counts == 1 ? u"_one"_qs : u"_"_qs + QStringList(counts, u"one"_qs).join(u'_');
