@@ -4,7 +4,6 @@
 #include "core/Trim.h"
 #include "core/UnicodeText.h"
 #include "model/NormalizationCache.h"
-#include "model/PaymentDetails.h"
 
 #include <QChar>
 #include <QStringList>
@@ -152,8 +151,7 @@ QString MerchantNormalizationService::cleanMerchantName(QStringView text)
     static const IcuRegex trailingReference(u"\\s+(NR|REF|NO)\\s*\\d+$", IcuRegex::caseInsensitive);
     static const IcuRegex maskedCard(u"\\d{6}\\*+\\d{4}");
 
-    // Dates, card numbers and payment wording would make every purchase a merchant of its own.
-    QString s = PaymentDetails::removed(trimmedPlatform(text));
+    QString s = trimmedPlatform(text);
 
     if (!s.isEmpty() && QChar::isDigit(codePointAt(s, 0))) {
         if (const auto match = leadingNumber.firstMatch(s))

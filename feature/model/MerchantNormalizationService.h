@@ -23,8 +23,7 @@ public:
     static QString normalize(const QString &text);
     // The uncached computation behind normalize().
     static QString computeNormalized(QStringView text);
-    // Pattern-based cleaning used when no known merchant matches; what changes from one
-    // payment to the next (PaymentDetails) is left out.
+    // Pattern-based cleaning used when no known merchant matches.
     static QString cleanMerchantName(QStringView text);
 
     // Whether `pattern` occurs in `lowerText` as a word of its own: neither

@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->amountMessage()->isHidden(), !amountRefused);
         QCOMPARE(sheet->dateMessage()->isHidden(), !dateRefused);
         if (amountRefused)
-            QCOMPARE(sheet->amountMessage()->text(), QString::fromUtf8("An amount can be at most € 1.000.000.000,00."));
+            QCOMPARE(sheet->amountMessage()->text(), QString::fromUtf8("An amount can be at most €\u00A01.000.000.000,00."));
         if (dateRefused)
             QCOMPARE(sheet->dateMessage()->text(), u"Choose a day from 01/01/1900 to 31/12/2100."_qs);
         if (saves) {

@@ -103,11 +103,6 @@ void TestMerchantNormalization::computeNormalized_data()
     QTest::newRow("pattern inside punctuation") << "www.bol.com/order" << "Bol.com";
     QTest::newRow("terminal digits glued on") << "LIDL1234 GENT" << "Lidl";
     QTest::newRow("shop name from a sample") << "SPAR MERKSEM" << "Spar";
-    QTest::newRow("card line of a shop") << "BEA   NR:XXX1234   21.05.11/12.54 DIRCKIII FIL2500 KATWIJK,PAS999"
-                                         << "Dirckiii Fil2500 Katwijk";
-    QTest::newRow("Bancontact line of a shop")
-        << "Betaling Bancontact KAPSALON LINDA GENT 12-03-2024 om 10.15 uur met KBC-debetkaart 5167 XXXX XXXX 4841"
-        << "Kapsalon Linda Gent";
     // The usual spelling on Belgian statements, plural and apart.
     QTest::newRow("MC DONALDS as banks write it") << "MC DONALDS BRUSSEL 1000" << "McDonald's";
     QTest::newRow("MCDONALDS glued") << "MCDONALDS GENT" << "McDonald's";

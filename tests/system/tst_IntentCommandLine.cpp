@@ -161,7 +161,7 @@ private Q_SLOTS:
         for (const char *amount : {"nan", "inf", "1e3", "", "12,505"})
             QTest::addRow("amount '%s'", amount) << QStringList{"add-expense", "--amount", amount, "--description", "Lunch"}
                                   << nanMessage.arg(QString::fromLatin1(amount));
-        const QString tooLarge = QString::fromUtf8("\"%1\" is more than one transaction can be: at most € 1.000.000.000,00.");
+        const QString tooLarge = QString::fromUtf8("\"%1\" is more than one transaction can be: at most €\u00A01.000.000.000,00.");
         for (const char *command : {"add-expense", "add-income"})
             QTest::addRow("%s above the limit", command)
                 << QStringList{command, "--amount", "1000000000.01", "--description", "x"}
