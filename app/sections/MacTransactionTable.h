@@ -72,7 +72,8 @@ public:
     // counterparty at its minimum and the widest chip (up to `widestChipColumn`), so a
     // narrow window takes the room from its side columns before the amounts scroll away.
     QSize minimumSizeHint() const override;
-    static constexpr int widestChipColumn = 220;
+    // At most what the smallest window leaves it beside the sidebar and the inspector.
+    static constexpr int widestChipColumn = 180;
 
     TransactionTableModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
