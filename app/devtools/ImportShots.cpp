@@ -4,18 +4,22 @@
 // LANGUAGE=nl or fr gives the Dutch or French window.
 #include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
+#include "localization/L10n.h"
 #include "sheets/MacColumnMappingSheet.h"
+#include "sheets/MacDropZone.h"
 #include "sheets/MacImportSheet.h"
 #include "shell/CommandCenter.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/MacSection.h"
+#include "shell/QtTranslations.h"
 #include "shell/TillwiseApp.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -79,6 +83,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    QtTranslations::install(app);
     const QTemporaryDir files;
     TillwiseApp tillwise(SettingsStore::standard(), {QString::fromLocal8Bit(argv[0])});
     MacMainWindow *window = tillwise.openWindow();
@@ -123,6 +128,19 @@ int main(int argc, char *argv[])
         ok &= save(sheet, folder.filePath(QStringLiteral("import-mapping.png")));
         sheet->reject();
         settle([root] { return !root->openSheet(); });
+    }
+
+    // The file chooser the drop zone's button opens, over a folder with a statement in it.
+    {
+        QDir(files.path()).mkpath(QStringLiteral("2011"));
+        QFileDialog chooser(window, L10n::mac_import_statement(), files.path());
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setViewMode(QFileDialog::Detail);
+        chooser.setNameFilters(MacDropZone::fileFilters());
+        chooser.resize(760, 460);
+        chooser.show();
+        settle([] { return false; }, 600);
+        ok &= save(&chooser, folder.filePath(QStringLiteral("file-chooser.png")));
     }
 
     // Choose, preview, done.
