@@ -487,7 +487,7 @@ void MacInspectorView::openCategoryPicker()
                 applyPickedCategory(id, category, subcategory);
             });
     connect(m_picker, &QDialog::finished, this, &MacInspectorView::pickerClosed);
-    m_picker->open();
+    m_picker->openBeside(m_categoryButton);
 }
 
 void MacInspectorView::applyPickedCategory(const QUuid &id, const AnyCategory &category,

@@ -465,6 +465,26 @@ private Q_SLOTS:
         QCOMPARE(alert->informativeText(), inspector.fixture.store->lastError()->localizedDescription());
         QCOMPARE(inspector.fixture.store->transactionCount(), 8);
     }
+
+    // The picker opens next to the category field it was asked from, not over the middle
+    // of the window.
+    void pickerOpensBesideTheField()
+    {
+        Correcting c;
+        // On the right of the (800 wide) offscreen screen, as the inspector stands in a window.
+        c.view->move(460, 0);
+        QCoreApplication::processEvents();
+        MacCategoryPicker *picker = c.openPicker(u"shown"_qs);
+        QVERIFY(picker && picker->isVisible());
+        QPushButton *field = c.view->categoryButton();
+        const QRect button(field->mapToGlobal(QPoint(0, 0)), field->size());
+        const QRect sheet = picker->frameGeometry();
+        QVERIFY2(!sheet.intersects(button), qPrintable(QStringLiteral("%1,%2").arg(sheet.x()).arg(sheet.y())));
+        const int gap = std::min(std::abs(button.left() - sheet.right()), std::abs(sheet.left() - button.right()));
+        QVERIFY2(gap <= 16, qPrintable(QString::number(gap)));
+        QVERIFY(sheet.top() <= button.bottom() && sheet.bottom() >= button.top());
+        picker->reject();
+    }
 };
 
 QTEST_MAIN(TestMacInspectorView)

@@ -6,6 +6,7 @@
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
+#include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
 #include "model/ModelContainerFactory.h"
 #include "model/NetWorthItemEntity.h"
@@ -499,6 +500,74 @@ private Q_SLOTS:
         CommandCenter::instance().requestErase(root->window());
         QVERIFY(qobject_cast<MacEraseDataSheet *>(root->openSheet()));
         QCOMPARE(root->openSheet()->windowModality(), Qt::WindowModal);
+    }
+
+    // After a sheet closes, the window has the keyboard again: at the widget that had it,
+    // so typing goes on there and the shortcuts (Ctrl+I) work at once.
+    void keyboardReturnsAfterASheet_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("import") << "import";
+        QTest::newRow("quick entry") << "quickEntry";
+        QTest::newRow("erase") << "erase";
+        QTest::newRow("category picker") << "picker";
+    }
+    void keyboardReturnsAfterASheet()
+    {
+        QFETCH(QString, sheet);
+        makeApp();
+        MacMainWindow *window = open();
+        MacRootView *root = window->rootView();
+        TransactionStore &store = *root->store();
+        auto row = std::make_shared<TransactionEntity>();
+        row->setDate(root->scope().month().addDays(2));
+        row->setAmount(Decimal(-20));
+        row->setTransactionDescription(QStringLiteral("Colruyt Leuven"));
+        row->setCounterparty(QStringLiteral("Colruyt"));
+        row->setCategoryRawValue(QStringLiteral("groceries"));
+        store.modelContext().insert(row);
+        QVERIFY(store.modelContext().save().ok());
+        store.invalidateCaches();
+        root->setSection(MacSection::transactions);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *search = window->findChild<QLineEdit *>(QStringLiteral("transactionsSearch"));
+        QVERIFY(search);
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+
+        if (sheet == u"picker") {
+            root->selection().setIds({row->id()});
+            QTRY_VERIFY(root->inspectorPane()->findChild<MacInspectorView *>());
+            auto *inspector = root->inspectorPane()->findChild<MacInspectorView *>();
+            search->setFocus();
+            inspector->categoryButton()->click();
+            QVERIFY(inspector->categoryPicker());
+        } else if (sheet == u"import") {
+            CommandCenter::instance().requestImport(window);
+        } else if (sheet == u"quickEntry") {
+            CommandCenter::instance().requestQuickEntry(window);
+        } else {
+            CommandCenter::instance().requestErase(window);
+        }
+        QDialog *dialog = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<QDialog *>(top); shown && shown->isVisible())
+                dialog = shown;
+        }
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        dialog->reject();
+
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("col"));
+        QCOMPARE(search->text(), QStringLiteral("col"));
+        QSignalSpy import(&CommandCenter::instance(), &CommandCenter::importRequested);
+        QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_I));
+        QCOMPARE(import.count(), 1);
     }
 
     void exportWithoutRenderersWritesNothing()
