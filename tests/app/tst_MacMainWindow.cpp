@@ -1,6 +1,9 @@
 #include "sheets/MacEraseDataSheet.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "import/ImportResult.h"
+#include "model/AccountType.h"
+#include "model/EntityKind.h"
 #include "localization/L10n.h"
 #include "model/BankAccount.h"
 #include "model/FinancialEntity.h"
@@ -486,6 +489,56 @@ private Q_SLOTS:
         QCOMPARE(snapshots.size(), 1);
         QCOMPARE(snapshots.first()->day().toLocalTime().date(), QDate(2025, 6, 14));
         QCOMPARE(snapshots.first()->assets(), Decimal(1500));
+    }
+
+    // A ledger whose rows all lie in the past opens on the month of its newest row, however
+    // its rows and entities stand.
+    void startUpShowsTheNewestMonthOfPastRows_data()
+    {
+        QTest::addColumn<bool>("onAccount");
+        QTest::addColumn<bool>("withEntity");
+        QTest::newRow("rows without account, no entity") << false << false;
+        QTest::newRow("rows on an account, no entity yet") << true << false;
+        QTest::newRow("rows without account, a default entity") << false << true;
+        QTest::newRow("rows on an account of the default entity") << true << true;
+    }
+    void startUpShowsTheNewestMonthOfPastRows()
+    {
+        QFETCH(bool, onAccount);
+        QFETCH(bool, withEntity);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        makeApp();
+        MacRootView *first = rootOf(open());
+        TransactionStore &store = *first->store();
+        std::optional<QUuid> entity;
+        if (withEntity) {
+            auto made = makeEntity(QStringLiteral("Gezin"), EntityKind::personal);
+            QVERIFY(store.financialEntityStore().create(made).ok());
+            store.financialEntityStore().setDefaultEntityId(made->id());
+            entity = made->id();
+        }
+        std::optional<QUuid> account;
+        if (onAccount) {
+            BankAccount made(QStringLiteral("Zicht"), BankSource::kbc, std::nullopt, std::nullopt, AccountType::current,
+                             QStringLiteral("building.columns"), QStringLiteral("blue"), false, Decimal(0),
+                             std::nullopt, entity);
+            QVERIFY(store.bankAccountStore().upsert(made).ok());
+            account = made.id();
+        }
+        // 26 rows, one a day from 1 May 2011.
+        QList<Transaction> rows;
+        for (int day = 1; day <= 26; ++day)
+            rows.append(Transaction(QUuid::createUuid(), QDate(2011, 5, day).startOfDay(),
+                                    QStringLiteral("Bakker %1").arg(day), Decimal(-day), QStringLiteral("EUR"),
+                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                                    BankSource::kbc, Clock::now()));
+        ImportResult statement;
+        statement.transactions = rows;
+        QCOMPARE(store.commitImport(statement, account, false).inserted, qint64(26));
+
+        MacRootView *second = rootOf(open());
+        QCOMPARE(second->store()->transactionCount(), qint64(26));
+        QCOMPARE(second->scope().month(), QDate(2011, 5, 1).startOfDay());
     }
 
     void sheetsOpenOverTheWindow()
