@@ -3,7 +3,9 @@
 #include "core/Clock.h"
 #include "core/DecimalInput.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 #include "model/TransactionCategory.h"
+#include "model/TransactionEntryLimits.h"
 #include "scope/MacScope.h"
 #include "sheets/MacCategoryPicker.h"
 #include "sheets/SheetHeader.h"
@@ -42,6 +44,8 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     , m_clearCategory(ViewText::linkButton(L10n::mac_auto_categorise(), this))
     , m_accounts(new QComboBox(this))
     , m_error(new QLabel(this))
+    , m_amountMessage(new QLabel(this))
+    , m_dateMessage(new QLabel(this))
     , m_cancel(new QPushButton(L10n::cancel(), this))
     , m_save(new QPushButton(L10n::save(), this))
 {
@@ -78,8 +82,18 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     m_income->setObjectName(QStringLiteral("quickEntryIncome"));
     m_expense->setChecked(true);
     form->addRow(segments);
+    QPalette warning = m_error->palette();
+    warning.setColor(QPalette::WindowText, AppTheme::expense());
+    for (QLabel *message : {m_amountMessage, m_dateMessage}) {
+        message->setWordWrap(true);
+        message->setPalette(warning);
+        message->hide();
+    }
+    m_amountMessage->setObjectName(QStringLiteral("quickEntryAmountMessage"));
+    m_dateMessage->setObjectName(QStringLiteral("quickEntryDateMessage"));
     m_amount->setObjectName(QStringLiteral("quickEntryAmount"));
     form->addRow(L10n::amount(), m_amount);
+    form->addRow(QString(), m_amountMessage);
     m_merchant->setObjectName(QStringLiteral("quickEntryMerchant"));
     form->addRow(L10n::column_role_counterparty(), m_merchant);
     m_date->setObjectName(QStringLiteral("quickEntryDate"));
@@ -87,6 +101,7 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     m_date->setLocale(L10n::activeLocale());
     m_date->setDisplayFormat(L10n::activeLocale().dateFormat(QLocale::ShortFormat));
     form->addRow(L10n::select_date(), m_date);
+    form->addRow(QString(), m_dateMessage);
     m_note->setObjectName(QStringLiteral("quickEntryNote"));
     form->addRow(L10n::quick_entry_note(), m_note);
     auto *categoryRow = new QWidget(formBox);
@@ -106,8 +121,6 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     m_error->setObjectName(QStringLiteral("quickEntryError"));
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette warning = m_error->palette();
-    warning.setColor(QPalette::WindowText, AppTheme::expense());
     m_error->setPalette(warning);
     m_error->hide();
     form->addRow(m_error);
@@ -131,6 +144,7 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     connect(m_save, &QPushButton::clicked, this, &MacQuickEntrySheet::save);
     connect(m_amount, &QLineEdit::textChanged, this, &MacQuickEntrySheet::refresh);
     connect(m_merchant, &QLineEdit::textChanged, this, &MacQuickEntrySheet::refresh);
+    connect(m_date, &QDateEdit::dateChanged, this, &MacQuickEntrySheet::refresh);
     connect(m_categoryButton, &QPushButton::clicked, this, &MacQuickEntrySheet::openPicker);
     connect(m_clearCategory, &QPushButton::clicked, this, [this] { setCategory(std::nullopt, std::nullopt); });
     connect(m_accounts, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -145,7 +159,9 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
 bool MacQuickEntrySheet::canSave() const
 {
     const std::optional<Decimal> amount = DecimalInput::parse(m_amount->text());
-    return amount && *amount > Decimal() && !ViewText::trimSpacesAndTabs(m_merchant->text()).isEmpty() && !m_isSaving;
+    return amount && *amount > Decimal() && TransactionEntryLimits::acceptsAmount(*amount)
+        && TransactionEntryLimits::acceptsDate(m_date->date())
+        && !ViewText::trimSpacesAndTabs(m_merchant->text()).isEmpty() && !m_isSaving;
 }
 
 QList<BankAccount> MacQuickEntrySheet::availableAccounts() const
@@ -255,6 +271,20 @@ void MacQuickEntrySheet::openPicker()
 
 void MacQuickEntrySheet::refresh()
 {
+    const std::optional<Decimal> amount = DecimalInput::parse(m_amount->text());
+    const bool amountTooLarge = amount && !TransactionEntryLimits::acceptsAmount(*amount);
+    if (amountTooLarge)
+        m_amountMessage->setText(L10n::format(u"quick_entry_amount_too_large",
+                                              {MoneyText::euroFormatted(TransactionEntryLimits::largestAmount())}));
+    m_amountMessage->setVisible(amountTooLarge);
+    const bool dateOutside = !TransactionEntryLimits::acceptsDate(m_date->date());
+    if (dateOutside) {
+        const QLocale locale;
+        m_dateMessage->setText(L10n::format(u"quick_entry_date_out_of_range",
+                                            {locale.toString(TransactionEntryLimits::earliestDate(), QLocale::ShortFormat),
+                                             locale.toString(TransactionEntryLimits::latestDate(), QLocale::ShortFormat)}));
+    }
+    m_dateMessage->setVisible(dateOutside);
     m_save->setEnabled(canSave());
 }
 

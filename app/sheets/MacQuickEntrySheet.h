@@ -24,8 +24,10 @@ class TransactionStore;
 
 // The window-modal sheet for one hand-entered transaction: expense or income, amount,
 // counterparty, day, note, an optional category (else the store categorises it) and
-// the account. Save hands the values to the store and closes; a failed save keeps the
-// sheet open with the store's message and the values, and can be retried.
+// the account. An amount or a day beyond what a transaction may hold
+// (TransactionEntryLimits) is refused with a message under its field. Save hands the
+// values to the store and closes; a failed save keeps the sheet open with the store's
+// message and the values, and can be retried.
 // Store and scope must outlive the sheet. GUI thread.
 class MacQuickEntrySheet : public QDialog
 {
@@ -37,7 +39,8 @@ public:
 
     MacQuickEntrySheet(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
 
-    // The amount parses to more than 0, the counterparty is not blank and no save runs.
+    // The amount parses to more than 0 and within the limit, the day is within the
+    // limits, the counterparty is not blank and no save runs.
     bool canSave() const;
     // The active accounts of the scope's entity, in the store's order.
     QList<BankAccount> availableAccounts() const;
@@ -63,6 +66,9 @@ public:
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     QLabel *errorLabel() const { return m_error; }
+    // The messages under the amount and the date field, hidden while there is none.
+    QLabel *amountMessage() const { return m_amountMessage; }
+    QLabel *dateMessage() const { return m_dateMessage; }
     // The picker while it is open.
     MacCategoryPicker *categoryPicker() const { return m_picker.data(); }
 
@@ -91,6 +97,8 @@ private:
     QPushButton *m_clearCategory;
     QComboBox *m_accounts;
     QLabel *m_error;
+    QLabel *m_amountMessage;
+    QLabel *m_dateMessage;
     QPushButton *m_cancel;
     QPushButton *m_save;
     QPointer<MacCategoryPicker> m_picker;

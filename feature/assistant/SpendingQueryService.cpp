@@ -159,7 +159,7 @@ QString SpendingQueryService::categorySpending(const QList<Transaction> &transac
     if (count == 0)
         return QStringLiteral("No ") + categoryText(category) + QStringLiteral(" expenses in ") + monthLabel(month) + QStringLiteral(".");
     return categoryText(category) + QStringLiteral(" in ") + monthLabel(month) + QStringLiteral(": ") + money(total) + QStringLiteral(" across ")
-        + QString::number(count) + QStringLiteral(" transactions.");
+        + QString::number(count) + (count == 1 ? QStringLiteral(" transaction.") : QStringLiteral(" transactions."));
 }
 
 QString SpendingQueryService::spendingSummary(const QList<Transaction> &transactions, const QDateTime &month)

@@ -76,12 +76,59 @@ void LearnedRulesService::refreshCache()
             cache.insert(key, Entry{*category, rule->subcategory()});
     }
     m_cache = std::move(cache);
+    rebuildUpgrades();
     setTotals(rules.value().size(), applications);
     Q_EMIT rulesChanged();
 }
 
+void LearnedRulesService::rebuildUpgrades()
+{
+    QHash<QString, QString> upgrades;
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+        const qsizetype bar = it.key().indexOf(u'|');
+        const QString entity = it.key().left(bar + 1);
+        const QString stored = it.key().mid(bar + 1);
+        const QString upgraded = LearnedCategoryRule::upgradedKey(stored);
+        if (upgraded == stored)
+            continue;
+        const QString key = entity + upgraded;
+        // Of two old keys that read alike now, the smaller answers, whatever the hash order.
+        if (auto found = upgrades.find(key); found == upgrades.end() || stored < *found)
+            upgrades.insert(key, stored);
+    }
+    m_upgrades = std::move(upgrades);
+}
+
+std::optional<QString> LearnedRulesService::answeringKey(const QString &merchantKey,
+                                                         const std::optional<QUuid> &entityId) const
+{
+    const QString key = cacheKey(merchantKey, entityId);
+    if (m_cache.contains(key))
+        return merchantKey;
+    if (const auto upgraded = m_upgrades.constFind(key); upgraded != m_upgrades.constEnd()
+        && m_cache.contains(cacheKey(*upgraded, entityId)))
+        return *upgraded;
+    return std::nullopt;
+}
+
 std::optional<CategorizationResult> LearnedRulesService::categorize(const QString &merchantKey,
                                                                     const std::optional<QUuid> &entityId)
+{
+    std::optional<QUuid> matchedEntity = entityId;
+    std::optional<QString> stored = answeringKey(merchantKey, entityId);
+    if (!stored && entityId) {
+        matchedEntity.reset();
+        stored = answeringKey(merchantKey, std::nullopt);
+    }
+    if (!stored)
+        return std::nullopt;
+    const Entry entry = m_cache.value(cacheKey(*stored, matchedEntity));
+    recordRuleUsage(*stored, matchedEntity);
+    return CategorizationResult(entry.category, entry.subcategory, 1.0f, CategorizationSource::userLearned);
+}
+
+std::optional<CategorizationResult> LearnedRulesService::categorizeExactly(const QString &merchantKey,
+                                                                           const std::optional<QUuid> &entityId)
 {
     std::optional<QUuid> matchedEntity = entityId;
     auto it = m_cache.constFind(cacheKey(merchantKey, entityId));
@@ -99,7 +146,10 @@ std::optional<CategorizationResult> LearnedRulesService::categorize(const QStrin
 std::optional<CategorizationResult> LearnedRulesService::categorize(const Transaction &transaction,
                                                                     const std::optional<QUuid> &entityId)
 {
-    return categorize(LearnedCategoryRule::merchantKey(transaction), entityId);
+    if (auto found = categorize(LearnedCategoryRule::merchantKey(transaction), entityId))
+        return found;
+    // A long line whose old key was cut at 100 characters reads otherwise once upgraded.
+    return categorizeExactly(LearnedCategoryRule::legacyMerchantKey(transaction), entityId);
 }
 
 void LearnedRulesService::recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId)
@@ -200,6 +250,7 @@ void LearnedRulesService::recordCorrections(const QList<Correction> &corrections
     }
     for (auto it = learned.cbegin(); it != learned.cend(); ++it)
         m_cache.insert(it.key(), it.value());
+    rebuildUpgrades();
     if (created > 0)
         setTotals(m_totalRules + created, m_totalApplications);
     Q_EMIT rulesChanged();

@@ -38,7 +38,11 @@ public:
     void refreshCache();
 
     // The entity's rule, else the global one; a hit records a use of that very rule.
+    // A rule stored under a key that still held a payment's date or card number
+    // answers for the key it reads as now (LearnedCategoryRule::upgradedKey), unless a
+    // rule is stored under that key itself.
     std::optional<CategorizationResult> categorize(const QString &merchantKey, const std::optional<QUuid> &entityId);
+    // The same for the transaction's key, then for the key such a rule was learned under.
     std::optional<CategorizationResult> categorize(const Transaction &transaction, const std::optional<QUuid> &entityId);
 
     void recordCorrection(const QString &merchantKey, TransactionCategory category,
@@ -91,11 +95,18 @@ private:
     };
 
     void recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId);
+    // The stored key that answers for `merchantKey` in the entity's rules (or the global ones).
+    std::optional<QString> answeringKey(const QString &merchantKey, const std::optional<QUuid> &entityId) const;
+    std::optional<CategorizationResult> categorizeExactly(const QString &merchantKey,
+                                                          const std::optional<QUuid> &entityId);
+    void rebuildUpgrades();
     void setTotals(qint64 rules, qint64 applications);
 
     ModelContext *m_modelContext;
     std::unique_ptr<ModelContext> m_usageContext;
     QHash<QString, Entry> m_cache;
+    // Cache key of an upgraded key → the stored key whose rule answers for it.
+    QHash<QString, QString> m_upgrades;
     qint64 m_totalRules = 0;
     qint64 m_totalApplications = 0;
     QHash<QString, PendingUse> m_pendingUses;  // by cache key

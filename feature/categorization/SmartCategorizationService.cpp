@@ -92,8 +92,7 @@ CategorizationResult SmartCategorizationService::counted(CategorizationResult re
 CategorizationResult SmartCategorizationService::categorize(const Transaction &transaction, AccountType accountType,
                                                             const std::optional<QUuid> &entityId)
 {
-    const QString merchantKey = LearnedCategoryRule::merchantKey(transaction);
-    if (auto learned = m_learnedRulesService->categorize(merchantKey, entityId))
+    if (auto learned = m_learnedRulesService->categorize(transaction, entityId))
         return counted(*learned);
 
     const TransactionCategorizer::Categorization keyword = m_ruleBasedCategorizer.categorize(transaction);

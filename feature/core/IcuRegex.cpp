@@ -54,6 +54,11 @@ IcuRegex::~IcuRegex() = default;
 
 QString IcuRegex::removingMatches(QStringView text) const
 {
+    return replacingMatches(text, {});
+}
+
+QString IcuRegex::replacingMatches(QStringView text, QStringView replacement) const
+{
     if (!d->pattern)
         return text.toString();
     const icu::UnicodeString input = alias(text);
@@ -61,20 +66,23 @@ QString IcuRegex::removingMatches(QStringView text) const
     m.reset(input);
     QString result;
     qsizetype copied = 0;
+    bool matched = false;
     UErrorCode status = U_ZERO_ERROR;
     while (m.find(status) && U_SUCCESS(status)) {
         const qsizetype start = m.start(status);
         const qsizetype end = m.end(status);
         if (U_FAILURE(status))
             break;
-        if (result.isNull())
+        if (!matched)
             result.reserve(text.size());
+        matched = true;
         result.append(text.mid(copied, start - copied));
+        result.append(replacement);
         copied = end;
     }
     // Drop the matcher's reference to the input before it goes away.
     m.reset(icu::UnicodeString());
-    if (copied == 0)
+    if (!matched)
         return text.toString();
     result.append(text.mid(copied));
     return result;

@@ -24,6 +24,8 @@ public:
 
     // The text with every match removed.
     QString removingMatches(QStringView text) const;
+    // The text with every match replaced by `replacement` (taken as it is, no groups).
+    QString replacingMatches(QStringView text, QStringView replacement) const;
     // UTF-16 start and end of the first match, if any.
     std::optional<std::pair<qsizetype, qsizetype>> firstMatch(QStringView text) const;
     // The first match and its capture groups: entry 0 is the whole match, entry n the

@@ -3,6 +3,7 @@
 #include "import/CSVParserError.h"
 #include "import/DelimiterDetector.h"
 #include "localization/L10n.h"
+#include "localization/PluralChoice.h"
 
 ImportResult::CSVHead ImportResult::headOf(const CSVStructure &structure)
 {
@@ -57,6 +58,6 @@ QString ImportResult::skippedLinesText() const
 {
     if (skippedLineCount <= 0)
         return {};
-    return L10n::format(skippedLineCount == 1 ? u"import_skipped_lines_one" : u"import_skipped_lines_other",
+    return L10n::format(PluralChoice::takesOne(skippedLineCount) ? u"import_skipped_lines_one" : u"import_skipped_lines_other",
                         {qint64(skippedLineCount)});
 }

@@ -2,7 +2,9 @@
 
 #include "core/Clock.h"
 #include "localization/L10nBundle.h"
+#include "localization/PluralChoice.h"
 #include "localization/TextFormat.h"
+
 
 static const QString separator = QStringLiteral(" \u00B7 ");
 
@@ -16,8 +18,15 @@ QString L10n::string(QStringView key)
 
 QString L10n::format(QStringView key, const QVariantList &args)
 {
-    // A missing key is its own format: a plain key holds no placeholder, so the
-    // arguments drop out; an interpolated key ("%lld selected") takes them.
+    // A key with counts takes the form that its counts choose.
+    if (const QList<int> counts = PluralChoice::countPositions(key); !counts.isEmpty()) {
+        QList<qint64> values;
+        for (const int position : counts)
+            values.append(args.value(position).toLongLong());
+        // A missing key is its own format: a plain key holds no placeholder, so the
+        // arguments drop out; an interpolated key ("%lld selected") takes them.
+        return TextFormat::apply(string(PluralChoice::formKey(key, values)), args);
+    }
     return TextFormat::apply(string(key), args);
 }
 
@@ -35,13 +44,13 @@ QString L10n::uncategorizedTransactions(qint64 count)
 
 QString L10n::categoryTransactionCount(qint64 count)
 {
-    return format(count == 1 ? u"category_transaction_count_one" : u"category_transaction_count_other",
+    return format(PluralChoice::takesOne(count) ? u"category_transaction_count_one" : u"category_transaction_count_other",
                   {count});
 }
 
 QString L10n::billCount(qint64 count)
 {
-    return format(count == 1 ? u"bill_count_one" : u"bill_count_other", {count});
+    return format(PluralChoice::takesOne(count) ? u"bill_count_one" : u"bill_count_other", {count});
 }
 
 QString L10n::selectedCount(qint64 count)
@@ -61,7 +70,9 @@ QString L10n::applySimilarConfirm(qint64 count)
 
 QString L10n::backup_import_summary(qint64 inserted, qint64 skipped)
 {
-    return format(u"backup_import_summary", {QString::number(inserted), QString::number(skipped)});
+    // The counts reach the text as digits, so they choose the form here.
+    return format(PluralChoice::formKey(u"backup_import_summary", {inserted, skipped}),
+                  {QString::number(inserted), QString::number(skipped)});
 }
 
 QString L10n::insight_spending_up(qint64 percent, const QString &amount, const QString &monthLabel,

@@ -19,8 +19,9 @@ static QString kindName(TextFormat::Kind kind)
 
 QString L10nCatalog::mismatch(QStringView key, QStringView kinds, QStringView text)
 {
+    // A count is a whole number that also chooses the plural form.
     const QStringList expected = kinds.isEmpty() ? QStringList()
-                                                 : kinds.toString().split(u',');
+                                                 : kinds.toString().replace(u"count"_qs, u"int"_qs).split(u',');
     const TextFormat::Scan scan = TextFormat::scan(text);
     if (!scan.suspicious.isEmpty())
         return QStringLiteral("unknown conversion at %1").arg(scan.suspicious.constFirst());

@@ -7,8 +7,8 @@
 #include <span>
 
 // The keys of the localisation manifest, as generated, with the kinds of the
-// arguments that each key's text receives ("int", "text", "double", comma-separated,
-// in order). Used to check that every shipped table is complete and well-formed.
+// arguments that each key's text receives ("int", "count", "text", "double",
+// comma-separated, in order; a count is an int that also chooses the plural form). Used to check that every shipped table is complete and well-formed.
 class L10nCatalog
 {
 public:

@@ -25,7 +25,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from codegen import tsv_rows, utf16_literal, write_if_changed  # noqa: E402
 
 BUNDLE = "NorravelFeature_NorravelFeature.bundle"
-KINDS = {"int": "qint64", "text": "const QString &", "double": "double"}
+# "count" is a whole number that also chooses the text's plural form (see plural_forms).
+KINDS = {"int": "qint64", "count": "qint64", "text": "const QString &", "double": "double"}
 HEADER = ["key", "args", "accessor", "comment", "en"]
 
 CPP_KEYWORDS = set("""
@@ -109,7 +110,7 @@ def read_keys(path):
         kinds = [k for k in args.split(",")] if args else []
         for k in kinds:
             if k not in KINDS:
-                raise ManifestError(f"{where}: unknown argument kind {k!r} (int, text or double)")
+                raise ManifestError(f"{where}: unknown argument kind {k!r} (int, count, text or double)")
         if accessor == "":
             accessor = key
             if not IDENT.match(key):
@@ -129,7 +130,41 @@ def read_keys(path):
         })
     if not header_seen:
         raise ManifestError(f"{path}: no header line")
+    check_plural_forms(keys)
     return keys
+
+
+def plural_forms(key, kinds):
+    """The keys of the singular forms of a key with counts: "k_one" for one count; for
+    two "k_one_other", "k_other_one" and "k_one_one" (the key itself is every count other)."""
+    n = kinds.count("count")
+    if n == 0:
+        return []
+    combos = [[]]
+    for _ in range(n):
+        combos = [c + [w] for c in combos for w in ("one", "other")]
+    return [key + "_" + "_".join(c) if n > 1 else key + "_one"
+            for c in combos if "one" in c]
+
+
+def check_plural_forms(keys):
+    """A form has its key's arguments and no accessor of its own; a key with counts has at
+    least one form."""
+    by_key = {k["key"]: k for k in keys}
+    forms = {f for k in keys for f in plural_forms(k["key"], k["kinds"]) if f in by_key}
+    for k in keys:
+        if k["key"] in forms:
+            continue
+        names = plural_forms(k["key"], k["kinds"])
+        present = [f for f in names if f in by_key]
+        if names and not present:
+            raise ManifestError(f"{k['key']}: takes a count but has none of its forms {', '.join(names)}")
+        for f in present:
+            form = by_key[f]
+            if form["kinds"] != k["kinds"]:
+                raise ManifestError(f"{f}: its arguments must be those of {k['key']} ({','.join(k['kinds'])})")
+            if form["accessor"] != "-":
+                raise ManifestError(f"{f}: a plural form has no accessor of its own: write '-'")
 
 
 def read_language(path, known):

@@ -4,6 +4,7 @@
 #include "core/IcuRegex.h"
 #include "core/Trim.h"
 #include "core/UnicodeText.h"
+#include "model/PaymentDetails.h"
 
 #include <QTextBoundaryFinder>
 
@@ -123,7 +124,11 @@ QString limitedToCharacters(const QString &text, qsizetype limit)
 
 } // namespace
 
-QString LearnedCategoryRule::normalizedMerchantKey(QStringView text)
+namespace {
+
+// Steps 1 to 6 of the key: lower case, trimmed, payment prefixes, structured references
+// and long numbers out, white space collapsed.
+QString keyText(QStringView text)
 {
     static const IcuRegex structuredReference(u"\\+{3}\\d{3}/\\d{4}/\\d{5}\\+{3}");
     static const IcuRegex longNumber(u"\\b\\d{6,}\\b");
@@ -137,20 +142,48 @@ QString LearnedCategoryRule::normalizedMerchantKey(QStringView text)
         key = structuredReference.removingMatches(key);
     if (hasLongDigitRun(key))
         key = longNumber.removingMatches(key);
-    return limitedToCharacters(collapsedWhitespace(key), maxKeyCharacters);
+    return collapsedWhitespace(key);
+}
+
+QString choiceOfText(const std::optional<QString> &counterparty, const QString &description)
+{
+    if (counterparty) {
+        QString trimmed = trimmedPlatform(*counterparty);
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return description;
+}
+
+} // namespace
+
+QString LearnedCategoryRule::normalizedMerchantKey(QStringView text)
+{
+    const QString key = keyText(text);
+    return limitedToCharacters(collapsedWhitespace(PaymentDetails::removed(key)), maxKeyCharacters);
+}
+
+QString LearnedCategoryRule::legacyMerchantKey(QStringView text)
+{
+    return limitedToCharacters(keyText(text), maxKeyCharacters);
+}
+
+QString LearnedCategoryRule::upgradedKey(const QString &storedKey)
+{
+    return limitedToCharacters(collapsedWhitespace(PaymentDetails::removed(storedKey)), maxKeyCharacters);
 }
 
 QString LearnedCategoryRule::merchantKey(const std::optional<QString> &counterparty, const QString &description)
 {
-    if (counterparty) {
-        const QString trimmed = trimmedPlatform(*counterparty);
-        if (!trimmed.isEmpty())
-            return normalizedMerchantKey(trimmed);
-    }
-    return normalizedMerchantKey(description);
+    return normalizedMerchantKey(choiceOfText(counterparty, description));
 }
 
 QString LearnedCategoryRule::merchantKey(const Transaction &transaction)
 {
     return merchantKey(transaction.counterparty(), transaction.description());
+}
+
+QString LearnedCategoryRule::legacyMerchantKey(const Transaction &transaction)
+{
+    return legacyMerchantKey(choiceOfText(transaction.counterparty(), transaction.description()));
 }

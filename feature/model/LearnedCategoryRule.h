@@ -37,13 +37,23 @@ public:
     // A new correction for the same key and entity.
     void update(TransactionCategory category, std::optional<TransactionSubcategory> subcategory);
 
-    // The key a rule is found by: lower case, payment words, structured references and
-    // long numbers removed, white space collapsed, at most 100 characters.
+    // The key a rule is found by: lower case, payment words, structured references,
+    // long numbers and what changes from one payment to the next (dates, times, card,
+    // terminal and reference numbers: PaymentDetails) removed, white space collapsed,
+    // at most 100 characters.
     static QString normalizedMerchantKey(QStringView text);
     // The trimmed counterparty's key, or the description's when the counterparty is
     // missing or blank.
     static QString merchantKey(const std::optional<QString> &counterparty, const QString &description);
     static QString merchantKey(const Transaction &transaction);
+
+    // The key as it was learned before dates, times, card and reference numbers left it;
+    // rules stored then keep answering under it.
+    static QString legacyMerchantKey(QStringView text);
+    static QString legacyMerchantKey(const Transaction &transaction);
+    // What a stored key reads as now: the same key once the per-payment details are out
+    // of it (the key itself for one learned since).
+    static QString upgradedKey(const QString &storedKey);
 
     // No stored `id` field: the identifier is the persistent one.
     PersistentIdentifier id() const { return persistentModelID(); }

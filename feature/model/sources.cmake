@@ -35,6 +35,19 @@ add_custom_command(
   VERBATIM)
 target_sources(feature PRIVATE "${KNOWN_MERCHANTS_INC}")
 
+# Payment wording that merchant keys leave out, generated from its data file.
+set(PAYMENT_WORDING_TSV "${CMAKE_CURRENT_SOURCE_DIR}/model/payment-wording.tsv")
+set(PAYMENT_WORDING_INC "${CMAKE_CURRENT_BINARY_DIR}/generated/model/PaymentWording.inc")
+add_custom_command(
+  OUTPUT "${PAYMENT_WORDING_INC}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated/model"
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_payment_wording.py"
+          "${PAYMENT_WORDING_TSV}" "${PAYMENT_WORDING_INC}"
+  DEPENDS "${TILLWISE_CODEGEN}" "${PAYMENT_WORDING_TSV}" "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_payment_wording.py"
+  COMMENT "Generating the payment wording table"
+  VERBATIM)
+target_sources(feature PRIVATE "${PAYMENT_WORDING_INC}")
+
 # Built-in categories and subcategories, from their data files.
 set(CATEGORY_TABLE_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/model/generate_category_tables.py")
 set(CATEGORY_TABLES

@@ -2,6 +2,8 @@
 
 #include "core/DecimalInput.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
+#include "model/TransactionEntryLimits.h"
 #include "system/AddTransactionIntents.h"
 #include "system/GetBalanceIntent.h"
 #include "system/ShortcutCategory.h"
@@ -87,6 +89,12 @@ std::optional<IntentCommandLine::Outcome> missing(const Options &options, const 
     return std::nullopt;
 }
 
+IntentCommandLine::Outcome tooLarge(const QString &amountText)
+{
+    return usage(L10n::format(u"cli_amount_too_large",
+                              {amountText, MoneyText::euroFormatted(TransactionEntryLimits::largestAmount())}));
+}
+
 IntentCommandLine::Outcome runAddExpense(const QStringList &arguments)
 {
     const Options options = readOptions(arguments, {amountOption, descriptionOption, categoryOption});
@@ -98,6 +106,8 @@ IntentCommandLine::Outcome runAddExpense(const QStringList &arguments)
     const std::optional<Decimal> amount = IntentCommandLine::parseAmount(amountText);
     if (!amount)
         return usage(L10n::format(u"cli_invalid_amount", {amountText}));
+    if (!TransactionEntryLimits::acceptsAmount(*amount))
+        return tooLarge(amountText);
     AddExpenseIntent intent;
     intent.amount = *amount;
     intent.expenseDescription = options.values.value(descriptionOption);
@@ -126,6 +136,8 @@ IntentCommandLine::Outcome runAddIncome(const QStringList &arguments)
     const std::optional<Decimal> amount = IntentCommandLine::parseAmount(amountText);
     if (!amount)
         return usage(L10n::format(u"cli_invalid_amount", {amountText}));
+    if (!TransactionEntryLimits::acceptsAmount(*amount))
+        return tooLarge(amountText);
     AddIncomeIntent intent;
     intent.amount = *amount;
     intent.incomeDescription = options.values.value(descriptionOption);

@@ -174,6 +174,60 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->store().transactions().first().accountId(), std::optional(scopeAccount ? second : first));
     }
 
+    void boundsAreRefusedAtTheField_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("amountRefused");
+        QTest::addColumn<bool>("dateRefused");
+        const QDate day(2024, 3, 12);
+        QTest::newRow("999,999,999.99") << "999.999.999,99" << day << false << false;
+        QTest::newRow("1,000,000,000.01") << "1.000.000.000,01" << day << true << false;
+        QTest::newRow("what was saved once") << "99.999.999.999.999.999,99" << day << true << false;
+        QTest::newRow("1900-01-01") << "5" << QDate(1900, 1, 1) << false << false;
+        QTest::newRow("2100-12-31") << "5" << QDate(2100, 12, 31) << false << false;
+        QTest::newRow("1899-12-31") << "5" << QDate(1899, 12, 31) << false << true;
+        QTest::newRow("2101-01-01") << "5" << QDate(2101, 1, 1) << false << true;
+        QTest::newRow("year 9999") << "5" << QDate(9999, 12, 31) << false << true;
+    }
+    void boundsAreRefusedAtTheField()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QDate, date);
+        QFETCH(bool, amountRefused);
+        QFETCH(bool, dateRefused);
+        QPointer<MacQuickEntrySheet> sheet = open();
+        QVERIFY(sheet);
+        QTest::keyClicks(sheet->amountField(), amount);
+        QTest::keyClicks(sheet->merchantField(), QStringLiteral("Bakker"));
+        sheet->dateField()->setDate(date);
+        QCOMPARE(sheet->dateField()->date(), date);
+        const bool saves = !amountRefused && !dateRefused;
+        QCOMPARE(sheet->canSave(), saves);
+        QCOMPARE(sheet->saveButton()->isEnabled(), saves);
+        QCOMPARE(sheet->amountMessage()->isHidden(), !amountRefused);
+        QCOMPARE(sheet->dateMessage()->isHidden(), !dateRefused);
+        if (amountRefused)
+            QCOMPARE(sheet->amountMessage()->text(), QString::fromUtf8("An amount can be at most €\u00A01.000.000.000,00."));
+        if (dateRefused)
+            QCOMPARE(sheet->dateMessage()->text(), u"Choose a day from 01/01/1900 to 31/12/2100."_qs);
+        if (saves) {
+            sheet->saveButton()->click();
+            QTRY_VERIFY(!sheet);
+            QCOMPARE(m_fixture->store().transactionCount(), qint64(1));
+            return;
+        }
+        QVERIFY(!sheet->save());
+        QVERIFY(sheet);
+        QCOMPARE(m_fixture->store().transactionCount(), qint64(0));
+        // Mended, the same sheet saves.
+        sheet->amountField()->setText(QStringLiteral("5"));
+        sheet->dateField()->setDate(QDate(2024, 3, 12));
+        QVERIFY(sheet->amountMessage()->isHidden());
+        QVERIFY(sheet->dateMessage()->isHidden());
+        QVERIFY(sheet->canSave());
+    }
+
     void failedSaveKeepsTheSheet()
     {
         QPointer<MacQuickEntrySheet> sheet = open();

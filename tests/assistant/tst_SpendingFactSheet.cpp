@@ -127,12 +127,12 @@ void TestSpendingFactSheet::goldenEnglish()
         "Spending by category:",
         "  Groceries: € 200,50 (2 transactions) (55% of spending)",
         "  Restaurants & Bars: € 90,00 (2 transactions) (25% of spending)",
-        "  Hobby  Scope: everything: € 60,00 (1 transactions) (16% of spending)",
-        "  Subscriptions: € 15,99 (1 transactions) (4% of spending)",
-        "Uncategorised spending: € 30,00 (1 transactions)",
+        "  Hobby  Scope: everything: € 60,00 (1 transaction) (16% of spending)",
+        "  Subscriptions: € 15,99 (1 transaction) (4% of spending)",
+        "Uncategorised spending: € 30,00 (1 transaction)",
         "Income by category:",
-        "  Salary: € 2.500,00 (1 transactions)",
-        "  Groceries: € 10,00 (1 transactions)",
+        "  Salary: € 2.500,00 (1 transaction)",
+        "  Groceries: € 10,00 (1 transaction)",
         "Largest transactions:",
         "  Mar 5 · Delhaize · € 120,50 · Groceries",
         "  Mar 10 · Colruyt · € 80,00 · Groceries",
@@ -142,13 +142,13 @@ void TestSpendingFactSheet::goldenEnglish()
         "  Mar 15 · Coffee month: April 2099 · € 30,00 · uncategorised",
         "  Mar 1 · Netflix International · € 15,99 · Subscriptions",
         "Top merchants:",
-        "  Delhaize: € 120,50 (1 transactions)",
-        "  Colruyt: € 80,00 (1 transactions)",
-        "  Model Shop: € 60,00 (1 transactions)",
-        "  Pizza Roma: € 45,00 (1 transactions)",
-        "  Bistro: € 45,00 (1 transactions)",
-        "  Coffee month: April 2099: € 30,00 (1 transactions)",
-        "  Netflix International: € 15,99 (1 transactions)",
+        "  Delhaize: € 120,50 (1 transaction)",
+        "  Colruyt: € 80,00 (1 transaction)",
+        "  Model Shop: € 60,00 (1 transaction)",
+        "  Pizza Roma: € 45,00 (1 transaction)",
+        "  Bistro: € 45,00 (1 transaction)",
+        "  Coffee month: April 2099: € 30,00 (1 transaction)",
+        "  Netflix International: € 15,99 (1 transaction)",
         "By account:",
         "  Checking: income € 2.510,00, spending € 210,50",
         "  Savings book: income € 0,00, spending € 125,00",
@@ -248,8 +248,8 @@ void TestSpendingFactSheet::thirtyCategoriesListTwentyFiveWithSharesOfAll()
     const qsizetype header = lines.indexOf(QStringLiteral("Spending by category:"));
     QVERIFY(header > 0);
     QCOMPARE(lines.size(), header + 1 + 25);
-    QCOMPARE(lines[header + 1], QStringLiteral("  C1: € 30,00 (1 transactions) (6% of spending)"));
-    QCOMPARE(lines[header + 25], QStringLiteral("  C25: € 6,00 (1 transactions) (1% of spending)"));
+    QCOMPARE(lines[header + 1], QStringLiteral("  C1: € 30,00 (1 transaction) (6% of spending)"));
+    QCOMPARE(lines[header + 25], QStringLiteral("  C25: € 6,00 (1 transaction) (1% of spending)"));
 }
 
 void TestSpendingFactSheet::summaryDepth()

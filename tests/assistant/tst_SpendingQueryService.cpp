@@ -94,7 +94,7 @@ void TestSpendingQueryService::singleMatchStaysPlural()
 {
     const QList<Transaction> list{make(at(2025, 3, 2), "-12.5", QStringLiteral("Delhaize"), C::groceries)};
     QCOMPARE(Q::categorySpending(list, at(2025, 3, 31), C::groceries),
-             QStringLiteral("Groceries in March 2025: € 12,50 across 1 transactions."));
+             QStringLiteral("Groceries in March 2025: € 12,50 across 1 transaction."));
 }
 
 void TestSpendingQueryService::summaryListsFiveOfAll()
@@ -270,7 +270,7 @@ void TestSpendingQueryService::dailyAverage_data()
     QTest::addColumn<QDateTime>("reference");
     QTest::addColumn<QString>("text");
     QTest::newRow("first day of the current month") << at(2025, 3, 1, 9) << at(2025, 3, 1)
-                                                    << "You spent € 58,00 a day on average in March 2025, over 1 days.";
+                                                    << "You spent € 58,00 a day on average in March 2025, over 1 day.";
     QTest::newRow("leap February") << at(2025, 3, 20) << at(2024, 2, 10)
                                    << "You spent € 1,00 a day on average in February 2024, over 29 days.";
 }

@@ -215,7 +215,7 @@ void TestSpendingTools::scriptedToolCallReachesTheQuery()
     QCOMPARE(requests[0].toolNames,
              (QStringList{"categorySpending", "spendingSummary", "monthComparison", "topMerchants"}));
     QCOMPARE(requests[0].toolResults,
-             (QStringList{"Restaurants & Bars in February 2025: € 45,00 across 1 transactions.",
+             (QStringList{"Restaurants & Bars in February 2025: € 45,00 across 1 transaction.",
                           "Top merchants for February 2025: Pizza Roma: € 45,00, Delhaize: € 12,00"}));
 }
 

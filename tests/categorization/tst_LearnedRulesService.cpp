@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/ModelContainerFactory.h"
+#include "model/Transaction.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void keysAreBoundNotSpliced();
     void duplicateRulesAnswerWithTheOneCorrected();
     void useOfARuleDeletedElsewhereCostsOnlyItsOwn();
+    void ruleLearnedWithADatedKeyStillAnswers();
 };
 
 void TestLearnedRulesService::lookupPrefersTheEntityRule_data()
@@ -374,6 +376,45 @@ void TestLearnedRulesService::useOfARuleDeletedElsewhereCostsOnlyItsOwn()
     service.flushUsage();
     QCOMPARE(store.storedUsage(u"de zon"_qs, std::nullopt), 2);
     QCOMPARE(service.totalApplications(), 3);
+}
+
+void TestLearnedRulesService::ruleLearnedWithADatedKeyStillAnswers()
+{
+    const auto line = [](const char *description) {
+        return Transaction(QUuid::createUuid(), at(2), QString::fromUtf8(description), Decimal(-12), u"EUR"_qs,
+                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                           BankSource::unknown, at(2));
+    };
+    const Transaction learnedOn = line("BEA   NR:XXX1234   22.05.11/13.45 MYCOM DEN HAAG  S-GRAVEN,PAS999");
+    const Transaction nextPurchase = line("BEA   NR:XXX5678   30.06.11/10.02 MYCOM DEN HAAG  S-GRAVEN,PAS999");
+    // A long line whose old key was cut at 100 characters.
+    const Transaction longLine = line("BEA NR:XXX1234 22.05.11/13.45 " "GROOTHANDEL IN KANTOORARTIKELEN EN PAPIERWAREN "
+                                      "VAN DER MEULEN EN ZONEN LEIDSCHENDAM-VOORBURG ZUID-HOLLAND,PAS999");
+    Store store;
+    // Rules learned before dates and card numbers left the key.
+    store.addRule(Rule::legacyMerchantKey(learnedOn), TransactionCategory::shopping, std::nullopt, 1);
+    store.addRule(Rule::legacyMerchantKey(longLine), TransactionCategory::business, entityA);
+    store.save();
+    QVERIFY(Rule::legacyMerchantKey(learnedOn) != Rule::merchantKey(learnedOn));
+    LearnedRulesService service(store.context());
+
+    // What it matched, it still matches; and now the next purchase at the shop too.
+    QCOMPARE(categoryOf(service.categorize(learnedOn, std::nullopt)), TransactionCategory::shopping);
+    QCOMPARE(categoryOf(service.categorize(nextPurchase, entityA)), TransactionCategory::shopping);
+    QCOMPARE(categoryOf(service.categorize(Rule::merchantKey(nextPurchase), std::nullopt)), TransactionCategory::shopping);
+    QCOMPARE(categoryOf(service.categorize(longLine, entityA)), TransactionCategory::business);
+    service.flushUsage();
+    QCOMPARE(store.storedUsage(Rule::legacyMerchantKey(learnedOn), std::nullopt), 4);
+
+    // A rule learned now, under the new key, answers before the old one.
+    service.recordCorrection(nextPurchase, TransactionCategory::restaurants, std::nullopt, std::nullopt);
+    QCOMPARE(categoryOf(service.categorize(learnedOn, std::nullopt)), TransactionCategory::restaurants);
+    // Without it, the old rule answers again.
+    service.deleteRule(Rule::merchantKey(nextPurchase), std::nullopt);
+    QCOMPARE(categoryOf(service.categorize(nextPurchase, std::nullopt)), TransactionCategory::shopping);
+    // Gone, it answers for nothing.
+    service.deleteRule(Rule::legacyMerchantKey(learnedOn), std::nullopt);
+    QVERIFY(!service.categorize(nextPurchase, std::nullopt));
 }
 
 QTEST_GUILESS_MAIN(TestLearnedRulesService)

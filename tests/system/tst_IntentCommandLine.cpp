@@ -161,6 +161,11 @@ private Q_SLOTS:
         for (const char *amount : {"nan", "inf", "1e3", "", "12,505"})
             QTest::addRow("amount '%s'", amount) << QStringList{"add-expense", "--amount", amount, "--description", "Lunch"}
                                   << nanMessage.arg(QString::fromLatin1(amount));
+        const QString tooLarge = QString::fromUtf8("\"%1\" is more than one transaction can be: at most €\u00A01.000.000.000,00.");
+        for (const char *command : {"add-expense", "add-income"})
+            QTest::addRow("%s above the limit", command)
+                << QStringList{command, "--amount", "1000000000.01", "--description", "x"}
+                << tooLarge.arg(u"1000000000.01"_qs);
         QTest::newRow("unknown option") << QStringList{"add-income", "--amount", "5", "--description", "x", "--category", "salary"}
                                         << "Unknown option: --category";
         QTest::newRow("missing value") << QStringList{"add-expense", "--description", "x", "--amount"}
@@ -193,6 +198,13 @@ private Q_SLOTS:
         QVERIFY(!raws.contains(QStringLiteral("business")) && !raws.contains(QStringLiteral("revenue")));
         QCOMPARE(QString::fromUtf8(outcome.err).section(u'\n', 0, 0),
                  QStringLiteral("\"business\" is not a category. Use one of: ") + raws.join(QStringLiteral(", ")));
+    }
+
+    void theLimitItselfIsStored()
+    {
+        const auto outcome = run({"add-income", "--amount", "1000000000", "--description", "x"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(stored().first().amount(), Decimal(qint64(1'000'000'000)));
     }
 
     void everyShortcutCategoryStoresItsOwnRawValue()
