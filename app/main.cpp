@@ -9,6 +9,7 @@
 #include "shell/MacExport.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
+#include "shell/QtTranslations.h"
 #include "shell/TillwiseApp.h"
 #include "system/IntentCommandLine.h"
 
@@ -16,26 +17,15 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// Qt's own dialogs (file chooser, message boxes) in the language of our texts.
-void installQtTranslations(QApplication &app)
-{
-    auto *translator = new QTranslator(&app);
-    const QString language = L10n::activeLocale().name().section(QLatin1Char('_'), 0, 0);
-    if (translator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(translator);
-}
 
 // A development aid: "-ScreenshotGrab <file.png>" saves the first window once its
 // section is shown, with a sheet open on it drawn where a sheet hangs, then quits.
@@ -92,7 +82,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillwise"));
     QApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
-    installQtTranslations(app);
+    QtTranslations::install(app);
     // A folder or file left readable by others (an older version, a copy) is closed up.
     PrivateFiles::tighten(dataDirectory());
     // Before any container or settings store is made: a demo run seeds its own ledger

@@ -5,6 +5,7 @@
 #include "widgets/MacCategoryChip.h"
 
 #include <QPainter>
+#include <QStyle>
 
 void CategoryChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -21,8 +22,14 @@ void CategoryChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         m_font = option.font;
     }
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const Key key{name, color.isValid() ? color.rgba() : 0, option.palette.color(QPalette::PlaceholderText).rgba(),
-                  room.size(), ratio};
+    const bool selected = option.state & QStyle::State_Selected;
+    const Key key{name,
+                  color.isValid() ? color.rgba() : 0,
+                  option.palette.color(QPalette::PlaceholderText).rgba(),
+                  option.palette.color(QPalette::Base).rgba(),
+                  selected,
+                  room.size(),
+                  ratio};
     auto chip = m_chips.constFind(key);
     if (chip == m_chips.constEnd()) {
         // A few dozen names and colours; a store that grows past that starts afresh.
@@ -32,7 +39,8 @@ void CategoryChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         drawn.setDevicePixelRatio(ratio);
         drawn.fill(Qt::transparent);
         QPainter onChip(&drawn);
-        MacCategoryChip::paint(&onChip, QRect(QPoint(0, 0), room.size()), name, color, option.palette, option.font);
+        MacCategoryChip::paint(&onChip, QRect(QPoint(0, 0), room.size()), name, color, option.palette, option.font,
+                               selected);
         onChip.end();
         chip = m_chips.insert(key, drawn);
     }

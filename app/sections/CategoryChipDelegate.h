@@ -25,13 +25,16 @@ private:
         QString name;
         QRgb color;
         QRgb placeholder;
+        QRgb base;
+        bool selected;
         QSize size;
         qreal ratio;
         bool operator==(const Key &other) const = default;
     };
     friend size_t qHash(const Key &key, size_t seed) noexcept
     {
-        return qHashMulti(seed, key.name, key.color, key.placeholder, key.size.width(), key.size.height(), key.ratio);
+        return qHashMulti(seed, key.name, key.color, key.placeholder, key.base, key.selected, key.size.width(),
+                          key.size.height(), key.ratio);
     }
 
     mutable QHash<Key, QPixmap> m_chips;

@@ -198,7 +198,7 @@ void MacInspectorView::rebuild()
     m_sameMerchant = nullptr;
     m_goalMenu = nullptr;
     m_delete = nullptr;
-    m_footerId = nullptr;
+    m_footerSource = nullptr;
     m_categorySlot = nullptr;
     m_transferSlot = nullptr;
     m_categoryButton = nullptr;
@@ -255,10 +255,13 @@ void MacInspectorView::rebuild()
     auto *accountLayout = new QVBoxLayout(accountBox);
     accountLayout->setContentsMargins(0, 0, 0, 0);
     accountLayout->setSpacing(2);
-    QString accountName = L10n::mac_all_accounts();
+    // A row has one account or none: an archived account is still its account.
+    QString accountName = L10n::string(u"mac_inspector_no_account");
+    std::optional<BankAccount> ownAccount;
     if (transaction.accountId()) {
-        for (const BankAccount &account : m_store.bankAccountStore().accounts()) {
+        for (const BankAccount &account : m_store.bankAccountStore().allAccounts()) {
             if (account.id() == *transaction.accountId()) {
+                ownAccount = account;
                 accountName = account.name();
                 break;
             }
@@ -285,7 +288,7 @@ void MacInspectorView::rebuild()
         entityLayout->addStretch(1);
         accountLayout->addWidget(entityRow);
     }
-    stack->addWidget(labelled(L10n::account(), accountBox));
+    stack->addWidget(labelled(L10n::string(u"mac_bank_account_label"), accountBox));
 
     if (transaction.counterpartyAccountNumber() && !transaction.counterpartyAccountNumber()->isEmpty()) {
         QLabel *number = selectable(IBANValidator::formatted(*transaction.counterpartyAccountNumber()), nullptr);
@@ -393,14 +396,15 @@ void MacInspectorView::rebuild()
     auto *footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);
     footerLayout->setSpacing(4);
-    QLabel *source = selectable(displayName(transaction.bankSource()), footer);
-    m_footerId = selectable(uuidText(transaction.id()).left(8).toLower(), footer);
-    m_footerId->setObjectName(QStringLiteral("inspectorId"));
-    for (QLabel *label : {source, m_footerId}) {
-        label->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
-        label->setForegroundRole(QPalette::PlaceholderText);
-        footerLayout->addWidget(label);
-    }
+    // The bank the reader named, else the bank of the row's account; no internal id.
+    BankSource bank = transaction.bankSource();
+    if (bank == BankSource::unknown && ownAccount)
+        bank = ownAccount->bankSource();
+    m_footerSource = selectable(L10n::format(u"mac_inspector_source", {displayName(bank)}), footer);
+    m_footerSource->setObjectName(QStringLiteral("inspectorSource"));
+    m_footerSource->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_footerSource->setForegroundRole(QPalette::PlaceholderText);
+    footerLayout->addWidget(m_footerSource);
     stack->addWidget(footer);
 
     m_delete = new QPushButton(SymbolIcons::icon(u"trash"), L10n::delete_(), m_content);
@@ -487,7 +491,7 @@ void MacInspectorView::openCategoryPicker()
                 applyPickedCategory(id, category, subcategory);
             });
     connect(m_picker, &QDialog::finished, this, &MacInspectorView::pickerClosed);
-    m_picker->open();
+    m_picker->openBeside(m_categoryButton);
 }
 
 void MacInspectorView::applyPickedCategory(const QUuid &id, const AnyCategory &category,

@@ -75,7 +75,7 @@ public:
     QPushButton *sameMerchantButton() const { return m_sameMerchant; }
     QToolButton *goalMenuButton() const { return m_goalMenu; }
     QPushButton *deleteButton() const { return m_delete; }
-    QLabel *footerId() const { return m_footerId; }
+    QLabel *footerSource() const { return m_footerSource; }
     QVBoxLayout *categorySlot() const { return m_categorySlot; }
     QVBoxLayout *transferSlot() const { return m_transferSlot; }
     QPushButton *categoryButton() const { return m_categoryButton; }
@@ -117,7 +117,7 @@ private:
     QPushButton *m_sameMerchant = nullptr;
     QToolButton *m_goalMenu = nullptr;
     QPushButton *m_delete = nullptr;
-    QLabel *m_footerId = nullptr;
+    QLabel *m_footerSource = nullptr;
     QVBoxLayout *m_categorySlot = nullptr;
     QVBoxLayout *m_transferSlot = nullptr;
     QPushButton *m_categoryButton = nullptr;

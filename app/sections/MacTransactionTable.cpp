@@ -4,11 +4,13 @@
 #include "model/TransactionCategory.h"
 #include "scope/WindowSelection.h"
 #include "sections/CategoryChipDelegate.h"
+#include "sections/SortArrowHeader.h"
 #include "sections/TableScrollBar.h"
 #include "sections/TransactionCellDelegate.h"
 #include "sections/TransactionFilterIndex.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/TransactionStore.h"
+#include "widgets/MacCategoryChip.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -58,9 +60,12 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     m_count->setObjectName(QStringLiteral("transactionCount"));
     m_count->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
     m_count->setForegroundRole(QPalette::PlaceholderText);
+    // The count takes all the row leaves the title, whatever its text: a longer text (a
+    // date range) then never waits for the row to be laid out again.
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     headerRow->addWidget(title);
-    headerRow->addStretch(1);
-    headerRow->addWidget(m_count);
+    headerRow->addWidget(m_count, 1);
     layout->addWidget(header);
 
     m_stack = new QStackedWidget(this);
@@ -127,6 +132,7 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(rowHeight);
     rows->setDefaultSectionSize(rowHeight);
+    m_view->setHorizontalHeader(new SortArrowHeader(Qt::Horizontal, m_view));
     QHeaderView *columns = m_view->horizontalHeader();
     columns->setHighlightSections(false);
     columns->setSectionsClickable(true);
@@ -196,6 +202,13 @@ void MacTransactionTable::setRows(std::vector<uint32_t> rows, const QString &per
     }
     if (idsChanged)
         pruneSelection();
+    if (m_index.generation() != m_chipGeneration || m_model->customCategories() != m_chipCustoms) {
+        const int before = chipColumnNeed();
+        collectChipNames();
+        fitColumns();
+        if (chipColumnNeed() != before)
+            updateGeometry();
+    }
     restoreSelection();
     refreshHeader();
     refreshEmptyState();
@@ -443,18 +456,59 @@ void MacTransactionTable::performDeletion(const QSet<QUuid> &ids)
         StoreErrorAlert::show(this, result.error().localizedDescription());
 }
 
+void MacTransactionTable::collectChipNames()
+{
+    // Once per snapshot, not per keystroke: the column keeps its width while the user
+    // searches and filters.
+    const QList<Transaction> &rows = m_index.snapshot();
+    const QList<CustomCategory> &customs = m_model->customCategories();
+    QSet<QString> seen;
+    m_chipNames.clear();
+    for (const Transaction &row : rows) {
+        const OptionalText &raw = row.categoryRawValue();
+        if (!raw || seen.contains(*raw))
+            continue;
+        seen.insert(*raw);
+        m_chipNames.append(TransactionTableModel::chipName(row, customs));
+    }
+    m_chipGeneration = m_index.generation();
+    m_chipCustoms = customs;
+}
+
+int MacTransactionTable::chipColumnNeed() const
+{
+    int chips = 0;
+    for (const QString &name : std::as_const(m_chipNames))
+        chips = std::max(chips, MacCategoryChip::chipSize(name, m_view->font()).width());
+    return chips + chipCellMargins;
+}
+
+QSize MacTransactionTable::minimumSizeHint() const
+{
+    using Model = TransactionTableModel;
+    const QHeaderView *columns = m_view->horizontalHeader();
+    const int category = std::max(columnWidths[Model::categoryColumn].ideal,
+                                  std::min(chipColumnNeed(), int(widestChipColumn)));
+    const int rows = columns->sectionSize(Model::dateColumn) + columns->sectionSize(Model::amountColumn)
+        + columnWidths[Model::counterpartyColumn].minimum + category;
+    const QMargins margins = layout()->contentsMargins();
+    const int width = rows + m_view->verticalScrollBar()->sizeHint().width() + 2 * m_view->frameWidth()
+        + margins.left() + margins.right();
+    const QSize laid = QFrame::minimumSizeHint();
+    return {std::max(laid.width(), width), laid.height()};
+}
+
 void MacTransactionTable::fitColumns()
 {
-    // The counterparty column takes the room the others leave.
+    using Model = TransactionTableModel;
     QHeaderView *columns = m_view->horizontalHeader();
-    int others = 0;
-    for (int c = 0; c < 4; ++c) {
-        if (c != TransactionTableModel::counterpartyColumn)
-            others += columns->sectionSize(c);
-    }
-    const int room = m_view->viewport()->width() - others;
-    columns->resizeSection(TransactionTableModel::counterpartyColumn,
-                           std::max(columnWidths[TransactionTableModel::counterpartyColumn].ideal, room));
+    const int room = m_view->viewport()->width() - columns->sectionSize(Model::dateColumn)
+        - columns->sectionSize(Model::amountColumn);
+    const int category = std::max(columnWidths[Model::categoryColumn].ideal,
+                                  std::min(chipColumnNeed(), room - columnWidths[Model::counterpartyColumn].minimum));
+    columns->resizeSection(Model::categoryColumn, category);
+    columns->resizeSection(Model::counterpartyColumn,
+                           std::max(columnWidths[Model::counterpartyColumn].minimum, room - category));
 }
 
 void MacTransactionTable::paintEvent(QPaintEvent *event)

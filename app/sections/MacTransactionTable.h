@@ -46,6 +46,8 @@ public:
     };
     static constexpr ColumnWidth columnWidths[4] = {{96, 110}, {140, 220}, {120, 150}, {96, 120}};
     static constexpr int rowHeight = 28;
+    // What a category cell keeps beside its chip, and the pixel its capsule rounds up.
+    static constexpr int chipCellMargins = 6 + 4 + 1;
     static constexpr int bulkMenuWidth = 200;
     static constexpr qreal cornerRadius = 12;
 
@@ -65,6 +67,13 @@ public:
     QMenu *contextMenu(const QSet<QUuid> &ids, QWidget *parent);
     // The ids a context menu at a row acts on.
     QSet<QUuid> menuIds(int row) const;
+
+    // Wide enough for the four columns side by side: the date and amount as they are, the
+    // counterparty at its minimum and the widest chip (up to `widestChipColumn`), so a
+    // narrow window takes the room from its side columns before the amounts scroll away.
+    QSize minimumSizeHint() const override;
+    // At most what the smallest window leaves it beside the sidebar and the inspector.
+    static constexpr int widestChipColumn = 180;
 
     TransactionTableModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
@@ -89,7 +98,13 @@ private:
     void refreshBulkBar();
     void fillCategoryMenu(QMenu *menu, const std::function<QSet<QUuid>()> &ids);
     void performDeletion(const QSet<QUuid> &ids);
+    // The counterparty column takes the room the others leave, down to its minimum; the
+    // category column is as wide as the widest chip of the ledger's rows while that room lasts.
     void fitColumns();
+    // The names of the categories the snapshot's rows carry, once per snapshot.
+    void collectChipNames();
+    // The width the widest chip of the ledger's rows asks of its column.
+    int chipColumnNeed() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -113,6 +128,9 @@ private:
     std::function<void()> m_onClearFilters;
     // The snapshot the shown rows point into (shared, not copied); none before the first rows.
     std::optional<QList<Transaction>> m_listedSnapshot;
+    QStringList m_chipNames;
+    std::optional<quint64> m_chipGeneration;  // none before the first rows
+    QList<CustomCategory> m_chipCustoms;
     bool m_restoring = false;
     bool m_writing = false;
     // A card of the smallest size, outline antialiased, for paintEvent() to copy from.

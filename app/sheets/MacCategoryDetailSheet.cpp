@@ -320,7 +320,7 @@ QList<QUuid> MacCategoryDetailSheet::listedIds() const
     return ids;
 }
 
-MacCategoryPicker *MacCategoryDetailSheet::openPicker()
+MacCategoryPicker *MacCategoryDetailSheet::openPicker(QWidget *anchor, const QRect &area)
 {
     if (m_picker)
         return m_picker;
@@ -333,7 +333,7 @@ MacCategoryPicker *MacCategoryDetailSheet::openPicker()
             [this](const AnyCategory &category, const std::optional<TransactionSubcategory> &subcategory) {
                 applyPick(category, subcategory);
             });
-    m_picker->open();
+    m_picker->openBeside(anchor ? anchor : m_bulk, area);
     return m_picker;
 }
 
@@ -363,8 +363,12 @@ void MacCategoryDetailSheet::showContextMenu(const QPoint &position)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("detailContextMenu"));
     QAction *set = menu.addAction(L10n::mac_bulk_set_category());
-    if (menu.exec(m_table->viewport()->mapToGlobal(position)) == set)
-        openPicker();
+    if (menu.exec(m_table->viewport()->mapToGlobal(position)) == set) {
+        const QRect row = at.isValid() ? QRect(0, m_table->visualRect(at).top(), m_table->viewport()->width(),
+                                               m_table->visualRect(at).height())
+                                       : QRect();
+        openPicker(at.isValid() ? m_table->viewport() : nullptr, row);
+    }
 }
 
 void MacCategoryDetailSheet::updateHeader()

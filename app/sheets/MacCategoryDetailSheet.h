@@ -63,7 +63,8 @@ public:
     QList<QUuid> listedIds() const;
 
     // Opens the picker for the selected lines; it is shown until a pick or a cancel.
-    MacCategoryPicker *openPicker();
+    // Beside `area` of `anchor` (the bulk button when none).
+    MacCategoryPicker *openPicker(QWidget *anchor = nullptr, const QRect &area = {});
     MacCategoryPicker *picker() const { return m_picker; }
     // What a pick does: the selected lines into `category`; the selection empties once saved.
     bool applyPick(const AnyCategory &category, const std::optional<TransactionSubcategory> &subcategory);

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -148,6 +150,34 @@ MacCategoryPicker::MacCategoryPicker(const QList<CustomCategory> &customCategori
         rebuild();
     });
     rebuild();
+}
+
+QPoint MacCategoryPicker::besidePosition(const QRect &anchor, const QSize &size, const QRect &screen)
+{
+    constexpr int gap = 8;
+    QPoint at(anchor.left() - gap - size.width(), anchor.top());
+    if (at.x() < screen.left()) {
+        at.setX(anchor.right() + 1 + gap);
+        if (at.x() + size.width() > screen.right() + 1)
+            at = QPoint(anchor.left(), anchor.bottom() + 1 + gap);
+    }
+    at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
+    at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
+    return at;
+}
+
+void MacCategoryPicker::openBeside(QWidget *anchor, const QRect &area)
+{
+    if (anchor) {
+        adjustSize();
+        const QRect local = area.isEmpty() ? anchor->rect() : area;
+        const QRect global(anchor->mapToGlobal(local.topLeft()), local.size());
+        QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+        const QRect room = screen ? screen->availableGeometry() : global.united(QRect(global.topLeft(), size()));
+        // Placed before it is shown, the sheet is not centred over the window.
+        move(besidePosition(global, frameGeometry().size(), room));
+    }
+    open();
 }
 
 QWidget *MacCategoryPicker::results() const

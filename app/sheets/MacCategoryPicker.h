@@ -33,6 +33,13 @@ public:
     MacCategoryPicker(const QList<CustomCategory> &customCategories, const std::optional<AnyCategory> &selection,
                       QWidget *parent = nullptr);
 
+    // Opens the sheet beside what it was asked from: `area` of `anchor` (all of it when
+    // empty), in the anchor's coordinates.
+    void openBeside(QWidget *anchor, const QRect &area = {});
+    // Where a sheet of `size` goes beside `anchor` (screen coordinates): left of it, else
+    // right of it, else below it, top edges level, kept inside `screen`.
+    static QPoint besidePosition(const QRect &anchor, const QSize &size, const QRect &screen);
+
     QLineEdit *searchField() const { return m_search; }
     QToolButton *clearButton() const { return m_clear; }
     QListWidget *list() const { return m_list; }

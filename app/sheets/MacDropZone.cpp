@@ -26,8 +26,9 @@ MacDropZone::Chooser &chooserSlot()
 
 QString chooseWithDialog(QWidget *parent)
 {
-    // Any file: the import road picks the reader by extension and content.
-    return QFileDialog::getOpenFileName(parent, L10n::mac_import_statement(), QString(), QString());
+    // Statements first; any file too, as the import road also picks the reader by content.
+    return QFileDialog::getOpenFileName(parent, L10n::mac_import_statement(), QString(),
+                                        MacDropZone::fileFilters().join(QStringLiteral(";;")));
 }
 
 constexpr int symbolSize = 40;
@@ -59,6 +60,12 @@ MacDropZone::MacDropZone(QWidget *parent)
     layout->addWidget(m_choose, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     refreshSymbol();
+}
+
+QStringList MacDropZone::fileFilters()
+{
+    return {L10n::string(u"mac_import_filter_statements") + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx)"),
+            L10n::string(u"mac_import_filter_all") + QStringLiteral(" (*)")};
 }
 
 void MacDropZone::setChooser(Chooser chooser)

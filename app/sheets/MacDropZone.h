@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +25,8 @@ public:
 
     // The chooser the button opens (tests put their own); none restores the file dialog.
     static void setChooser(Chooser chooser);
+    // The file types the chooser offers, in order: the statement files, then every file.
+    static QStringList fileFilters();
     // The local path of the first URL when it is a local file; empty otherwise.
     static QString firstLocalFile(const QMimeData *mime);
 

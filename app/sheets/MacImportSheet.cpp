@@ -1,5 +1,6 @@
 #include "sheets/MacImportSheet.h"
 
+#include "core/Clock.h"
 #include "core/DisplaySafeText.h"
 #include "core/LatestRun.h"
 #include "localization/IcuFormat.h"
@@ -85,9 +86,11 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(new SheetHeader(u"square.and.arrow.down", L10n::mac_import_statement(), L10n::mac_import_formats(), this));
+    m_header = new SheetHeader(u"square.and.arrow.down", L10n::mac_import_statement(), L10n::mac_import_formats(), this);
+    layout->addWidget(m_header);
     layout->addWidget(m_content, 1);
-    layout->addWidget(ViewText::divider(this));
+    m_footerDivider = ViewText::divider(this);
+    layout->addWidget(m_footerDivider);
 
     // Picking.
     auto *picking = new QWidget(m_content);
@@ -133,11 +136,19 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     fileRow->addWidget(m_bank);
     previewLayout->addLayout(fileRow);
     auto *accountRow = new QHBoxLayout;
-    accountRow->addWidget(new QLabel(L10n::account(), m_previewPane));
+    accountRow->addWidget(new QLabel(L10n::string(u"mac_bank_account_label"), m_previewPane));
     m_accountPicker = new QComboBox(m_previewPane);
     m_accountPicker->setObjectName(QStringLiteral("importAccountPicker"));
     accountRow->addWidget(m_accountPicker, 1);
     previewLayout->addLayout(accountRow);
+    m_noAccountNote = new QLabel(L10n::format(u"mac_import_no_account", {L10n::mac_nav_accounts()}), m_previewPane);
+    m_noAccountNote->setObjectName(QStringLiteral("importNoAccount"));
+    m_noAccountNote->setTextFormat(Qt::PlainText);
+    m_noAccountNote->setWordWrap(true);
+    m_noAccountNote->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_noAccountNote->setForegroundRole(QPalette::PlaceholderText);
+    m_noAccountNote->hide();
+    previewLayout->addWidget(m_noAccountNote);
     m_summary = new QLabel(m_previewPane);
     m_summary->setObjectName(QStringLiteral("importSummary"));
     m_summary->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
@@ -175,9 +186,22 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
 
     // Done and failed.
     m_donePanel = resultPanel(QStringLiteral("checkmark.circle.fill"), L10n::mac_import_done(), &m_doneMessage);
+    m_doneMonths = new QLabel(m_donePanel);
+    m_doneMonths->setObjectName(QStringLiteral("importMonths"));
+    m_doneMonths->setTextFormat(Qt::PlainText);
+    m_doneMonths->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
+    m_doneMonths->setForegroundRole(QPalette::PlaceholderText);
+    m_doneMonths->setAlignment(Qt::AlignCenter);
+    m_doneMonths->setWordWrap(true);
+    m_doneMonths->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_doneMonths->hide();
+    // Under the count line, above the stretch that centres the panel.
+    auto *doneLayout = static_cast<QVBoxLayout *>(m_donePanel->layout());
+    doneLayout->insertWidget(doneLayout->count() - 1, m_doneMonths);
     m_failedPanel = resultPanel(QStringLiteral("exclamationmark.triangle.fill"), L10n::mac_import_failed(), &m_failedMessage);
 
     auto *footer = new QWidget(this);
+    m_footer = footer;
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(16, 16, 16, 16);
     footerLayout->addStretch(1);
@@ -243,6 +267,7 @@ void MacImportSheet::handlePickedFile(const QString &path)
 void MacImportSheet::parseStatement(const QString &path)
 {
     setPhase(Phase::parsing);
+    m_readStarted = Clock::now();
     const quint64 generation = ++m_generation;
     const QString filename = QFileInfo(path).fileName();
     auto *watcher = new QFutureWatcher<std::optional<ImportResult>>(this);
@@ -314,9 +339,13 @@ void MacImportSheet::showPreview(bool mapping)
     {
         const QSignalBlocker blocker(m_accountPicker);
         m_accountPicker->clear();
-        for (const BankAccount &account : accountsInScope())
+        const QList<BankAccount> accounts = accountsInScope();
+        for (const BankAccount &account : accounts)
             m_accountPicker->addItem(account.name(), account.id());
         m_accountPicker->setCurrentIndex(m_targetAccountId ? m_accountPicker->findData(*m_targetAccountId) : -1);
+        // An empty list says nothing by itself: where the rows go, and where accounts are made.
+        m_accountPicker->setEnabled(!accounts.isEmpty());
+        m_noAccountNote->setVisible(accounts.isEmpty());
     }
     m_list->clear();
     const QLocale money(QStringLiteral("nl_BE"));
@@ -451,6 +480,8 @@ void MacImportSheet::counted(qsizetype count)
     m_summary->setText(L10n::mac_import_found(m_preview->result.transactions.size(), m_duplicateCount));
     if (m_phase == Phase::parsing)
         showPreview(false);
+    else
+        refreshFooter();
     Q_EMIT duplicatesCounted();
 }
 
@@ -472,6 +503,8 @@ void MacImportSheet::applyMapping(const ColumnMapping &mapping)
     if (m_phase != Phase::needsMapping || !m_preview)
         return;
     setPhase(Phase::parsing);
+    m_readStarted = Clock::now();
+    m_monthAtCommit = m_scope.month();
     m_counting->cancel();
     ++m_countRequest;
     ++m_generation;
@@ -505,7 +538,7 @@ void MacImportSheet::importMapped(const ColumnMapping &mapping, std::optional<Im
         else if (outcome.failed)
             self->fail(self->failureText());
         else
-            self->finish(outcome.inserted, outcome.skipped);
+            self->finish(outcome);
     });
     // The rows go to the account the sheet shows, like a previewed statement's.
     watcher->setFuture(m_store.importWithMapping(inputs->data, mapping, inputs->structure, m_targetAccountId));
@@ -522,6 +555,7 @@ void MacImportSheet::commit()
     // button off and the indicator on while the store imports.
     const quint64 generation = m_generation;
     m_committing = true;
+    m_monthAtCommit = m_scope.month();
     auto *watcher = new QFutureWatcher<TransactionStore::CommitOutcome>(this);
     QPointer<MacImportSheet> self(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation, existingIds] {
@@ -547,7 +581,7 @@ void MacImportSheet::committed(const TransactionStore::CommitOutcome &outcome, c
         fail(failureText());
         return;
     }
-    finish(outcome.inserted, outcome.skipped);
+    finish(outcome);
 }
 
 void MacImportSheet::adoptNewAccounts(const QSet<QUuid> &existingIds)
@@ -564,12 +598,68 @@ void MacImportSheet::adoptNewAccounts(const QSet<QUuid> &existingIds)
     m_store.refreshAfterEntityChange();
 }
 
-void MacImportSheet::finish(qint64 inserted, qint64 skipped)
+void MacImportSheet::finish(const TransactionStore::CommitOutcome &outcome)
 {
-    m_inserted = inserted;
-    m_skipped = skipped;
-    m_doneMessage->setText(L10n::mac_import_inserted(inserted, skipped));
+    m_inserted = outcome.inserted;
+    m_skipped = outcome.skipped;
+    m_doneMessage->setText(L10n::mac_import_inserted(outcome.inserted, outcome.skipped));
+    showAddedMonths(outcome.inserted);
     setPhase(Phase::done);
+}
+
+void MacImportSheet::showAddedMonths(qint64 inserted)
+{
+    m_doneMonths->clear();
+    m_doneMonths->hide();
+    if (inserted <= 0)
+        return;
+    // The added rows are those read since this sheet's read began: their reader stamped
+    // them then, and a commit keeps the stamp (rows stored before, or given a counterparty
+    // number by their copy, keep older ones).
+    FetchDescriptor<TransactionEntity> added(TransactionEntity::Field::importedAt >= m_readStarted);
+    added.propertiesToFetch = {TransactionEntity::Field::date, TransactionEntity::Field::importedAt};
+    const auto dates = m_store.modelContext().fetchValues(added, [](const TransactionEntity &row) { return row.date(); });
+    if (!dates || dates.value().isEmpty())
+        return;
+    QList<QDateTime> months;
+    QDateTime newest;
+    for (const QDateTime &date : dates.value()) {
+        const QDateTime month = MacScope::startOfMonth(date);
+        if (!months.contains(month))
+            months.append(month);
+        if (!newest.isValid() || date > newest)
+            newest = date;
+    }
+    std::sort(months.begin(), months.end());
+    const QLocale locale = L10n::activeLocale();
+    const auto label = [&locale](const QDateTime &month) { return IcuFormat::date(month, u"MMMMy", locale); };
+    // A few months by name; a longer stretch as its first and last.
+    constexpr qsizetype namedMonths = 3;
+    QString named;
+    if (months.size() <= namedMonths) {
+        QStringList names;
+        for (const QDateTime &month : std::as_const(months))
+            names.append(label(month));
+        named = names.join(QStringLiteral(", "));
+    } else {
+        named = label(months.first()) + QStringLiteral(" \u2013 ") + label(months.last());
+    }
+    QString text = L10n::format(u"mac_import_months", {named});
+    // Rows added out of sight would leave the window on an empty month: it moves to the
+    // newest of them (the window itself may have moved there already on a first import).
+    const auto among = [&months](const QDateTime &shown) { return months.contains(MacScope::startOfMonth(shown)); };
+    if (!among(m_monthAtCommit)) {
+        if (!among(m_scope.month()))
+            m_scope.setMonth(MacScope::startOfMonth(newest));
+        text += u'\n' + L10n::format(u"mac_import_showing_month", {m_scope.monthLabel()});
+    }
+    m_doneMonths->setText(text);
+    m_doneMonths->show();
+}
+
+QString MacImportSheet::monthsMessage() const
+{
+    return m_phase == Phase::done ? m_doneMonths->text() : QString();
 }
 
 void MacImportSheet::fail(const QString &message)
@@ -609,11 +699,17 @@ void MacImportSheet::setPhase(Phase phase)
     case Phase::done: m_content->setCurrentWidget(m_donePanel); break;
     case Phase::failed: m_content->setCurrentWidget(m_failedPanel); break;
     }
-    if (phase == Phase::needsMapping) {
-        // The mapping is wider than the sheet: the sheet grows around it while it shows.
-        const int height = qMax(sheetHeight, sizeHint().height());
-        setFixedSize(MacColumnMappingSheet::sheetWidth, height);
+    // The mapping is a sheet of its own: it stands alone, with its own heading and its own
+    // way out, in place of this one's.
+    const bool mapping = phase == Phase::needsMapping;
+    m_header->setVisible(!mapping);
+    m_footerDivider->setVisible(!mapping);
+    m_footer->setVisible(!mapping);
+    if (mapping) {
+        setWindowTitle(L10n::column_mapping_title());
+        setFixedSize(MacColumnMappingSheet::sheetWidth, qMax(sheetHeight, m_mapping->sizeHint().height()));
     } else {
+        setWindowTitle(L10n::mac_import_statement());
         setFixedSize(sheetWidth, sheetHeight);
     }
     // Return belongs to the phase's primary button, and to none without one.
@@ -638,12 +734,15 @@ void MacImportSheet::refreshFooter()
     m_commit->setVisible(preview);
     m_done->setVisible(m_phase == Phase::done);
     m_committingIndicator->setVisible(preview && m_committing);
-    m_accountPicker->setEnabled(!m_committing);
+    m_accountPicker->setEnabled(!m_committing && m_accountPicker->count() > 0);
+    // Done is the one way out of the done phase.
+    m_cancel->setVisible(m_phase != Phase::done);
     // Rows being committed cannot be taken back: no Cancel that would suggest it.
     m_cancel->setEnabled(!m_committing);
     m_remap->setEnabled(preview && m_preview && m_preview->canRemap && !m_committing);
-    m_commit->setEnabled(preview && m_preview && !m_preview->result.transactions.isEmpty() && !m_store.isImporting()
-                         && !m_committing);
+    // A statement whose every row is stored already has nothing to import.
+    const qsizetype rows = m_preview ? m_preview->result.transactions.size() : 0;
+    m_commit->setEnabled(preview && rows > 0 && m_duplicateCount < rows && !m_store.isImporting() && !m_committing);
 }
 
 QWidget *MacImportSheet::resultPanel(const QString &symbol, const QString &title, QLabel **message)
@@ -663,6 +762,7 @@ QWidget *MacImportSheet::resultPanel(const QString &symbol, const QString &title
     text->setObjectName(QStringLiteral("resultMessage"));
     text->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
     text->setForegroundRole(QPalette::PlaceholderText);
+    text->setTextFormat(Qt::PlainText);  // a failure names the file, as it is called
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

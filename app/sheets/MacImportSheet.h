@@ -5,6 +5,7 @@
 #include "model/BankAccount.h"
 #include "stores/TransactionStore.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFuture>
 #include <QList>
@@ -30,7 +31,11 @@ class TransactionStore;
 
 // The window-modal sheet that brings one statement file into the ledger: picking (the
 // drop zone), parsing, preview (target account, duplicate count, the first rows), done
-// or failed; a CSV of unknown layout goes to the column mapping first. Reading and
+// or failed; a CSV of unknown layout goes to the column mapping first, which then stands
+// alone in the sheet (its heading and buttons in place of the sheet's). Import is off
+// while every row of the statement is stored already, and the done phase offers only
+// Done; when none of the added rows falls in the scope's month, the scope moves to the
+// newest one's and the done phase says so, with the months added. Reading and
 // storing are the store's: the file is read off the GUI thread, its duplicates are
 // counted off it too (the preview shows with the first count), a mapped file is read
 // again off it, and a late answer (from an older read or count, or after the sheet
@@ -78,14 +83,19 @@ public:
     qsizetype duplicateCount() const { return m_duplicateCount; }
     // Whether the ledger is being read in the pool for a count.
     bool isReadingLedger() const { return m_readingLedger; }
-    // The failed phase's message, or the done phase's.
+    // The failed phase's message, or the done phase's count line.
     QString resultMessage() const;
+    // The done phase's line on the months of the added rows (and the month the window
+    // moved to, when it moved); empty without added rows.
+    QString monthsMessage() const;
 
     MacDropZone *dropZone() const { return m_dropZone; }
     QComboBox *accountPicker() const { return m_accountPicker; }
     QTreeWidget *previewList() const { return m_list; }
     QLabel *summary() const { return m_summary; }
     QLabel *warnings() const { return m_warnings; }
+    // Says where the rows go while there is no account to choose.
+    QLabel *noAccountNote() const { return m_noAccountNote; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *remapButton() const { return m_remap; }
     QPushButton *commitButton() const { return m_commit; }
@@ -114,7 +124,8 @@ private:
     void stopLedgerRead();
     void counted(qsizetype count);
     void showPreview(bool mapping);
-    void finish(qint64 inserted, qint64 skipped);
+    void finish(const TransactionStore::CommitOutcome &outcome);
+    void showAddedMonths(qint64 inserted);
     void fail(const QString &message);
     void setPhase(Phase phase);
     void refreshFooter();
@@ -132,6 +143,9 @@ private:
     QString m_failure;
     quint64 m_generation = 0;
 
+    QWidget *m_header;
+    QWidget *m_footerDivider;
+    QWidget *m_footer;
     QStackedWidget *m_content;
     MacDropZone *m_dropZone;
     QWidget *m_parsing;
@@ -141,9 +155,11 @@ private:
     QComboBox *m_accountPicker;
     QLabel *m_summary;
     QLabel *m_warnings;  // the reader's warnings, hidden without any
+    QLabel *m_noAccountNote;
     QTreeWidget *m_list;
     QWidget *m_donePanel;
     QLabel *m_doneMessage = nullptr;
+    QLabel *m_doneMonths = nullptr;
     QWidget *m_failedPanel;
     QLabel *m_failedMessage = nullptr;
     MacColumnMappingSheet *m_mapping = nullptr;
@@ -154,6 +170,8 @@ private:
     QWidget *m_footerGap;
     QProgressBar *m_committingIndicator = nullptr;  // while the rows are written
     bool m_committing = false;
+    QDateTime m_monthAtCommit;  // the scope's month when the rows went in
+    QDateTime m_readStarted;    // when the read of the rows to commit began
     LatestRun *m_counting;
     // The ledger read in the pool for counting, and the data version it was read at.
     struct LedgerCount

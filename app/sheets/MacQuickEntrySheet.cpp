@@ -249,7 +249,7 @@ void MacQuickEntrySheet::openPicker()
             [this](const AnyCategory &category, const std::optional<TransactionSubcategory> &subcategory) {
                 setCategory(category, subcategory);
             });
-    m_picker->open();
+    m_picker->openBeside(m_categoryButton);
 }
 
 void MacQuickEntrySheet::refresh()

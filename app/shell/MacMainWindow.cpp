@@ -10,6 +10,8 @@
 #include "persistence/ModelContainer.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +86,9 @@ MacMainWindow::MacMainWindow(TillwiseApp &app, QWidget *parent)
     connect(m_root, &MacRootView::titleChanged, this, retitle);
     retitle();
     MacWindowFrame::attach(this, app.settings(), app.arguments());
+    // Sheets are made all over the window (sections, inspector, shell): their closing is
+    // seen application-wide.
+    qApp->installEventFilter(this);
     // Each main window counts as a launch.
     QTimer::singleShot(0, this, [&app] { app.services().analytics->trackAppOpen(); });
 }
@@ -93,4 +98,48 @@ void MacMainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         CommandCenter::instance().setLastActiveWindow(this);
+}
+
+bool MacMainWindow::isSheetOfMine(QObject *object) const
+{
+    if (!object->isWidgetType())
+        return false;
+    auto *dialog = qobject_cast<QDialog *>(object);
+    return dialog && dialog->isWindow() && dialog->parentWidget() && dialog->parentWidget()->window() == this;
+}
+
+bool MacMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && isSheetOfMine(watched)) {
+        if (type == QEvent::Show) {
+            if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == this)
+                m_focusBeforeSheet = focused;
+        } else {
+            // After the dialog has gone, and after whatever its closing opens next.
+            QTimer::singleShot(0, this, &MacMainWindow::takeBackFocus);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MacMainWindow::takeBackFocus()
+{
+    if (!isVisible())
+        return;
+    // A sheet still open (a question that follows a pick) keeps the keyboard.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && isSheetOfMine(top))
+            return;
+    }
+    activateWindow();
+    QWidget *target = m_focusBeforeSheet.data();
+    if (!target || target->window() != this || !target->isVisible() || !target->isEnabled())
+        target = focusWidget();
+    if (target && target->window() == this && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::ActiveWindowFocusReason);
+    else if (m_root)
+        m_root->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        setFocus(Qt::ActiveWindowFocusReason);
 }

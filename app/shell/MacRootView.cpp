@@ -12,6 +12,7 @@
 #include "shell/CommandCenter.h"
 #include "shell/MacSidebar.h"
 #include "shell/RootLaunchOptions.h"
+#include "shell/ToolbarFit.h"
 #include "sheets/ComingSoonSheet.h"
 #include "sheets/MacDropZone.h"
 #include "sheets/MacImportSheet.h"
@@ -239,6 +240,9 @@ void MacRootView::installToolBar(QToolBar *toolBar)
     m_inspectorAction->setObjectName(QStringLiteral("action.toggleInspector"));
     m_inspectorAction->setToolTip(L10n::mac_inspector_help());
     connect(m_inspectorAction, &QAction::triggered, this, [this] { setInspectorWanted(!m_inspectorWanted); });
+    // In a narrow window, or in a language of long words, the buttons drop their text
+    // before any of them would go behind the toolbar's "»".
+    new ToolbarFit(toolBar, {m_newTransactionAction, m_inspectorAction, m_uncategorizedAction, m_importAction});
 
     if (m_store)
         ledgerChanged();

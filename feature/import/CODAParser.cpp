@@ -5,6 +5,7 @@
 #include "import/ImportKeywords.h"
 #include "import/ReaderText.h"
 #include "import/SharedTexts.h"
+#include "import/StatementBank.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
@@ -476,6 +477,7 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
             statementHasOldBalance = false;
             const std::optional<int> version = parseWholeNumber(field(record, 128, 1));
             statement.codaVersion = version.value_or(2);
+            statement.bankIdentifier = withoutControlCharacters(trimmedField(record, 61, 11).toString());
             break;
         }
         case u'1': {
@@ -582,6 +584,11 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
     const auto recordAt = [&](size_t k) -> const MovementRecords & { return records[inOrder ? k : order[k]]; };
 
     std::vector<Decimal> sums(balances.size());
+    // The file names its bank twice: in the account's bank code and in the header's BIC.
+    statement.bank = statementBank(statement.accountNumber);
+    if (statement.bank == BankSource::unknown)
+        statement.bank = statementBank(statement.bankIdentifier);
+    const BankSource bank = statement.bank;
     auto take = [&](const MovementRecords &m, const FirstFields &fields, const FirstFields *total) {
         // The date the line takes (its entry date, else its value date, else its total's),
         // when the file names a day its month does not have.
@@ -589,10 +596,12 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         const std::optional<QString> &pastEnd = dated.entryDate ? dated.entryPastMonthEnd : dated.valuePastMonthEnd;
         if (pastEnd)
             warnings.append(ImportWarning{m.line, L10n::format(u"import_warning_day_past_month_end", {m.line, *pastEnd})});
+        CODATransaction movement = buildMovement(m, fields, total, kept, now);
+        movement.bank = bank;
         if (takeMovement)
-            takeMovement(buildMovement(m, fields, total, kept, now));
+            takeMovement(std::move(movement));
         else
-            statement.transactions.append(buildMovement(m, fields, total, kept, now));
+            statement.transactions.append(std::move(movement));
         if (m.statement >= 0 && size_t(m.statement) < sums.size())
             sums[size_t(m.statement)] += *fields.amount;
     };
@@ -706,13 +715,14 @@ ImportResult CODAParser::read(const QByteArray &data) const
                                                          : fallback;
         Transaction transaction(uuids.next(), movement.date, std::move(description), movement.amount, currency,
                                 std::move(counterparty), nonBlank(std::move(movement.communication)), std::nullopt,
-                                std::nullopt, std::nullopt, false, BankSource::unknown, now);
+                                std::nullopt, std::nullopt, false, movement.bank, now);
         transaction.setCounterpartyAccountNumber(std::move(movement.counterpartyAccount));
         transactions.append(std::move(transaction));
     });
     if (transactions.isEmpty() && result.warnings.isEmpty())
         throw CODAParserError::noMovements();
     result.sourceAccountNumber = nonBlank(trimmedWhitespace(statement.accountNumber));
+    result.detectedBank = statement.bank;
     result.transactions = sortedNewestFirst(std::move(transactions));
     return result;
 }

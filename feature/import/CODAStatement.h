@@ -13,6 +13,9 @@ struct CODAStatement
 {
     QString accountNumber;
     QString accountHolder;
+    // The BIC of the bank that made the file (header record, version 2).
+    QString bankIdentifier;
+    BankSource bank = BankSource::unknown;  // of the account, else of the BIC
     Decimal openingBalance;
     Decimal closingBalance;
     QDateTime openingDate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/BankSource.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,7 @@ struct CODATransaction
     int transactionCode = 0;
     int transactionCategory = 0;
     bool isStructuredCommunication = false;
+    BankSource bank = BankSource::unknown;  // the statement's, as its account or header names it
 
     bool operator==(const CODATransaction &) const = default;
 };

@@ -4,12 +4,11 @@
 #include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
 #include "import/SharedTexts.h"
+#include "import/StatementBank.h"
 #include "import/StatementDays.h"
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
-#include "model/BankSourceFromBank.h"
-#include "model/BelgianBankDirectory.h"
 
 #include <QVarLengthArray>
 
@@ -358,27 +357,6 @@ static std::optional<Decimal> balanceAmount(QStringView content)
     if (!amount)
         return std::nullopt;
     return trimmed[0] == u'D' ? -*amount : *amount;
-}
-
-static BankSource statementBank(const QString &accountIdentification)
-{
-    const QString upper = accountIdentification.toUpper();
-    if (upper.startsWith(u"BE") && upper.size() >= 7) {
-        if (std::optional<BelgianBank> bank = BelgianBankDirectory::bankForCode(QStringView(upper).sliced(4, 3))) {
-            if (std::optional<BankSource> source = bankSourceFromBank(*bank))
-                return *source;
-        }
-    }
-    static const std::pair<const char16_t *, BankSource> bics[] = {
-        {u"KREDBEBB", BankSource::kbc},     {u"BBRUBEBB", BankSource::ing},
-        {u"ARSPBE22", BankSource::argenta}, {u"GEBABEBB", BankSource::fortis},
-        {u"GKCCBEBB", BankSource::belfius}, {u"NICABEBB", BankSource::crelan},
-    };
-    for (const auto &[bic, source] : bics) {
-        if (upper.contains(QStringView(bic)))
-            return source;
-    }
-    return BankSource::unknown;
 }
 
 namespace {

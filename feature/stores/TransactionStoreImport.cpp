@@ -9,6 +9,7 @@
 #include "import/ColumnMappingStore.h"
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
+#include "import/StatementColumns.h"
 #include "import/StatementFile.h"
 #include "import/StatementFileError.h"
 #include "model/AccountType.h"
@@ -128,24 +129,59 @@ struct FileReading
     std::optional<StoreFailure> failure;
 };
 
+// A reader's refusal of a file of its format, naming the file; a statement of the format
+// that holds no movements keeps the reader's own text.
+template<typename Error>
+StoreFailure refusal(const Error &error, const QString &name, const QString &format, bool ofTheFormat,
+                     typename Error::Kind nothingFound)
+{
+    if (error.kind() == nothingFound && ofTheFormat)
+        return StoreFailure::reader(error);
+    return StoreFailure::reader(StatementFileError::damaged(name, format, error.errorDescription()));
+}
+
 FileReading readStatementFile(const QString &path)
 {
     FileReading reading;
+    const QString name = QFileInfo(path).fileName();
+    QByteArray data;
     try {
-        QByteArray data = StatementFile::read(path);
+        data = StatementFile::read(path);
+        // Told apart before any reader sees the bytes, which would name a format they lack.
+        if (StatementFile::isBlank(data))
+            throw StatementFileError::empty(name);
+        if (!StatementFile::looksLikeText(data))
+            throw StatementFileError::notText(name);
         switch (readerFor(path, data)) {
         case StatementReader::ofx:
-            reading.result = OFXParser().read(data);
+            try {
+                reading.result = OFXParser().read(data);
+            } catch (const OFXParserError &error) {
+                reading.failure = refusal(error, name, QStringLiteral("OFX"), OFXParser::isOFXFile(data),
+                                          OFXParserError::Kind::noTransactionsFound);
+                break;
+            }
             reading.result->detectedBank = BankSource::unknown;
             reading.result->sourceAccountNumber.reset();
             break;
         case StatementReader::coda:
-            reading.result = CODAParser().read(data);
-            reading.result->detectedBank = BankSource::unknown;
+            try {
+                // The reader names the bank of the statement's account.
+                reading.result = CODAParser().read(data);
+            } catch (const CODAParserError &error) {
+                // A header without movements is an empty statement, not a damaged one.
+                reading.failure = refusal(error, name, QStringLiteral("CODA"), true,
+                                          CODAParserError::Kind::noMovements);
+            }
             break;
         case StatementReader::mt940:
-            // Its result names the first row's bank (unknown without rows) and the account.
-            reading.result = MT940Parser().read(data);
+            try {
+                // Its result names the first row's bank (unknown without rows) and the account.
+                reading.result = MT940Parser().read(data);
+            } catch (const MT940ParserError &error) {
+                reading.failure = refusal(error, name, QStringLiteral("MT940"), MT940Parser::isMT940File(data),
+                                          MT940ParserError::Kind::emptyFile);
+            }
             break;
         case StatementReader::csv:
             reading.isCSV = true;
@@ -153,12 +189,6 @@ FileReading readStatementFile(const QString &path)
             break;
         }
     } catch (const StatementFileError &error) {
-        reading.failure = StoreFailure::reader(error);
-    } catch (const OFXParserError &error) {
-        reading.failure = StoreFailure::reader(error);
-    } catch (const CODAParserError &error) {
-        reading.failure = StoreFailure::reader(error);
-    } catch (const MT940ParserError &error) {
         reading.failure = StoreFailure::reader(error);
     } catch (const std::exception &error) {
         // Out of memory and the like: no reader's text fits, the window says unreadable.
@@ -719,7 +749,7 @@ QFuture<std::optional<ImportResult>> TransactionStore::importFile(const QString 
     // Children of the store: gone with it, so nothing is delivered to a destroyed store
     // and the promise's end cancels the future.
     auto *reading = new QFutureWatcher<FileReading>(this);
-    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, generation, promise] {
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, generation, promise, path] {
         reading->deleteLater();
         FileReading read = reading->future().result();
         if (!read.result && read.failure) {
@@ -735,10 +765,17 @@ QFuture<std::optional<ImportResult>> TransactionStore::importFile(const QString 
             return;
         }
         auto *parsing = new QFutureWatcher<ImportResult>(this);
-        connect(parsing, &QFutureWatcherBase::finished, this, [this, parsing, generation, promise] {
+        connect(parsing, &QFutureWatcherBase::finished, this, [this, parsing, generation, promise, path] {
             parsing->deleteLater();
             try {
-                finishImportFile(generation, *promise, parsing->future().result(), std::nullopt);
+                ImportResult result = parsing->future().result();
+                // A letter or a list of words: nothing for the column mapping to offer.
+                if (result.needsUserConfirmation && !hasStatementColumns(result)) {
+                    finishImportFile(generation, *promise, std::nullopt,
+                                     StoreFailure::reader(StatementFileError::noColumns(QFileInfo(path).fileName())));
+                    return;
+                }
+                finishImportFile(generation, *promise, std::move(result), std::nullopt);
             } catch (const CSVParserError &error) {
                 finishImportFile(generation, *promise, std::nullopt, StoreFailure::reader(error));
             } catch (const std::exception &error) {

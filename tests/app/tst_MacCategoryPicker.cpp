@@ -169,6 +169,28 @@ private Q_SLOTS:
         QCOMPARE(picker.result(), int(QDialog::Rejected));
         QCOMPARE(picks, 0);
     }
+
+    // Beside what it was asked from: left of it, else right, else below; inside the screen.
+    void opensBeside_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("at");
+        const QRect screen(0, 0, 1920, 1080);
+        QTest::newRow("room on the left") << QRect(900, 100, 300, 28) << screen << QPoint(900 - 8 - 420, 100);
+        QTest::newRow("no room on the left") << QRect(100, 100, 300, 28) << screen << QPoint(100 + 300 + 8, 100);
+        QTest::newRow("no room beside") << QRect(200, 100, 300, 28) << QRect(0, 0, 800, 1080) << QPoint(200, 100 + 28 + 8);
+        QTest::newRow("near the bottom") << QRect(900, 900, 300, 28) << screen << QPoint(900 - 8 - 420, 1080 - 460);
+        QTest::newRow("second screen") << QRect(2900, 100, 300, 28) << QRect(1920, 0, 1920, 1080)
+                                       << QPoint(2900 - 8 - 420, 100);
+    }
+    void opensBeside()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, at);
+        QCOMPARE(MacCategoryPicker::besidePosition(anchor, QSize(420, 460), screen), at);
+    }
 };
 
 QTEST_MAIN(TestMacCategoryPicker)

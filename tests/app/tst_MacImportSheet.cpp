@@ -1,5 +1,8 @@
 #include "import/CSVParserError.h"
+#include "import/CODAParserError.h"
+#include "import/MT940ParserError.h"
 #include "import/StatementFile.h"
+#include "import/StatementFileError.h"
 #include "localization/L10n.h"
 #include "sheets/MacColumnMappingSheet.h"
 #include "sheets/MacDropZone.h"
@@ -7,6 +10,7 @@
 #include "stores/FinancialEntityStore.h"
 #include "model/EntityKind.h"
 #include "model/FinancialEntity.h"
+#include "scope/MacScope.h"
 #include "stores/TransactionStore.h"
 
 #include "SheetTesting.h"
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,7 +30,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <functional>
+
 Q_DECLARE_METATYPE(MacImportSheet::Phase)
+
+using Message = std::function<QString()>;
+Q_DECLARE_METATYPE(Message)
 
 namespace {
 
@@ -60,6 +70,18 @@ void mapUnnamedColumns(MacColumnMappingSheet *mapping)
     const ColumnRole roles[] = {ColumnRole::date, ColumnRole::amount, ColumnRole::counterparty};
     for (int column = 0; column < 3; ++column)
         mapping->picker(column)->setCurrentIndex(mapping->picker(column)->findData(int(roles[column])));
+}
+
+// The names of the buttons the sheet shows, sorted.
+QStringList shownButtons(QWidget *sheet)
+{
+    QStringList names;
+    for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(sheet))
+            names.append(button->objectName());
+    }
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -138,13 +160,14 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Return);  // done closes
         QTRY_VERIFY(!m_fixture->root->openSheet());
 
-        // The same file again adds nothing and says why.
+        // The same file again has nothing to add and says why: Import is off.
         sheet = read(path);
         QVERIFY(sheet);
         QCOMPARE(sheet->duplicateCount(), 1);
+        QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(1, 1));
+        QVERIFY(!sheet->commitButton()->isEnabled());
         QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_COMPARE(sheet->phase(), Phase::done);
-        QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(0, 1));
+        QCOMPARE(sheet->phase(), Phase::preview);
         QCOMPARE(m_fixture->store().transactionCount(), qint64(1));
     }
 
@@ -291,9 +314,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->phase(), Phase::preview);
         QCOMPARE(sheet->duplicateCount(), 2);
-        QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_COMPARE(sheet->phase(), Phase::done);
-        QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(0, 2));
+        QVERIFY(!sheet->commitButton()->isEnabled());
     }
 
     void mappingCancelClosesTheSheet()
@@ -339,9 +360,9 @@ private Q_SLOTS:
             : L10n::mac_import_unreadable();
         QCOMPARE(sheet->resultMessage(), expected);
         QVERIFY(!sheet->resultMessage().isEmpty());
-        // The CSV reader itself refuses bytes that are no text.
+        // Bytes that are no text are told apart before any reader sees them.
         if (name == u"junk.bin")
-            QCOMPARE(sheet->resultMessage(), CSVParserError::notText().errorDescription());
+            QCOMPARE(sheet->resultMessage(), StatementFileError::notText(name).errorDescription());
         QCOMPARE(m_fixture->store().transactionCount(), qint64(0));
     }
 
@@ -535,6 +556,238 @@ private Q_SLOTS:
         QVERIFY(!m_fixture->store().hasLoadedTransactions());
         QCOMPARE(m_fixture->store().transactionCount(), qint64(rows));
         QVERIFY(!m_fixture->root->openSheet());
+    }
+
+    // Each file that is not a statement gets its own message, naming the file, in the
+    // window's language; nothing is stored.
+    void filesThatAreNoStatementSaySo_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Message>("expected");
+        QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+        for (int i = 0; i < 2000; ++i)
+            png.append(char((i * 73 + 5) % 256));
+        QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(55);
+        random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        // Header, balance and a movement, without the new balance and the trailer.
+        const QByteArray coda = StatementFiles::coda();
+        const QByteArray cutCoda = coda.left(coda.indexOf("\r\n8") + 2);
+        const QByteArray mt940 = StatementFiles::mt940();
+        const QByteArray letter("Dear Sir or Madam,\n\nThank you for your letter of last week, which reached us on "
+                                "time.\nWe are glad to tell you that your request has been granted, and that nothing "
+                                "more is needed from you.\n\nWith kind regards,\nThe customer service\n");
+        struct Case
+        {
+            const char *title;
+            QString name;
+            QByteArray content;
+            Message expected;
+        };
+        const QList<Case> cases = {
+            {"0-byte CSV", "empty.csv", QByteArray(),
+             [] { return StatementFileError::empty(QStringLiteral("empty.csv")).errorDescription(); }},
+            {"blank MT940", "blank.sta", QByteArray("\r\n  \r\n\t\n"),
+             [] { return StatementFileError::empty(QStringLiteral("blank.sta")).errorDescription(); }},
+            {"PNG named .csv", "photo.csv", png,
+             [] { return StatementFileError::notText(QStringLiteral("photo.csv")).errorDescription(); }},
+            {"random bytes named .ofx", "noise.ofx", noise,
+             [] { return StatementFileError::notText(QStringLiteral("noise.ofx")).errorDescription(); }},
+            {"cut CODA", "cut.cod", cutCoda,
+             [] {
+                 return StatementFileError::damaged(QStringLiteral("cut.cod"), QStringLiteral("CODA"),
+                                                    CODAParserError::cutShort().errorDescription())
+                     .errorDescription();
+             }},
+            {"cut MT940", "cut.sta", mt940.left(mt940.indexOf(":62F:")),
+             [] {
+                 return StatementFileError::damaged(QStringLiteral("cut.sta"), QStringLiteral("MT940"),
+                                                    MT940ParserError::cutShort().errorDescription())
+                     .errorDescription();
+             }},
+            {"plain-text letter named .csv", "letter.csv", letter,
+             [] { return StatementFileError::noColumns(QStringLiteral("letter.csv")).errorDescription(); }},
+        };
+        for (const char *language : {"en_GB", "nl_BE", "fr_BE", "de_BE"}) {
+            for (const Case &c : cases) {
+                QTest::addRow("%s, %s", c.title, language)
+                    << QString::fromLatin1(language) << c.name << c.content << c.expected;
+            }
+        }
+    }
+    void filesThatAreNoStatementSaySo()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(Message, expected);
+        QLocale::setDefault(QLocale(language));
+        MacImportSheet *sheet = read(m_fixture->write(name, content), Phase::failed);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->phase(), Phase::failed);
+        const QString message = sheet->resultMessage();
+        QCOMPARE(message, expected());
+        QVERIFY(message.contains(name));
+        // Its own text in each language, never the English one nor a reader's "no transactions".
+        if (!language.startsWith(u"en")) {
+            QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+            QVERIFY(message != expected());
+        }
+        QVERIFY(!message.contains(L10n::string(u"error_ofx_no_transactions_found")));
+        QVERIFY(!message.contains(L10n::string(u"error_csv_invalid_encoding")));
+        QVERIFY(!sheet->mappingSheet());
+        QCOMPARE(m_fixture->store().transactionCount(), qint64(0));
+    }
+
+    // One sheet at a time, one way out: the buttons each phase shows.
+    void eachPhaseShowsItsOwnButtons_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("picking") << "" << QByteArray() << Phase::picking
+                                 << QStringList{"dropZoneChoose", "importCancel"};
+        QTest::newRow("preview") << "a.csv" << StatementFiles::knownLayoutCsv() << Phase::preview
+                                 << QStringList{"importCancel", "importCommit", "importRemap"};
+        QTest::newRow("column mapping, alone") << "u.csv" << StatementFiles::unnamedColumnsCsv()
+                                               << Phase::needsMapping
+                                               << QStringList{"columnMappingCancel", "columnMappingCommit"};
+        QTest::newRow("done: only Done") << "a.cod" << StatementFiles::coda() << Phase::done
+                                         << QStringList{"importDone"};
+        QTest::newRow("failed") << "empty.csv" << QByteArray() << Phase::failed << QStringList{"importCancel"};
+    }
+    void eachPhaseShowsItsOwnButtons()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(Phase, phase);
+        QFETCH(QStringList, buttons);
+        MacImportSheet *sheet = nullptr;
+        if (name.isEmpty()) {
+            sheet = m_fixture->open<MacImportSheet>(true);
+        } else {
+            sheet = read(m_fixture->write(name, content), phase == Phase::done ? Phase::preview : phase);
+            QVERIFY(sheet);
+            if (phase == Phase::done) {
+                QTest::keyClick(sheet, Qt::Key_Return);
+                QTRY_COMPARE(sheet->phase(), Phase::done);
+            }
+        }
+        QVERIFY(sheet);
+        QCOMPARE(sheet->phase(), phase);
+        QCOMPARE(shownButtons(sheet), buttons);
+        // The mapping is the only sheet on screen: no header or footer of the import around it.
+        auto *header = sheet->findChild<QWidget *>(QStringLiteral("sheetHeader"));
+        if (header)
+            QCOMPARE(header->isVisibleTo(sheet), phase != Phase::needsMapping);
+        if (phase == Phase::needsMapping) {
+            QCOMPARE(sheet->windowTitle(), L10n::column_mapping_title());
+            QCOMPARE(sheet->width(), MacColumnMappingSheet::sheetWidth);
+        }
+        // Escape is the way out of every phase.
+        QPointer<MacImportSheet> guard(sheet);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!guard);
+    }
+
+    // Import is on while at least one row is not stored yet.
+    void importIsOffWhenEveryRowIsStored_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("none of 3 stored") << 0 << true;
+        QTest::newRow("2 of 3 stored") << 2 << true;
+        QTest::newRow("3 of 3 stored") << 3 << false;
+    }
+    void importIsOffWhenEveryRowIsStored()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, enabled);
+        if (stored > 0)
+            QCOMPARE(m_fixture->store().importCSV(StatementFiles::knownLayoutCsv(stored)).inserted, qint64(stored));
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.csv"), StatementFiles::knownLayoutCsv(3)));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->duplicateCount(), stored);
+        QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(3, stored));
+        QCOMPARE(sheet->commitButton()->isEnabled(), enabled);
+    }
+
+    // Rows added out of sight bring the window to them; the done phase says how many and
+    // which months.
+    void addedRowsOutOfSightMoveTheMonth_data()
+    {
+        QTest::addColumn<int>("rows");      // one a day from 1 January 2024
+        QTest::addColumn<QDate>("shown");   // the month the window shows before
+        QTest::addColumn<int>("stored");    // rows stored before, the first ones
+        QTest::addColumn<QDate>("after");   // the month it shows after
+        QTest::addColumn<QString>("months");
+        QTest::newRow("one row, another year") << 1 << QDate(2026, 12, 1) << 0 << QDate(2024, 1, 1) << "January 2024";
+        QTest::newRow("two months, neither shown")
+            << 40 << QDate(2026, 12, 1) << 0 << QDate(2024, 2, 1) << "January 2024, February 2024";
+        QTest::newRow("a long stretch") << 100 << QDate(2025, 3, 1) << 0 << QDate(2024, 4, 1)
+                                        << "January 2024 \u2013 April 2024";
+        QTest::newRow("a row in the month shown") << 40 << QDate(2024, 1, 1) << 0 << QDate(2024, 1, 1)
+                                                  << "January 2024, February 2024";
+        QTest::newRow("only the stored rows in view")
+            << 40 << QDate(2024, 1, 1) << 31 << QDate(2024, 2, 1) << "February 2024";
+    }
+    void addedRowsOutOfSightMoveTheMonth()
+    {
+        QFETCH(int, rows);
+        QFETCH(QDate, shown);
+        QFETCH(int, stored);
+        QFETCH(QDate, after);
+        QFETCH(QString, months);
+        if (stored > 0)
+            QCOMPARE(m_fixture->store().importCSV(StatementFiles::knownLayoutCsv(stored)).inserted, qint64(stored));
+        MacScope &scope = m_fixture->root->scope();
+        scope.setMonth(shown.startOfDay());
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.csv"), StatementFiles::knownLayoutCsv(rows)));
+        QVERIFY(sheet);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
+        QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(rows - stored, stored));
+        QCOMPARE(scope.month(), after.startOfDay());
+        QString expected = L10n::format(u"mac_import_months", {months});
+        if (after != shown)
+            expected += u'\n' + L10n::format(u"mac_import_showing_month", {scope.monthLabel()});
+        QCOMPARE(sheet->monthsMessage(), expected);
+        auto *line = sheet->findChild<QLabel *>(QStringLiteral("importMonths"));
+        QVERIFY(line && line->isVisibleTo(sheet));
+    }
+
+    // A fresh ledger has no account to offer: the sheet says where the rows go and where
+    // accounts are made.
+    void noAccountSaysWhereTheRowsGo_data()
+    {
+        QTest::addColumn<bool>("account");
+        QTest::newRow("fresh ledger") << false;
+        QTest::newRow("one account") << true;
+    }
+    void noAccountSaysWhereTheRowsGo()
+    {
+        QFETCH(bool, account);
+        if (account)
+            m_fixture->addAccount(QStringLiteral("Zicht"), 20);
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.sta"), StatementFiles::mt940()));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->noAccountNote()->isVisibleTo(sheet), !account);
+        QCOMPARE(sheet->noAccountNote()->text(), L10n::format(u"mac_import_no_account", {L10n::mac_nav_accounts()}));
+        QCOMPARE(sheet->accountPicker()->isEnabled(), account);
+        QVERIFY(sheet->commitButton()->isEnabled());
+    }
+
+    // The chooser offers the statement files first, then every file.
+    void chooserOffersStatementsFirst()
+    {
+        const QStringList filters = MacDropZone::fileFilters();
+        QCOMPARE(filters.size(), 2);
+        QCOMPARE(filters.first(), L10n::string(u"mac_import_filter_statements")
+                                      + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx)"));
+        QCOMPARE(filters.last(), L10n::string(u"mac_import_filter_all") + QStringLiteral(" (*)"));
     }
 
     void closingDuringTheReadStoresNothing()

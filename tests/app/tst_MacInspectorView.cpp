@@ -1,5 +1,6 @@
 #include "core/UuidText.h"
 #include "localization/L10n.h"
+#include "model/BankSource.h"
 #include "model/InterEntityTransferType.h"
 #include "persistence/FetchDescriptor.h"
 #include "sections/MacInspectorView.h"
@@ -19,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+
+Q_DECLARE_METATYPE(BankSource)
 
 namespace {
 
@@ -174,16 +177,70 @@ private Q_SLOTS:
         const QUuid zero = inspector.id("eToro");
         inspector.select({zero});
         QVERIFY(!inspector.view->showsPlaceholder());
-        QCOMPARE(inspector.view->footerId()->text(), uuidText(zero).left(8).toLower());
+        // Where the row came from; no internal id.
+        QCOMPARE(inspector.view->footerSource()->text(), L10n::format(u"mac_inspector_source", {displayName(BankSource::unknown)}));
+        QVERIFY(!inspector.view->footerSource()->text().contains(uuidText(zero).left(8), Qt::CaseInsensitive));
         auto *amount = inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorAmount"));
         QVERIFY(amount->styleSheet().contains(AppTheme::income().name()));
         QCOMPARE(inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorAccount"))->text(),
-                 L10n::mac_all_accounts());
+                 L10n::string(u"mac_inspector_no_account"));
         QVERIFY(!inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorNotes")));
         QVERIFY(!inspector.view->goalMenuButton());
         QVERIFY(inspector.view->categorySlot());
         QCOMPARE(inspector.view->derivedKey(), uuidText(zero) + QLatin1Char('|')
                      + uuidText(inspector.fixture.store->refreshTrigger()) + QStringLiteral("|*"));
+    }
+
+    // A row names its own account, archived or not, and never "All Accounts"; the source
+    // is the reader's bank, else the bank of the row's account, "Unknown" only when neither knows.
+    void accountAndSource_data()
+    {
+        QTest::addColumn<QString>("account");  // "", "active", "archived"
+        QTest::addColumn<BankSource>("rowBank");
+        QTest::addColumn<QString>("accountText");
+        QTest::addColumn<BankSource>("shownBank");
+        QTest::newRow("no account, reader unknown") << "" << BankSource::unknown << L10n::string(u"mac_inspector_no_account")
+                                                    << BankSource::unknown;
+        QTest::newRow("no account, CODA of Belfius") << "" << BankSource::belfius << L10n::string(u"mac_inspector_no_account")
+                                                     << BankSource::belfius;
+        QTest::newRow("active account, reader unknown") << "active" << BankSource::unknown << "Zicht"
+                                                        << BankSource::kbc;
+        QTest::newRow("active account, reader's bank first") << "active" << BankSource::ing << "Zicht"
+                                                             << BankSource::ing;
+        QTest::newRow("archived account") << "archived" << BankSource::unknown << "Zicht" << BankSource::kbc;
+        QTest::newRow("entered by hand") << "" << BankSource::manual << L10n::string(u"mac_inspector_no_account")
+                                         << BankSource::manual;
+    }
+    void accountAndSource()
+    {
+        QFETCH(QString, account);
+        QFETCH(BankSource, rowBank);
+        QFETCH(QString, accountText);
+        QFETCH(BankSource, shownBank);
+        Inspector inspector;
+        std::optional<QUuid> accountId;
+        if (!account.isEmpty()) {
+            accountId = inspector.fixture.addAccount(QStringLiteral("Zicht"), std::nullopt);
+            if (account == u"archived") {
+                BankAccount stored = inspector.fixture.store->bankAccountStore().account(accountId);
+                stored.setArchived(true);
+                QVERIFY(inspector.fixture.store->bankAccountStore().upsert(stored).ok());
+            }
+        }
+        auto row = inspector.fixture.addRow(LedgerViewFixture::day(3, 9), Decimal(-7), QStringLiteral("Bakkerij"),
+                                            accountId);
+        row->setBankSource(rowBank);
+        QVERIFY(inspector.fixture.context().save().ok());
+        inspector.fixture.store->invalidateCaches();
+        inspector.select({row->id()});
+        inspector.settle();
+        QVERIFY(!inspector.view->showsPlaceholder());
+        const QString shownAccount =
+            inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorAccount"))->text();
+        QCOMPARE(shownAccount, accountText);
+        QVERIFY(shownAccount != L10n::mac_all_accounts());
+        QCOMPARE(inspector.view->footerSource()->text(), L10n::format(u"mac_inspector_source", {displayName(shownBank)}));
+        QVERIFY(!inspector.view->footerSource()->text().contains(uuidText(row->id()).left(8), Qt::CaseInsensitive));
     }
 
     // Values worked out for A never show while B is selected.
@@ -464,6 +521,26 @@ private Q_SLOTS:
         QVERIFY(alert);
         QCOMPARE(alert->informativeText(), inspector.fixture.store->lastError()->localizedDescription());
         QCOMPARE(inspector.fixture.store->transactionCount(), 8);
+    }
+
+    // The picker opens next to the category field it was asked from, not over the middle
+    // of the window.
+    void pickerOpensBesideTheField()
+    {
+        Correcting c;
+        // On the right of the (800 wide) offscreen screen, as the inspector stands in a window.
+        c.view->move(460, 0);
+        QCoreApplication::processEvents();
+        MacCategoryPicker *picker = c.openPicker(u"shown"_qs);
+        QVERIFY(picker && picker->isVisible());
+        QPushButton *field = c.view->categoryButton();
+        const QRect button(field->mapToGlobal(QPoint(0, 0)), field->size());
+        const QRect sheet = picker->frameGeometry();
+        QVERIFY2(!sheet.intersects(button), qPrintable(QStringLiteral("%1,%2").arg(sheet.x()).arg(sheet.y())));
+        const int gap = std::min(std::abs(button.left() - sheet.right()), std::abs(sheet.left() - button.right()));
+        QVERIFY2(gap <= 16, qPrintable(QString::number(gap)));
+        QVERIFY(sheet.top() <= button.bottom() && sheet.bottom() >= button.top());
+        picker->reject();
     }
 };
 

@@ -1,11 +1,15 @@
 #include "sheets/MacEraseDataSheet.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "import/ImportResult.h"
+#include "model/AccountType.h"
+#include "model/EntityKind.h"
 #include "localization/L10n.h"
 #include "model/BankAccount.h"
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
+#include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
 #include "model/ModelContainerFactory.h"
 #include "model/NetWorthItemEntity.h"
@@ -487,6 +491,56 @@ private Q_SLOTS:
         QCOMPARE(snapshots.first()->assets(), Decimal(1500));
     }
 
+    // A ledger whose rows all lie in the past opens on the month of its newest row, however
+    // its rows and entities stand.
+    void startUpShowsTheNewestMonthOfPastRows_data()
+    {
+        QTest::addColumn<bool>("onAccount");
+        QTest::addColumn<bool>("withEntity");
+        QTest::newRow("rows without account, no entity") << false << false;
+        QTest::newRow("rows on an account, no entity yet") << true << false;
+        QTest::newRow("rows without account, a default entity") << false << true;
+        QTest::newRow("rows on an account of the default entity") << true << true;
+    }
+    void startUpShowsTheNewestMonthOfPastRows()
+    {
+        QFETCH(bool, onAccount);
+        QFETCH(bool, withEntity);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        makeApp();
+        MacRootView *first = rootOf(open());
+        TransactionStore &store = *first->store();
+        std::optional<QUuid> entity;
+        if (withEntity) {
+            auto made = makeEntity(QStringLiteral("Gezin"), EntityKind::personal);
+            QVERIFY(store.financialEntityStore().create(made).ok());
+            store.financialEntityStore().setDefaultEntityId(made->id());
+            entity = made->id();
+        }
+        std::optional<QUuid> account;
+        if (onAccount) {
+            BankAccount made(QStringLiteral("Zicht"), BankSource::kbc, std::nullopt, std::nullopt, AccountType::current,
+                             QStringLiteral("building.columns"), QStringLiteral("blue"), false, Decimal(0),
+                             std::nullopt, entity);
+            QVERIFY(store.bankAccountStore().upsert(made).ok());
+            account = made.id();
+        }
+        // 26 rows, one a day from 1 May 2011.
+        QList<Transaction> rows;
+        for (int day = 1; day <= 26; ++day)
+            rows.append(Transaction(QUuid::createUuid(), QDate(2011, 5, day).startOfDay(),
+                                    QStringLiteral("Bakker %1").arg(day), Decimal(-day), QStringLiteral("EUR"),
+                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                                    BankSource::kbc, Clock::now()));
+        ImportResult statement;
+        statement.transactions = rows;
+        QCOMPARE(store.commitImport(statement, account, false).inserted, qint64(26));
+
+        MacRootView *second = rootOf(open());
+        QCOMPARE(second->store()->transactionCount(), qint64(26));
+        QCOMPARE(second->scope().month(), QDate(2011, 5, 1).startOfDay());
+    }
+
     void sheetsOpenOverTheWindow()
     {
         makeApp();
@@ -499,6 +553,74 @@ private Q_SLOTS:
         CommandCenter::instance().requestErase(root->window());
         QVERIFY(qobject_cast<MacEraseDataSheet *>(root->openSheet()));
         QCOMPARE(root->openSheet()->windowModality(), Qt::WindowModal);
+    }
+
+    // After a sheet closes, the window has the keyboard again: at the widget that had it,
+    // so typing goes on there and the shortcuts (Ctrl+I) work at once.
+    void keyboardReturnsAfterASheet_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("import") << "import";
+        QTest::newRow("quick entry") << "quickEntry";
+        QTest::newRow("erase") << "erase";
+        QTest::newRow("category picker") << "picker";
+    }
+    void keyboardReturnsAfterASheet()
+    {
+        QFETCH(QString, sheet);
+        makeApp();
+        MacMainWindow *window = open();
+        MacRootView *root = window->rootView();
+        TransactionStore &store = *root->store();
+        auto row = std::make_shared<TransactionEntity>();
+        row->setDate(root->scope().month().addDays(2));
+        row->setAmount(Decimal(-20));
+        row->setTransactionDescription(QStringLiteral("Colruyt Leuven"));
+        row->setCounterparty(QStringLiteral("Colruyt"));
+        row->setCategoryRawValue(QStringLiteral("groceries"));
+        store.modelContext().insert(row);
+        QVERIFY(store.modelContext().save().ok());
+        store.invalidateCaches();
+        root->setSection(MacSection::transactions);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *search = window->findChild<QLineEdit *>(QStringLiteral("transactionsSearch"));
+        QVERIFY(search);
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+
+        if (sheet == u"picker") {
+            root->selection().setIds({row->id()});
+            QTRY_VERIFY(root->inspectorPane()->findChild<MacInspectorView *>());
+            auto *inspector = root->inspectorPane()->findChild<MacInspectorView *>();
+            search->setFocus();
+            inspector->categoryButton()->click();
+            QVERIFY(inspector->categoryPicker());
+        } else if (sheet == u"import") {
+            CommandCenter::instance().requestImport(window);
+        } else if (sheet == u"quickEntry") {
+            CommandCenter::instance().requestQuickEntry(window);
+        } else {
+            CommandCenter::instance().requestErase(window);
+        }
+        QDialog *dialog = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<QDialog *>(top); shown && shown->isVisible())
+                dialog = shown;
+        }
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        dialog->reject();
+
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("col"));
+        QCOMPARE(search->text(), QStringLiteral("col"));
+        QSignalSpy import(&CommandCenter::instance(), &CommandCenter::importRequested);
+        QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_I));
+        QCOMPARE(import.count(), 1);
     }
 
     void exportWithoutRenderersWritesNothing()

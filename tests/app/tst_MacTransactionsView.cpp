@@ -2,6 +2,7 @@
 #include "model/TransactionCategory.h"
 #include "sections/MacTransactionTable.h"
 #include "sections/MacTransactionsView.h"
+#include "sections/SortArrowHeader.h"
 #include "sections/TransactionTableModel.h"
 #include "stores/CustomCategoryStore.h"
 #include "widgets/MacFilterBar.h"
@@ -14,6 +15,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -382,6 +386,44 @@ private Q_SLOTS:
         QCOMPARE(section.model()->sortOrder().first(), (TransactionTableModel::SortKey{TransactionTableModel::dateColumn, true}));
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         QCOMPARE(section.shownNames().first(), QStringLiteral("Colruyt"));
+    }
+
+    // The Date header's arrow points down while the newest row comes first, up once the
+    // oldest does: drawn by the window's own style, its widest row of ink is at the top
+    // for a downward arrow.
+    void sortArrowPointsTheWayTheRowsRun()
+    {
+        Section section;
+        auto *header = qobject_cast<SortArrowHeader *>(section.table()->view()->horizontalHeader());
+        QVERIFY(header);
+        const auto pointsDown = [header]() -> std::optional<bool> {
+            QStyleOptionHeader option = header->sectionOption(TransactionTableModel::dateColumn);
+            option.rect = QRect(0, 0, 24, 24);
+            QImage image(24, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            header->style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &option, &painter, header);
+            painter.end();
+            QList<int> widths;
+            for (int y = 0; y < 24; ++y) {
+                int ink = 0;
+                for (int x = 0; x < 24; ++x)
+                    ink += qGray(image.pixel(x, y)) < 200;
+                if (ink > 0)
+                    widths.append(ink);
+            }
+            if (widths.size() < 2 || widths.first() == widths.last())
+                return std::nullopt;
+            return widths.first() > widths.last();
+        };
+        QCOMPARE(section.model()->sortOrder().first(), (TransactionTableModel::SortKey{TransactionTableModel::dateColumn, false}));
+        QCOMPARE(pointsDown(), std::optional<bool>(true));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+        QCOMPARE(section.model()->sortOrder().first(), (TransactionTableModel::SortKey{TransactionTableModel::dateColumn, true}));
+        QCOMPARE(pointsDown(), std::optional<bool>(false));
+        // Only the sorted column carries an arrow.
+        QCOMPARE(header->sectionOption(TransactionTableModel::amountColumn).sortIndicator, QStyleOptionHeader::None);
     }
 
     void columnsAndRows()

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 class TestColor : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,62 @@ private Q_SLOTS:
         QCOMPARE(color->blue(), blue);
         QCOMPARE(color->alpha(), 255);
         QCOMPARE(color->redF(), float(red / 255.0));
+    }
+
+    void contrast_data()
+    {
+        QTest::addColumn<QColor>("first");
+        QTest::addColumn<QColor>("second");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+        QTest::newRow("same colour") << QColor(64, 120, 217) << QColor(64, 120, 217) << 1.0;
+        QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+        QTest::newRow("opacity ignored") << QColor(0, 0, 0, 10) << QColor(Qt::white) << 21.0;
+    }
+    void contrast()
+    {
+        QFETCH(QColor, first);
+        QFETCH(QColor, second);
+        QFETCH(double, ratio);
+        QVERIFY2(std::abs(contrastRatio(first, second) - ratio) < 0.01, qPrintable(QString::number(contrastRatio(first, second))));
+    }
+
+    void readable_data()
+    {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("dark blue on white stays") << QColor(0, 0, 139) << QColor(Qt::white) << true;
+        QTest::newRow("yellow on white darkens") << QColor(255, 214, 10) << QColor(Qt::white) << false;
+        QTest::newRow("orange on its own tint darkens") << QColor(255, 149, 0) << QColor(255, 240, 219) << false;
+        QTest::newRow("navy on dark grey lightens") << QColor(0, 0, 128) << QColor(40, 40, 40) << false;
+        QTest::newRow("white on the selection blue") << QColor(Qt::white) << QColor(48, 140, 198) << false;
+        QTest::newRow("mid grey on mid grey") << QColor(128, 128, 128) << QColor(120, 120, 120) << false;
+    }
+    void readable()
+    {
+        QFETCH(QColor, color);
+        QFETCH(QColor, background);
+        QFETCH(bool, unchanged);
+        const QColor shown = readableOn(color, background);
+        QVERIFY2(contrastRatio(shown, background) >= 4.5, qPrintable(shown.name()));
+        QCOMPARE(shown.alphaF(), 1.0f);
+        QCOMPARE(shown.rgb() == color.rgb(), unchanged);
+        // No further than it takes: short of 5:1 unless the colour was readable already.
+        if (!unchanged)
+            QVERIFY2(contrastRatio(shown, background) < 5.0, qPrintable(QString::number(contrastRatio(shown, background))));
+    }
+
+    void composite()
+    {
+        QColor tint(255, 0, 0);
+        tint.setAlphaF(0.25f);
+        const QColor seen = compositeOver(tint, QColor(Qt::white));
+        QCOMPARE(seen.alphaF(), 1.0f);
+        QCOMPARE(seen.red(), 255);
+        QVERIFY(std::abs(seen.green() - 191) <= 1);
+        QVERIFY(std::abs(seen.blue() - 191) <= 1);
     }
 };
 

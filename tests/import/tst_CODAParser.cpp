@@ -3,6 +3,8 @@
 #include "import/CODAParser.h"
 #include "localization/L10n.h"
 
+Q_DECLARE_METATYPE(BankSource)
+
 #include <QTimeZone>
 #include <QtTest>
 
@@ -146,6 +148,8 @@ private Q_SLOTS:
     void headerWithoutMovements();
     void noControlCharactersAreStored();
     void readGivesTheImportResult();
+    void theStatementNamesItsBank_data();
+    void theStatementNamesItsBank();
     void errorDescriptions();
 };
 
@@ -753,6 +757,38 @@ void TestCODAParser::errorDescriptions()
     QCOMPARE(CODAParserError::invalidEncoding().errorDescription(), L10n::string(u"error_coda_invalid_encoding"));
     QCOMPARE(CODAParserError::missingHeader().errorDescription(), L10n::string(u"error_coda_missing_header"));
     QVERIFY(!(CODAParserError::truncatedLine(7) == CODAParserError::truncatedLine(8)));
+}
+
+// The bank comes from the account's bank code, else from the header's BIC; every row
+// carries it, so the window can say where a row came from.
+void TestCODAParser::theStatementNamesItsBank_data()
+{
+    QTest::addColumn<QString>("structure");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("bic");
+    QTest::addColumn<BankSource>("bank");
+    QTest::newRow("KBC IBAN") << "2" << "BE68734000000034" << "" << BankSource::kbc;
+    QTest::newRow("ING IBAN") << "2" << "BE12310000000012" << "" << BankSource::ing;
+    QTest::newRow("Belfius IBAN, another bank's BIC") << "2" << "BE12068000000012" << "KREDBEBB"
+                                                     << BankSource::belfius;
+    QTest::newRow("old Belgian number of BNP Paribas Fortis") << "0" << "001234567890" << "" << BankSource::fortis;
+    QTest::newRow("foreign account, Argenta's BIC") << "3" << "NL91ABNA0417164300" << "ARSPBE22"
+                                                    << BankSource::argenta;
+    QTest::newRow("foreign account, no BIC") << "3" << "NL91ABNA0417164300" << "" << BankSource::unknown;
+}
+
+void TestCODAParser::theStatementNamesItsBank()
+{
+    QFETCH(QString, structure);
+    QFETCH(QString, account);
+    QFETCH(QString, bic);
+    QFETCH(BankSource, bank);
+    const QString head = record(u'0', {{6, "150124"}, {61, bic}, {128, "2"}});
+    const ImportResult result =
+        CODAParser().read(file({head, oldBalance(structure, account), article1(Movement()), newBalance(), trailer()}));
+    QCOMPARE(result.detectedBank, bank);
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().bankSource(), bank);
 }
 
 QTEST_GUILESS_MAIN(TestCODAParser)

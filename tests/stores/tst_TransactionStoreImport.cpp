@@ -411,12 +411,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("error");
         QTest::newRow("no such file") << "absent.cod" << QByteArray() << QByteArray("StatementFileError.fileNotFound");
         QTest::newRow("over 50 MB") << "big.csv" << QByteArray() << QByteArray("StatementFileError.fileTooLarge");
+        // A reader's refusal names the file and its format, the reader's text beneath.
         QTest::newRow("OFX cut short") << "a.ofx" << QByteArray("<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1")
-                                       << QByteArray("OFXParserError.cutShort");
+                                       << QByteArray("StatementFileError.damaged");
         QTest::newRow("CODA without movements") << "a.coda"
                                                 << codaRecord(u'0', {{6, u"240324"_qs}, {128, u"2"_qs}}) + codaRecord(u'9', {})
                                                 << QByteArray("CODAParserError.noMovements");
-        QTest::newRow("blank MT940") << "a.mt940" << QByteArray(" \r\n") << QByteArray("MT940ParserError.emptyFile");
+        QTest::newRow("blank MT940") << "a.mt940" << QByteArray(" \r\n") << QByteArray("StatementFileError.empty");
         QTest::newRow("CSV of one line") << "a.csv" << QByteArray("only one line;\n")
                                          << QByteArray("CSVParserError.invalidFormat");
     }

@@ -1,0 +1,114 @@
+// A development tool: draws the transactions section of the main window at its smallest
+// size over the demonstration ledger, offscreen, with the row of the longest category
+// name selected, its inspector open and then the category picker opened from it; one
+// PNG each into FOLDER, named after the language (LANGUAGE=nl, fr, de).
+#include "core/HugePageHeap.h"
+#include "core/SettingsStore.h"
+#include "data/ScreenshotDemo.h"
+#include "localization/L10n.h"
+#include "scope/WindowSelection.h"
+#include "sections/MacInspectorView.h"
+#include "sections/MacTransactionTable.h"
+#include "sections/MacTransactionsView.h"
+#include "sections/TransactionTableModel.h"
+#include "sheets/MacCategoryPicker.h"
+#include "shell/MacMainWindow.h"
+#include "shell/MacRootView.h"
+#include "shell/TillwiseApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 30; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+bool save(const QPixmap &shot, const QString &path)
+{
+    const bool saved = shot.save(path, "PNG");
+    QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    HugePageHeap::enableForProcess(argv);
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList demo = ScreenshotDemo::launchArguments();
+    demo.prepend(QString::fromLocal8Bit(argv[0]));
+    demo << QStringLiteral("-ScreenshotSection") << QStringLiteral("transactions");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        QTextStream(stderr) << "usage: tillwise-windowshots FOLDER" << Qt::endl;
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QString language = L10n::activeLocale().name().section(QLatin1Char('_'), 0, 0);
+    ScreenshotDemo::installForLaunch(demo);
+    TillwiseApp tillwise(SettingsStore::standard(), demo);
+    MacMainWindow *window = tillwise.openWindow();
+    MacRootView *root = window->rootView();
+    for (int i = 0; i < 500 && !root->store(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    if (!root->store()) {
+        QTextStream(stderr) << "no store" << Qt::endl;
+        return 1;
+    }
+    window->show();
+    window->resize(window->minimumSize());
+    settle();
+    auto *section = qobject_cast<MacTransactionsView *>(root->sectionView());
+    if (!section) {
+        QTextStream(stderr) << "no transactions section" << Qt::endl;
+        return 1;
+    }
+    // The row whose category has the longest name.
+    TransactionTableModel *model = section->table()->model();
+    int chosen = -1;
+    qsizetype longest = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString name = model->index(row, TransactionTableModel::categoryColumn).data().toString();
+        if (model->index(row, TransactionTableModel::categoryColumn).data(TransactionTableModel::chipColorRole).isValid()
+            && name.size() > longest) {
+            longest = name.size();
+            chosen = row;
+        }
+    }
+    if (chosen >= 0)
+        root->selection().setIds({model->idAt(chosen)});
+    settle();
+    bool ok = save(window->grab(), folder.filePath(QStringLiteral("transactions-%1.png").arg(language)));
+
+    if (auto *inspector = root->inspectorPane()->findChild<MacInspectorView *>()) {
+        if (inspector->categoryButton()) {
+            inspector->categoryButton()->click();
+            settle();
+            if (MacCategoryPicker *picker = inspector->categoryPicker()) {
+                QPixmap shot = window->grab();
+                QPainter painter(&shot);
+                painter.drawPixmap(window->mapFromGlobal(picker->frameGeometry().topLeft()), picker->grab());
+                painter.end();
+                ok &= save(shot, folder.filePath(QStringLiteral("transactions-picker-%1.png").arg(language)));
+                picker->reject();
+            }
+        }
+    }
+    return ok ? 0 : 1;
+}
