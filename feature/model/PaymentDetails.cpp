@@ -36,7 +36,13 @@ qsizetype openingLength(QStringView text, QStringView phrase)
                 ++t;
             continue;
         }
-        if (t >= text.size() || text[t].toCaseFolded() != p.toCaseFolded())
+        if (t >= text.size())
+            return -1;
+        const QChar c = text[t];
+        // The phrases are lower case; most text is ASCII.
+        const bool same = c.unicode() < 0x80 ? (c.unicode() | 0x20) == p.unicode() || c == p
+                                             : c.toCaseFolded() == p.toCaseFolded();
+        if (!same)
             return -1;
         ++t;
     }
@@ -55,8 +61,13 @@ bool removeLeadingWording(QString &text)
         qsizetype start = 0;
         while (start < text.size() && isSeparator(text[start]))
             ++start;
+        if (start >= text.size())
+            break;
+        const char16_t first = text[start].toLower().unicode();
         for (const QStringView phrase : wordingPhrases) {
             const qsizetype at = phrase.startsWith(u'-') ? 0 : start;
+            if (at == start && phrase.front().unicode() != first && first < 0x80)
+                continue;
             const qsizetype length = openingLength(QStringView(text).mid(at), phrase);
             if (length < 0)
                 continue;
@@ -148,15 +159,43 @@ QString PaymentDetails::removed(QStringView input)
 
     QString text = input.toString();
     bool changed = removeLeadingWording(text);
-    // Every pattern wants a digit or a label's colon or plus: most names have neither.
-    const bool mayHoldDetails = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.isDigit() || c == u':' || c == u'+';
-    });
-    if (mayHoldDetails) {
-        for (const IcuRegex *pattern : {&reference, &dateAndTime, &timeOfDay, &card, &numberedCard, &pass, &terminal,
-                                        &maskedCard})
-            changed = removeMatches(text, *pattern) || changed;
+    // Each pattern runs only where the text holds what it cannot match without: most
+    // names hold none of it, and a key is asked for per row.
+    bool digit = false;
+    bool datePair = false;  // a digit, one of . / -, a digit
+    bool timePair = false;  // a digit, one of . : h, a digit
+    bool label = false;     // a colon or a plus
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isDigit()) {
+            digit = true;
+            if (i + 2 < text.size() && text[i + 2].isDigit()) {
+                const QChar between = text[i + 1];
+                datePair = datePair || between == u'.' || between == u'/' || between == u'-';
+                timePair = timePair || between == u'.' || between == u':' || between == u'h' || between == u'H';
+            }
+        } else if (c == u':' || c == u'+') {
+            label = true;
+        }
     }
+    const auto hasMask = [&text] {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'x' || c == u'X' || c == u'*'; });
+    };
+    const auto holds = [&text](QStringView word) { return text.contains(word, Qt::CaseInsensitive); };
+    const auto apply = [&](bool wanted, const IcuRegex &pattern) {
+        if (wanted)
+            changed = removeMatches(text, pattern) || changed;
+    };
+    apply(label, reference);
+    apply(datePair, dateAndTime);
+    apply(timePair, timeOfDay);
+    apply(digit && (holds(u"kaart") || holds(u"card") || holds(u"carte") || holds(u"karte")), card);
+    // The card's own words usually took its masked number with them.
+    const bool mask = digit && hasMask();
+    apply(mask, numberedCard);
+    apply(digit && holds(u"pas"), pass);
+    apply(holds(u"term") || holds(u"tid"), terminal);
+    apply(mask && hasMask(), maskedCard);
     if (!changed)
         return input.toString();
     text = tidied(text);
