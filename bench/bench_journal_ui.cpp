@@ -1,14 +1,18 @@
 // The journal and insights sections over 10,000 and 100,000 stored rows, offscreen: a
 // search keystroke (table and selection card), a month step (tiles, notable changes and
 // chart, worked out in the pool, to painted), new chart points, and the insights slices
-// after a filter change. Peak memory of the process with the journal open.
+// after a filter change, the budgets' spend map, and the goals and emergency-fund sections
+// after a change of the store. Peak memory of the process with the journal open.
 #include "BenchLedger.h"
 #include "BenchMemory.h"
 
 #include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
+#include "model/SavingsGoal.h"
 #include "sections/MacBudgetsView.h"
+#include "sections/MacEmergencyFundView.h"
+#include "sections/MacGoalsView.h"
 #include "sections/MacIncomeSpendingChart.h"
 #include "sections/MacInsightsView.h"
 #include "sections/MacJournalView.h"
@@ -245,8 +249,59 @@ void BM_InsightsDetailLines(benchmark::State &state)
     state.counters["lines"] = double(lines);
 }
 
+// A section that re-reads on the GUI thread after every change of the store: one category
+// change at a time, its notice handled, the section re-read and painted. "gui_ms_worst" is
+// the whole change on the GUI thread (the store's own patch of its cached ledger included),
+// "section_ms_worst" the section's re-read alone.
+template<typename View>
+void afterStoreChange(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const benchledger::CopiedFiles copied = benchledger::copyInto(benchledger::ledger(int(state.range(0))), dir);
+    benchledger::OpenStore open(copied.store, copied.settings);
+    TransactionStore &store = *open.store;
+    const QDateTime made(QDate(2024, 1, 1), QTime(9, 0));
+    (void)store.createSavingsGoal(SavingsGoal(QUuid::createUuid(), QStringLiteral("Emergency fund"), Decimal(12000),
+                                              Decimal(4200), QStringLiteral("EUR"), std::nullopt, false, false, made,
+                                              made, std::nullopt, QStringLiteral("shield"), QStringLiteral("#3FA75E"),
+                                              std::nullopt, true, 6),
+                                  std::nullopt);
+    for (int g = 0; g < 6; ++g)
+        (void)store.createSavingsGoal(QStringLiteral("Goal %1").arg(g), Decimal(1000 * (g + 1)), made.addMonths(6 + g),
+                                      QStringLiteral("target"), QStringLiteral("#4078D9"), std::nullopt);
+    MacScope scope(QDateTime(QDate(2024, 6, 1), QTime(0, 0)), *open.settings, QStringList());
+    View view(store, scope);
+    view.resize(1280, 900);
+    view.show();
+    QCoreApplication::processEvents();
+    const QList<Transaction> ledger = store.allTransactions();
+    qint64 worstGui = 0;
+    qint64 worstSection = 0;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        const Transaction &row = ledger.at((next++ * 7919) % ledger.size());
+        const qint64 before = threadNanoseconds();
+        (void)store.updateCategory(row.id(), next % 2 ? TransactionCategory::restaurants : TransactionCategory::groceries,
+                                   std::nullopt);
+        QCoreApplication::processEvents();
+        view.repaint();
+        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        const qint64 section = threadNanoseconds();
+        view.reload();
+        worstSection = std::max(worstSection, threadNanoseconds() - section);
+    }
+    state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
+    state.counters["section_ms_worst"] = double(worstSection) / 1e6;
+    benchledger::report(state);
+}
+
+void BM_GoalsGridAfterStoreChange(benchmark::State &state) { afterStoreChange<MacGoalsView>(state); }
+void BM_EmergencyFundAfterStoreChange(benchmark::State &state) { afterStoreChange<MacEmergencyFundView>(state); }
+
 } // namespace
 
+BENCHMARK(BM_GoalsGridAfterStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_EmergencyFundAfterStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_InsightsDetailLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalFreshOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,14 +1,20 @@
-// A development tool: draws the sheets of the accounts and entities sections over the
-// demonstration ledger, offscreen, one PNG each into FOLDER (scripts/screenshots).
+// A development tool: draws the sheets of the accounts, entities and goals sections, and the
+// budgets and emergency-fund sections in states the demonstration window does not open in,
+// over the demonstration ledger, offscreen, one PNG each into FOLDER (scripts/screenshots).
 #include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
+#include "analysis/SpendingAlertSettings.h"
 #include "localization/L10n.h"
 #include "model/BankAccount.h"
 #include "scope/MacScope.h"
+#include "sections/MacBudgetsView.h"
+#include "sections/MacEmergencyFundView.h"
 #include "sheets/MacAccountEditor.h"
 #include "sheets/MacEntityOnboardingSheet.h"
 #include "sheets/MacEntityWizard.h"
+#include "sheets/MacGoalDetailSheet.h"
+#include "sheets/MacGoalEditor.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/TillwiseApp.h"
@@ -35,6 +41,72 @@ bool grab(QDialog *sheet, const QString &path)
     QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
     delete sheet;
     return saved;
+}
+
+// A section on its own, laid out at the window's content size, once its background work is in.
+bool grabSection(QWidget *section, const QString &path)
+{
+    section->resize(1000, 760);
+    section->show();
+    for (int i = 0; i < 60; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    const bool saved = section->grab().save(path, "PNG");
+    QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
+    delete section;
+    return saved;
+}
+
+// The goal editor and the detail sheet with linked rows, budgets with a category over its
+// limit and the company's reserve (the demo ledger has none; one is made in memory).
+bool grabGoalsAndPlanning(TransactionStore &store, QWidget *window, const QDir &folder)
+{
+    const QUuid household = ScreenshotDemo::householdEntityId();
+    bool ok = true;
+    QList<SavingsGoal> goals = store.savingsGoals(household);
+    const auto trip = std::find_if(goals.cbegin(), goals.cend(), [](const SavingsGoal &g) { return !g.isEmergencyFund; });
+    if (trip != goals.cend()) {
+        auto *editor = new MacGoalEditor(store, household, *trip, window);
+        ok &= grab(editor, folder.filePath(QStringLiteral("goal-editor.png")));
+        auto *fresh = new MacGoalEditor(store, household, std::nullopt, window);
+        fresh->nameField()->setText(L10n::activeLocale().language() == QLocale::Dutch ? QStringLiteral("Nieuwe fiets")
+                                    : L10n::activeLocale().language() == QLocale::French ? QStringLiteral("Nouveau vélo")
+                                                                                            : QStringLiteral("New bike"));
+        fresh->targetField()->setText(QStringLiteral("1200"));
+        ok &= grab(fresh, folder.filePath(QStringLiteral("goal-editor-new.png")));
+        // Three money-in rows of the household put on the goal.
+        int linked = 0;
+        for (const Transaction &t : store.transactions(household)) {
+            if (t.amount().signum() > 0 && t.amount() < Decimal(1000) && !t.linkedGoalId() && linked < 3) {
+                if (store.linkTransaction(t.id(), trip->id()).ok())
+                    ++linked;
+            }
+        }
+        const std::optional<SavingsGoal> now = store.savingsGoal(trip->id());
+        ok &= grab(new MacGoalDetailSheet(store, now ? *now : *trip, window),
+                   folder.filePath(QStringLiteral("goal-detail.png")));
+    }
+    {
+        MacScope scope(QDateTime::currentDateTime(), store.settings(), ScreenshotDemo::launchArguments());
+        scope.setEntityId(household);
+        SpendingAlertSettings limits(store.settings(), store.financialEntityStore().settingsKeyPrefix(household));
+        (void)limits.setBudgetLimit(Decimal(20), TransactionCategory::groceries);
+        (void)limits.setBudgetLimit(Decimal(2000), TransactionCategory::restaurants);
+        ok &= grabSection(new MacBudgetsView(store, scope), folder.filePath(QStringLiteral("budgets-over-limit.png")));
+    }
+    {
+        const QUuid business = ScreenshotDemo::businessEntityId();
+        (void)store.createSavingsGoal(SavingsGoal(QUuid::createUuid(), L10n::operating_reserve(), Decimal(15000),
+                                                  Decimal(6200), QStringLiteral("EUR"), std::nullopt, false, false,
+                                                  Clock::now(), Clock::now(), std::nullopt, QStringLiteral("shield"),
+                                                  QStringLiteral("#3FA75E"), std::nullopt, true, 3),
+                                      business);
+        MacScope scope(QDateTime::currentDateTime(), store.settings(), ScreenshotDemo::launchArguments());
+        scope.setEntityId(business);
+        ok &= grabSection(new MacEmergencyFundView(store, scope), folder.filePath(QStringLiteral("emergency-company.png")));
+    }
+    return ok;
 }
 
 } // namespace
@@ -88,6 +160,7 @@ int main(int argc, char *argv[])
     if (!entities.isEmpty())
         ok &= grab(new MacEntityWizard(*store, entities.first(), window),
                    folder.filePath(QStringLiteral("entity-wizard-edit.png")));
+    ok &= grabGoalsAndPlanning(*store, window, folder);
     // The onboarding sheet over accounts without an entity: one is let go of its entity
     // in this in-memory ledger only.
     if (!accounts.isEmpty())

@@ -127,7 +127,7 @@ QVariant AccountsTableModel::data(const QModelIndex &index, int role) const
         return {};
     case countColumn:
         if (role == Qt::DisplayRole)
-            return QLocale().toString(row.figures.transactionCount);
+            return L10n::activeLocale().toString(row.figures.transactionCount);
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};

@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using MacTextStyle::Style;
@@ -253,6 +255,14 @@ void MacEmergencyFundView::refresh()
     m_tiles[2]->setContent({L10n::fire_remaining(), MoneyText::euroFormatted(f.remaining), std::nullopt,
                             f.complete ? L10n::mac_emergency_complete() : QString(), QStringLiteral("target"),
                             MacProgressBar::overLimit(), false});
+    // The remaining tile has no second line until the fund is full: the row keeps one height.
+    int tileHeight = 0;
+    for (MacStatCard *tile : m_tiles) {
+        tile->setMinimumHeight(0);
+        tileHeight = std::max(tileHeight, tile->sizeHint().height());
+    }
+    for (MacStatCard *tile : m_tiles)
+        tile->setMinimumHeight(tileHeight);
     m_bar->setValue(f.fraction);
     m_incomeValue->setText(MoneyText::euroFormatted(f.monthlyIncome));
     const bool custom = m_income->customMonthlyIncome().has_value();
@@ -284,7 +294,7 @@ bool MacEmergencyFundView::showsMismatch() const
 
 void MacEmergencyFundView::beginEditingIncome()
 {
-    m_incomeField->setText(editableAmount(m_income->effectiveMonthlyIncome()));
+    m_incomeField->setText(editableAmount(m_income->effectiveMonthlyIncome(), L10n::activeLocale()));
     m_incomeShown->hide();
     m_incomeEditor->show();
     m_incomeField->setFocus();

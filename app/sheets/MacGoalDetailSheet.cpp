@@ -3,6 +3,7 @@
 #include "core/CalendarDates.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
+#include "scope/MacScope.h"
 #include "sheets/MacGoalEditor.h"
 #include "stores/SavingsGoalEdits.h"
 #include "stores/StoreFailure.h"
@@ -169,8 +170,7 @@ void MacGoalDetailSheet::showLinked()
         auto *title = new QLabel;
         title->setTextFormat(Qt::PlainText);
         title->setText(QFontMetrics(title->font()).elidedText(lineTitle(transaction), Qt::ElideRight, 320));
-        auto *date = new QLabel(QLocale().toString(CalendarDates::localDate(transaction.date(), CalendarDates::current()),
-                                                   QLocale::ShortFormat));
+        auto *date = new QLabel(macShortDate(transaction.date()));
         MacTextStyle::apply(date, Style::caption);
         MacTextStyle::setColour(date, MacTextStyle::secondary(row));
         texts->addWidget(title);

@@ -86,7 +86,9 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     m_target->setObjectName(QStringLiteral("targetAmount"));
     m_deadline->setObjectName(QStringLiteral("deadline"));
     m_deadline->setCalendarPopup(true);
-    m_deadline->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // The window's language, which can differ from the system's formats.
+    m_deadline->setLocale(L10n::activeLocale());
+    m_deadline->setDisplayFormat(L10n::activeLocale().dateFormat(QLocale::ShortFormat));
     m_monthly->setObjectName(QStringLiteral("monthlyNeeded"));
     form->addRow(L10n::goal_name(), m_name);
     form->addRow(L10n::target_amount(), m_target);
@@ -114,7 +116,7 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     QDateTime deadline = m_startDeadline;
     if (existing) {
         m_name->setText(existing->name);
-        m_target->setText(editableAmount(existing->targetAmount));
+        m_target->setText(editableAmount(existing->targetAmount, L10n::activeLocale()));
         m_hasDeadline->setChecked(existing->deadline.has_value());
         if (existing->deadline)
             deadline = *existing->deadline;

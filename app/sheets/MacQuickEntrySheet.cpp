@@ -98,7 +98,8 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     form->addRow(L10n::column_role_counterparty(), m_merchant);
     m_date->setObjectName(QStringLiteral("quickEntryDate"));
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_date->setLocale(L10n::activeLocale());
+    m_date->setDisplayFormat(L10n::activeLocale().dateFormat(QLocale::ShortFormat));
     form->addRow(L10n::select_date(), m_date);
     form->addRow(QString(), m_dateMessage);
     m_note->setObjectName(QStringLiteral("quickEntryNote"));

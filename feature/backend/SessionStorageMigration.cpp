@@ -23,9 +23,10 @@ void after(QFuture<SecretResult> future, QObject *context, std::function<void(co
     future.then(context, [next = std::move(next)](const SecretResult &result) { next(result); });
 }
 
-const char *text(const SecretResult &result)
+// The bytes live until the end of the full expression that logs them.
+QByteArray text(const SecretResult &result)
 {
-    return qUtf8Printable(result.detail);
+    return result.detail.toUtf8();
 }
 
 struct Run
@@ -45,7 +46,7 @@ struct Run
                 return done(false);
             }
             if (!read.succeeded()) {
-                qCCritical(keychainLog, "legacy keychain read failed: %s", text(read));
+                qCCritical(keychainLog, "legacy keychain read failed: %s", text(read).constData());
                 return done(false);
             }
             if (!read.value) {
@@ -65,7 +66,7 @@ struct Run
         }
         after(target.store(key, bytes), context, [this, bytes, digest](const SecretResult &written) {
             if (!written.succeeded()) {
-                qCCritical(keychainLog, "data-protection keychain write failed: %s", text(written));
+                qCCritical(keychainLog, "data-protection keychain write failed: %s", text(written).constData());
                 return done(false);
             }
             after(target.retrieve(key), context, [this, bytes, digest](const SecretResult &back) {
@@ -83,7 +84,7 @@ struct Run
     {
         after(legacy.remove(key), context, [this, bytes](const SecretResult &removed) {
             if (!removed.succeeded()) {
-                qCCritical(keychainLog, "session migrated; legacy item could not be removed: %s", text(removed));
+                qCCritical(keychainLog, "session migrated; legacy item could not be removed: %s", text(removed).constData());
                 return done(true);
             }
             after(target.retrieve(key), context, [this, bytes](const SecretResult &again) {
@@ -116,7 +117,7 @@ QFuture<bool> SessionStorageMigration::migrate(AuthSessionStore &legacy, AuthSes
     };
     after(target.retrieve(key), context, [raw = run.get()](const SecretResult &read) {
         if (!read.succeeded()) {
-            qCCritical(keychainLog, "data-protection keychain read failed: %s", text(read));
+            qCCritical(keychainLog, "data-protection keychain read failed: %s", text(read).constData());
         } else if (read.value) {
             if (BackendSession::decode(*read.value, Clock::nowUtc())) {
                 qCInfo(keychainLog, "session already in the data-protection keychain; legacy store not read");

@@ -7,7 +7,9 @@
 #include "sheets/MacColumnMappingSheet.h"
 #include "sheets/MacDropZone.h"
 #include "sheets/MacImportSheet.h"
+#include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
+#include "model/BankAccount.h"
 #include "model/EntityKind.h"
 #include "model/FinancialEntity.h"
 #include "scope/MacScope.h"
@@ -537,15 +539,34 @@ private Q_SLOTS:
         constexpr int rows = 3000;
         const QByteArray content = StatementFiles::knownLayoutCsv(rows);
         QCOMPARE(m_fixture->store().importCSV(content).inserted, qint64(rows));
-        m_fixture->store().invalidateCaches();
-        QVERIFY(!m_fixture->store().hasLoadedTransactions());
+        // Two accounts of the window's entity, so that the sheet's target can change once its
+        // preview shows.
+        std::optional<QUuid> entity = m_fixture->root->scope().entityId();
+        if (entity == FinancialEntityStore::unassignedID())
+            entity.reset();
+        for (const char *name : {"Zichtrekening", "Spaarrekening"}) {
+            const BankAccount account(QString::fromLatin1(name), BankSource::kbc, std::nullopt, std::nullopt,
+                                      AccountType::current, QStringLiteral("building.columns"),
+                                      QStringLiteral("#112233"), false, Decimal(0), std::nullopt, entity);
+            QVERIFY(m_fixture->store().bankAccountStore().upsert(account).ok());
+        }
+        m_fixture->store().bankAccountsDidChange();
         auto *sheet = m_fixture->open<MacImportSheet>(true);
         QVERIFY(sheet);
         QPointer<MacImportSheet> guard(sheet);
         QVERIFY(dropOn(sheet->dropZone(), {QUrl::fromLocalFile(m_fixture->write(QStringLiteral("a.csv"), content))}));
-        QVERIFY(QTest::qWaitFor([&] { return sheet->isReadingLedger() || sheet->phase() != Phase::parsing; }, 20000));
-        QVERIFY2(sheet->isReadingLedger(), "the ledger read ended before the test could close the sheet");
-        QCOMPARE(sheet->phase(), Phase::parsing);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), Phase::preview, 20000);
+        // However the first count was made (the window may have read the ledger meanwhile),
+        // a change stored since and a ledger not in memory make the next count read it in
+        // the pool, started within the picker's change.
+        const QByteArray another = StatementFiles::knownLayoutCsv(0) + "15/06/2025;-99,50;Slager;;Betaling;EUR;\n";
+        QCOMPARE(m_fixture->store().importCSV(another).inserted, qint64(1));
+        m_fixture->store().invalidateCaches();
+        QVERIFY(!m_fixture->store().hasLoadedTransactions());
+        QCOMPARE(sheet->accountPicker()->count(), 2);
+        const int index = sheet->accountPicker()->currentIndex() == 0 ? 1 : 0;
+        sheet->accountPicker()->setCurrentIndex(index);
+        QVERIFY(sheet->isReadingLedger());
         if (window) {
             m_fixture.reset();
             QVERIFY(!guard);
@@ -554,7 +575,7 @@ private Q_SLOTS:
         sheet->reject();
         QTRY_VERIFY(!guard);
         QVERIFY(!m_fixture->store().hasLoadedTransactions());
-        QCOMPARE(m_fixture->store().transactionCount(), qint64(rows));
+        QCOMPARE(m_fixture->store().transactionCount(), qint64(rows + 1));
         QVERIFY(!m_fixture->root->openSheet());
     }
 
@@ -566,7 +587,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<Message>("expected");
-        QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+        static const char pngHeader[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0";
+        QByteArray png(pngHeader, sizeof pngHeader - 1);
         for (int i = 0; i < 2000; ++i)
             png.append(char((i * 73 + 5) % 256));
         QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);

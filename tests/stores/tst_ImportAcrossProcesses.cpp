@@ -107,7 +107,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
+#if defined(__SANITIZE_ADDRESS__)
+        // Imports run many times slower under the sanitizers: a write held past the other
+        // process's wait for the lock would be the refusal a user is shown, not this test's case.
+        constexpr int rows = 1000;
+#else
         constexpr int rows = 10000;
+#endif
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString storePath = dir.filePath(QStringLiteral("ledger.store"));

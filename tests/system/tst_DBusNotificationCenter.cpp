@@ -50,6 +50,7 @@ class tst_DBusNotificationCenter : public QObject
 
     QThread m_serverThread;
     Received m_received;
+    QObject *m_server = nullptr;
 
 private Q_SLOTS:
     void initTestCase()
@@ -67,6 +68,7 @@ private Q_SLOTS:
             [&] {
                 QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-server"));
                 auto *server = new FakeServer(m_received);
+                m_server = server;
                 server->moveToThread(&m_serverThread);
                 registered = connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server,
                                                        QDBusConnection::ExportAllSlots)
@@ -79,6 +81,9 @@ private Q_SLOTS:
     {
         m_serverThread.quit();
         m_serverThread.wait();
+        // Its thread has ended: the server and its connection go here.
+        delete m_server;
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-server"));
     }
 
     void showsReplacesAndCloses()
