@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <variant>
 
 namespace {
 
@@ -95,6 +96,19 @@ IntentCommandLine::Outcome tooLarge(const QString &amountText)
                               {amountText, MoneyText::euroFormatted(TransactionEntryLimits::largestAmount())}));
 }
 
+// The --amount of either command: digits with at most two decimals, within what a
+// household or small organisation can hold; otherwise the usage error to print.
+std::variant<Decimal, IntentCommandLine::Outcome> readAmount(const Options &options)
+{
+    const QString amountText = options.values.value(amountOption);
+    const std::optional<Decimal> amount = IntentCommandLine::parseAmount(amountText);
+    if (!amount)
+        return usage(L10n::format(u"cli_invalid_amount", {amountText}));
+    if (!TransactionEntryLimits::acceptsAmount(*amount))
+        return tooLarge(amountText);
+    return *amount;
+}
+
 IntentCommandLine::Outcome runAddExpense(const QStringList &arguments)
 {
     const Options options = readOptions(arguments, {amountOption, descriptionOption, categoryOption});
@@ -102,14 +116,11 @@ IntentCommandLine::Outcome runAddExpense(const QStringList &arguments)
         return *options.error;
     if (auto error = missing(options, {amountOption, descriptionOption}))
         return *error;
-    const QString amountText = options.values.value(amountOption);
-    const std::optional<Decimal> amount = IntentCommandLine::parseAmount(amountText);
-    if (!amount)
-        return usage(L10n::format(u"cli_invalid_amount", {amountText}));
-    if (!TransactionEntryLimits::acceptsAmount(*amount))
-        return tooLarge(amountText);
+    const std::variant<Decimal, IntentCommandLine::Outcome> amount = readAmount(options);
+    if (const auto *refused = std::get_if<IntentCommandLine::Outcome>(&amount))
+        return *refused;
     AddExpenseIntent intent;
-    intent.amount = *amount;
+    intent.amount = std::get<Decimal>(amount);
     intent.expenseDescription = options.values.value(descriptionOption);
     if (options.values.contains(categoryOption)) {
         const QString raw = options.values.value(categoryOption);
@@ -132,14 +143,11 @@ IntentCommandLine::Outcome runAddIncome(const QStringList &arguments)
         return *options.error;
     if (auto error = missing(options, {amountOption, descriptionOption}))
         return *error;
-    const QString amountText = options.values.value(amountOption);
-    const std::optional<Decimal> amount = IntentCommandLine::parseAmount(amountText);
-    if (!amount)
-        return usage(L10n::format(u"cli_invalid_amount", {amountText}));
-    if (!TransactionEntryLimits::acceptsAmount(*amount))
-        return tooLarge(amountText);
+    const std::variant<Decimal, IntentCommandLine::Outcome> amount = readAmount(options);
+    if (const auto *refused = std::get_if<IntentCommandLine::Outcome>(&amount))
+        return *refused;
     AddIncomeIntent intent;
-    intent.amount = *amount;
+    intent.amount = std::get<Decimal>(amount);
     intent.incomeDescription = options.values.value(descriptionOption);
     return outcomeOf(intent.perform());
 }
