@@ -2,6 +2,7 @@
 // TILLWISE_HOME (a fresh one shows a new user's first import), offscreen, and saves one
 // PNG per phase into FOLDER, then the transactions section after the import.
 // LANGUAGE=nl or fr gives the Dutch or French window.
+#include "ShotTools.h"
 #include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
@@ -30,21 +31,12 @@
 
 namespace {
 
-void settle(const std::function<bool()> &until, int milliseconds = 20000)
-{
-    for (int waited = 0; waited < milliseconds && !until(); waited += 10) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    QCoreApplication::processEvents();
-}
+using shottools::settle;
 
 bool save(QWidget *widget, const QString &path)
 {
     QCoreApplication::processEvents();
-    const bool saved = widget->grab().save(path, "PNG");
-    QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
-    return saved;
+    return shottools::savePng(widget->grab(), path);
 }
 
 QString write(const QTemporaryDir &files, const QString &name, const QByteArray &content)
@@ -90,11 +82,8 @@ int main(int argc, char *argv[])
     window->resize(1280, 800);
     window->show();
     MacRootView *root = window->rootView();
-    settle([root] { return root->store() != nullptr; });
-    if (!root->store()) {
-        QTextStream(stderr) << "no store" << Qt::endl;
+    if (!shottools::openedStore(root))
         return 1;
-    }
     bool ok = true;
     const auto open = [root]() {
         CommandCenter::instance().requestImport(root);

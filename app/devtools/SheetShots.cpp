@@ -1,6 +1,7 @@
 // A development tool: draws the sheets of the accounts, entities and goals sections, and the
 // budgets and emergency-fund sections in states the demonstration window does not open in,
 // over the demonstration ledger, offscreen, one PNG each into FOLDER (scripts/screenshots).
+#include "ShotTools.h"
 #include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
@@ -37,8 +38,7 @@ bool grab(QDialog *sheet, const QString &path)
 {
     sheet->show();
     QCoreApplication::processEvents();
-    const bool saved = sheet->grab().save(path, "PNG");
-    QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
+    const bool saved = shottools::savePng(sheet->grab(), path);
     delete sheet;
     return saved;
 }
@@ -52,8 +52,7 @@ bool grabSection(QWidget *section, const QString &path)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);
     }
-    const bool saved = section->grab().save(path, "PNG");
-    QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
+    const bool saved = shottools::savePng(section->grab(), path);
     delete section;
     return saved;
 }
@@ -131,15 +130,9 @@ int main(int argc, char *argv[])
     window->resize(1280, 800);
     MacRootView *root = window->rootView();
     // The window opens its store once the event loop runs.
-    for (int i = 0; i < 500 && !root->store(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    TransactionStore *store = root->store();
-    if (!store) {
-        QTextStream(stderr) << "no store" << Qt::endl;
+    TransactionStore *store = shottools::openedStore(root);
+    if (!store)
         return 1;
-    }
     const QList<BankAccount> accounts = store->bankAccountStore().accounts();
     bool ok = true;
     {

@@ -2,6 +2,7 @@
 // size over the demonstration ledger, offscreen, with the row of the longest category
 // name selected, its inspector open and then the category picker opened from it; one
 // PNG each into FOLDER, named after the language (LANGUAGE=nl, fr, de).
+#include "ShotTools.h"
 #include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
@@ -34,12 +35,7 @@ void settle()
     }
 }
 
-bool save(const QPixmap &shot, const QString &path)
-{
-    const bool saved = shot.save(path, "PNG");
-    QTextStream(stderr) << (saved ? "saved " : "could not save ") << path << Qt::endl;
-    return saved;
-}
+using shottools::savePng;
 
 } // namespace
 
@@ -63,14 +59,8 @@ int main(int argc, char *argv[])
     TillwiseApp tillwise(SettingsStore::standard(), demo);
     MacMainWindow *window = tillwise.openWindow();
     MacRootView *root = window->rootView();
-    for (int i = 0; i < 500 && !root->store(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    if (!root->store()) {
-        QTextStream(stderr) << "no store" << Qt::endl;
+    if (!shottools::openedStore(root))
         return 1;
-    }
     window->show();
     window->resize(window->minimumSize());
     settle();
@@ -94,7 +84,7 @@ int main(int argc, char *argv[])
     if (chosen >= 0)
         root->selection().setIds({model->idAt(chosen)});
     settle();
-    bool ok = save(window->grab(), folder.filePath(QStringLiteral("transactions-%1.png").arg(language)));
+    bool ok = savePng(window->grab(), folder.filePath(QStringLiteral("transactions-%1.png").arg(language)));
 
     if (auto *inspector = root->inspectorPane()->findChild<MacInspectorView *>()) {
         if (inspector->categoryButton()) {
@@ -105,7 +95,7 @@ int main(int argc, char *argv[])
                 QPainter painter(&shot);
                 painter.drawPixmap(window->mapFromGlobal(picker->frameGeometry().topLeft()), picker->grab());
                 painter.end();
-                ok &= save(shot, folder.filePath(QStringLiteral("transactions-picker-%1.png").arg(language)));
+                ok &= savePng(shot, folder.filePath(QStringLiteral("transactions-picker-%1.png").arg(language)));
                 picker->reject();
             }
         }
