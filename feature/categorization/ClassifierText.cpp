@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QStringList>
 
-const QString ClassifierText::identifierSuffix = QStringLiteral("+classifier-text.v1");
+const QString ClassifierText::identifierSuffix = QStringLiteral("+classifier-text.v2");
 
 namespace {
 
@@ -39,13 +39,19 @@ QString ClassifierText::of(QStringView text)
 {
     const QString folded = EmbeddingService::foldDiacritics(text).toLower();
     QStringList words;
+    QSet<QString> seen;
     qsizetype start = -1;
+    // A word counts once: the bank repeats the counterparty in the description, and the
+    // repeat must not drown the words of the communication. A single letter is what is
+    // left of a number's prefix or a mask ("N°", "X094").
     const auto close = [&](qsizetype end) {
         if (start < 0)
             return;
-        const QStringView word = QStringView(folded).sliced(start, end - start);
-        if (!isMask(word) && !stopWords().contains(word.toString()))
-            words.append(word.toString());
+        const QString word = QStringView(folded).sliced(start, end - start).toString();
+        if (word.size() > 1 && !isMask(word) && !stopWords().contains(word) && !seen.contains(word)) {
+            seen.insert(word);
+            words.append(word);
+        }
         start = -1;
     };
     for (qsizetype i = 0; i < folded.size(); ++i) {

@@ -12,8 +12,9 @@
 class ClassifierText
 {
 public:
-    // Diacritics folded, lower case, the remaining words joined by one blank; the
-    // empty text when nothing is left.
+    // Diacritics folded, lower case, the remaining words of two letters or more joined
+    // by one blank, each once, in the order they first stand; the empty text when
+    // nothing is left.
     static QString of(QStringView text);
     // Tells models made for this text apart from models made for the raw text.
     static const QString identifierSuffix;

@@ -35,8 +35,10 @@ def main():
         data = json.load(f)
     german = data['germanKeywords']['lists']
     specific = data['specificKeywords']['lists']
+    belgian = data['belgianKeywords']['lists']
     lists = [dict(entry, own=len(entry['keywords']),
-                  keywords=entry['keywords'] + german.get(entry['name'], []) + specific.get(entry['name'], []))
+                  keywords=entry['keywords'] + german.get(entry['name'], []) + specific.get(entry['name'], [])
+                  + belgian.get(entry['name'], []))
              for entry in data['keywordLists']]
     names = [entry['name'] for entry in lists]
     if len(set(names)) != len(names):
@@ -48,7 +50,7 @@ def main():
     for step in data['expenseChain']:
         if step['texts'] not in ('CD', 'CDM'):
             sys.exit('unknown texts ' + step['texts'])
-    for name in list(german) + list(specific):
+    for name in list(german) + list(specific) + list(belgian):
         if name not in known:
             sys.exit('keywords for unknown list ' + name)
     wording = data['paymentWording']
@@ -95,6 +97,7 @@ def main():
     header.append('inline constexpr int usCompanyKeywordCount = %d;\n' % len(data['usCompanyKeywords']))
     header.append('inline constexpr int germanKeywordCount = %d;\n' % sum(len(v) for v in german.values()))
     header.append('inline constexpr int specificKeywordCount = %d;\n' % sum(len(v) for v in specific.values()))
+    header.append('inline constexpr int belgianKeywordCount = %d;\n' % sum(len(v) for v in belgian.values()))
     header.append('inline constexpr int movementWordCount = %d;\n' % len(movement))
     header.append('inline constexpr int companionRuleCount = %d;\n' % len(rules))
     header.append('inline constexpr int notSearchedCount = %d;\n' % len(wording['notSearched']))

@@ -42,8 +42,8 @@ class TestCategorizationSample : public QObject
         int cascadeHitsWithModel;
         int cascadeSureMissesWithModel;
     };
-    static constexpr Floors sampleFloors{96, 4, 96, 4, 132, 4};
-    static constexpr Floors ownFloors{265, 6, 265, 6, 331, 9};
+    static constexpr Floors sampleFloors{109, 1, 109, 1, 141, 2};
+    static constexpr Floors ownFloors{283, 2, 283, 2, 344, 4};
 
     struct Counts
     {

@@ -366,9 +366,13 @@ void TestSmartCategorizationService::fewerConfidentWrongCategories_data()
     QTest::newRow("whole words: a train ticket") << "-14.60" << none << "Achat Bancontact TRAIN NAMUR-LIEGE 05/03"
                                                  << none << C::transport << Src::builtInRules << true;
     // Generic words never decide alone.
+    // "AZ" (algemeen ziekenhuis) names the hospital; the non-profit's form says nothing.
+    QTest::newRow("generic: a hospital non-profit is a hospital, no charity")
+        << "-60" << "AZ Herentals vzw" << "Overschrijving naar BE12 0017 1111 2222" << "Raadpleging 12/03" << C::health
+        << Src::builtInRules << true;
     // The model is not sure here: the non-profit's form answers late, and below 0.8.
-    QTest::newRow("generic: a hospital non-profit is no sure charity")
-        << "-60" << "AZ Herentals vzw" << "Overschrijving naar BE12 0017 1111 2222" << "Raadpleging 12/03" << C::charity
+    QTest::newRow("generic: a non-profit alone is no sure charity")
+        << "-60" << "Kravo vzw" << "Overschrijving naar BE12 0017 1111 2222" << "Factuur 12/03" << C::charity
         << Src::builtInRules << false;
     QTest::newRow("generic: a sports club non-profit")
         << "-150" << "Hockeyclub Gapaard vzw" << "Overschrijving naar BE33 0017 3333 4444" << "Lidgeld 2025" << C::sports

@@ -232,6 +232,41 @@ private Q_SLOTS:
     }
     void keywordsInTheirContext() { checkCase(); }
 
+    // Names and wording of Belgian bodies and services that decide beside a more general word.
+    void belgianNamesAndWording_data()
+    {
+        addCaseColumns();
+        const QString none;
+        QTest::newRow("Dirk the person") << "-20" << "Dirk Janssens" << "Overschrijving naar" << "Voor het weekend"
+                                         << "transfers@0.6";
+        QTest::newRow("Dirk the supermarket") << "-31" << none << "Betaling met debetkaart DIRK ROTTERDAM" << none
+                                              << "groceries/supermarket@0.95";
+        QTest::newRow("Bakker the person") << "-40" << "Sofie Bakker" << "Terug voor gisteren" << none << "other@0.3";
+        QTest::newRow("a federal public service beside transport words")
+            << "-45" << "FOD Mobiliteit en Vervoer" << "Overschrijving naar" << "Attest" << "government@0.85";
+        QTest::newRow("the federal tax office") << "-310" << "SPF Finances" << "Virement vers" << "Précompte"
+                                                << "taxes@0.9";
+        QTest::newRow("social contributions of the self-employed")
+            << "-820" << "Partena Professional" << "Domiciliation"
+            << "Cotisations sociales trimestre 3" << "taxes@0.9";
+        QTest::newRow("service vouchers") << "-180" << "Pluxee" << "Bestelling dienstencheques 20 stuks" << none
+                                          << "housing@0.85";
+        QTest::newRow("titres-services") << "-90" << none << "Commande titres-services Sodexo" << none << "housing@0.85";
+        QTest::newRow("rent a car is no rent") << "-210" << none << "Card payment BUDGET RENT A CAR MALAGA" << none
+                                               << "travel/carRental@0.95";
+        QTest::newRow("a grid operator") << "-75" << "Fluvius" << "Europese domiciliëring" << none << "utilities@0.95";
+        QTest::newRow("the waste collector") << "-36" << "IVAGO" << "Diftar ledigingen" << none << "utilities@0.95";
+        QTest::newRow("an AZ hospital") << "-55" << "AZ Groeninge" << "Factuur" << none << "health/hospital@0.95";
+        QTest::newRow("a care home") << "-1600" << "WZC De Linde" << "Verblijfsfactuur" << none << "health@0.9";
+        QTest::newRow("a private loan repaid to you") << "200" << "Wim Claes" << "Overschrijving van"
+                                                      << "Terugbetaling lening" << "transfers@0.8";
+        QTest::newRow("a loan repaid by you") << "-200" << "Wim Claes" << "Overschrijving naar"
+                                              << "Terugbetaling lening" << "loans@0.9";
+        QTest::newRow("salary of a civil servant") << "2400" << "Stad Gent" << "Overschrijving van"
+                                                   << "Bezoldiging oktober" << "salary/netSalary@0.95";
+    }
+    void belgianNamesAndWording() { checkCase(); }
+
     // Several lists match: the most specific keyword decides, not the list that comes first.
     void mostSpecificMatchWins_data()
     {
@@ -431,7 +466,7 @@ private Q_SLOTS:
         }
         QCOMPARE(names.size(), 101);
         QCOMPARE(own, 786);
-        QCOMPARE(all, 786 + germanKeywordCount + specificKeywordCount);
+        QCOMPARE(all, 786 + germanKeywordCount + specificKeywordCount + belgianKeywordCount);
         QVERIFY(germanKeywordCount >= 50);
         QCOMPARE(specificKeywordCount, 11);
         QCOMPARE(trailingBlank, (QStringList{u"ah "_qs, u"plus "_qs, u"coop "_qs, u"pizza "_qs, u"il "_qs, u"bar "_qs,
