@@ -80,18 +80,30 @@ std::optional<QString> decodeText(const QByteArray &bytes, TextEncoding encoding
     case TextEncoding::isoLatin1:
         return QString::fromLatin1(bytes);
     case TextEncoding::windowsCP1252: {
-        QString text(bytes.size(), Qt::Uninitialized);
-        QChar *out = text.data();
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
+        // Latin 1 but for 0x80-0x9F: widen the whole (quickly), then put those right.
+        QString text = QString::fromLatin1(bytes);
+        QChar *out = nullptr;
+        const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n;) {
+            if (i + 8 <= n) {
+                quint64 word;
+                std::memcpy(&word, in + i, sizeof word);
+                if ((word & 0x8080808080808080ULL) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const unsigned char byte = in[i];
             if (byte >= 0x80 && byte <= 0x9F) {
                 const char16_t mapped = cp1252High[byte - 0x80];
                 if (mapped == 0)
                     return std::nullopt;
+                if (!out)
+                    out = text.data();
                 out[i] = QChar(mapped);
-            } else {
-                out[i] = QChar(char16_t(byte));
             }
+            ++i;
         }
         return text;
     }
