@@ -11,6 +11,17 @@ static constexpr char16_t cp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
+// Whether the eight bytes from `i` (of `n`) are there and all ASCII: text is mostly
+// ASCII, which every encoding here reads unchanged, so it is stepped over a word at a time.
+static bool isAsciiWord(const unsigned char *p, qsizetype i, qsizetype n)
+{
+    if (i + 8 > n)
+        return false;
+    quint64 word;
+    std::memcpy(&word, p + i, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF,
 // no truncated sequence.
 static bool isWellFormedUtf8(QByteArrayView bytes)
@@ -19,14 +30,9 @@ static bool isWellFormedUtf8(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time.
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
+        if (isAsciiWord(p, i, n)) {
+            i += 8;
+            continue;
         }
         const unsigned char b = p[i];
         if (b < 0x80) {
@@ -86,13 +92,9 @@ std::optional<QString> decodeText(const QByteArray &bytes, TextEncoding encoding
         const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
         const qsizetype n = bytes.size();
         for (qsizetype i = 0; i < n;) {
-            if (i + 8 <= n) {
-                quint64 word;
-                std::memcpy(&word, in + i, sizeof word);
-                if ((word & 0x8080808080808080ULL) == 0) {
-                    i += 8;
-                    continue;
-                }
+            if (isAsciiWord(in, i, n)) {
+                i += 8;
+                continue;
             }
             const unsigned char byte = in[i];
             if (byte >= 0x80 && byte <= 0x9F) {
@@ -139,11 +141,7 @@ void appendDecodedText(QString &out, QByteArrayView bytes, TextEncoding encoding
     qsizetype i = 0;
     // Statement text is mostly ASCII, which every encoding here widens unchanged: eight
     // bytes at a time while none has its top bit set.
-    while (i + 8 <= n) {
-        quint64 word;
-        std::memcpy(&word, in + i, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            break;
+    while (isAsciiWord(in, i, n)) {
         for (int k = 0; k < 8; ++k)
             p[k] = QChar(char16_t(in[i + k]));
         p += 8;
