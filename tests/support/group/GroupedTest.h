@@ -19,9 +19,9 @@ int run(const char *name, int argc, char **argv);
 #error "Qt Test defines its main() differently here: build with -DTILLWISE_GROUP_TESTS=OFF"
 #endif
 #undef QTEST_MAIN_WRAPPER
-// The names carry a number of their own: a batched build compiles several tests as one unit.
-#define TILLWISE_GROUPED_MAIN(number, TestObject, ...) \
-    static int groupedTestMain##number(int argc, char *argv[]) \
+// The names carry the test's class: a batched build compiles several tests as one unit.
+#define QTEST_MAIN_WRAPPER(TestObject, ...) \
+    static int groupedTestMain_##TestObject(int argc, char *argv[]) \
     { \
         TESTLIB_SELFCOVERAGE_START(#TestObject) \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>(); \
@@ -30,6 +30,5 @@ int run(const char *name, int argc, char **argv);
         QTEST_SET_MAIN_SOURCE_PATH \
         return QTest::qExec(&tc, argc, argv); \
     } \
-    [[maybe_unused]] static const bool groupedTestAdded##number = TestGroup::add(__FILE__, &groupedTestMain##number);
-#define TILLWISE_GROUPED_MAIN_NUMBERED(number, ...) TILLWISE_GROUPED_MAIN(number, __VA_ARGS__)
-#define QTEST_MAIN_WRAPPER(...) TILLWISE_GROUPED_MAIN_NUMBERED(__COUNTER__, __VA_ARGS__)
+    [[maybe_unused]] static const bool groupedTestAdded_##TestObject = \
+        TestGroup::add(__FILE__, &groupedTestMain_##TestObject);
