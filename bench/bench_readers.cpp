@@ -2,10 +2,13 @@
 // and OFX at 10,000 and 100,000 transactions, and a file of about 45 MB of each.
 //
 // Each case runs in a fresh process (this program started again with the case and a
-// file), so that its peak resident size (getrusage) is its own: the process reads the
-// file, notes its size so far, parses three times and reports the fastest parse and the
-// peak. "above start" is what parsing added to the file's bytes already in memory; "cpu"
-// is the CPU time of the fastest parse, which the load of a shared machine disturbs less.
+// file), so that its peak resident size (getrusage) is its own: the process notes its
+// size, reads the file, parses three times and reports the fastest parse and the peak.
+// "peak" is the process's, libraries and all; "over base" is the peak above the size
+// before the file was read, over the file's size: the file's bytes and the parse, what
+// reading a statement costs. "parse" is what parsing added to the bytes already in
+// memory; "cpu" is the CPU time of the fastest parse, which the load of a shared machine
+// disturbs less.
 #include "core/HugePageHeap.h"
 #include "import/CODAParser.h"
 #include "import/MT940Parser.h"
@@ -43,6 +46,8 @@ static ImportResult parse(const QByteArray &format, const QByteArray &data)
 // The child: one format, one file.
 static int runCase(const QByteArray &format, const QString &path)
 {
+    // Resident now, not the peak: a child's peak starts at its parent's size.
+    const double base = benchmemory::statusKilobytes("VmRSS:") / 1024.0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 1;
@@ -70,10 +75,11 @@ static int runCase(const QByteArray &format, const QString &path)
             firstPeak = benchmemory::peakRssMB();
     }
     const double fileMegabytes = double(data.size()) / (1024.0 * 1024.0);
-    std::printf("%-6s %8lld rows %7.1f MB file  %8.1f ms (cpu %7.1f ms)  peak %7.1f MB (%4.2fx file)  above start %7.1f MB  "
-                "%lld warnings\n",
+    std::printf("%-6s %8lld rows %7.1f MB file  %8.1f ms (cpu %7.1f ms)  peak %7.1f MB, over base %7.1f MB (%4.2fx file)"
+                "  parse %7.1f MB (%4.2fx)  %lld warnings\n",
                 format.constData(), qlonglong(rows), fileMegabytes, double(best) / 1e6, double(bestCpu) / 1e6, firstPeak,
-                firstPeak / fileMegabytes, firstPeak - start, qlonglong(warnings));
+                firstPeak - base, (firstPeak - base) / fileMegabytes, firstPeak - start,
+                (firstPeak - start) / fileMegabytes, qlonglong(warnings));
     return 0;
 }
 
@@ -94,13 +100,13 @@ int main(int argc, char **argv)
     // "--only mt940" (or ofx, coda) measures one format, for profiling.
     const QString only = args.size() == 3 && args[1] == u"--only" ? args[2] : QString();
     QTemporaryDir dir;
-    // Rows that make a file of about 45 MB, from the bytes a row takes in each format.
-    const std::pair<const char *, int> fullSize[] = {{"mt940", 45 * 1024 * 1024 / 165},
-                                                     {"ofx", 45 * 1024 * 1024 / 150},
-                                                     {"coda", 45 * 1024 * 1024 / 390}};
-    for (const auto &[format, bigRows] : fullSize) {
+    for (const char *format : {"mt940", "ofx", "coda"}) {
         if (!only.isEmpty() && only != QLatin1String(format))
             continue;
+        // Rows that make a file of 45 MB, from the bytes a row takes in a sample.
+        constexpr int sampleRows = 2000;
+        const double rowBytes = double(generate(format, sampleRows).size()) / sampleRows;
+        const int bigRows = int(45.0 * 1024 * 1024 / rowBytes);
         for (int rows : {10000, 100000, bigRows}) {
             const QString path = dir.filePath(QStringLiteral("%1-%2").arg(format).arg(rows));
             if (QProcess::execute(app.applicationFilePath(), {QStringLiteral("--make"), QString::fromLatin1(format),

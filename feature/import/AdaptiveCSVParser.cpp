@@ -27,9 +27,10 @@ const QString &euro()
     return code;
 }
 
+// Only "N" and "A" lower-case to "n" and "a", so three letters compare as lower case.
 bool isNan(const std::optional<QString> &text)
 {
-    return text && text->toLower() == u"nan";
+    return text && text->size() == 3 && text->compare(u"nan", Qt::CaseInsensitive) == 0;
 }
 
 // The columns of one role, best first: by the bank header table's rank of their header
@@ -476,6 +477,27 @@ AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(CSVStructure &&structure, c
     return finished(std::move(rows));
 }
 
+AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(const DelimiterDetector::Layout &layout,
+                                                     const ColumnMapping &mapping) const
+{
+    Rows rows;
+    LineReader reader(mapping, layout.headers, rows.warnings);
+    QList<qint64> shortLines;
+    rows.transactions.reserve(layout.records.size() - layout.header.index - 1);
+    for (qsizetype i = layout.header.index + 1; i < layout.records.size(); ++i) {
+        const qint64 number = layout.records[i].line;
+        const std::optional<QStringList> cells = layout.dataCells(i);
+        if (!cells)
+            shortLines.append(number);
+        else if (std::optional<Transaction> transaction = reader.read(*cells, number))
+            rows.transactions.append(std::move(*transaction));
+        else
+            ++rows.skippedLineCount;
+    }
+    countShortLines(rows, shortLines);
+    return finished(std::move(rows));
+}
+
 AdaptiveCSVParser::DetectedColumns AdaptiveCSVParser::detectColumns(const QByteArray &data) const
 {
     CSVStructure structure = delimiterDetector.detect(data);
@@ -514,14 +536,29 @@ static bool parserReads(const ColumnClassifier::Classification &classification)
 
 ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data) const
 {
-    return parseAdaptive(data, delimiterDetector.detect(data));
+    return parseAdaptive(data, delimiterDetector.layout(data));
 }
 
 ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data, CSVStructure structure) const
 {
-    ColumnClassifier::Classification held = columnClassifier.classify(structure);
+    const CSVStructure &head = structure;
+    return adaptiveResult(data, head, [&](const ColumnMapping &mapping) { return parseRows(std::move(structure), mapping); });
+}
+
+ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data, DelimiterDetector::Layout layout) const
+{
+    const CSVStructure head = DelimiterDetector::structure(layout, headDataLines);
+    return adaptiveResult(data, head, [&](const ColumnMapping &mapping) { return parseRows(layout, mapping); });
+}
+
+// The roles told from the head's samples, then the rows read by `readRows(mapping)`
+// when sure enough.
+template<typename ReadRows>
+ImportResult AdaptiveCSVParser::adaptiveResult(const QByteArray &data, const CSVStructure &head, ReadRows readRows) const
+{
+    ColumnClassifier::Classification held = columnClassifier.classify(head);
     if (held.confidence < autoParseConfidence && languageModel) {
-        std::optional<ColumnClassifier::Classification> proposal = columnClassifier.classifyWithAI(structure, *languageModel);
+        std::optional<ColumnClassifier::Classification> proposal = columnClassifier.classifyWithAI(head, *languageModel);
         if (proposal && parserReads(*proposal))
             held = std::move(*proposal);
     }
@@ -531,7 +568,7 @@ ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data, CSVStructu
     result.detectedBank = BankSource::unknown;
     result.needsUserConfirmation = true;
     // Kept before the rows consume the structure.
-    result.csvHead = ImportResult::headOf(structure);
+    result.csvHead = ImportResult::headOf(head);
     if (held.confidence >= autoParseConfidence) {
         ColumnMapping mapping;
         for (const DetectedColumn &column : held.columns) {
@@ -539,7 +576,7 @@ ImportResult AdaptiveCSVParser::parseAdaptive(const QByteArray &data, CSVStructu
                 mapping.insert(column.id, column.assignedRole);
         }
         try {
-            Rows rows = parseRows(std::move(structure), mapping);
+            Rows rows = readRows(mapping);
             result.transactions = std::move(rows.transactions);
             result.skippedLineCount = rows.skippedLineCount;
             result.warnings = std::move(rows.warnings);

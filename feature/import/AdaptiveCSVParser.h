@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -75,13 +76,23 @@ public:
     Rows parseRows(const CSVStructure &structure, const ColumnMapping &mapping) const;
     // The same, letting go of the structure's text and cells as the rows are made.
     Rows parseRows(CSVStructure &&structure, const ColumnMapping &mapping) const;
+    // The same over a layout, each line split as it is read: the cells of the whole
+    // file are never held at once.
+    Rows parseRows(const DelimiterDetector::Layout &layout, const ColumnMapping &mapping) const;
 
     // The automatic path: structure detection (its errors are thrown), column roles,
     // the model when the roles are unsure, then the rows when sure enough; otherwise
     // the result asks the user to confirm the columns. Blocks: run it in a worker.
     ImportResult parseAdaptive(const QByteArray &data) const;
-    // The same over the structure already detected in `data`.
+    // The same over the structure or the layout already detected in `data`.
     ImportResult parseAdaptive(const QByteArray &data, CSVStructure structure) const;
+    ImportResult parseAdaptive(const QByteArray &data, DelimiterDetector::Layout layout) const;
+
+    // The data lines the column roles are told from (their samples, the model's prompt)
+    // and the result's head is kept of: no more of a layout is split before the rows.
+    static constexpr qsizetype headDataLines =
+        std::max({qsizetype(ColumnClassifier::sampleLines), qsizetype(ColumnClassifier::modelSampleLines),
+                  ImportResult::keptHeadRows});
 
     DetectedColumns detectColumns(const QByteArray &data) const;
     QList<Transaction> reparseWithMapping(const QByteArray &data, const ColumnMapping &mapping) const;
@@ -102,6 +113,8 @@ public:
 private:
     struct LineReader;
     Rows finished(Rows rows) const;
+    template<typename ReadRows>
+    ImportResult adaptiveResult(const QByteArray &data, const CSVStructure &head, ReadRows readRows) const;
 };
 
 // The amount of a CSV cell: blanks, euro signs and a leading or trailing currency code

@@ -14,12 +14,12 @@
 namespace {
 
 // What the pool finds before the remembered mappings are asked: the rows of a known
-// bank layout, else the file's structure (none when detection failed; the automatic
-// path then reports it).
+// bank layout, else the file's layout (none when detection failed; the automatic path
+// then reports it).
 struct FirstRead
 {
     std::optional<ImportResult> known;
-    std::optional<CSVStructure> structure;
+    std::optional<DelimiterDetector::Layout> layout;
 };
 
 // Calls `step` on `context`'s thread once `future` finishes; nothing when the context
@@ -115,6 +115,10 @@ std::optional<ImportResult> CSVParser::readKnownLayout(const QByteArray &data)
     const BankSource bank = detectBank(data);
     if (bank == BankSource::unknown)
         return std::nullopt;
+    // Many banks' exports have a "Datum" and a "Bedrag": one that Crelan's reader could
+    // read no row of is not decoded and split for it.
+    if (bank == BankSource::crelan && !CrelanParser::mayHoldRows(data))
+        return std::nullopt;
     try {
         BankCSVParser::Rows rows = parseRows(data, bank);
         ImportResult result;
@@ -152,7 +156,7 @@ QFuture<ImportResult> CSVParser::parseAdaptive(const QByteArray &data, ColumnMap
         read.known = readKnownLayout(data);
         if (!read.known) {
             try {
-                read.structure = parser.delimiterDetector.detect(data);
+                read.layout.emplace(parser.delimiterDetector.layout(data));
             } catch (const CSVParserError &) {
             }
         }
@@ -165,13 +169,12 @@ QFuture<ImportResult> CSVParser::parseAdaptive(const QByteArray &data, ColumnMap
             return;
         }
         const std::shared_ptr<ColumnMappingProfile> profile =
-            read.structure ? mappingStore->findMapping(read.structure->headers) : nullptr;
+            read.layout ? mappingStore->findMapping(read.layout->headers) : nullptr;
         const std::optional<ColumnMapping> mapping = profile ? profile->mapping() : std::nullopt;
         if (!mapping) {
-            std::optional<CSVStructure> structure = std::move(read.structure);
-            whenFinished(inPool([parser, data, structure = std::move(structure)]() mutable {
-                             return structure ? parser.parseAdaptive(data, std::move(*structure))
-                                              : parser.parseAdaptive(data);
+            std::optional<DelimiterDetector::Layout> layout = std::move(read.layout);
+            whenFinished(inPool([parser, data, layout = std::move(layout)]() mutable {
+                             return layout ? parser.parseAdaptive(data, std::move(*layout)) : parser.parseAdaptive(data);
                          }),
                          mappingStore, [promise](QFuture<ImportResult> parsed) {
                              settle(*promise, [&] { return parsed.takeResult(); });
@@ -179,11 +182,10 @@ QFuture<ImportResult> CSVParser::parseAdaptive(const QByteArray &data, ColumnMap
             return;
         }
         // A remembered mapping that no longer fits is reported, not bypassed.
-        const QStringList headers = read.structure->headers;
+        const QStringList headers = read.layout->headers;
         const BankSource bank = fromRawValue<BankSource>(profile->bankSource()).value_or(BankSource::unknown);
-        whenFinished(inPool([parser, structure = std::move(*read.structure), mapping = *mapping,
-                                        bank]() mutable {
-                         AdaptiveCSVParser::Rows rows = parser.parseRows(std::move(structure), mapping);
+        whenFinished(inPool([parser, layout = std::move(*read.layout), mapping = *mapping, bank] {
+                         AdaptiveCSVParser::Rows rows = parser.parseRows(layout, mapping);
                          ImportResult result;
                          result.transactions = std::move(rows.transactions);
                          result.skippedLineCount = rows.skippedLineCount;

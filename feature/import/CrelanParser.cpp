@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QUuid>
 
+#include <cstring>
+
 namespace {
 
 std::optional<QString> usable(const QStringList &cells, const QHash<QString, int> &columns, QStringView name)
@@ -43,7 +45,38 @@ QString withoutDiacritics(const QString &text)
     return kept.normalized(QString::NormalizationForm_C);
 }
 
+// The ASCII `name` in `data`, double quotes allowed between its letters (a cell drops
+// them); the letters of every decoding read here are its bytes.
+bool holdsName(QByteArrayView data, QByteArrayView name)
+{
+    const char *const begin = data.data();
+    const char *const end = begin + data.size();
+    for (const char *at = begin; at < end;) {
+        at = static_cast<const char *>(std::memchr(at, name[0], size_t(end - at)));
+        if (!at)
+            return false;
+        const char *p = at + 1;
+        qsizetype matched = 1;
+        while (matched < name.size() && p < end) {
+            if (*p == name[matched])
+                ++matched;
+            else if (*p != '"')
+                break;
+            ++p;
+        }
+        if (matched == name.size())
+            return true;
+        ++at;
+    }
+    return false;
+}
+
 } // namespace
+
+bool CrelanParser::mayHoldRows(QByteArrayView data)
+{
+    return holdsName(data, "Tegenpartij") || holdsName(data, "Mededeling") || holdsName(data, "Type verrichting");
+}
 
 QStringList CrelanParser::parseCSVLine(QStringView line)
 {
@@ -77,6 +110,11 @@ BankCSVParser::Rows CrelanParser::parseRows(const QByteArray &data) const
         columns.insert(trimmedWhitespace(header[i]), i);  // a repeated header: the later column wins
     if (!columns.contains(QStringLiteral("Datum")) || !columns.contains(QStringLiteral("Bedrag")))
         throw CSVParserError::invalidFormat(L10n::string(u"error_csv_detail_missing_columns"));
+    // Without a column to describe a row, every row would be left out: say so before
+    // reading them (another bank's export with a "Datum" and a "Bedrag" lands here).
+    if (!columns.contains(QStringLiteral("Tegenpartij")) && !columns.contains(QStringLiteral("Mededeling"))
+        && !columns.contains(QStringLiteral("Type verrichting")))
+        throw CSVParserError::noTransactionsFound();
 
     const QString euro = QStringLiteral("EUR");
     const QDateTime importedAt = Clock::now();

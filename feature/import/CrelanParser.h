@@ -2,6 +2,7 @@
 
 #include "import/BankCSVParser.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -20,6 +21,11 @@ public:
     // invalidEncoding when no decoding holds ";"; invalidFormat with the file-empty or
     // missing-columns detail; noTransactionsFound when no line gives a row.
     Rows parseRows(const QByteArray &data) const override;
+
+    // False only when no header of the file can name a column a row's text comes from
+    // ("Tegenpartij", "Mededeling", "Type verrichting"), so that parseRows() would read
+    // no row; a look at the bytes, without decoding them.
+    static bool mayHoldRows(QByteArrayView data);
 
     static QStringList parseCSVLine(QStringView line);
     // Trimmed, diacritics folded away (é to e), blanks made one space; none when empty.

@@ -249,7 +249,15 @@ QStringList DelimiterDetector::splitRecord(QStringView line, QChar delimiter, qs
     return cells;
 }
 
-CSVStructure DelimiterDetector::detect(const QByteArray &data) const
+std::optional<QStringList> DelimiterDetector::Layout::dataCells(qsizetype i) const
+{
+    QStringList cells = splitRecord(record(i), delimiter, header.expectedCellCount);
+    if (cells.size() < header.expectedCellCount - 1)
+        return std::nullopt;
+    return cells;
+}
+
+DelimiterDetector::Layout DelimiterDetector::layout(const QByteArray &data) const
 {
     auto [text, encoding] = decode(data);
     if (!readsAsText(text))
@@ -258,28 +266,50 @@ CSVStructure DelimiterDetector::detect(const QByteArray &data) const
     if (lines.size() < 2)
         throw CSVParserError::invalidFormat(L10n::string(u"error_csv_detail_too_few_lines"));
 
-    CSVStructure structure;
-    structure.delimiter = detectDelimiter(lines);
-    structure.encoding = encoding;
-    const HeaderRow header = detectHeaderRow(lines, structure.delimiter);
-    structure.headerRowIndex = header.index;
-    for (const QString &cell : parseCSVLine(lines[header.index], structure.delimiter))
-        structure.headers.append(trimmedWhitespace(cell));
-    const int fewestCells = header.expectedCellCount - 1;
+    Layout layout;
+    layout.delimiter = detectDelimiter(lines);
+    layout.encoding = encoding;
+    layout.header = detectHeaderRow(lines, layout.delimiter);
+    for (const QString &cell : parseCSVLine(lines[layout.header.index], layout.delimiter))
+        layout.headers.append(trimmedWhitespace(cell));
     const QList<qint64> numbers = lineNumbers(text, lines);
-    structure.dataLines.reserve(lines.size() - header.index - 1);
-    structure.dataLineNumbers.reserve(lines.size() - header.index - 1);
-    for (qsizetype i = header.index + 1; i < lines.size(); ++i) {
-        QStringList cells = splitRecord(lines[i], structure.delimiter, header.expectedCellCount);
-        if (cells.size() >= fewestCells) {
-            structure.dataLines.append(std::move(cells));
-            structure.dataLineNumbers.append(numbers[i]);
+    layout.records.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        layout.records.append({lines[i].data() - text.constData(), lines[i].size(), numbers[i]});
+    layout.text = std::move(text);
+    // A file without one data line fails here, as the whole structure would.
+    bool holdsData = false;
+    for (qsizetype i = layout.header.index + 1; i < layout.records.size() && !holdsData; ++i)
+        holdsData = layout.dataCells(i).has_value();
+    if (!holdsData)
+        throw CSVParserError::noTransactionsFound();
+    return layout;
+}
+
+CSVStructure DelimiterDetector::structure(Layout layout, qsizetype mostDataLines)
+{
+    CSVStructure structure;
+    structure.delimiter = layout.delimiter;
+    structure.encoding = layout.encoding;
+    structure.headerRowIndex = layout.header.index;
+    structure.headers = std::move(layout.headers);
+    const qsizetype after = layout.records.size() - layout.header.index - 1;
+    const qsizetype kept = mostDataLines < 0 ? after : std::min(after, mostDataLines);
+    structure.dataLines.reserve(kept);
+    structure.dataLineNumbers.reserve(kept);
+    for (qsizetype i = layout.header.index + 1; i < layout.records.size() && structure.dataLines.size() != kept; ++i) {
+        if (std::optional<QStringList> cells = layout.dataCells(i)) {
+            structure.dataLines.append(std::move(*cells));
+            structure.dataLineNumbers.append(layout.records[i].line);
         } else {
-            structure.shortLineNumbers.append(numbers[i]);
+            structure.shortLineNumbers.append(layout.records[i].line);
         }
     }
-    if (structure.dataLines.isEmpty())
-        throw CSVParserError::noTransactionsFound();
-    structure.rawContent = std::move(text);
+    structure.rawContent = std::move(layout.text);
     return structure;
+}
+
+CSVStructure DelimiterDetector::detect(const QByteArray &data) const
+{
+    return structure(layout(data));
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
 #include <utility>
 
 // Finds the layout of a CSV file of unknown origin: encoding, records, delimiter and
@@ -26,6 +27,29 @@ public:
         bool operator==(const HeaderRow &) const = default;
     };
 
+    // A file's text and where its records and header are, found before any data line is
+    // split into cells, so that the rows can be read one line at a time.
+    struct Layout
+    {
+        struct Record
+        {
+            qsizetype start = 0;  // in `text`
+            qsizetype size = 0;
+            qint64 line = 1;      // the file line (from 1) it begins on
+        };
+
+        QString text;             // the whole decoded text
+        TextEncoding encoding = TextEncoding::utf8;
+        QChar delimiter;
+        HeaderRow header;
+        QStringList headers;      // trimmed header cells
+        QList<Record> records;    // every non-blank record, the header's among them
+
+        QStringView record(qsizetype i) const { return QStringView(text).sliced(records[i].start, records[i].size); }
+        // The cells of record i (untrimmed), or none when it has too few to be data.
+        std::optional<QStringList> dataCells(qsizetype i) const;
+    };
+
     static constexpr int delimiterSampleLines = 10;
     static constexpr int headerSampleLines = 20;
     static constexpr int fewestHeaderCells = 3;
@@ -33,6 +57,11 @@ public:
     // The whole structure. invalidEncoding, invalidFormat (not text, too few lines) or
     // noTransactionsFound when no line after the header has enough cells.
     CSVStructure detect(const QByteArray &data) const;
+    // The layout detect() finds, with the same failures, its data lines not split yet.
+    Layout layout(const QByteArray &data) const;
+    // The structure of a layout, as detect() gives it. With `mostDataLines`, a head of
+    // it: the first data lines only, and the short lines met before the last of them.
+    static CSVStructure structure(Layout layout, qsizetype mostDataLines = -1);
 
     // The text and its encoding: strict UTF-8 (a byte order mark dropped), else
     // Windows-1252, else ISO Latin 1; the first that gives a non-empty text holding

@@ -140,11 +140,12 @@ static bool isSubfieldCode(QStringView text, qsizetype at)
 }
 
 // The sub-field codes replaced by a space, then the whitespace normalised, in one pass
-// written straight into the result: it is never longer than the text.
+// into a buffer (it is never longer than the text), then copied at its size: the row
+// keeps it, and a block shrunk in place would leave a gap beside it for every row.
 static QString cleanedInformation(QStringView text)
 {
-    QString result(text.size(), Qt::Uninitialized);
-    QChar *const begin = result.data();
+    QVarLengthArray<QChar, 512> buffer(text.size());
+    QChar *const begin = buffer.data();
     QChar *out = begin;
     bool pendingSpace = false;
     qsizetype i = 0;
@@ -166,10 +167,7 @@ static QString cleanedInformation(QStringView text)
         }
         ++i;
     }
-    result.truncate(out - begin);
-    // Kept for the row's life: give back what the sub-field codes and spaces took.
-    result.squeeze();
-    return result;
+    return QString(begin, out - begin);
 }
 
 static Information readInformation(QStringView raw)
@@ -227,10 +225,8 @@ static Information readInformation(QStringView raw)
         }
         start = end + 1;
     }
-    if (info.counterparty) {
-        description.squeeze();
-        info.description = std::move(description);
-    }
+    if (info.counterparty)
+        info.description = QString(description.constData(), description.size());  // at its size, kept
     return info;
 }
 

@@ -11,6 +11,17 @@ static constexpr char16_t cp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
+// Whether the eight bytes from `i` (of `n`) are there and all ASCII: text is mostly
+// ASCII, which every encoding here reads unchanged, so it is stepped over a word at a time.
+static bool isAsciiWord(const unsigned char *p, qsizetype i, qsizetype n)
+{
+    if (i + 8 > n)
+        return false;
+    quint64 word;
+    std::memcpy(&word, p + i, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF,
 // no truncated sequence.
 static bool isWellFormedUtf8(QByteArrayView bytes)
@@ -19,14 +30,9 @@ static bool isWellFormedUtf8(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time.
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
+        if (isAsciiWord(p, i, n)) {
+            i += 8;
+            continue;
         }
         const unsigned char b = p[i];
         if (b < 0x80) {
@@ -80,18 +86,26 @@ std::optional<QString> decodeText(const QByteArray &bytes, TextEncoding encoding
     case TextEncoding::isoLatin1:
         return QString::fromLatin1(bytes);
     case TextEncoding::windowsCP1252: {
-        QString text(bytes.size(), Qt::Uninitialized);
-        QChar *out = text.data();
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
+        // Latin 1 but for 0x80-0x9F: widen the whole (quickly), then put those right.
+        QString text = QString::fromLatin1(bytes);
+        QChar *out = nullptr;
+        const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n;) {
+            if (isAsciiWord(in, i, n)) {
+                i += 8;
+                continue;
+            }
+            const unsigned char byte = in[i];
             if (byte >= 0x80 && byte <= 0x9F) {
                 const char16_t mapped = cp1252High[byte - 0x80];
                 if (mapped == 0)
                     return std::nullopt;
+                if (!out)
+                    out = text.data();
                 out[i] = QChar(mapped);
-            } else {
-                out[i] = QChar(char16_t(byte));
             }
+            ++i;
         }
         return text;
     }
@@ -127,11 +141,7 @@ void appendDecodedText(QString &out, QByteArrayView bytes, TextEncoding encoding
     qsizetype i = 0;
     // Statement text is mostly ASCII, which every encoding here widens unchanged: eight
     // bytes at a time while none has its top bit set.
-    while (i + 8 <= n) {
-        quint64 word;
-        std::memcpy(&word, in + i, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            break;
+    while (isAsciiWord(in, i, n)) {
         for (int k = 0; k < 8; ++k)
             p[k] = QChar(char16_t(in[i + k]));
         p += 8;

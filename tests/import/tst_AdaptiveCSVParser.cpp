@@ -70,6 +70,8 @@ private Q_SLOTS:
     void modelAnswerTheParserCannotReadIsNoAnswer();
     void modelAnswerTheParserReadsIsParsed();
     void reparseWithMappingAndDetectColumns();
+    void lineByLineReadsAsTheWholeStructure_data();
+    void lineByLineReadsAsTheWholeStructure();
     void datesOnTwoThreads();
 };
 
@@ -584,6 +586,67 @@ void TestAdaptiveCSVParser::datesOnTwoThreads()
     QFuture<int> b = QtConcurrent::run(work);
     QCOMPARE(a.result(), 2000);
     QCOMPARE(b.result(), 2000);
+}
+
+// What a read gives, without the fresh ids.
+static QStringList readable(const QList<Transaction> &rows)
+{
+    QStringList lines;
+    for (const Transaction &t : rows) {
+        lines << QStringList{t.date().toString(Qt::ISODate), t.amount().toString(), t.description(),
+                             t.counterparty().value_or(u"-"_qs), t.communication().value_or(u"-"_qs), t.currency(),
+                             t.counterpartyAccountNumber().value_or(u"-"_qs), t.categoryRawValue().value_or(u"-"_qs)}
+                     .join(u'|');
+    }
+    return lines;
+}
+
+void TestAdaptiveCSVParser::lineByLineReadsAsTheWholeStructure_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray header = "Datum;Bedrag;Tegenpartij;Mededeling\n";
+    QByteArray longFile = header;
+    for (int i = 1; i <= 12; ++i) {
+        longFile += (i % 4 == 0 ? QByteArray("kort\n") : QByteArray())
+                    + QByteArray::number(10 + i) + "/03/2024;-" + QByteArray::number(i) + ",50;Winkel " + QByteArray::number(i)
+                    + ";\"ref; " + QByteArray::number(i) + "\"\n";
+    }
+    QTest::newRow("more lines than the head, short lines between") << longFile;
+    QTest::newRow("short lines before the first data line")
+        << header + "kort\n\nook kort\n01/03/2024;-1,00;A;x\n02/03/2024;2,00;B;y\n";
+    QTest::newRow("quoted line break, unreadable lines")
+        << header + "01/03/2024;-1,00;\"A\r\nB\";x\nmorgen;2,00;C;y\n03/03/2024;twee;D;z\n04/03/2024;4,00;;\n";
+    QTest::newRow("lines above the header") << "Rekening: BE68 5390 0754 7034\n" + header + "01/03/2024;-1,00;A;x\n";
+}
+
+// The automatic path splits a line only as it reads it; what it gives is what the whole
+// detected structure gives.
+void TestAdaptiveCSVParser::lineByLineReadsAsTheWholeStructure()
+{
+    QFETCH(QByteArray, data);
+    const AdaptiveCSVParser parser;
+    const ImportResult lineByLine = parser.parseAdaptive(data);
+    const ImportResult whole = parser.parseAdaptive(data, structureOf(data));
+    QVERIFY(!lineByLine.needsUserConfirmation);
+    QVERIFY(!lineByLine.transactions.isEmpty());
+    QCOMPARE(readable(lineByLine.transactions), readable(whole.transactions));
+    QCOMPARE(lineByLine.skippedLineCount, whole.skippedLineCount);
+    QCOMPARE(lineByLine.warnings, whole.warnings);
+    QCOMPARE(lineByLine.csvHead->headers, whole.csvHead->headers);
+    QCOMPARE(lineByLine.csvHead->rows, whole.csvHead->rows);
+    QCOMPARE(*lineByLine.detectedColumns, *whole.detectedColumns);
+
+    // And with the mapping given.
+    ColumnMapping mapping;
+    for (const DetectedColumn &column : *whole.detectedColumns) {
+        if (column.assignedRole != ColumnRole::ignore)
+            mapping.insert(column.id, column.assignedRole);
+    }
+    const AdaptiveCSVParser::Rows byLayout = parser.parseRows(DelimiterDetector().layout(data), mapping);
+    const AdaptiveCSVParser::Rows byStructure = parser.parseRows(structureOf(data), mapping);
+    QCOMPARE(readable(byLayout.transactions), readable(byStructure.transactions));
+    QCOMPARE(byLayout.skippedLineCount, byStructure.skippedLineCount);
+    QCOMPARE(byLayout.warnings, byStructure.warnings);
 }
 
 QTEST_GUILESS_MAIN(TestAdaptiveCSVParser)

@@ -64,6 +64,8 @@ private Q_SLOTS:
 
     void frontKnownLayout();
     void frontCrelanFailureGoesOn();
+    void crelanMayHoldRows_data();
+    void crelanMayHoldRows();
     void frontKbcGoesToTheAutomaticPath();
     void frontRememberedMapping();
     void frontRememberedMappingWithoutAmountThrows();
@@ -260,6 +262,38 @@ void TestCSVParser::frontCrelanFailureGoesOn()
     QCOMPARE(result.detectedBank, BankSource::unknown);
     QCOMPARE(result.transactions.size(), 1);
     QVERIFY(result.csvData);
+}
+
+void TestCSVParser::crelanMayHoldRows_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("may");
+    QTest::newRow("counterparty") << QByteArray("Datum;Bedrag;Tegenpartij") << true;
+    QTest::newRow("message") << QByteArray("Datum;Bedrag;Mededeling") << true;
+    QTest::newRow("type") << QByteArray("Datum;Bedrag;Type verrichting") << true;
+    // A cell drops its quotes: this header reads "Tegenpartij".
+    QTest::newRow("quotes inside the name") << QByteArray("Datum;Bedrag;\"Tegen\"partij") << true;
+    QTest::newRow("an empty quote inside") << QByteArray("Datum;Bedrag;Mede\"\"deling") << true;
+    QTest::newRow("none of them") << QByteArray("Datum;Bedrag;Naam tegenpartij;Vrije mededeling") << false;
+    QTest::newRow("a name cut short") << QByteArray("Datum;Bedrag;Tegenparti") << false;
+    QTest::newRow("another letter inside") << QByteArray("Datum;Bedrag;Tegen-partij") << false;
+}
+
+// The front skips Crelan's reader only where it could read no row; where it can, a
+// header read through quotes still reaches it.
+void TestCSVParser::crelanMayHoldRows()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, may);
+    const QByteArray data = header + "\n01/02/24;-5,00;A\n";
+    QCOMPARE(CrelanParser::mayHoldRows(data), may);
+    if (!may) {
+        QVERIFY_THROWS_EXCEPTION(CSVParserError, CrelanParser().parseRows(data));
+        return;
+    }
+    const ImportResult result = await(CSVParser().parseAdaptive(data));
+    QCOMPARE(result.detectedBank, BankSource::crelan);
+    QCOMPARE(result.transactions.size(), 1);
 }
 
 void TestCSVParser::frontKbcGoesToTheAutomaticPath()
