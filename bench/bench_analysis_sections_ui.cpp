@@ -1,6 +1,7 @@
 // The forecast, subscriptions, financial-health and progress-journal sections over
 // 10,000 and 100,000 stored rows (every row, no entity chosen), offscreen: from a change
-// of the store, and from a month step, to the new result painted. Reported: the time end
+// of the store (the ledger read again, or a correction the store saves itself), and from
+// a month step, to the new result painted. Reported: the time end
 // to end; on the GUI thread (CPU time) the store's own change and ledger reread, the
 // section's start of its run (key, copies, settings), and the longest pass of the event
 // loop that delivered and painted the result; peak memory.
@@ -72,12 +73,17 @@ struct Open
     }
 };
 
+// Second argument 0: the ledger read again whole (another program's change); 1: a
+// correction of one row saved by the store, which patches its ledger.
 template<typename View>
 void storeChange(benchmark::State &state)
 {
     benchledger::ledger(int(state.range(0)));
     benchmemory::resetPeak();
     Open<View> section(int(state.range(0)));
+    const bool ownEdit = state.range(1) != 0;
+    const QList<Transaction> rows = section.open->store->transactions();
+    qsizetype next = 0;
     qint64 worstStore = 0;
     qint64 worstStart = 0;
     qint64 worstDeliver = 0;
@@ -92,7 +98,14 @@ void storeChange(benchmark::State &state)
             // The store's own part, the same for every view over it: the change and the
             // ledger read again.
             const QSignalBlocker quiet(section.open->store.get());
-            section.open->store->invalidateCaches();
+            if (ownEdit) {
+                const Transaction &row = rows.at((next++ * 7919) % rows.size());
+                (void)section.open->store->updateCategory(
+                    row.id(), next % 2 ? TransactionCategory::restaurants : TransactionCategory::groceries,
+                    std::nullopt);
+            } else {
+                section.open->store->invalidateCaches();
+            }
             (void)section.open->store->transactions();
         }
         worstStore = std::max(worstStore, threadNanoseconds() - before);
@@ -146,13 +159,13 @@ void BM_ProgressJournalMonthStep(benchmark::State &state) { monthStep<MacProgres
 
 } // namespace
 
-BENCHMARK(BM_ForecastStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForecastStoreChange)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForecastMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SubscriptionsStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubscriptionsStoreChange)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SubscriptionsMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HealthStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HealthStoreChange)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HealthMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgressJournalStoreChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressJournalStoreChange)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressJournalMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -14,9 +14,19 @@
 #include <QApplication>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <ctime>
+
 namespace {
 
 using namespace benchledger;
+
+qint64 threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // The shared ledger (3 entities, 6 accounts) with four more accounts: 10 in all.
 struct Window
@@ -102,9 +112,10 @@ void BM_AccountsViewRefresh(benchmark::State &state)
 BENCHMARK(BM_AccountsViewRefresh)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The same after a correction of one row made through the store, the change a user makes
-// most; `gui_ms` is the GUI thread's step (the change and the next read of the ledger).
-// Second argument 1: the ledger dropped after the change, as every save did before the
-// store patched it.
+// most; `gui_ms` is the GUI thread's step (the change and the next read of the ledger),
+// `gui_cpu_ms` its CPU time, `gui_worst_pass_ms` the CPU time of the longest pass of the
+// event loop that followed, up to the table shown again. Second argument 1: the ledger
+// dropped after the change, as every save did before the store patched it.
 void BM_AccountsViewRefreshAfterEdit(benchmark::State &state)
 {
     Window window(int(state.range(0)));
@@ -113,20 +124,30 @@ void BM_AccountsViewRefreshAfterEdit(benchmark::State &state)
     const QList<Transaction> ledger = window.store().allTransactions();
     QElapsedTimer clock;
     qint64 guiNs = 0;
+    qint64 guiCpuNs = 0;
+    qint64 worstPass = 0;
     qsizetype next = 0;
     for (auto _ : state) {
         const Transaction &row = ledger.at((next++ * 7919) % ledger.size());
         clock.start();
+        const qint64 cpu = threadNanoseconds();
         (void)window.store().updateCategory(
             row.id(), next % 2 ? TransactionCategory::restaurants : TransactionCategory::groceries, std::nullopt);
         if (reread)
             window.store().invalidateCaches();
         (void)window.store().allTransactions();
         guiNs += clock.nsecsElapsed();
-        while (!view.isUpToDate())
+        guiCpuNs += threadNanoseconds() - cpu;
+        while (!view.isUpToDate()) {
+            const qint64 before = threadNanoseconds();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            worstPass = std::max(worstPass, threadNanoseconds() - before);
+        }
     }
-    state.counters["gui_ms"] = double(guiNs) / 1e6 / double(std::max<qint64>(1, state.iterations()));
+    const double iterations = double(std::max<qint64>(1, state.iterations()));
+    state.counters["gui_ms"] = double(guiNs) / 1e6 / iterations;
+    state.counters["gui_cpu_ms"] = double(guiCpuNs) / 1e6 / iterations;
+    state.counters["gui_worst_pass_ms"] = double(worstPass) / 1e6;
     report(state);
 }
 BENCHMARK(BM_AccountsViewRefreshAfterEdit)

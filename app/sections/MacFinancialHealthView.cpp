@@ -271,14 +271,29 @@ void MacFinancialHealthView::reload()
 void MacFinancialHealthView::display(const FinancialHealthScore &score)
 {
     m_ring->set(score.score, score.grade);
-    qDeleteAll(m_cards);
-    m_cards.clear();
-    for (const FinancialHealthScore::Component &component : score.components) {
+    // Only the cards whose component changed are made again: making and laying out a card
+    // is most of the cost of showing a score.
+    QList<QWidget *> cards;
+    for (qsizetype i = 0; i < score.components.size(); ++i) {
+        const FinancialHealthScore::Component &component = score.components.at(i);
+        if (i < m_cards.size() && m_shown.at(i) == component) {
+            cards.append(m_cards.at(i));
+            continue;
+        }
         const FinancialHealthScore::Kind kind = component.id;
         auto *card = new ComponentCard(component, [this, kind] { openComponent(kind); }, nullptr);
-        m_cardsLayout->addWidget(card);
-        m_cards.append(card);
+        if (i < m_cards.size()) {
+            delete m_cardsLayout->replaceWidget(m_cards.at(i), card);
+            delete m_cards.at(i);
+        } else {
+            m_cardsLayout->addWidget(card);
+        }
+        cards.append(card);
     }
+    for (qsizetype i = score.components.size(); i < m_cards.size(); ++i)
+        delete m_cards.at(i);
+    m_cards = cards;
+    m_shown = score.components;
     m_pages->setCurrentIndex(1);
 }
 

@@ -66,5 +66,6 @@ private:
     QLabel *m_month;
     QVBoxLayout *m_cardsLayout;
     QList<QWidget *> m_cards;
+    QList<FinancialHealthScore::Component> m_shown;  // what each card shows
     KeyedRun<FinancialHealthScore> m_run;
 };

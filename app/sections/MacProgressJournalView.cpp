@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using MacTextStyle::Style;
@@ -111,6 +113,20 @@ MacJournalEntryCard::MacJournalEntryCard(const MonthlyJournalEntry &entry, QWidg
             m_tints.append(tint);
         }
     }
+}
+
+bool MacJournalEntryCard::takeEntry(const MonthlyJournalEntry &entry)
+{
+    const auto sameHighlight = [](const JournalHighlight &left, const JournalHighlight &right) {
+        return left.type == right.type && left.iconName == right.iconName && left.isPositive == right.isPositive;
+    };
+    if (entry.month != m_entry.month || entry.savingsRate != m_entry.savingsRate
+        || entry.totalIncome != m_entry.totalIncome || entry.totalExpenses != m_entry.totalExpenses
+        || !std::equal(entry.highlights.cbegin(), entry.highlights.cend(), m_entry.highlights.cbegin(),
+                       m_entry.highlights.cend(), sameHighlight))
+        return false;
+    m_entry = entry;
+    return true;
 }
 
 QString MacJournalEntryCard::titleText() const
@@ -217,17 +233,32 @@ void MacProgressJournalView::reload()
 
 void MacProgressJournalView::display(const ProgressJournalResult &result)
 {
-    qDeleteAll(m_cards);
-    m_cards.clear();
     if (!result.hasEnoughData || result.entries.isEmpty()) {
+        qDeleteAll(m_cards);
+        m_cards.clear();
         m_pages->setCurrentIndex(m_emptyPage);
         return;
     }
+    // A card that would look the same stays: after a change of one row, or a step of the
+    // month, most months are as they were, and making a card and laying it out costs.
+    QList<MacJournalEntryCard *> old = m_cards;
+    QList<MacJournalEntryCard *> cards;
     for (const MonthlyJournalEntry &entry : result.entries) {
-        auto *card = new MacJournalEntryCard(entry);
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, card);
-        m_cards.append(card);
+        const auto same = std::find_if(old.begin(), old.end(),
+                                       [&](MacJournalEntryCard *card) { return card->takeEntry(entry); });
+        if (same != old.end()) {
+            cards.append(*same);
+            old.erase(same);
+        } else {
+            cards.append(new MacJournalEntryCard(entry));
+        }
     }
+    qDeleteAll(old);
+    for (MacJournalEntryCard *card : std::as_const(cards))
+        m_cardsLayout->removeWidget(card);
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        m_cardsLayout->insertWidget(int(i), cards.at(i));
+    m_cards = cards;
     m_pages->setCurrentIndex(m_emptyPage + 1);
 }
 

@@ -31,6 +31,9 @@ public:
     explicit MacJournalEntryCard(const MonthlyJournalEntry &entry, QWidget *parent = nullptr);
 
     const MonthlyJournalEntry &entry() const { return m_entry; }
+    // Takes the entry in place of the card's own when the card would show it the same
+    // (the ids of a new journal aside); false, and nothing changed, otherwise.
+    bool takeEntry(const MonthlyJournalEntry &entry);
     QString titleText() const;
     // Empty when the month has no savings rate.
     QString savingsRateText() const;

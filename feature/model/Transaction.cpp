@@ -5,6 +5,7 @@
 
 #include <QHashFunctions>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -24,6 +25,12 @@ static_assert(categoryCount <= 256 && subcategoryCount <= 65536 && int(BankSourc
 
 } // namespace
 
+const Transaction::Data &Transaction::defaults()
+{
+    static const Data fields;
+    return fields;
+}
+
 Transaction::Transaction(QUuid id, QDateTime date, QString description, Decimal amount,
                          QString currency, OptionalText counterparty, OptionalText communication,
                          std::optional<TransactionCategory> category,
@@ -31,18 +38,20 @@ Transaction::Transaction(QUuid id, QDateTime date, QString description, Decimal 
                          std::optional<float> confidence, bool userCorrected, BankSource bankSource,
                          QDateTime importedAt, std::optional<QUuid> linkedGoalId,
                          std::optional<QUuid> accountId, OptionalText categoryRawValue)
-    : m_id(id)
-    , m_date(std::move(date))
-    , m_description(std::move(description))
-    , m_currency(std::move(currency))
-    , m_counterparty(std::move(counterparty))
-    , m_communication(std::move(communication))
-    , m_importedAt(std::move(importedAt))
-    , m_bankSource(quint8(bankSource))
+    : d(new Data)
 {
+    Data &fields = *d;
+    fields.id = id;
+    fields.date = std::move(date);
+    fields.description = std::move(description);
+    fields.currency = std::move(currency);
+    fields.counterparty = std::move(counterparty);
+    fields.communication = std::move(communication);
+    fields.importedAt = std::move(importedAt);
+    fields.bankSource = quint8(bankSource);
     setAmount(amount);
     if (category) {
-        m_category = quint8(*category);
+        fields.category = quint8(*category);
         setFlag(hasCategory, true);
     }
     setSubcategory(subcategory);
@@ -51,62 +60,65 @@ Transaction::Transaction(QUuid id, QDateTime date, QString description, Decimal 
     setLinkedGoalId(linkedGoalId);
     setAccountId(accountId);
     if (categoryRawValue)
-        m_categoryRawValue = std::move(categoryRawValue);
+        fields.categoryRawValue = std::move(categoryRawValue);
     else if (category)
-        m_categoryRawValue = rawValue(*category);
+        fields.categoryRawValue = rawValue(*category);
 }
 
 void Transaction::setAmount(const Decimal &amount)
 {
+    Data &fields = edit();
     const auto mantissa = static_cast<unsigned __int128>(amount.mantissa());
-    m_amountLow = quint64(mantissa);
-    m_amountHigh = quint64(mantissa >> 64);
-    m_amountExponent = amount.exponent();
+    fields.amountLow = quint64(mantissa);
+    fields.amountHigh = quint64(mantissa >> 64);
+    fields.amountExponent = amount.exponent();
 }
 
 void Transaction::setCategory(std::optional<TransactionCategory> category)
 {
-    m_category = category ? quint8(*category) : 0;
+    Data &fields = edit();
+    fields.category = category ? quint8(*category) : 0;
     setFlag(hasCategory, category.has_value());
     if (category)
-        m_categoryRawValue = rawValue(*category);
+        fields.categoryRawValue = rawValue(*category);
     else
-        m_categoryRawValue.reset();
+        fields.categoryRawValue.reset();
 }
 
 void Transaction::setSubcategory(std::optional<TransactionSubcategory> subcategory)
 {
-    m_subcategory = subcategory ? quint16(*subcategory) : 0;
+    edit().subcategory = subcategory ? quint16(*subcategory) : 0;
     setFlag(hasSubcategory, subcategory.has_value());
 }
 
 void Transaction::setConfidence(std::optional<float> confidence)
 {
-    m_confidence = confidence.value_or(0.0f);
+    edit().confidence = confidence.value_or(0.0f);
     setFlag(hasConfidence, confidence.has_value());
 }
 
 void Transaction::setLinkedGoalId(std::optional<QUuid> id)
 {
-    m_linkedGoalId = id.value_or(QUuid());
+    edit().linkedGoalId = id.value_or(QUuid());
     setFlag(hasLinkedGoal, id.has_value());
 }
 
 void Transaction::setAccountId(std::optional<QUuid> id)
 {
-    m_accountId = id.value_or(QUuid());
+    edit().accountId = id.value_or(QUuid());
     setFlag(hasAccount, id.has_value());
 }
 
 QString Transaction::merchantKey() const
 {
     // An empty counterparty is still a counterparty: the description is not used.
-    return MerchantNormalizationService::normalize(m_counterparty ? *m_counterparty : m_description);
+    const Data &fields = data();
+    return MerchantNormalizationService::normalize(fields.counterparty ? *fields.counterparty : fields.description);
 }
 
 std::optional<AnyCategory> Transaction::resolvedCategory(const QList<CustomCategory> &customCategories) const
 {
-    return AnyCategory::fromRawValue(m_categoryRawValue.view(), customCategories);
+    return AnyCategory::fromRawValue(data().categoryRawValue.view(), customCategories);
 }
 
 bool Transaction::isTransferOrSavings() const
@@ -126,21 +138,25 @@ bool Transaction::countsAsSpending() const
 {
     if (amount().signum() >= 0 || isTransferOrSavings())
         return false;
-    return !(has(hasCategory) && isIncome(TransactionCategory(m_category)));
+    return !(has(hasCategory) && isIncome(TransactionCategory(data().category)));
 }
 
 bool Transaction::operator==(const Transaction &other) const
 {
+    const Data &a = data();
+    const Data &b = other.data();
+    // One shared value equals itself, unless a confidence that is not a number keeps it
+    // from doing so, as it does field by field.
+    if (&a == &b && !((a.flags & hasConfidence) && std::isnan(a.confidence)))
+        return true;
     // The fields behind a cleared flag hold 0, so flags and fields compare as the optionals did.
-    return m_id == other.m_id && m_date == other.m_date && m_description == other.m_description
-        && m_amountLow == other.m_amountLow && m_amountHigh == other.m_amountHigh
-        && m_amountExponent == other.m_amountExponent && m_currency == other.m_currency
-        && m_counterparty == other.m_counterparty && m_communication == other.m_communication
-        && m_flags == other.m_flags && m_category == other.m_category && m_subcategory == other.m_subcategory
-        && confidence() == other.confidence() && m_bankSource == other.m_bankSource
-        && m_importedAt == other.m_importedAt && m_categoryRawValue == other.m_categoryRawValue
-        && m_linkedGoalId == other.m_linkedGoalId && m_accountId == other.m_accountId
-        && m_counterpartyAccountNumber == other.m_counterpartyAccountNumber;
+    return a.id == b.id && a.date == b.date && a.description == b.description && a.amountLow == b.amountLow
+        && a.amountHigh == b.amountHigh && a.amountExponent == b.amountExponent && a.currency == b.currency
+        && a.counterparty == b.counterparty && a.communication == b.communication && a.flags == b.flags
+        && a.category == b.category && a.subcategory == b.subcategory && confidence() == other.confidence()
+        && a.bankSource == b.bankSource && a.importedAt == b.importedAt && a.categoryRawValue == b.categoryRawValue
+        && a.linkedGoalId == b.linkedGoalId && a.accountId == b.accountId
+        && a.counterpartyAccountNumber == b.counterpartyAccountNumber;
 }
 
 namespace {

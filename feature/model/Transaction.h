@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QUuid>
 
@@ -32,32 +34,52 @@ public:
                 std::optional<QUuid> accountId = std::nullopt,
                 OptionalText categoryRawValue = std::nullopt);
 
+    // A copy shares the fields until one of them changes (as QString does), so that the
+    // many lists of the window (the ledger, each entity's rows, a section's copy) hold
+    // one pointer per line, not the whole value.
+    Transaction(const Transaction &) = default;
+    Transaction &operator=(const Transaction &) = default;
+    // A moved-from value reads as a default one.
+    Transaction(Transaction &&other) noexcept = default;
+    Transaction &operator=(Transaction &&other) noexcept
+    {
+        d.swap(other.d);
+        return *this;
+    }
+    ~Transaction() = default;
+
     // Texts that may be absent read as OptionalText (std::optional<QString>'s reading
     // interface in the room of one QString); the optional numbers, categories and links are
-    // answered by value. The value is kept small: the window holds one per ledger line.
-    const QUuid &id() const { return m_id; }
-    const QDateTime &date() const { return m_date; }
-    const QString &description() const { return m_description; }
-    Decimal amount() const { return Decimal::fromParts(amountMantissa(), m_amountExponent); }
-    const QString &currency() const { return m_currency; }
-    const OptionalText &counterparty() const { return m_counterparty; }
-    const OptionalText &communication() const { return m_communication; }
+    // answered by value.
+    const QUuid &id() const { return data().id; }
+    const QDateTime &date() const { return data().date; }
+    const QString &description() const { return data().description; }
+    Decimal amount() const { return Decimal::fromParts(data().amountMantissa(), data().amountExponent); }
+    const QString &currency() const { return data().currency; }
+    const OptionalText &counterparty() const { return data().counterparty; }
+    const OptionalText &communication() const { return data().communication; }
     std::optional<TransactionCategory> category() const
     {
-        return has(hasCategory) ? std::optional(TransactionCategory(m_category)) : std::nullopt;
+        return has(hasCategory) ? std::optional(TransactionCategory(data().category)) : std::nullopt;
     }
     std::optional<TransactionSubcategory> subcategory() const
     {
-        return has(hasSubcategory) ? std::optional(TransactionSubcategory(m_subcategory)) : std::nullopt;
+        return has(hasSubcategory) ? std::optional(TransactionSubcategory(data().subcategory)) : std::nullopt;
     }
-    std::optional<float> confidence() const { return has(hasConfidence) ? std::optional(m_confidence) : std::nullopt; }
+    std::optional<float> confidence() const
+    {
+        return has(hasConfidence) ? std::optional(data().confidence) : std::nullopt;
+    }
     bool userCorrected() const { return has(isUserCorrected); }
-    BankSource bankSource() const { return BankSource(m_bankSource); }
-    const QDateTime &importedAt() const { return m_importedAt; }
-    const OptionalText &categoryRawValue() const { return m_categoryRawValue; }
-    std::optional<QUuid> linkedGoalId() const { return has(hasLinkedGoal) ? std::optional(m_linkedGoalId) : std::nullopt; }
-    std::optional<QUuid> accountId() const { return has(hasAccount) ? std::optional(m_accountId) : std::nullopt; }
-    const OptionalText &counterpartyAccountNumber() const { return m_counterpartyAccountNumber; }
+    BankSource bankSource() const { return BankSource(data().bankSource); }
+    const QDateTime &importedAt() const { return data().importedAt; }
+    const OptionalText &categoryRawValue() const { return data().categoryRawValue; }
+    std::optional<QUuid> linkedGoalId() const
+    {
+        return has(hasLinkedGoal) ? std::optional(data().linkedGoalId) : std::nullopt;
+    }
+    std::optional<QUuid> accountId() const { return has(hasAccount) ? std::optional(data().accountId) : std::nullopt; }
+    const OptionalText &counterpartyAccountNumber() const { return data().counterpartyAccountNumber; }
 
     // Also sets categoryRawValue to the category's raw value, or none.
     void setCategory(std::optional<TransactionCategory> category);
@@ -65,13 +87,13 @@ public:
     void setConfidence(std::optional<float> confidence);
     void setUserCorrected(bool userCorrected) { setFlag(isUserCorrected, userCorrected); }
     // Leaves category alone: this is how a custom category is carried.
-    void setCategoryRawValue(OptionalText raw) { m_categoryRawValue = std::move(raw); }
+    void setCategoryRawValue(OptionalText raw) { edit().categoryRawValue = std::move(raw); }
     void setLinkedGoalId(std::optional<QUuid> id);
     void setAccountId(std::optional<QUuid> id);
-    void setCounterpartyAccountNumber(OptionalText number) { m_counterpartyAccountNumber = std::move(number); }
+    void setCounterpartyAccountNumber(OptionalText number) { edit().counterpartyAccountNumber = std::move(number); }
 
     Decimal absoluteAmount() const { return amount().abs(); }
-    bool isExpense() const { return qint64(m_amountHigh) < 0; }
+    bool isExpense() const { return qint64(data().amountHigh) < 0; }
 
     // Display-ready merchant name of the counterparty (or, without one, the
     // description), through the process-wide merchant-name cache.
@@ -97,36 +119,59 @@ private:
         hasLinkedGoal = 16,
         hasAccount = 32,
     };
-    bool has(Flag flag) const { return (m_flags & flag) != 0; }
-    void setFlag(Flag flag, bool on) { m_flags = on ? quint8(m_flags | flag) : quint8(m_flags & ~flag); }
-    void setAmount(const Decimal &amount);
-    __int128 amountMantissa() const
-    {
-        return __int128(static_cast<unsigned __int128>(m_amountHigh) << 64 | m_amountLow);
-    }
 
     // The amount as its mantissa's two halves and exponent: a Decimal member would align
     // the whole value to 16 bytes and pad it.
-    QUuid m_id;
-    QDateTime m_date;
-    QString m_description;
-    QString m_currency;
-    OptionalText m_counterparty;
-    OptionalText m_communication;
-    QDateTime m_importedAt;
-    OptionalText m_categoryRawValue;
-    OptionalText m_counterpartyAccountNumber;
-    QUuid m_linkedGoalId;
-    QUuid m_accountId;
-    quint64 m_amountLow = 0;
-    quint64 m_amountHigh = 0;
-    qint32 m_amountExponent = 0;
-    float m_confidence = 0;
-    quint16 m_subcategory = 0;
-    quint8 m_category = 0;
-    quint8 m_bankSource = quint8(BankSource::unknown);
-    quint8 m_flags = 0;
+    struct Data : QSharedData
+    {
+        QUuid id;
+        QDateTime date;
+        QString description;
+        QString currency;
+        OptionalText counterparty;
+        OptionalText communication;
+        QDateTime importedAt;
+        OptionalText categoryRawValue;
+        OptionalText counterpartyAccountNumber;
+        QUuid linkedGoalId;
+        QUuid accountId;
+        quint64 amountLow = 0;
+        quint64 amountHigh = 0;
+        qint32 amountExponent = 0;
+        float confidence = 0;
+        quint16 subcategory = 0;
+        quint8 category = 0;
+        quint8 bankSource = quint8(BankSource::unknown);
+        quint8 flags = 0;
+
+        __int128 amountMantissa() const
+        {
+            return __int128(static_cast<unsigned __int128>(amountHigh) << 64 | amountLow);
+        }
+    };
+    // The fields of a default value, shared by every value without its own.
+    static const Data &defaults();
+    const Data &data() const { return d ? *d : defaults(); }
+    // The fields to change, this value's own.
+    Data &edit()
+    {
+        if (!d)
+            d = new Data;
+        return *d;  // detaches when shared
+    }
+    bool has(Flag flag) const { return (data().flags & flag) != 0; }
+    void setFlag(Flag flag, bool on)
+    {
+        Data &fields = edit();
+        fields.flags = on ? quint8(fields.flags | flag) : quint8(fields.flags & ~flag);
+    }
+    void setAmount(const Decimal &amount);
+
+    // None for a default (or moved-from) value.
+    QSharedDataPointer<Data> d;
 };
+
+Q_DECLARE_TYPEINFO(Transaction, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const Transaction &transaction, size_t seed = 0) noexcept;
 

@@ -107,6 +107,7 @@ void TransactionStore::dropLedger()
 {
     m_cachedTransactions.reset();
     m_cachedRowIds = {};
+    m_cachedKeys = {};
     m_ledgerInStep = false;
 }
 
@@ -130,13 +131,19 @@ void TransactionStore::contextDidSave()
         dropLedger();
 }
 
+qint64 TransactionStore::ledgerKey(const Transaction &transaction)
+{
+    return transaction.date().toMSecsSinceEpoch();
+}
+
 bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
 {
-    QList<Transaction> &ledger = *m_cachedTransactions;
+    const QList<Transaction> &ledger = *m_cachedTransactions;
+    const size_t size = size_t(ledger.size());
     // An emptied table, or so many rows that reading them one by one costs more than the
     // whole ledger.
     const size_t written = rows.inserted.size() + rows.changed.size();
-    if (rows.cleared || written > size_t(ledger.size()) / 2 + 64)
+    if (rows.cleared || written > size / 2 + 64 || m_cachedRowIds.size() != size || m_cachedKeys.size() != size)
         return false;
 
     std::vector<qint64> wanted;
@@ -147,53 +154,92 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
         wanted, [](const TransactionEntity &row) { return row.toTransaction(); });
     if (!fresh)
         return false;
-    QList<std::pair<qint64, Transaction>> &incoming = fresh.value();
 
-    // The order of a fresh read: newest first, equal dates by row id, highest first.
+    // The order of a fresh read: newest first, equal dates by row id, highest first. The
+    // stored rows' keys are kept beside them; only the written rows' are computed.
     const auto before = [](qint64 leftKey, qint64 leftRow, qint64 rightKey, qint64 rightRow) {
         return leftKey != rightKey ? leftKey > rightKey : leftRow > rightRow;
     };
-    const auto keyOf = [](const Transaction &transaction) { return transaction.date().toMSecsSinceEpoch(); };
-    std::sort(incoming.begin(), incoming.end(), [&](const auto &left, const auto &right) {
-        return before(keyOf(left.second), left.first, keyOf(right.second), right.first);
+    struct Written
+    {
+        qint64 key;
+        qint64 rowId;
+        Transaction value;
+    };
+    std::vector<Written> incoming;
+    incoming.reserve(size_t(fresh.value().size()));
+    for (auto &[rowId, value] : fresh.value())
+        incoming.push_back({ledgerKey(value), rowId, std::move(value)});
+    std::sort(incoming.begin(), incoming.end(), [&](const Written &left, const Written &right) {
+        return before(left.key, left.rowId, right.key, right.rowId);
     });
+
+    // Where the rows that go stand: one pass over the row ids.
     std::vector<qint64> gone;
     gone.reserve(rows.changed.size() + rows.deleted.size());
     gone.insert(gone.end(), rows.changed.cbegin(), rows.changed.cend());
     gone.insert(gone.end(), rows.deleted.cbegin(), rows.deleted.cend());
     std::sort(gone.begin(), gone.end());
-    const auto isGone = [&](qint64 rowId) { return std::binary_search(gone.cbegin(), gone.cend(), rowId); };
-
-    // One merge into a new list: the old one may be shared with a caller's copy.
-    QList<Transaction> merged;
-    std::vector<qint64> mergedRows;
-    const qsizetype size = ledger.size() + incoming.size();
-    merged.reserve(size);
-    mergedRows.reserve(size_t(size));
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < ledger.size(); ++i) {
-        const qint64 rowId = m_cachedRowIds[size_t(i)];
-        if (!gone.empty() && isGone(rowId))
-            continue;
-        const Transaction &kept = ledger.at(i);
-        if (next < incoming.size()) {
-            const qint64 key = keyOf(kept);
-            while (next < incoming.size()
-                   && before(keyOf(incoming.at(next).second), incoming.at(next).first, key, rowId)) {
-                merged.append(std::move(incoming[next].second));
-                mergedRows.push_back(incoming.at(next).first);
-                ++next;
-            }
+    std::vector<size_t> goneAt;
+    if (!gone.empty()) {
+        for (size_t i = 0; i < size; ++i) {
+            if (std::binary_search(gone.cbegin(), gone.cend(), m_cachedRowIds[i]))
+                goneAt.push_back(i);
         }
-        merged.append(kept);
-        mergedRows.push_back(rowId);
     }
-    for (; next < incoming.size(); ++next) {
-        merged.append(std::move(incoming[next].second));
-        mergedRows.push_back(incoming.at(next).first);
+    // Where each written row goes: before the first stored row it comes ahead of (found
+    // by halving, the stored rows being in order).
+    std::vector<size_t> insertAt;
+    insertAt.reserve(incoming.size());
+    for (const Written &row : incoming) {
+        size_t low = insertAt.empty() ? 0 : insertAt.back();
+        size_t high = size;
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (before(m_cachedKeys[middle], m_cachedRowIds[middle], row.key, row.rowId))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        insertAt.push_back(low);
     }
-    m_cachedTransactions = std::move(merged);
-    m_cachedRowIds = std::move(mergedRows);
+
+    // A new list, the stored rows' ranges between the places copied whole: the old one
+    // may be shared with a caller's copy, and a copy shares each row's fields.
+    const size_t merged = size - goneAt.size() + incoming.size();
+    QList<Transaction> list;
+    std::vector<qint64> rowIds;
+    std::vector<qint64> keys;
+    list.reserve(qsizetype(merged));
+    rowIds.reserve(merged);
+    keys.reserve(merged);
+    size_t from = 0;
+    size_t nextGone = 0;
+    size_t nextWritten = 0;
+    for (;;) {
+        const size_t insertion = nextWritten < incoming.size() ? insertAt[nextWritten] : size;
+        const size_t removal = nextGone < goneAt.size() ? goneAt[nextGone] : size;
+        const size_t to = std::min(insertion, removal);
+        for (size_t i = from; i < to; ++i)
+            list.append(ledger.at(qsizetype(i)));
+        rowIds.insert(rowIds.end(), m_cachedRowIds.cbegin() + qsizetype(from), m_cachedRowIds.cbegin() + qsizetype(to));
+        keys.insert(keys.end(), m_cachedKeys.cbegin() + qsizetype(from), m_cachedKeys.cbegin() + qsizetype(to));
+        from = to;
+        if (nextWritten < incoming.size() && insertion == from) {
+            Written &row = incoming[nextWritten++];
+            list.append(std::move(row.value));
+            rowIds.push_back(row.rowId);
+            keys.push_back(row.key);
+            continue;
+        }
+        if (from == size)
+            break;
+        ++from;  // a row that goes
+        ++nextGone;
+    }
+    m_cachedTransactions = std::move(list);
+    m_cachedRowIds = std::move(rowIds);
+    m_cachedKeys = std::move(keys);
     return true;
 }
 
@@ -218,6 +264,10 @@ QList<Transaction> TransactionStore::transactions()
         return {};
     m_cachedTransactions = std::move(rows).value();
     m_cachedRowIds = std::move(rowIds);
+    m_cachedKeys.clear();
+    m_cachedKeys.reserve(m_cachedRowIds.size());
+    for (const Transaction &transaction : std::as_const(*m_cachedTransactions))
+        m_cachedKeys.push_back(ledgerKey(transaction));
     // A commit noticed by the read itself is told by remoteChange(), which drops the list.
     m_ledgerInStep = inStep && commits == m_context.noticedCommits();
     m_ledgerCommits = commits;

@@ -402,6 +402,8 @@ private:
     // Applies the save's rows to the cached ledger; false when they cannot be (the ledger
     // must then be read again).
     bool patchLedger(const ModelContext::SavedRows &rows);
+    // A row's place in the ledger's order, with its row id: the date, newest first.
+    static qint64 ledgerKey(const Transaction &transaction);
     bool ledgerInStep() const;
     void dropLedger();
     static const FetchDescriptor<TransactionEntity> &newestFirst();
@@ -465,9 +467,10 @@ private:
     QUuid m_refreshTrigger;
 
     std::optional<QList<Transaction>> m_cachedTransactions;
-    // Beside the cached ledger: each row's row id, and whether the list is what is stored
-    // as of noticedCommits() m_ledgerCommits, read with nothing pending.
+    // Beside the cached ledger: each row's row id and ledgerKey(), and whether the list is
+    // what is stored as of noticedCommits() m_ledgerCommits, read with nothing pending.
     std::vector<qint64> m_cachedRowIds;
+    std::vector<qint64> m_cachedKeys;
     bool m_ledgerInStep = false;
     quint64 m_ledgerCommits = 0;
     bool m_ownSave = false;

@@ -9,6 +9,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/MacProgressBar.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,6 +58,35 @@ private Q_SLOTS:
         QVERIFY(settle(view));
         QCOMPARE(view.monthText(), fixture.scope.monthLabel());
         QCOMPARE(*view.score(), FinancialHealthService::score(fixture.store->transactions(), {}, fixture.scope.month()));
+    }
+
+    // After a change each card shows its component of the new score; a card whose
+    // component stayed the same is kept.
+    void cardsFollowTheNewScore()
+    {
+        LedgerViewFixture fixture;
+        seed(fixture);
+        MacFinancialHealthView view(*fixture.store, fixture.scope);
+        QVERIFY(settle(view));
+        const FinancialHealthScore first = *view.score();
+        const QList<QWidget *> before = view.componentCards();
+        // A budget limit moves the adherence component alone.
+        SpendingAlertSettings settings(fixture.settings(),
+                                       fixture.store->financialEntityStore().settingsKeyPrefix(std::nullopt));
+        QVERIFY(settings.setBudgetLimit(Decimal(100), TransactionCategory::groceries));
+        fixture.store->invalidateCaches();
+        QVERIFY(settle(view));
+        const FinancialHealthScore second = *view.score();
+        QVERIFY(second != first);
+        const QList<QWidget *> after = view.componentCards();
+        QCOMPARE(after.size(), second.components.size());
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            const FinancialHealthScore::Component &component = second.components.at(i);
+            QCOMPARE(after.at(i)->findChild<QLabel *>(QStringLiteral("metric"))->text(), component.metricValue);
+            QCOMPARE(after.at(i)->findChild<QLabel *>(QStringLiteral("score"))->text(), QString::number(component.score));
+            if (component == first.components.at(i))
+                QCOMPARE(after.at(i), before.at(i));
+        }
     }
 
     void cardAndTipOpenTheirSection_data()

@@ -77,6 +77,32 @@ private Q_SLOTS:
         QVERIFY(view.emptyState()->minimumHeight() >= 400);
     }
 
+    // After a change of one month's rows that month's card shows the new figures, the
+    // other months' cards stay as they were, in order.
+    void aChangedMonthShowsItsNewFiguresTheOthersStay()
+    {
+        LedgerViewFixture fixture;
+        addRows(fixture, monthly(QStringLiteral("Colruyt"), "-40", "groceries", QDate(2025, 1, 4), 3));
+        MacProgressJournalView view(*fixture.store, fixture.scope);
+        QVERIFY(settle(view));
+        const QList<MacJournalEntryCard *> before = view.cards();
+        QCOMPARE(before.size(), 2);
+        QVERIFY(fixture.store->addTransaction(Decimal(-60), QStringLiteral("Garage"),
+                                              QDateTime(QDate(2025, 2, 20), QTime(12, 0)),
+                                              std::optional<TransactionCategory>(TransactionCategory::transport),
+                                              std::nullopt, std::nullopt, std::nullopt));
+        QVERIFY(settle(view));
+        const QList<MacJournalEntryCard *> after = view.cards();
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after.at(1), before.at(1));
+        QCOMPARE(after.at(0)->titleText(), monthTitle(2025, 2));
+        QCOMPARE(after.at(1)->titleText(), monthTitle(2025, 1));
+        QCOMPARE(after.at(0)->figureTexts().at(1), MoneyText::euroFormatted(Decimal(100)));
+        QCOMPARE(after.at(1)->figureTexts().at(1), MoneyText::euroFormatted(Decimal(40)));
+        // The cards hold the new journal's entries.
+        QCOMPARE(after.at(1)->entry().id, view.result()->entries.at(1).id);
+    }
+
     // Income 2000 and spending 2500: 500 short, in the accent colour; the rate in the
     // warning colour.
     void overspentMonth()

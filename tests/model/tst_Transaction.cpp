@@ -48,6 +48,7 @@ private Q_SLOTS:
     void initialiserSetsCategoryRawValue();
     void assigningCategoryKeepsRawValueInStep();
     void equalityIsMemberwise();
+    void aChangedCopyLeavesTheOriginal();
     void derivedAmounts();
     void absentAndEmptyTextsStayApart();
     void fieldsKeepEveryValue_data();
@@ -122,6 +123,45 @@ void TestTransaction::equalityIsMemberwise()
     QCOMPARE(withNumber, a);
     // Amounts compare by value: 1.50 equals 1.5.
     QCOMPARE(line("1.50").amount(), line("1.5").amount());
+}
+
+// Copies share their fields until one is changed: every setter changes that copy alone.
+void TestTransaction::aChangedCopyLeavesTheOriginal()
+{
+    const Transaction original = full();
+    // Made field by field, so it shares nothing with the original.
+    Transaction kept(original.id(), original.date(), original.description(), original.amount(), original.currency(),
+                     original.counterparty(), original.communication(), original.category(), original.subcategory(),
+                     original.confidence(), original.userCorrected(), original.bankSource(), original.importedAt(),
+                     original.linkedGoalId(), original.accountId(), original.categoryRawValue());
+    kept.setCounterpartyAccountNumber(original.counterpartyAccountNumber());
+    QList<Transaction> copies(8, original);
+    copies[0].setCategory(TransactionCategory::restaurants);
+    copies[1].setSubcategory(std::nullopt);
+    copies[2].setConfidence(0.5f);
+    copies[3].setUserCorrected(false);
+    copies[4].setCategoryRawValue(u"custom:x"_qs);
+    copies[5].setLinkedGoalId(std::nullopt);
+    copies[6].setAccountId(std::nullopt);
+    copies[7].setCounterpartyAccountNumber(std::nullopt);
+    for (const Transaction &copy : std::as_const(copies))
+        QVERIFY(copy != original);
+    QCOMPARE(original, kept);
+    QCOMPARE(copies[0].category(), std::optional<TransactionCategory>(TransactionCategory::restaurants));
+    QCOMPARE(copies[1].category(), original.category());
+
+    // A moved-from value reads as a default one, and takes a new value.
+    Transaction from = original;
+    const Transaction to = std::move(from);
+    QCOMPARE(to, original);
+    QCOMPARE(from, Transaction());
+    QVERIFY(from.id().isNull());
+    QCOMPARE(from.bankSource(), BankSource::unknown);
+    QVERIFY(!from.amount().signum());
+    from.setAccountId(QUuid::createUuid());
+    QVERIFY(from.accountId());
+    from = original;
+    QCOMPARE(from, original);
 }
 
 void TestTransaction::derivedAmounts()

@@ -17,6 +17,8 @@ const QDateTime base(QDate(2024, 3, 15), QTime(12, 0));
 
 enum class Change {
     insertOne,
+    insertNewest,
+    insertOldest,
     importMany,
     updateFields,
     moveDates,
@@ -55,6 +57,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Change>("change");
         QTest::newRow("insert one") << Change::insertOne;
+        QTest::newRow("insert one newer than every row") << Change::insertNewest;
+        QTest::newRow("insert one older than every row") << Change::insertOldest;
         QTest::newRow("insert many in an import") << Change::importMany;
         QTest::newRow("update fields") << Change::updateFields;
         QTest::newRow("date moves that reorder") << Change::moveDates;
@@ -193,6 +197,12 @@ private:
             QVERIFY(store().addTransaction(Decimal(-7), QStringLiteral("new"), base.addDays(2),
                                            std::optional<TransactionCategory>(TransactionCategory::groceries),
                                            std::nullopt, m_account, QStringLiteral("note")));
+            break;
+        case Change::insertNewest:
+        case Change::insertOldest:
+            QVERIFY(store().addTransaction(Decimal(-8), QStringLiteral("edge"),
+                                           change == Change::insertNewest ? base.addDays(30) : base.addDays(-30),
+                                           std::nullopt, std::nullopt, std::nullopt, std::nullopt));
             break;
         case Change::importMany: {
             ImportResult result;
