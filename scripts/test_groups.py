@@ -17,6 +17,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scan import lines_with_scopes, strip_literals  # noqa: E402
+
 TEST_MAIN = re.compile(r"^\s*QTEST_(?:GUILESS_|APPLESS_)?MAIN\s*\(", re.M)
 OWN_MAIN = re.compile(r"\bint\s+main\s*\(")
 TYPE = re.compile(r"^\s*(?:template\s*<[^>]*>\s*)?(?:class|struct|union|enum\s+class|enum\s+struct|enum)"
@@ -26,38 +29,19 @@ FUNCTION = re.compile(r"^(?!\s*(?:static|return|if|for|while|switch|using|typede
                       r"[\w:<>,\*&\s]*?\b((?:\w+::)*~?\w+)\s*\(")
 
 
-def strip_literals(text):
-    """The text with comments, string and character literals blanked."""
-    text = re.sub(r'R"(\w*)\((?:.|\n)*?\)\1"', '""', text)
-    pattern = re.compile(r'//[^\n]*|/\*(?:.|\n)*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'')
-    return pattern.sub(lambda m: "\n" * m.group(0).count("\n") if m.group(0).startswith("/") else '""', text)
-
-
 def shared_names(text):
     """Classes and functions a file defines where another file's would be the same one."""
     names = set()
-    scopes = []  # one entry per open brace: "anonymous", "namespace" or "block"
-    for line in strip_literals(text).split("\n"):
-        if line.lstrip().startswith("#"):
+    for line, scopes in lines_with_scopes(text):
+        if line.lstrip().startswith("#") or any(scope != "namespace" for scope in scopes):
             continue
-        at_namespace_scope = all(scope == "namespace" for scope in scopes)
-        if at_namespace_scope:
-            match = TYPE.match(line)
-            if match and not line.rstrip().endswith(";"):
+        match = TYPE.match(line)
+        if match and not line.rstrip().endswith(";"):
+            names.add(match.group(1))
+        else:
+            match = FUNCTION.match(line)
+            if match and not re.search(r"\)\s*(?:const\s*)?;\s*$", line) and "=" not in line.split("(")[0]:
                 names.add(match.group(1))
-            else:
-                match = FUNCTION.match(line)
-                if match and not re.search(r"\)\s*(?:const\s*)?;\s*$", line) and "=" not in line.split("(")[0]:
-                    names.add(match.group(1))
-        for match in re.finditer(r"\bnamespace\s*(\w*)\s*\{|[{}]", line):
-            token = match.group(0)
-            if token == "}":
-                if scopes:
-                    scopes.pop()
-            elif token == "{":
-                scopes.append("block")
-            else:
-                scopes.append("namespace" if match.group(1) else "anonymous")
     return names
 
 

@@ -17,15 +17,40 @@ AccountsTableModel::AccountsTableModel(QObject *parent) : QAbstractTableModel(pa
 AccountsTableModel::FigureMap AccountsTableModel::figures(const QList<BankAccount> &accounts,
                                                           const QList<Transaction> &transactions)
 {
+    // One pass over the ledger for all accounts: a row belongs to its account, a row
+    // without account to the default one (BankAccountStore::belongs); the balance counts
+    // from the account's anchor on (BankAccountStore::currentBalance).
+    struct Sum
+    {
+        qint64 count = 0;
+        Decimal sum{0};
+        std::optional<QDateTime> anchor;
+    };
+    std::vector<Sum> sums(size_t(accounts.size()));
+    QHash<QUuid, QList<qsizetype>> places;
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const BankAccount &account = accounts.at(i);
+        if (account.startingBalanceDate())
+            sums[size_t(i)].anchor = BankAccountStore::balanceAnchorInstant(*account.startingBalanceDate());
+        places[account.id()].append(i);
+    }
+    for (const Transaction &transaction : transactions) {
+        const std::optional<QUuid> account = transaction.accountId();
+        const auto found = places.constFind(account.value_or(BankAccount::defaultAccountID()));
+        if (found == places.constEnd())
+            continue;
+        for (const qsizetype i : *found) {
+            Sum &sum = sums[size_t(i)];
+            ++sum.count;
+            if (!sum.anchor || !(transaction.date() < *sum.anchor))
+                sum.sum = sum.sum + transaction.amount();
+        }
+    }
     FigureMap out;
     out.reserve(accounts.size());
-    for (const BankAccount &account : accounts) {
-        Figures figures;
-        figures.transactionCount = std::count_if(transactions.cbegin(), transactions.cend(), [&](const Transaction &t) {
-            return BankAccountStore::belongs(t, account.id());
-        });
-        figures.balance = BankAccountStore::currentBalance(account, transactions);
-        out.insert(account.id(), figures);
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const BankAccount &account = accounts.at(i);
+        out.insert(account.id(), {sums[size_t(i)].count, account.startingBalance() + sums[size_t(i)].sum});
     }
     return out;
 }

@@ -1186,10 +1186,13 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
         m_lastSave.tables[&record->recordSchema()].deleted.push_back(record->m_identifier.rowId());
     settleClears();
     if (m_inserted.size() > 1024) {
-        for (auto &[type, table] : m_tables) {
-            if (table.pending > 0)
-                table.identityMap.reserve(table.identityMap.size() + table.pending);
+        std::unordered_map<Table *, qsizetype> held;
+        for (const auto &record : m_inserted) {
+            if (record.use_count() > 1)
+                ++held[tableFor(record->recordSchema())];
         }
+        for (const auto &[table, count] : held)
+            table->identityMap.reserve(table->identityMap.size() + count);
     }
     for (size_t i = 0; i < m_inserted.size(); ++i) {
         const auto &record = m_inserted[i];
@@ -1197,7 +1200,10 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
         record->m_identifier = PersistentIdentifier::permanent(table.scope, insertedRowIds[i]);
         record->m_state = RecordState::saved;
         record->m_generation = m_generation;
-        table.identityMap.insert(insertedRowIds[i], record);
+        // A record only this context holds goes with m_inserted below: an entry for it
+        // would only keep its memory (one block with the count) until the row is read.
+        if (record.use_count() > 1)
+            table.identityMap.insert(insertedRowIds[i], record);
     }
     m_inserted.clear();
     // A changed record keeps the generation it was loaded under: only its changed fields

@@ -477,6 +477,8 @@ qsizetype decideCategories(CommitPlan &plan, Cascade &cascade, qsizetype from, M
     return i;
 }
 
+constexpr size_t recordSlice = 1024;
+
 // The planned rows (every one with its category by now) go to the account and are
 // inserted, but for those that are stored by now: another window or program may have
 // stored them since the plan was read. Under the store's write lock.
@@ -487,21 +489,44 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     if (!stored)
         return stored.error();
     StoredRows storedRows(std::move(stored.value()), std::move(plan.matched));
+    std::vector<qsizetype> fresh;
+    fresh.reserve(size_t(plan.rows.size()));
     for (qsizetype i = 0; i < plan.rows.size(); ++i) {
-        Transaction &row = plan.rows[i];
+        const Transaction &row = plan.rows.at(i);
         if (const TransactionStore::StoredSignature *storedRow = storedRows.take(plan.signatures.at(i))) {
             if (storedRow->lacksCounterpartyAccountNumber && row.counterpartyAccountNumber())
                 plan.enrichments.insert(storedRow->rowId, {storedRow->id, *row.counterpartyAccountNumber()});
             ++counts.skipped;
             continue;
         }
-        row.setAccountId(setting.accountId);
-        // Neither the transfer step nor the cascade changes what the signature is made of.
-        context.insert(std::make_shared<TransactionEntity>(row, std::move(plan.signatures[i]), setting.now));
-        ++counts.inserted;
+        fresh.push_back(i);
     }
+    // The records are values of their rows alone, so for many rows the pool builds them in
+    // slices (as the signatures) while this thread waits; they go into the context in order.
+    std::vector<std::shared_ptr<TransactionEntity>> records(fresh.size());
+    // Detached here, once: the slices write to their own rows only.
+    Transaction *rows = plan.rows.data();
+    QString *signatures = plan.signatures.data();
+    const auto build = [&](size_t from) {
+        for (size_t k = from; k < std::min(from + recordSlice, fresh.size()); ++k) {
+            const qsizetype i = fresh[k];
+            rows[i].setAccountId(setting.accountId);
+            // Neither the transfer step nor the cascade changes what the signature is made of.
+            records[k] = std::make_shared<TransactionEntity>(rows[i], std::move(signatures[i]), setting.now);
+        }
+    };
+    std::vector<size_t> slices;
+    for (size_t from = 0; from < fresh.size(); from += recordSlice)
+        slices.push_back(from);
+    if (slices.size() > 1)
+        QtConcurrent::blockingMap(slices, build);
+    else if (!slices.empty())
+        build(0);
     plan.rows.clear();
     plan.signatures.clear();
+    for (std::shared_ptr<TransactionEntity> &record : records)
+        context.insert(std::move(record));
+    counts.inserted += qint64(fresh.size());
     return {};
 }
 

@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 class TestMacAccountsView : public QObject
 {
     Q_OBJECT
@@ -110,6 +112,40 @@ private Q_SLOTS:
             QCOMPARE(row.figures.transactionCount, store().bankAccountStore().transactionCount(row.account.id()));
             QCOMPARE(row.figures.balance, BankAccountStore::currentBalance(row.account, store().allTransactions()));
         }
+    }
+
+    // The one pass over the ledger gives each account what the store's own rules give:
+    // the default account takes the rows without account, an anchor leaves out the
+    // rows before the start of the day after it.
+    void figuresAgreeWithTheStoresRules()
+    {
+        const QDateTime day(QDate(2025, 2, 10), QTime(12, 0));
+        const auto account = [](QUuid id, std::optional<QDateTime> anchor) {
+            return BankAccount(id, QStringLiteral("x"), BankSource::kbc, std::nullopt, std::nullopt, AccountType::current,
+                               QStringLiteral("banknote"), QStringLiteral("#4A90D9"), false, Decimal(50), anchor,
+                               std::nullopt, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        };
+        const QList<BankAccount> accounts{account(BankAccount::defaultAccountID(), std::nullopt),
+                                          account(QUuid::createUuid(), day), account(QUuid::createUuid(), std::nullopt)};
+        QList<Transaction> ledger;
+        for (int i = 0; i < 12; ++i) {
+            const std::optional<QUuid> to = i % 3 == 0   ? std::nullopt
+                                            : i % 3 == 1 ? std::optional<QUuid>(accounts.at(1).id())
+                                                         : std::optional<QUuid>(BankAccount::defaultAccountID());
+            ledger.append(Transaction(QUuid::createUuid(), day.addDays(i - 6), QStringLiteral("row"), Decimal(-(i + 1)),
+                                      QStringLiteral("EUR"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                      std::nullopt, false, BankSource::kbc, day, std::nullopt, to));
+        }
+        const AccountsTableModel::FigureMap figures = AccountsTableModel::figures(accounts, ledger);
+        for (const BankAccount &each : accounts) {
+            const qint64 count = std::count_if(ledger.cbegin(), ledger.cend(), [&](const Transaction &t) {
+                return BankAccountStore::belongs(t, each.id());
+            });
+            QCOMPARE(figures.value(each.id()).transactionCount, count);
+            QCOMPARE(figures.value(each.id()).balance, BankAccountStore::currentBalance(each, ledger));
+        }
+        QCOMPARE(figures.value(accounts.at(0).id()).transactionCount, 8);
+        QVERIFY(figures.value(accounts.at(1).id()).balance != Decimal(50) - Decimal(2 + 5 + 8 + 11));
     }
 
     void rowsSortByEntityAndTotalCountsShownRowsOnly()

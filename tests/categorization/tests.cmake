@@ -5,4 +5,10 @@ add_test(NAME classifier_vocabulary
 add_test(NAME classifier_model_reproducible
   COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/train-classifier" --check-reproducible
           --trainer $<TARGET_FILE:train_classifier>)
-set_tests_properties(classifier_model_reproducible PROPERTIES TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")
+# Training takes minutes in a Release build and many times that under the sanitizers.
+if(TILLWISE_SANITIZE)
+  set(training_timeout 2400)
+else()
+  set(training_timeout 600)
+endif()
+set_tests_properties(classifier_model_reproducible PROPERTIES TIMEOUT ${training_timeout} ENVIRONMENT "LC_ALL=C.UTF-8")

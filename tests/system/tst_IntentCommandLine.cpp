@@ -20,6 +20,13 @@
 
 namespace {
 
+// A child program starts many times slower under the sanitizers, more so on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int childWaitMs = 180000;
+#else
+constexpr int childWaitMs = 30000;
+#endif
+
 IntentCommandLine::Outcome run(QStringList arguments)
 {
     arguments.prepend(QStringLiteral("tillwise"));
@@ -244,7 +251,7 @@ private Q_SLOTS:
         environment.remove(QStringLiteral("LC_MESSAGES"));
         child.setProcessEnvironment(environment);
         child.start(program, {"add-expense", "--amount", "inf", "--description", "x"});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(childWaitMs));
         QCOMPARE(child.exitCode(), 2);
         const QString err = QString::fromUtf8(child.readAllStandardError());
         QVERIFY2(err.startsWith(start), qPrintable(err));
@@ -367,7 +374,7 @@ private Q_SLOTS:
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         child.setProcessEnvironment(environment);
         child.start(program, {"add-expense", "--amount", "12.50", "--description", "Lunch", "--category", "restaurants"});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(childWaitMs));
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput(), QByteArray("Added \xE2\x82\xAC\xC2\xA0" "12,50 expense for Lunch\n"));
 
@@ -376,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(context.fetchCount(FetchDescriptor<TransactionEntity>()).valueOr(-1), 1);
 
         child.start(program, {"add-expense", "--amount", "nan", "--description", "x"});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(childWaitMs));
         QCOMPARE(child.exitCode(), 2);
         QVERIFY(child.readAllStandardError().startsWith("\"nan\" is not an amount."));
         QVERIFY(!context.checkForRemoteChanges());

@@ -19,8 +19,9 @@ int run(const char *name, int argc, char **argv);
 #error "Qt Test defines its main() differently here: build with -DTILLWISE_GROUP_TESTS=OFF"
 #endif
 #undef QTEST_MAIN_WRAPPER
+// The names carry the test's class: a batched build compiles several tests as one unit.
 #define QTEST_MAIN_WRAPPER(TestObject, ...) \
-    static int groupedTestMain(int argc, char *argv[]) \
+    static int groupedTestMain_##TestObject(int argc, char *argv[]) \
     { \
         TESTLIB_SELFCOVERAGE_START(#TestObject) \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>(); \
@@ -29,4 +30,5 @@ int run(const char *name, int argc, char **argv);
         QTEST_SET_MAIN_SOURCE_PATH \
         return QTest::qExec(&tc, argc, argv); \
     } \
-    [[maybe_unused]] static const bool groupedTestAdded = TestGroup::add(__FILE__, &groupedTestMain);
+    [[maybe_unused]] static const bool groupedTestAdded_##TestObject = \
+        TestGroup::add(__FILE__, &groupedTestMain_##TestObject);
