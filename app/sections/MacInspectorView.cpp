@@ -1,5 +1,6 @@
 #include "sections/MacInspectorView.h"
 
+#include "core/Color.h"
 #include "core/DisplaySafeText.h"
 #include "core/UuidText.h"
 #include "localization/IcuFormat.h"
@@ -437,7 +438,8 @@ QPushButton *MacInspectorView::makeCategoryButton(const Transaction &transaction
         auto *name = new QLabel(TransactionTableModel::chipName(transaction, customs), button);
         name->setObjectName(QStringLiteral("inspectorCategoryName"));
         name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(colored(current->color()));
+        // A pale category colour (yellow, mint) is unreadable as text on the button.
+        name->setStyleSheet(colored(readableOn(current->color(), button->palette().color(QPalette::Button))));
         row->addWidget(icon);
         row->addWidget(name);
         parts << icon << name;

@@ -1,3 +1,4 @@
+#include "core/Color.h"
 #include "core/UuidText.h"
 #include "localization/L10n.h"
 #include "model/BankSource.h"
@@ -342,8 +343,11 @@ private Q_SLOTS:
         QCOMPARE(label->text(), name);
         QCOMPARE(button->findChild<QLabel *>(QStringLiteral("inspectorCategoryIcon")) != nullptr, !raw.isEmpty());
         if (!raw.isEmpty()) {
+            // The category's own colour, darkened only as far as the button needs to read it.
             const QColor colour = AnyCategory::fromRawValue(raw, {})->color();
-            QVERIFY(label->styleSheet().contains(colour.name()));
+            const QColor background = button->palette().color(QPalette::Button);
+            QVERIFY(label->styleSheet().contains(readableOn(colour, background).name()));
+            QVERIFY2(contrastRatio(readableOn(colour, background), background) >= 4.5, qPrintable(raw));
         }
     }
 
