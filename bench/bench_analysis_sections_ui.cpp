@@ -1,7 +1,8 @@
 // The forecast, subscriptions, financial-health and progress-journal sections over
 // 10,000 and 100,000 stored rows (every row, no entity chosen), offscreen: from a change
-// of the store (the ledger read again, or a correction the store saves itself), and from
-// a month step, to the new result painted. Reported: the time end
+// of the store (the ledger read again on the GUI thread, a correction the store saves
+// itself, or another program's change, after which the store reads the ledger in the
+// pool), and from a month step, to the new result painted. Reported: the time end
 // to end; on the GUI thread (CPU time) the store's own change and ledger reread, the
 // section's start of its run (key, copies, settings), and the longest pass of the event
 // loop that delivered and painted the result; peak memory.
@@ -55,6 +56,13 @@ struct Open
     // Until the result is delivered and painted; each GUI-thread pass timed.
     void settle()
     {
+        // Another program's change: the store's read in the pool lands first.
+        while (open->store->isRefreshingInPool()) {
+            QThreadPool::globalInstance()->waitForDone(1);
+            const qint64 before = threadNanoseconds();
+            QCoreApplication::processEvents();
+            worstStep = std::max(worstStep, threadNanoseconds() - before);
+        }
         const auto timed = [this](auto step) {
             const qint64 before = threadNanoseconds();
             step();
@@ -73,16 +81,23 @@ struct Open
     }
 };
 
-// Second argument 0: the ledger read again whole (another program's change); 1: a
-// correction of one row saved by the store, which patches its ledger.
+// Second argument 0: the ledger dropped and read again whole on the GUI thread; 1: a
+// correction of one row saved by the store, which patches its ledger; 2: a correction
+// saved by another program (a second connection to the file), which the store notices
+// and reads in the pool.
 template<typename View>
 void storeChange(benchmark::State &state)
 {
     benchledger::ledger(int(state.range(0)));
     benchmemory::resetPeak();
     Open<View> section(int(state.range(0)));
-    const bool ownEdit = state.range(1) != 0;
+    const bool ownEdit = state.range(1) == 1;
+    const bool otherProgram = state.range(1) == 2;
     const QList<Transaction> rows = section.open->store->transactions();
+    std::unique_ptr<benchledger::OpenStore> other;
+    if (otherProgram)
+        other = std::make_unique<benchledger::OpenStore>(section.dir.filePath(QStringLiteral("ledger.store")),
+                                                        section.dir.filePath(QStringLiteral("other.json")));
     qsizetype next = 0;
     qint64 worstStore = 0;
     qint64 worstStart = 0;
@@ -94,6 +109,26 @@ void storeChange(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         qint64 before = threadNanoseconds();
+        if (otherProgram) {
+            const Transaction &row = rows.at((next++ * 7919) % rows.size());
+            ModelContext &elsewhere = other->container->mainContext();
+            auto found = elsewhere.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id == row.id()));
+            if (!found || found.value().isEmpty())
+                qFatal("bench row not found");
+            found.value().first()->setCategory(next % 2 ? TransactionCategory::restaurants
+                                                         : TransactionCategory::groceries);
+            if (!elsewhere.save())
+                qFatal("bench change not saved");
+            // What the poll does: the store starts its read in the pool and returns.
+            before = threadNanoseconds();
+            section.open->store->modelContext().checkForRemoteChanges();
+            worstStore = std::max(worstStore, threadNanoseconds() - before);
+            section.settle();
+            worstDeliver = std::max(worstDeliver, section.worstStep);
+            endToEnd += double(clock.nsecsElapsed()) / 1e6;
+            ++iterations;
+            continue;
+        }
         {
             // The store's own part, the same for every view over it: the change and the
             // ledger read again.
@@ -159,13 +194,13 @@ void BM_ProgressJournalMonthStep(benchmark::State &state) { monthStep<MacProgres
 
 } // namespace
 
-BENCHMARK(BM_ForecastStoreChange)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForecastStoreChange)->ArgsProduct({{10000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForecastMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SubscriptionsStoreChange)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubscriptionsStoreChange)->ArgsProduct({{10000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SubscriptionsMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HealthStoreChange)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HealthStoreChange)->ArgsProduct({{10000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HealthMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgressJournalStoreChange)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressJournalStoreChange)->ArgsProduct({{10000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressJournalMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

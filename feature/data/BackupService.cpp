@@ -863,10 +863,25 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(Transact
                                                                         const QByteArray &data)
 {
     if (auto *service = dynamic_cast<BackupService *>(&store.backupService())) {
-        return service->importDataInPool(data, [&store] {
-            store.customCategoryStore().load();
-            store.invalidateCaches();
-        });
+        using Result = BackupResult<BackupImportSummary>;
+        // The restore ends once the store holds the ledger again, read in the pool.
+        auto restored = std::make_shared<QPromise<Result>>();
+        restored->start();
+        service->importDataInPool(data, [&store] { store.customCategoryStore().load(); })
+            .then(&store, [&store, restored](const Result &result) {
+                if (!result || result.value().totalInserted() == 0) {
+                    if (result)
+                        store.refreshAfterEntityChange();  // settings only: the ledger stays
+                    restored->addResult(result);
+                    restored->finish();
+                    return;
+                }
+                store.refreshInPool([restored, result] {
+                    restored->addResult(result);
+                    restored->finish();
+                });
+            });
+        return restored->future();
     }
     return QtFuture::makeReadyFuture(store.restoreBackup(data));
 }

@@ -59,8 +59,10 @@ public:
 
     // The store's backup (TransactionStore::makeBackup()) and restore (restoreBackup():
     // custom categories reloaded and caches invalidated after a restore) through the pool
-    // road when the store's backup service is this one, else on this thread. The futures
-    // finish on the store's thread. For the data section.
+    // road when the store's backup service is this one, else on this thread. A restore in
+    // the pool also reads the ledger again there (TransactionStore::refreshInPool()) and
+    // finishes once the store holds it. The futures finish on the store's thread. For the
+    // data section.
     static QFuture<BackupResult<QByteArray>> backupInPool(TransactionStore &store);
     static QFuture<BackupResult<BackupImportSummary>> restoreInPool(TransactionStore &store, const QByteArray &data);
 

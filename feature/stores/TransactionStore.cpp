@@ -16,6 +16,8 @@
 #include "stores/WidgetFeed.h"
 
 #include <QDate>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <QThread>
@@ -51,9 +53,9 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     m_widgetTimer.setInterval(widgetUpdateDelayMs);
     connect(&m_widgetTimer, &QTimer::timeout, this, &TransactionStore::sendWidgetUpdate);
 
-    // Another connection committed (the command line, a restore): the handler only
-    // empties the caches; the next read fetches.
-    connect(&m_context, &ModelContext::remoteChange, this, &TransactionStore::invalidateCaches);
+    // Another connection committed (the command line, another window): the ledger is read
+    // again in the pool, and the window keeps what it shows until then.
+    connect(&m_context, &ModelContext::remoteChange, this, [this] { refreshInPool(); });
     // A commit of another context of the container: whoever made it invalidates; until
     // then no own save patches a ledger that lacks its rows.
     connect(&m_context, &ModelContext::localChange, this, [this] { m_ledgerInStep = false; });
@@ -105,6 +107,7 @@ bool TransactionStore::ledgerInStep() const
 
 void TransactionStore::dropLedger()
 {
+    ++m_ledgerEpoch;
     m_cachedTransactions.reset();
     m_cachedRowIds = {};
     m_cachedKeys = {};
@@ -240,6 +243,7 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
     m_cachedTransactions = std::move(list);
     m_cachedRowIds = std::move(rowIds);
     m_cachedKeys = std::move(keys);
+    ++m_ledgerEpoch;
     return true;
 }
 
@@ -262,6 +266,7 @@ QList<Transaction> TransactionStore::transactions()
     auto rows = readLedger(&rowIds);
     if (!rows)
         return {};
+    ++m_ledgerEpoch;
     m_cachedTransactions = std::move(rows).value();
     m_cachedRowIds = std::move(rowIds);
     m_cachedKeys.clear();
@@ -283,13 +288,18 @@ const FetchDescriptor<TransactionEntity> &TransactionStore::newestFirst()
 
 StoreResult<QList<Transaction>> TransactionStore::readLedger(std::vector<qint64> *rowIds)
 {
+    return readLedger(m_context, rowIds);
+}
+
+StoreResult<QList<Transaction>> TransactionStore::readLedger(ModelContext &context, std::vector<qint64> *rowIds)
+{
     // Values only: the ledger's snapshot keeps no stored object per row.
     static const FetchDescriptor<TransactionEntity> values = [] {
         FetchDescriptor<TransactionEntity> descriptor = newestFirst();
         descriptor.propertiesToFetch = TransactionEntity::valueFields();
         return descriptor;
     }();
-    return m_context.fetchValues(
+    return context.fetchValues(
         values, [](const TransactionEntity &row) { return row.toTransaction(); }, rowIds);
 }
 
@@ -497,10 +507,101 @@ void TransactionStore::scheduleWidgetUpdate()
 
 void TransactionStore::sendWidgetUpdate()
 {
-    // Without a widget the whole ledger would be read on this thread for nobody (after a
-    // large import, while the next file's answer waits to be delivered).
-    if (m_widgetFeed->takesUpdates())
-        m_widgetFeed->update(transactions());
+    // Without a widget the whole ledger would be read for nobody.
+    if (!m_widgetFeed->takesUpdates())
+        return;
+    if (m_cachedTransactions)
+        m_widgetFeed->update(*m_cachedTransactions);
+    else if (!m_poolReading)  // a read under way feeds the widget when it lands
+        readLedgerInPool(false);
+}
+
+struct TransactionStore::PoolLedger
+{
+    StoreResult<QList<Transaction>> rows = StoreResult<QList<Transaction>>(QList<Transaction>());
+    std::vector<qint64> rowIds;
+    std::vector<qint64> keys;
+};
+
+namespace {
+
+// Waits for its read when the store goes: the read uses the store's container.
+template<typename T>
+class LedgerReadWatcher final : public QFutureWatcher<T>
+{
+public:
+    using QFutureWatcher<T>::QFutureWatcher;
+    ~LedgerReadWatcher() override { this->waitForFinished(); }
+};
+
+} // namespace
+
+void TransactionStore::refreshInPool(std::function<void()> landed)
+{
+    assertThread();
+    if (landed)
+        m_refreshLanded.push_back(std::move(landed));
+    readLedgerInPool(true);
+}
+
+void TransactionStore::readLedgerInPool(bool announce)
+{
+    // A newer read takes over; an older one that was to refresh still does, through this.
+    m_refreshInPool = m_refreshInPool || announce;
+    m_poolReading = true;
+    const quint64 generation = ++m_poolReadGeneration;
+    const quint64 epoch = m_ledgerEpoch;
+    const quint64 commits = m_context.noticedCommits();
+    ModelContainer &container = m_context.container();
+    auto *watcher = new LedgerReadWatcher<std::shared_ptr<PoolLedger>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, epoch, commits] {
+        watcher->deleteLater();
+        const std::shared_ptr<PoolLedger> read = watcher->result();
+        poolLedgerRead(generation, m_refreshInPool, epoch, commits, *read);
+    });
+    watcher->setFuture(QtConcurrent::run([&container] {
+        auto read = std::make_shared<PoolLedger>();
+        ModelContext context(container);
+        read->rows = readLedger(context, &read->rowIds);
+        if (read->rows) {
+            read->keys.reserve(read->rowIds.size());
+            for (const Transaction &transaction : std::as_const(read->rows.value()))
+                read->keys.push_back(ledgerKey(transaction));
+        }
+        return read;
+    }));
+}
+
+void TransactionStore::poolLedgerRead(quint64 generation, bool announce, quint64 epoch, quint64 commits,
+                                      PoolLedger &read)
+{
+    if (generation != m_poolReadGeneration)
+        return;  // a newer read is under way and lands in its turn
+    m_poolReading = false;
+    m_refreshInPool = false;
+    const bool read_ = bool(read.rows);
+    // Only on the ledger the read started from: one read on this thread or a save of
+    // this store's since then is as new.
+    if (read_ && epoch == m_ledgerEpoch) {
+        ++m_ledgerEpoch;
+        m_cachedTransactions = std::move(read.rows).value();
+        m_cachedRowIds = std::move(read.rowIds);
+        m_cachedKeys = std::move(read.keys);
+        // What is stored, not what this context has pending; a commit noticed meanwhile
+        // may be missing from it, so no save patches it then.
+        m_ledgerCommits = commits;
+        m_ledgerInStep = commits == m_context.noticedCommits();
+    }
+    if (!announce) {
+        if (m_cachedTransactions)
+            m_widgetFeed->update(*m_cachedTransactions);
+        return;
+    }
+    invalidate(read_ && m_cachedTransactions.has_value());
+    std::vector<std::function<void()>> landed;
+    landed.swap(m_refreshLanded);
+    for (const auto &then : landed)
+        then();
 }
 
 void TransactionStore::initializeML()

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,8 +68,11 @@ QDateTime startOfMonth(const QDateTime &date);
 // (nothing pending), the failure in lastError() and the caches as they were. A
 // successful one refreshes as invalidateCaches() does, except that the cached ledger
 // takes the rows the save wrote (read back by row id) instead of being read whole again;
-// after a change it cannot know in detail (another connection's or context's commit, a
-// save of this context by someone else, an emptied table) it is dropped as before.
+// after a change it cannot know in detail (a save of this context by someone else, an
+// emptied table) it is dropped as before. After another connection's commit, and at the
+// end of a restore or an import committed in the pool, the ledger is read again in the
+// pool (refreshInPool()): the old list answers until the new one lands with a new
+// refreshTrigger. The widget feed's ledger is read there too when none is cached.
 // Ownership: the context and the settings are the caller's and must outlive the store;
 // the store owns its companions and the injected services.
 //
@@ -177,6 +181,15 @@ public:
     // the rows through this context by someone else, or by another connection, drops it).
     void refreshAfterEntityChange();
     void bankAccountsDidChange() { refreshAfterEntityChange(); }
+    // For a change this context cannot follow row by row (another program's commit, a
+    // commit of a pool context): reads the ledger in the thread pool, then refreshes as
+    // invalidateCaches() does with the fresh ledger cached, so the window does not read
+    // the whole ledger on this thread. Until then the cached ledger, if any, still answers
+    // and refreshTrigger() stays. A newer call takes over a running one. `landed` runs on
+    // this thread once the refresh is done; a failed read refreshes as invalidateCaches()
+    // does. Nothing runs when the store goes first (it waits for the read).
+    void refreshInPool(std::function<void()> landed = {});
+    bool isRefreshingInPool() const { return m_refreshInPool; }
     // Loads the classifier model through the categorisation service.
     void initializeML();
 
@@ -452,6 +465,12 @@ private:
     // The whole ledger as values, newest first; caches nothing.
     // With `rowIds`, each row's row id beside it.
     StoreResult<QList<Transaction>> readLedger(std::vector<qint64> *rowIds = nullptr);
+    static StoreResult<QList<Transaction>> readLedger(ModelContext &context, std::vector<qint64> *rowIds);
+    // A read of the ledger in the pool: `announce` refreshes once it lands (refreshInPool),
+    // else it only fills the cache and feeds the widget.
+    void readLedgerInPool(bool announce);
+    struct PoolLedger;
+    void poolLedgerRead(quint64 generation, bool announce, quint64 epoch, quint64 commits, PoolLedger &read);
     // The ids that more than one value carries.
     static QSet<QUuid> repeatedIds(const QList<Transaction> &values);
     void scheduleWidgetUpdate();
@@ -474,6 +493,13 @@ private:
     bool m_ledgerInStep = false;
     quint64 m_ledgerCommits = 0;
     bool m_ownSave = false;
+    // Changes whenever the cached ledger is dropped, read, patched or replaced: a read in
+    // the pool lands only on the ledger it was started from.
+    quint64 m_ledgerEpoch = 0;
+    quint64 m_poolReadGeneration = 0;  // of the newest read in the pool
+    bool m_poolReading = false;
+    bool m_refreshInPool = false;  // the read under way refreshes when it lands
+    std::vector<std::function<void()>> m_refreshLanded;
     std::optional<qint64> m_cachedCount;
     QHash<QUuid, QList<Transaction>> m_cachedEntityTransactions;
     QHash<QUuid, QSet<QUuid>> m_cachedAccountIds;

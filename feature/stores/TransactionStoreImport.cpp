@@ -988,19 +988,33 @@ auto inPool(TransactionStore &store, Work work, Then then)
     return future;
 }
 
-void endRun(TransactionStore &store, PoolCommitRun &run, const std::optional<StoreError> &error,
-            const CommitCounts &counts)
+void endRun(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &shared,
+            const std::optional<StoreError> &error, const CommitCounts &counts)
 {
+    PoolCommitRun &run = *shared;
+    TransactionStore::CommitOutcome outcome;
+    if (!error && (counts.inserted > 0 || counts.enriched > 0)) {
+        // The main context heard of the commit (as a local change) before this. The ledger
+        // is read again in the pool too; the commit ends once the store holds it, and holds
+        // the file until then.
+        CommitCounts refreshed = counts;
+        refreshed.refreshed = true;
+        store.refreshInPool([&store, run = shared, refreshed] {
+            run->claim.reset();
+            runningCommits().remove(&store);
+            run->promise.addResult(finishCommit(store, refreshed));
+            run->promise.finish();
+        });
+        return;
+    }
     run.claim.reset();
     runningCommits().remove(&store);
-    TransactionStore::CommitOutcome outcome;
     if (error) {
         // Nothing was written, or the pool's context rolled back: nothing is stored.
         store.setLastError(*error);
         store.setImporting(false);
         outcome.failed = true;
     } else {
-        // The main context heard of the commit (as a local change) before this.
         outcome = finishCommit(store, counts);
     }
     run.promise.addResult(outcome);
@@ -1027,7 +1041,7 @@ void decideThenWrite(TransactionStore &store, const std::shared_ptr<PoolCommitRu
                           : InPool<CommitCounts>{std::nullopt, counts.error()};
         },
         [&store, run](const InPool<CommitCounts> &written) {
-            endRun(store, *run, written.error, written.value.value_or(CommitCounts()));
+            endRun(store, run, written.error, written.value.value_or(CommitCounts()));
         });
 }
 
@@ -1063,7 +1077,7 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
         },
         [&store, run](const InPool<std::shared_ptr<CommitPlan>> &planned) {
             if (planned.error) {
-                endRun(store, *run, planned.error, CommitCounts());
+                endRun(store, run, planned.error, CommitCounts());
                 return;
             }
             run->plan = *planned.value;

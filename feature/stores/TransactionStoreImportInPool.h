@@ -13,8 +13,9 @@
 // are matched against the stored ones on a context of the thread pool's own over the
 // store's container, the cascade decides the rows still without category on the store's
 // thread in short slices, and the rows are inserted and saved on a pool context again, so
-// a large statement does not hold the window. The caches are invalidated and the review
-// asked for on the store's thread after; the future finishes there. Same outcome as
+// a large statement does not hold the window. The ledger is then read again in the pool
+// (TransactionStore::refreshInPool()), the caches refreshed with it and the review asked
+// for on the store's thread; the future finishes there, once the store holds the rows. Same outcome as
 // commitImport(): refused at once while importing (isImporting() holds during the
 // commit) or while another store over the same container commits, one save, nothing
 // stored on failure (in lastError()). When the store goes meanwhile, finishCommitInPool()

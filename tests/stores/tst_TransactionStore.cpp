@@ -185,6 +185,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(feed.updates.size(), 1, 2000);
         QVERIFY2(feed.elapsedMs[0] >= 280 && feed.elapsedMs[0] < 700, qPrintable(QString::number(feed.elapsedMs[0])));
         QCOMPARE(feed.updates[0].size(), 2);
+        // Nobody held the ledger: it was read in the pool, and the views get it from there.
+        QVERIFY(store().hasLoadedTransactions());
+        QVERIFY(store().transactions().isSharedWith(feed.updates[0]));
         QTest::qWait(400);
         QCOMPARE(feed.updates.size(), 1);
     }

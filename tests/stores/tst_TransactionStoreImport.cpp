@@ -546,7 +546,8 @@ private Q_SLOTS:
         QCOMPARE(committed.result().inserted, qint64(2));
         QVERIFY(!store.lastError());
         QVERIFY(store.dataVersion() != before);
-        QVERIFY(!store.hasLoadedTransactions());
+        // The ledger was read again in the pool before the commit ended.
+        QVERIFY(store.hasLoadedTransactions());
         QCOMPARE(store.transactions().size(), qsizetype(3));
         QCOMPARE(m_fixture->reviewGate->requests, QList<qint64>{3});
     }

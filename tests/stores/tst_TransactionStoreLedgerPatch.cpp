@@ -6,6 +6,8 @@
 #include "TransactionStoreTesting.h"
 
 #include <QSignalSpy>
+
+#include <algorithm>
 #include <QTest>
 
 // After its own saves the store patches the cached ledger with the rows written instead of
@@ -96,17 +98,51 @@ private Q_SLOTS:
         QCOMPARE(store().transactionCount(), qint64(patched.size()));
     }
 
-    // Another process's commit is not known row by row: the ledger is read again.
-    void remoteChangesReadAfresh()
+    // Another process's commit is not known row by row: the ledger is read again, in the
+    // pool, while the old list still answers on this thread.
+    void remoteChangesReadAfreshInThePool()
     {
-        (void)store().transactions();
+        const QList<Transaction> before = store().transactions();
+        const QUuid trigger = store().refreshTrigger();
         QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-999' WHERE rowid = 3")));
         QVERIFY(m_fixture->context().checkForRemoteChanges());
-        QVERIFY(!store().hasLoadedTransactions());
-        bool found = false;
-        for (const Transaction &transaction : store().transactions())
-            found = found || transaction.amount() == Decimal(-999);
-        QVERIFY(found);
+        QVERIFY(store().isRefreshingInPool());
+        QVERIFY(store().transactions().isSharedWith(before));
+        QCOMPARE(store().refreshTrigger(), trigger);
+        QTRY_VERIFY(!store().isRefreshingInPool());
+        QVERIFY(store().refreshTrigger() != trigger);
+        QVERIFY(hasAmount(store().transactions(), Decimal(-999)));
+
+        // The ledger read there is in step: an own save patches it.
+        QVERIFY(store().addTransaction(Decimal(-1), QStringLiteral("own"), base, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt));
+        QVERIFY(store().hasLoadedTransactions());
+        QList<Transaction> after = store().transactions();
+        store().invalidateCaches();
+        compare(after, store().transactions());
+
+        // Two commits in quick succession: one refresh, from the newer read.
+        QSignalSpy refreshed(&store(), &TransactionStore::refreshTriggerChanged);
+        QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-997' WHERE rowid = 5")));
+        QVERIFY(m_fixture->context().checkForRemoteChanges());
+        QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-996' WHERE rowid = 6")));
+        QVERIFY(m_fixture->context().checkForRemoteChanges());
+        QTRY_VERIFY(!store().isRefreshingInPool());
+        QCOMPARE(refreshed.count(), 1);
+        QVERIFY(hasAmount(store().transactions(), Decimal(-997)));
+        QVERIFY(hasAmount(store().transactions(), Decimal(-996)));
+
+        // An own save while the read runs: the ledger shown is what is stored after both.
+        QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-995' WHERE rowid = 7")));
+        QVERIFY(m_fixture->context().checkForRemoteChanges());
+        QVERIFY(store().addTransaction(Decimal(-2), QStringLiteral("while reading"), base, std::nullopt,
+                                       std::nullopt, std::nullopt, std::nullopt));
+        QTRY_VERIFY(!store().isRefreshingInPool());
+        after = store().transactions();
+        QVERIFY(hasAmount(after, Decimal(-995)));
+        QVERIFY(hasAmount(after, Decimal(-2)));
+        store().invalidateCaches();
+        compare(after, store().transactions());
 
         // A remote commit not noticed before an own save: the save drops the ledger.
         (void)store().transactions();
@@ -114,9 +150,22 @@ private Q_SLOTS:
         QVERIFY(store().addTransaction(Decimal(-1), QStringLiteral("after remote"), base, std::nullopt, std::nullopt,
                                        std::nullopt, std::nullopt));
         QCoreApplication::processEvents();
-        const QList<Transaction> after = store().transactions();
+        QTRY_VERIFY(!store().isRefreshingInPool());
+        after = store().transactions();
+        QVERIFY(hasAmount(after, Decimal(-998)));
         store().invalidateCaches();
         compare(after, store().transactions());
+    }
+
+    // The store goes while its read runs: it waits for the read, and nothing lands.
+    void storeGoesWhileReadingInThePool()
+    {
+        (void)store().transactions();
+        QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-999' WHERE rowid = 3")));
+        QVERIFY(m_fixture->context().checkForRemoteChanges());
+        QVERIFY(store().isRefreshingInPool());
+        m_fixture.reset();
+        QCoreApplication::processEvents();
     }
 
     // A save of the context not made by the store leaves the ledger to the next invalidation,
@@ -172,6 +221,12 @@ private Q_SLOTS:
 
 private:
     TransactionStore &store() { return *m_fixture->store; }
+
+    static bool hasAmount(const QList<Transaction> &ledger, const Decimal &amount)
+    {
+        return std::any_of(ledger.cbegin(), ledger.cend(),
+                           [&amount](const Transaction &transaction) { return transaction.amount() == amount; });
+    }
 
     std::shared_ptr<TransactionEntity> record(const QUuid &id)
     {
