@@ -13,11 +13,11 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
-// One ":61:" statement line with its ":86:" information.
+// One ":61:" statement line with its ":86:" information, as read; the communication is
+// a view of the information text.
 struct MT940Entry
 {
     QDateTime valueDate;
@@ -25,7 +25,7 @@ struct MT940Entry
     QString description;
     std::optional<QString> counterparty;
     std::optional<QString> counterpartyAccount;
-    std::optional<QString> communication;
+    std::optional<QStringView> communication;
 };
 
 struct TagLine
@@ -38,7 +38,7 @@ struct Information
 {
     std::optional<QString> counterparty;
     std::optional<QString> counterpartyAccount;
-    std::optional<QString> communication;
+    std::optional<QStringView> communication;
     std::optional<QString> description;
 };
 
@@ -111,7 +111,7 @@ static bool valueDatePastMonthEnd(QStringView text)
                                        twoDigits(text.sliced(4, 2)));
 }
 
-static std::optional<QString> structuredCommunication(QStringView text)
+static std::optional<QStringView> structuredCommunication(QStringView text)
 {
     // +++ddd/dddd/ddddd+++
     static constexpr char pattern[] = "+++ddd/dddd/ddddd+++";
@@ -124,7 +124,7 @@ static std::optional<QString> structuredCommunication(QStringView text)
             match = pattern[k] == 'd' ? isAsciiDigit(c) : c == QLatin1Char(pattern[k]);
         }
         if (match)
-            return text.sliced(start, length).toString();
+            return text.sliced(start, length);
     }
     return std::nullopt;
 }
@@ -358,7 +358,10 @@ static std::optional<Decimal> balanceAmount(QStringView content)
 namespace {
 
 // The reading of one file: blocks are the runs of lines between separator lines, read
-// line by line as they come; a block's lines become transactions when it ends.
+// line by line as they come. Each statement line becomes its transaction when it ends,
+// with the currency and bank of the block's tags so far; a row whose currency or bank a
+// later tag of the block changes is made again when the block ends, and a block that
+// cannot be read takes its rows back.
 class MT940Reading
 {
 public:
@@ -378,6 +381,7 @@ private:
     enum Tag { reference, account, openingFinal, openingInterim, tagCount };
 
     void endEntry();
+    Transaction transactionOf(MT940Entry &&entry);
     void endBlock();
     void tagStarted(QStringView tag, QStringView content, qint64 number);
     void warn(qint64 line, QString text) { m_blockWarnings.append(ImportWarning{line, std::move(text)}); }
@@ -389,6 +393,10 @@ private:
     QString m_fallbackDescription;
     QDateTime m_now;
     QList<Transaction> m_transactions;  // reserved once: growing would move every row
+    // The currency and bank of the block's tags as they stand, for the next row.
+    QString m_rowCurrency;
+    BankSource m_rowBank = BankSource::unknown;
+    bool m_tagsChanged = true;
     qsizetype m_statements = 0;
     bool m_anyBlock = false;
 
@@ -400,7 +408,7 @@ private:
     std::optional<QString> m_tags[tagCount];
     int m_currentTag = -1;  // the wanted tag whose continuation lines follow, or -1
     bool m_inTag = false;
-    std::vector<MT940Entry> m_entries;
+    qsizetype m_blockStart = 0;  // the block's first row in m_transactions
     QList<ImportWarning> m_blockWarnings;
     bool m_sawClosing = false;            // a closing balance in the block
     bool m_closedAfterLastEntry = true;   // no statement line after the last closing balance
@@ -479,6 +487,7 @@ void MT940Reading::line(QStringView line, qint64 number)
         QString &content = *m_tags[m_currentTag];
         content += u'\n';
         content += line;
+        m_tagsChanged = true;
     }
 }
 
@@ -490,6 +499,7 @@ void MT940Reading::tagStarted(QStringView tag, QStringView content, qint64 numbe
         if (tag == wanted[k]) {
             m_currentTag = k;
             m_tags[k] = content.toString();
+            m_tagsChanged = true;
         }
     }
     if (m_currentTag == openingFinal || m_currentTag == openingInterim) {
@@ -517,12 +527,68 @@ void MT940Reading::endEntry()
     EntryOutcome outcome = parseEntry(m_content, information, m_days, m_fallbackDescription);
     if (outcome.entry) {
         m_sum += outcome.entry->amount;
-        m_entries.push_back(std::move(*outcome.entry));
+        m_transactions.append(transactionOf(std::move(*outcome.entry)));
         if (outcome.pastMonthEnd)
             warn(m_entryLine, L10n::format(u"import_warning_day_past_month_end", {m_entryLine, *outcome.pastMonthEnd}));
     } else {
         warn(m_entryLine, L10n::format(u"import_warning_line_skipped", {m_entryLine, outcome.skipped}));
     }
+}
+
+// The currency of a statement's opening balance, EUR when it names none.
+static QString statementCurrency(const std::optional<QString> &openingFinal, const std::optional<QString> &openingInterim)
+{
+    const std::optional<QString> &opening = openingFinal ? openingFinal : openingInterim;
+    return (opening ? balanceCurrency(*opening) : std::nullopt).value_or(QStringLiteral("EUR"));
+}
+
+static QString statementAccount(const std::optional<QString> &account)
+{
+    return account ? trimmedWhitespaceAndNewlines(*account) : QString();
+}
+
+// A row of the block made again with the currency and bank of the block's last tags.
+static Transaction withOrigin(const Transaction &row, const QString &currency, BankSource bank)
+{
+    Transaction remade(row.id(), row.date(), row.description(), row.amount(), currency, row.counterparty(),
+                       row.communication(), std::nullopt, std::nullopt, std::nullopt, false, bank, row.importedAt());
+    remade.setCounterpartyAccountNumber(row.counterpartyAccountNumber());
+    return remade;
+}
+
+// Digits, "+" and "/": nothing to clean. The description most often ends with it, and
+// then the two share one text.
+static OptionalText communicationText(const QString &description, QStringView communication)
+{
+    if (description.endsWith(communication))
+        return sharedEnding(description, communication.size());
+    return communication.toString();
+}
+
+Transaction MT940Reading::transactionOf(MT940Entry &&entry)
+{
+    if (m_tagsChanged) {
+        m_tagsChanged = false;
+        // One text for all the rows of a currency.
+        if (QString currency = statementCurrency(m_tags[openingFinal], m_tags[openingInterim]); currency != m_rowCurrency)
+            m_rowCurrency = std::move(currency);
+        m_rowBank = statementBank(statementAccount(m_tags[account]));
+    }
+    std::optional<QString> counterparty;
+    if (entry.counterparty)
+        counterparty = m_names.shared(storableText(*entry.counterparty));
+    std::optional<QString> counterpartyAccount;
+    if (entry.counterpartyAccount)
+        counterpartyAccount = m_names.shared(withoutControlCharacters(std::move(*entry.counterpartyAccount)));
+    QString description = storableText(entry.description);
+    OptionalText communication;
+    if (entry.communication)
+        communication = communicationText(description, *entry.communication);
+    Transaction transaction(m_uuids.next(), entry.valueDate, std::move(description), entry.amount, m_rowCurrency,
+                            std::move(counterparty), std::move(communication), std::nullopt, std::nullopt,
+                            std::nullopt, false, m_rowBank, m_now);
+    transaction.setCounterpartyAccountNumber(std::move(counterpartyAccount));
+    return transaction;
 }
 
 void MT940Reading::endBlock()
@@ -531,6 +597,7 @@ void MT940Reading::endBlock()
     const bool blank = m_blockBlank;
     const qint64 first = m_blockFirst;
     const qint64 last = m_blockLast;
+    const qsizetype blockStart = std::exchange(m_blockStart, m_transactions.size());
     m_inBlock = false;
     m_blockBlank = true;
     m_currentTag = -1;
@@ -540,7 +607,7 @@ void MT940Reading::endBlock()
     std::optional<QString> tags[tagCount];
     for (int k = 0; k < tagCount; ++k)
         tags[k] = std::exchange(m_tags[k], std::nullopt);
-    std::vector<MT940Entry> entries = std::exchange(m_entries, {});
+    m_tagsChanged = true;
     QList<ImportWarning> warnings = std::exchange(m_blockWarnings, {});
     // A statement ends with its closing balance.
     const bool closed = m_sawClosing && m_closedAfterLastEntry;
@@ -556,33 +623,23 @@ void MT940Reading::endBlock()
                                     : MT940ParserError::missingRequiredTag(QStringLiteral(":60F: or :60M:"));
         m_failedFirst = first;
         m_failedLast = last;
+        m_transactions.erase(m_transactions.begin() + blockStart, m_transactions.end());
+        m_blockStart = blockStart;
         return;
     }
     // An unclosed statement is the file's end cut off, unless another block follows.
     m_lastBlockOpen = !closed;
 
-    const QString accountIdentification = tags[account] ? trimmedWhitespaceAndNewlines(*tags[account]) : QString();
+    const QString accountIdentification = statementAccount(tags[account]);
     if (m_statements == 0 && !accountIdentification.isEmpty())
         m_result.sourceAccountNumber = accountIdentification;
     ++m_statements;
     const BankSource bank = statementBank(accountIdentification);
-    const QString currency =
-        balanceCurrency(tags[openingFinal] ? *tags[openingFinal] : *tags[openingInterim]).value_or(QStringLiteral("EUR"));
-    for (MT940Entry &entry : entries) {
-        std::optional<QString> counterparty;
-        if (entry.counterparty)
-            counterparty = m_names.shared(storableText(*entry.counterparty));
-        std::optional<QString> communication;
-        if (entry.communication)
-            communication = withoutControlCharacters(std::move(*entry.communication));
-        std::optional<QString> counterpartyAccount;
-        if (entry.counterpartyAccount)
-            counterpartyAccount = m_names.shared(withoutControlCharacters(std::move(*entry.counterpartyAccount)));
-        Transaction transaction(m_uuids.next(), entry.valueDate, storableText(entry.description), entry.amount,
-                                currency, std::move(counterparty), std::move(communication), std::nullopt,
-                                std::nullopt, std::nullopt, false, bank, m_now);
-        transaction.setCounterpartyAccountNumber(std::move(counterpartyAccount));
-        m_transactions.append(std::move(transaction));
+    const QString currency = statementCurrency(tags[openingFinal], tags[openingInterim]);
+    Transaction *rows = m_transactions.data();
+    for (qsizetype i = blockStart; i < m_transactions.size(); ++i) {
+        if (rows[i].currency() != currency || rows[i].bankSource() != bank)
+            rows[i] = withOrigin(rows[i], currency, bank);
     }
     m_result.warnings.append(std::move(warnings));
 }

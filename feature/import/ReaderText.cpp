@@ -3,9 +3,12 @@
 #include "core/CalendarDates.h"
 #include "core/Trim.h"
 
+#include <QHash>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -94,20 +97,32 @@ QString normalizedWhitespace(QStringView text)
 {
     if (isNormalizedWhitespace(text))
         return text.toString();
-    QString result;
-    result.reserve(text.size());
-    qsizetype i = 0;
+    // Measured first and made at its size: a stored text keeps no room it does not use.
     const qsizetype n = text.size();
-    while (i < n) {
-        while (i < n && isReaderWhitespaceOrNewline(text[i]))
-            ++i;
-        const qsizetype start = i;
-        while (i < n && !isReaderWhitespaceOrNewline(text[i]))
-            ++i;
-        if (i > start) {
-            if (!result.isEmpty())
-                result += u' ';
-            result += text.sliced(start, i - start);
+    qsizetype length = 0;
+    bool pendingSpace = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isReaderWhitespaceOrNewline(text[i])) {
+            pendingSpace = true;
+        } else {
+            length += pendingSpace && length > 0 ? 2 : 1;
+            pendingSpace = false;
+        }
+    }
+    QString result(length, Qt::Uninitialized);
+    QChar *out = result.data();
+    pendingSpace = false;
+    bool any = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (isReaderWhitespaceOrNewline(c)) {
+            pendingSpace = true;
+        } else {
+            if (pendingSpace && any)
+                *out++ = u' ';
+            *out++ = c;
+            pendingSpace = false;
+            any = true;
         }
     }
     return result;
@@ -200,20 +215,19 @@ QString elidedForMessage(QStringView text)
     return text.first(limit).toString() + QChar(0x2026);
 }
 
-QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions)
+// Sorts keys, moments with the rows' places, and moves the rows along the permutation:
+// 16 bytes a row beside the list. For many distinct moments.
+static void sortByKeys(Transaction *items, qsizetype n)
 {
-    const qsizetype n = transactions.size();
     std::vector<std::pair<qint64, qsizetype>> keys;
     keys.reserve(size_t(n));
     for (qsizetype i = 0; i < n; ++i)
-        keys.emplace_back(transactions.at(i).date().toMSecsSinceEpoch(), i);
+        keys.emplace_back(items[i].date().toMSecsSinceEpoch(), i);
     std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
     // Position i takes the transaction at keys[i].second: follow each cycle of the
     // permutation, moving the transactions in place.
-    QList<Transaction> sorted = std::move(transactions);
-    Transaction *items = sorted.data();
     std::vector<bool> placed(size_t(n), false);
     for (qsizetype start = 0; start < n; ++start) {
         if (placed[size_t(start)])
@@ -229,6 +243,79 @@ QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions)
         items[position] = std::move(held);
         placed[size_t(position)] = true;
     }
+}
+
+// Counts the rows of each moment and gives every row its place, 4 bytes a row: a
+// statement names few days. False, with nothing moved, when the moments are too many
+// for that to be the smaller way.
+static bool sortByCounts(Transaction *items, qsizetype n)
+{
+    if (n > qsizetype(std::numeric_limits<quint32>::max()))
+        return false;
+    const qsizetype mostMoments = std::max<qsizetype>(64, n / 4);
+    QHash<qint64, quint32> next;  // by moment: its rows' count, then the place of its next row
+    for (qsizetype i = 0; i < n; ++i) {
+        ++next[items[i].date().toMSecsSinceEpoch()];
+        if (next.size() > mostMoments)
+            return false;
+    }
+    std::vector<qint64> moments;
+    moments.reserve(size_t(next.size()));
+    for (auto it = next.cbegin(); it != next.cend(); ++it)
+        moments.push_back(it.key());
+    std::sort(moments.begin(), moments.end(), std::greater<>());
+    quint32 place = 0;
+    for (qint64 moment : moments)
+        place += std::exchange(next[moment], place);
+    // Rows of one moment take their places in list order, which keeps them stable.
+    std::vector<quint32> places(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        places[size_t(i)] = next[items[i].date().toMSecsSinceEpoch()]++;
+    // Each swap puts one row in its place.
+    for (qsizetype i = 0; i < n; ++i) {
+        while (places[size_t(i)] != quint32(i)) {
+            const quint32 target = places[size_t(i)];
+            std::swap(items[i], items[target]);
+            std::swap(places[size_t(i)], places[target]);
+        }
+    }
+    return true;
+}
+
+QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions)
+{
+    QList<Transaction> sorted = std::move(transactions);
+    const qsizetype n = sorted.size();
+    if (n < 2)
+        return sorted;
+    Transaction *items = sorted.data();
+    // A file in order, newest or (as most banks write) oldest first, needs no room at all.
+    bool newestFirst = true;
+    bool oldestFirst = true;
+    qint64 previous = items[0].date().toMSecsSinceEpoch();
+    for (qsizetype i = 1; i < n && (newestFirst || oldestFirst); ++i) {
+        const qint64 moment = items[i].date().toMSecsSinceEpoch();
+        newestFirst = newestFirst && moment <= previous;
+        oldestFirst = oldestFirst && moment >= previous;
+        previous = moment;
+    }
+    if (newestFirst)
+        return sorted;
+    if (oldestFirst) {
+        // Reversed, then each run of one moment turned back to the order it came in.
+        std::reverse(items, items + n);
+        for (qsizetype start = 0; start < n;) {
+            const qint64 moment = items[start].date().toMSecsSinceEpoch();
+            qsizetype end = start + 1;
+            while (end < n && items[end].date().toMSecsSinceEpoch() == moment)
+                ++end;
+            std::reverse(items + start, items + end);
+            start = end;
+        }
+        return sorted;
+    }
+    if (!sortByCounts(items, n))
+        sortByKeys(items, n);
     return sorted;
 }
 

@@ -75,8 +75,9 @@ std::optional<Decimal> parsePlainDecimal(QStringView text);
 // when the day does not exist.
 std::optional<QDateTime> localMidnight(int year, int month, int day);
 
-// Newest first; transactions of one moment keep their order. Sorts keys, not the
-// transactions themselves, so no second copy of a large list is made.
+// Newest first; transactions of one moment keep their order. Sorted in place, no second
+// copy of a large list made: a list already in order (either way) needs no room beside
+// it, one of few moments 4 bytes a row, any other 16.
 QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions);
 
 // The text without C0 control characters but tab: line breaks among them become

@@ -11,3 +11,13 @@ QString SharedTexts::shared(QString &&text)
         m_texts.insert(text);
     return std::move(text);
 }
+
+QString sharedEnding(const QString &text, qsizetype length)
+{
+    Q_ASSERT(length > 0 && length <= text.size());
+    // A copy of the storage's handle holds one more reference to it; only its view moves.
+    QString::DataPointer ending = text.data_ptr();
+    ending.setBegin(ending.data() + (text.size() - length));
+    ending.size = length;
+    return QString(std::move(ending));
+}

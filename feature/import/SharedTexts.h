@@ -18,3 +18,10 @@ private:
     static constexpr qsizetype most = 4096;
     QSet<QString> m_texts;
 };
+
+// The last `length` characters of `text` (0 < length <= its size), held in the text's own
+// storage instead of a copy: a row's structured communication closes its description,
+// and a copy would cost a heap block per row. The end of a text is where its
+// terminating null is, so the result reads as any other QString; a change to either
+// text detaches it from the other, as between copies.
+QString sharedEnding(const QString &text, qsizetype length);

@@ -4,6 +4,7 @@
 #include "import/ImportResult.h"
 #include "import/ImportSourceType.h"
 #include "import/ReaderText.h"
+#include "import/SharedTexts.h"
 #include "import/StatementFile.h"
 #include "import/StatementFileError.h"
 #include "import/TextEncoding.h"
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
 
 class TestImportRecords : public QObject
 {
@@ -34,7 +36,9 @@ private Q_SLOTS:
     void decodeText();
     void statementFileReadsUpToTheCap();
     void statementFileRefusesMissingAndSpecialFiles();
+    void sortedNewestFirstIsStable_data();
     void sortedNewestFirstIsStable();
+    void sharedEndingReadsAsACopy();
 };
 
 void TestImportRecords::columnRoleRawValues()
@@ -225,12 +229,33 @@ void TestImportRecords::statementFileRefusesMissingAndSpecialFiles()
     }
 }
 
+void TestImportRecords::sortedNewestFirstIsStable_data()
+{
+    // The minutes past 1 January of each row.
+    QTest::addColumn<QList<int>>("minutes");
+    QRandomGenerator random(7);
+    QList<int> fewDays, fewMoments, distinct, oldestFirst, newestFirst;
+    for (int i = 0; i < 500; ++i) {
+        fewDays << int(random.bounded(6)) * 1440;
+        fewMoments << int(random.bounded(400));
+        distinct << (i * 7919) % 100003;
+        oldestFirst << i / 3 * 1440;
+        newestFirst << (500 - i / 7) * 60;
+    }
+    QTest::newRow("few days, any order") << fewDays;
+    QTest::newRow("many moments, some twice") << fewMoments;
+    QTest::newRow("every moment its own") << distinct;
+    QTest::newRow("oldest first") << oldestFirst;
+    QTest::newRow("newest first") << newestFirst;
+    QTest::newRow("one moment") << QList<int>(500, 0);
+}
+
 void TestImportRecords::sortedNewestFirstIsStable()
 {
+    QFETCH(QList<int>, minutes);
     QList<Transaction> transactions;
-    QRandomGenerator random(7);
-    for (int i = 0; i < 500; ++i) {
-        const QDateTime date(QDate(2024, 1, 1 + random.bounded(6)), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < minutes.size(); ++i) {
+        const QDateTime date = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(60 * qint64(minutes[i]));
         transactions.append(Transaction(QUuid::createUuid(), date, QString::number(i), Decimal(i), "EUR",
                                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
                                         BankSource::unknown, date));
@@ -240,6 +265,24 @@ void TestImportRecords::sortedNewestFirstIsStable()
                      [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
     QCOMPARE(sortedNewestFirst(std::move(transactions)), expected);
     QVERIFY(sortedNewestFirst({}).isEmpty());
+}
+
+void TestImportRecords::sharedEndingReadsAsACopy()
+{
+    QString text = QStringLiteral("Huur januari +++101/0001/23456+++");
+    text.detach();
+    const QString ending = sharedEnding(text, 20);
+    QCOMPARE(ending, QStringLiteral("+++101/0001/23456+++"));
+    QCOMPARE(QString::fromUtf16(ending.utf16()), ending);
+    QCOMPARE(sharedEnding(text, text.size()), text);
+    // Changing either leaves the other as it was.
+    QString changedEnding = ending;
+    changedEnding.append(u'!');
+    QCOMPARE(text, QStringLiteral("Huur januari +++101/0001/23456+++"));
+    text.replace(u'1', u'9');
+    QCOMPARE(ending, QStringLiteral("+++101/0001/23456+++"));
+    text = QString();
+    QCOMPARE(changedEnding, QStringLiteral("+++101/0001/23456+++!"));
 }
 
 QTEST_GUILESS_MAIN(TestImportRecords)

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void bankOfTheStatement();
     void blocksAndSeparators();
     void currencyPerStatement();
+    void aBlocksLastTagsCount();
     void newestFirstAcrossStatements();
     void decodesUtf8ThenWindows1252();
     void sourceAccountNumber();
@@ -356,18 +357,30 @@ void TestMT940Parser::informationFields_data()
     QTest::addColumn<QString>("counterparty");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("communication");
     QTest::newRow("CNTP") << QStringList{"/CNTP/BE71096123456769/GKCCBEBB/JANSSENS/GENT/", "/REMI/huur januari"}
-                          << "JANSSENS" << "BE71096123456769" << "BE71096123456769/GKCCBEBB/JANSSENS/GENT/ huur januari";
+                          << "JANSSENS" << "BE71096123456769" << "BE71096123456769/GKCCBEBB/JANSSENS/GENT/ huur januari"
+                          << QString();
     QTest::newRow("CNTP without account") << QStringList{"/CNTP//GKCCBEBB/JANSSENS/"} << "JANSSENS" << QString()
-                                          << "/GKCCBEBB/JANSSENS/";
+                                          << "/GKCCBEBB/JANSSENS/" << QString();
     QTest::newRow("CNTP without name falls to NAME") << QStringList{"/CNTP/BE71/X//NAME/PEETERS/EREF/1"} << "PEETERS"
-                                                     << QString() << "BE71/X/ PEETERS 1";
+                                                     << QString() << "BE71/X/ PEETERS 1" << QString();
     QTest::newRow("free text of three lines") << QStringList{"Bakkerij Peeters", " Kerkstraat 1 ", "2000 Antwerpen"}
                                               << "Bakkerij Peeters" << QString()
-                                              << "Bakkerij Peeters Kerkstraat 1 2000 Antwerpen";
-    QTest::newRow("one line") << QStringList{"  Colruyt   Gent  "} << "Colruyt Gent" << QString() << "Colruyt Gent";
+                                              << "Bakkerij Peeters Kerkstraat 1 2000 Antwerpen" << QString();
+    QTest::newRow("one line") << QStringList{"  Colruyt   Gent  "} << "Colruyt Gent" << QString() << "Colruyt Gent"
+                              << QString();
     QTest::newRow("blank") << QStringList{"   "} << QString() << QString()
-                           << L10n::string(u"import_mt940_fallback_description");
+                           << L10n::string(u"import_mt940_fallback_description") << QString();
+    QTest::newRow("structured communication last")
+        << QStringList{"/CNTP/BE71096123456769/GKCCBEBB/JANSSENS/GENT/", "/REMI/+++101/0001/23456+++  "} << "JANSSENS"
+        << "BE71096123456769" << "BE71096123456769/GKCCBEBB/JANSSENS/GENT/ +++101/0001/23456+++"
+        << "+++101/0001/23456+++";
+    QTest::newRow("structured communication inside")
+        << QStringList{"Huur +++101/0001/23456+++", "januari"} << "Huur +++101/0001/23456+++" << QString()
+        << "Huur +++101/0001/23456+++ januari" << "+++101/0001/23456+++";
+    QTest::newRow("structured communication alone") << QStringList{"+++101/0001/23456+++"} << "+++101/0001/23456+++"
+                                                    << QString() << "+++101/0001/23456+++" << "+++101/0001/23456+++";
 }
 
 void TestMT940Parser::informationFields()
@@ -376,12 +389,21 @@ void TestMT940Parser::informationFields()
     QFETCH(QString, counterparty);
     QFETCH(QString, account);
     QFETCH(QString, description);
+    QFETCH(QString, communication);
     QStringList lines = {":61:240115D5,00NTRFNONREF", ":86:" + information.first()};
     lines += information.mid(1);
     const Transaction t = MT940Parser().parse(statement(lines)).first();
     QCOMPARE(t.counterparty().value_or(QString()), counterparty);
     QCOMPARE(t.counterpartyAccountNumber().value_or(QString()), account);
     QCOMPARE(t.description(), description);
+    QCOMPARE(t.communication().value_or(QString()), communication);
+    // Each text reads whole and on its own, the other changed or gone.
+    QString changed = t.description();
+    changed.append(u'!');
+    QCOMPARE(t.description(), description);
+    QCOMPARE(t.communication().value_or(QString()), communication);
+    if (t.communication())
+        QCOMPARE(QString::fromUtf16(t.communication()->utf16()), communication);
 }
 
 void TestMT940Parser::continuationLinesAreGlued()
@@ -441,6 +463,26 @@ void TestMT940Parser::currencyPerStatement()
     QCOMPARE(transactions[0].currency(), QStringLiteral("USD"));
     QCOMPARE(transactions[1].currency(), QStringLiteral("EUR"));
     QCOMPARE(transactions[2].currency(), QStringLiteral("EUR"));
+}
+
+void TestMT940Parser::aBlocksLastTagsCount()
+{
+    // Two statements with no separator between them are one block: the last account and
+    // opening balance of the block give all its rows their bank and currency.
+    const QByteArray usd = statement({":61:240115D5,00NTRFNONREF"}, "BE43733000000001", ":60F:C240101USD1000,00",
+                                     ":62F:C240131USD995,00");
+    const QByteArray eur = statement({":61:240116D6,00NTRFNONREF"}, "BE68068999999934");
+    const QList<Transaction> transactions = MT940Parser().parse(usd + eur);
+    QCOMPARE(transactions.size(), 2);
+    for (const Transaction &t : transactions) {
+        QCOMPARE(t.currency(), QStringLiteral("EUR"));
+        QCOMPARE(t.bankSource(), BankSource::belfius);
+    }
+    QCOMPARE(transactions[1].amount().toString(), QStringLiteral("-5"));
+    // Apart, each statement keeps its own.
+    const QList<Transaction> apart = MT940Parser().parse(usd + "-\r\n" + eur);
+    QCOMPARE(apart[1].currency(), QStringLiteral("USD"));
+    QCOMPARE(apart[1].bankSource(), BankSource::kbc);
 }
 
 void TestMT940Parser::newestFirstAcrossStatements()
