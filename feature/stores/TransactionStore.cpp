@@ -17,9 +17,11 @@
 
 #include <QDate>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 #include <QThread>
 #include <QTime>
 
@@ -584,6 +586,16 @@ void TransactionStore::poolLedgerRead(quint64 generation, bool announce, quint64
     // this store's since then is as new.
     if (read_ && epoch == m_ledgerEpoch) {
         ++m_ledgerEpoch;
+        // The lists it replaces go in the pool: freeing 100,000 rows takes tens of
+        // milliseconds, more than a frame of this thread.
+        if (m_cachedTransactions || !m_cachedEntityTransactions.isEmpty()) {
+            QThreadPool::globalInstance()->start(
+                [old = std::exchange(m_cachedTransactions, std::nullopt),
+                 byEntity = std::exchange(m_cachedEntityTransactions, {})]() mutable {
+                    old.reset();
+                    byEntity.clear();
+                });
+        }
         m_cachedTransactions = std::move(read.rows).value();
         m_cachedRowIds = std::move(read.rowIds);
         m_cachedKeys = std::move(read.keys);
