@@ -4,18 +4,37 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace {
 
-// The last local value this thread converted: a save binds the same "now" on every row.
-struct LastConversion
+// The last few local values this thread converted, under one TZ: a save binds a row's
+// date and the same two moments (imported, modified) on every row, which a single
+// remembered value would lose to each other.
+struct RecentConversions
 {
+    static constexpr int size = 4;
     bool valid = false;
-    qint64 wall = 0;
     QByteArray tz;
-    qint64 epoch = 0;
     // Whether the cached zone gave the C library's answer the first time under this TZ;
     // where Qt reads the system zone otherwise, Qt's own conversion serves.
     bool agrees = false;
+    int count = 0;
+    // Most recently used first, so that the moments every row binds stay while the rows'
+    // own dates come and go.
+    qint64 walls[size] = {};
+    qint64 epochs[size] = {};
+
+    // Makes entry i (or, at `count`, a new one when full the last) the first.
+    void toFront(int i, qint64 wall, qint64 epoch)
+    {
+        for (int k = std::min(i, size - 1); k > 0; --k) {
+            walls[k] = walls[k - 1];
+            epochs[k] = epochs[k - 1];
+        }
+        walls[0] = wall;
+        epochs[0] = epoch;
+    }
 };
 
 } // namespace
@@ -26,13 +45,20 @@ qint64 EpochTime::msecs(const QDateTime &value)
         return value.toMSecsSinceEpoch();
     // The wall clock read as if it were UTC.
     const qint64 wall = QDateTime(value.date(), value.time(), Qt::UTC).toMSecsSinceEpoch();
-    thread_local LastConversion last;
+    thread_local RecentConversions recent;
     const QByteArray tz = qgetenv("TZ");
-    const bool sameTz = last.valid && last.tz == tz;
-    if (sameTz && !last.agrees)
+    const bool sameTz = recent.valid && recent.tz == tz;
+    if (sameTz && !recent.agrees)
         return value.toMSecsSinceEpoch();
-    if (sameTz && last.wall == wall)
-        return last.epoch;
+    if (sameTz) {
+        for (int i = 0; i < recent.count; ++i) {
+            if (recent.walls[i] == wall) {
+                const qint64 epoch = recent.epochs[i];
+                recent.toFront(i, wall, epoch);
+                return epoch;
+            }
+        }
+    }
     const QTimeZone zone = CalendarDates::current();
     if (!zone.isValid())
         return value.toMSecsSinceEpoch();
@@ -44,10 +70,18 @@ qint64 EpochTime::msecs(const QDateTime &value)
     if (before != after)
         return value.toMSecsSinceEpoch();
     const qint64 epoch = wall - qint64(before) * 1000;
-    // Checked once per TZ against the C library's answer.
-    const bool agrees = sameTz || epoch == value.toMSecsSinceEpoch();
-    last = LastConversion{true, wall, tz, epoch, agrees};
-    return agrees ? epoch : value.toMSecsSinceEpoch();
+    if (!sameTz) {
+        // Checked once per TZ against the C library's answer.
+        recent = RecentConversions();
+        recent.valid = true;
+        recent.tz = tz;
+        recent.agrees = epoch == value.toMSecsSinceEpoch();
+        if (!recent.agrees)
+            return value.toMSecsSinceEpoch();
+    }
+    recent.toFront(recent.count, wall, epoch);
+    recent.count = std::min(recent.count + 1, RecentConversions::size);
+    return epoch;
 }
 
 void EpochTime::civilFromDays(qint64 days, qint64 &year, int &month, int &day)

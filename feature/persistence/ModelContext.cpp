@@ -4,6 +4,7 @@
 #include "persistence/RecordSchema.h"
 
 #include <QSet>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -1204,6 +1205,18 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
         // would only keep its memory (one block with the count) until the row is read.
         if (record.use_count() > 1)
             table.identityMap.insert(insertedRowIds[i], record);
+    }
+    // Freeing 100,000 records and their texts takes tens of milliseconds of this thread:
+    // those of a large save that only this context holds, unobserved, go in the pool,
+    // where nothing can reach them any more.
+    if (m_inserted.size() > 1024) {
+        std::vector<std::shared_ptr<StoredRecord>> unreached;
+        unreached.reserve(m_inserted.size());
+        for (std::shared_ptr<StoredRecord> &record : m_inserted) {
+            if (record.use_count() == 1 && !record->m_registrar)
+                unreached.push_back(std::move(record));
+        }
+        QThreadPool::globalInstance()->start([records = std::move(unreached)]() mutable { records.clear(); });
     }
     m_inserted.clear();
     // A changed record keeps the generation it was loaded under: only its changed fields

@@ -213,17 +213,20 @@ void StoredValueCodec::bind(sqlite3_stmt *statement, int position, const QString
 {
     // As bind() above: ASCII (most texts) as its bytes, anything else as UTF-16; a present
     // text is never bound as NULL (a zero length with a non-null pointer is an empty text).
+    // Two passes without an early exit, which the compiler turns into vector code: a
+    // save binds some ten texts a row.
     const qsizetype size = value.size();
-    char *ascii = texts.allocate(std::size_t(size) + 1);
-    const QChar *text = value.constData();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80) {
-            sqlite3_bind_text16(statement, position, text, int(size * 2), SQLITE_STATIC);
-            return;
-        }
-        ascii[i] = char(c);
+    const char16_t *text = reinterpret_cast<const char16_t *>(value.constData());
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        seen |= text[i];
+    if (seen >= 0x80) {
+        sqlite3_bind_text16(statement, position, text, int(size * 2), SQLITE_STATIC);
+        return;
     }
+    char *ascii = texts.allocate(std::size_t(size) + 1);
+    for (qsizetype i = 0; i < size; ++i)
+        ascii[i] = char(text[i]);
     sqlite3_bind_text(statement, position, ascii, int(size), SQLITE_STATIC);
 }
 

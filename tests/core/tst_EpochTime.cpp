@@ -39,6 +39,34 @@ private Q_SLOTS:
         compareOverYear(year);
     }
 
+    // Values that come back in turn, as a save binds them: each row's date beside the
+    // same two moments, more values than a thread keeps, offsets either side of a change.
+    void interleavedValuesGiveQtsInstant_data()
+    {
+        QTest::addColumn<QList<QDateTime>>("values");
+        const QDateTime imported(QDate(2025, 3, 14), QTime(9, 15, 2, 123));
+        const QDateTime modified(QDate(2025, 3, 14), QTime(9, 15, 7, 456));
+        QList<QDateTime> rows;
+        for (int day = 0; day < 40; ++day)
+            rows << QDateTime(QDate(2025, 3, 1).addDays(day), QTime(0, 0)) << imported << modified;
+        QTest::newRow("rows and two moments") << rows;
+        QList<QDateTime> many;
+        for (int hour = 0; hour < 9; ++hour)
+            many << QDateTime(QDate(2025, 6, 2), QTime(hour, 30));
+        QTest::newRow("more than kept") << many;
+        QTest::newRow("either side of a change")
+            << QList<QDateTime>{QDateTime(QDate(2025, 3, 28), QTime(12, 0)), QDateTime(QDate(2025, 4, 1), QTime(12, 0)),
+                                QDateTime(QDate(2025, 10, 24), QTime(12, 0)), QDateTime(QDate(2025, 10, 28), QTime(12, 0))};
+    }
+    void interleavedValuesGiveQtsInstant()
+    {
+        QFETCH(QList<QDateTime>, values);
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const QDateTime &value : std::as_const(values))
+                QCOMPARE(EpochTime::msecs(value), value.toMSecsSinceEpoch());
+        }
+    }
+
     void otherValuesAsQtGivesThem_data()
     {
         QTest::addColumn<QDateTime>("value");

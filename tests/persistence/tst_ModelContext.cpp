@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using Tx = TransactionEntity;
 Q_DECLARE_METATYPE(Predicate<TransactionEntity>)
@@ -136,6 +137,8 @@ private Q_SLOTS:
     void manyInsertsKeepOrderValuesAndRowIds();
     void refusedRowAmongManyWritesNothing_data();
     void refusedRowAmongManyWritesNothing();
+    void largeSaveKeepsHeldRecordsAndLetsTheOthersGo_data();
+    void largeSaveKeepsHeldRecordsAndLetsTheOthersGo();
     void logIsCopiedIntoTheFileAfterALargeSave();
     void changeToRowDeletedElsewhereFailsTheSave();
     void deletingEveryRecordMarksHeldOnesAndEmptiesTheTable();
@@ -1162,6 +1165,51 @@ void TestModelContext::refusedRowAmongManyWritesNothing()
 
 // The log of a large save reaches the file (every page of it) soon after the save; what
 // was saved stays readable throughout, and the copy is no change to anyone.
+void TestModelContext::largeSaveKeepsHeldRecordsAndLetsTheOthersGo_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("heldEvery");
+    QTest::newRow("1025, every tenth held") << 1025 << 10;
+    QTest::newRow("5000, every other held") << 5000 << 2;
+    QTest::newRow("2000, none held") << 2000 << 0;
+}
+
+// The records a large save inserted: those the caller holds stay the context's (a fetch
+// answers with them, saved, with their row ids); the others are let go, every row stored.
+void TestModelContext::largeSaveKeepsHeldRecordsAndLetsTheOthersGo()
+{
+    QFETCH(int, rows);
+    QFETCH(int, heldEvery);
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    const QDateTime date(QDate(2025, 5, 1), QTime(12, 0));
+    std::vector<std::shared_ptr<Tx>> held;
+    std::vector<std::weak_ptr<Tx>> others;
+    for (int i = 0; i < rows; ++i) {
+        auto t = makeTx(QStringLiteral("row %1").arg(i), "-1", date.addSecs(i));
+        context.insert(t);
+        if (heldEvery > 0 && i % heldEvery == 0)
+            held.push_back(std::move(t));
+        else
+            others.push_back(t);
+    }
+    QVERIFY(context.save().ok());
+    QThreadPool::globalInstance()->waitForDone();
+    for (const auto &other : others)
+        QVERIFY(other.expired());
+    auto read = context.fetch(FetchDescriptor<Tx>());
+    QVERIFY(read.ok());
+    QCOMPARE(read.value().size(), qsizetype(rows));
+    QHash<qint64, const Tx *> byRow;
+    for (const auto &record : std::as_const(read.value()))
+        byRow.insert(record->persistentModelID().rowId(), record.get());
+    for (const auto &record : held) {
+        QCOMPARE(record->state(), RecordState::saved);
+        QCOMPARE(byRow.value(record->persistentModelID().rowId()), record.get());
+    }
+}
+
 void TestModelContext::logIsCopiedIntoTheFileAfterALargeSave()
 {
     auto container = openFile(m_path);
