@@ -56,18 +56,16 @@ struct Open
     // Until the result is delivered and painted; each GUI-thread pass timed.
     void settle()
     {
-        // Another program's change: the store's read in the pool lands first.
-        while (open->store->isRefreshingInPool()) {
-            QThreadPool::globalInstance()->waitForDone(1);
-            const qint64 before = threadNanoseconds();
-            QCoreApplication::processEvents();
-            worstStep = std::max(worstStep, threadNanoseconds() - before);
-        }
         const auto timed = [this](auto step) {
             const qint64 before = threadNanoseconds();
             step();
             worstStep = std::max(worstStep, threadNanoseconds() - before);
         };
+        // Another program's change: the store's read in the pool lands first.
+        while (open->store->isRefreshingInPool()) {
+            QThreadPool::globalInstance()->waitForDone(1);
+            timed([] { QCoreApplication::processEvents(); });
+        }
         timed([] { QCoreApplication::processEvents(); });
         while (view->isComputing()) {
             QThreadPool::globalInstance()->waitForDone(1);
