@@ -581,10 +581,10 @@ void TransactionStore::poolLedgerRead(quint64 generation, bool announce, quint64
         return;  // a newer read is under way and lands in its turn
     m_poolReading = false;
     m_refreshInPool = false;
-    const bool read_ = bool(read.rows);
+    const bool readOk = bool(read.rows);
     // Only on the ledger the read started from: one read on this thread or a save of
     // this store's since then is as new.
-    if (read_ && epoch == m_ledgerEpoch) {
+    if (readOk && epoch == m_ledgerEpoch) {
         ++m_ledgerEpoch;
         // The lists it replaces go in the pool: freeing 100,000 rows takes tens of
         // milliseconds, more than a frame of this thread.
@@ -609,7 +609,7 @@ void TransactionStore::poolLedgerRead(quint64 generation, bool announce, quint64
             m_widgetFeed->update(*m_cachedTransactions);
         return;
     }
-    invalidate(read_ && m_cachedTransactions.has_value());
+    invalidate(readOk && m_cachedTransactions.has_value());
     std::vector<std::function<void()>> landed;
     landed.swap(m_refreshLanded);
     for (const auto &then : landed)

@@ -1163,8 +1163,6 @@ void TestModelContext::refusedRowAmongManyWritesNothing()
     QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(), rows + 1);
 }
 
-// The log of a large save reaches the file (every page of it) soon after the save; what
-// was saved stays readable throughout, and the copy is no change to anyone.
 void TestModelContext::largeSaveKeepsHeldRecordsAndLetsTheOthersGo_data()
 {
     QTest::addColumn<int>("rows");
@@ -1210,6 +1208,8 @@ void TestModelContext::largeSaveKeepsHeldRecordsAndLetsTheOthersGo()
     }
 }
 
+// The log of a large save reaches the file (every page of it) soon after the save; what
+// was saved stays readable throughout, and the copy is no change to anyone.
 void TestModelContext::logIsCopiedIntoTheFileAfterALargeSave()
 {
     auto container = openFile(m_path);
