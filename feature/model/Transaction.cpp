@@ -3,8 +3,12 @@
 #include "core/CheckedMath.h"
 #include "model/MerchantNormalizationService.h"
 
+#include <QHash>
 #include <QHashFunctions>
+#include <QMutex>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +26,77 @@ constexpr int subcategoryCount = 0
 #undef TILLWISE_SUBCATEGORY
     ;
 static_assert(categoryCount <= 256 && subcategoryCount <= 65536 && int(BankSource::unknown) < 256);
+
+// The account ids rows name, each given a slot once for the process: a ledger names a
+// handful, and a slot takes 4 bytes of a row where the id takes 16. Slots are never
+// reused, so a row's slot stays valid; the table is bounded, and an id that finds it full
+// is kept in the row's rare block instead. Reads take no lock: a page is published before
+// any slot on it is handed out.
+class AccountSlots
+{
+public:
+    static constexpr quint32 pageSize = 256;
+    static constexpr quint32 pageCount = 256;
+
+    // 0 when the table is full. Any thread.
+    quint32 slotOf(const QUuid &id)
+    {
+        thread_local QUuid lastId;
+        thread_local quint32 lastSlot = 0;
+        if (lastSlot && lastId == id)
+            return lastSlot;
+        QMutexLocker lock(&m_mutex);
+        quint32 slot = m_slots.value(id);
+        if (!slot) {
+            if (m_next == pageSize * pageCount)
+                return 0;
+            slot = m_next++;
+            QUuid *page = m_pages[slot / pageSize].load(std::memory_order_relaxed);
+            if (!page) {
+                page = new QUuid[pageSize];
+                m_pages[slot / pageSize].store(page, std::memory_order_release);
+            }
+            page[slot % pageSize] = id;
+            m_slots.insert(id, slot);
+        }
+        lock.unlock();
+        lastId = id;
+        lastSlot = slot;
+        return slot;
+    }
+
+    // A slot slotOf gave. Any thread.
+    const QUuid &at(quint32 slot) const
+    {
+        return m_pages[slot / pageSize].load(std::memory_order_acquire)[slot % pageSize];
+    }
+
+private:
+    std::array<std::atomic<QUuid *>, pageCount> m_pages{};
+    QMutex m_mutex;
+    QHash<QUuid, quint32> m_slots;
+    quint32 m_next = 1;  // 0 means "no slot"
+};
+
+AccountSlots &accountSlots()
+{
+    // Never destroyed: rows in other static objects may read it while the process ends.
+    static AccountSlots *const table = new AccountSlots;
+    return *table;
+}
+
+// The stored raw value of every built-in category, made once, so that a row whose raw
+// value is its category's own needs no text of its own.
+const std::array<OptionalText, categoryCount> &categoryRawValues()
+{
+    static const std::array<OptionalText, categoryCount> texts = [] {
+        std::array<OptionalText, categoryCount> made;
+        for (int i = 0; i < categoryCount; ++i)
+            made[i] = rawValue(TransactionCategory(i));
+        return made;
+    }();
+    return texts;
+}
 
 } // namespace
 
@@ -44,7 +119,7 @@ Transaction::Transaction(QUuid id, QDateTime date, QString description, Decimal 
     fields.id = id;
     fields.date = std::move(date);
     fields.description = std::move(description);
-    fields.currency = std::move(currency);
+    setCurrency(std::move(currency));
     fields.counterparty = std::move(counterparty);
     fields.communication = std::move(communication);
     fields.importedAt = std::move(importedAt);
@@ -59,19 +134,80 @@ Transaction::Transaction(QUuid id, QDateTime date, QString description, Decimal 
     setUserCorrected(userCorrected);
     setLinkedGoalId(linkedGoalId);
     setAccountId(accountId);
+    // Without a text of its own the raw value is the category's.
     if (categoryRawValue)
-        fields.categoryRawValue = std::move(categoryRawValue);
-    else if (category)
-        fields.categoryRawValue = rawValue(*category);
+        setCategoryRawValue(std::move(categoryRawValue));
 }
 
+const QString &Transaction::currencyOfKind(quint8 kind)
+{
+    static const QString none;
+    static const QString euroCode = QStringLiteral("EUR");
+    return kind == euro ? euroCode : none;
+}
+
+const OptionalText &Transaction::rawValueText(const Data &fields)
+{
+    static const OptionalText absent;
+    if (fields.flags & ownRawValue)
+        return fields.rare->categoryRawValue;
+    return (fields.flags & hasCategory) ? categoryRawValues()[fields.category] : absent;
+}
+
+const QUuid &Transaction::accountOfSlot(quint32 slot)
+{
+    return accountSlots().at(slot);
+}
+
+void Transaction::dropRareIfUnused()
+{
+    if (!data().rare)
+        return;
+    Data &fields = edit();
+    if (!(fields.flags & (ownRawValue | wideAmount | hasLinkedGoal))
+        && fields.currencyKind != otherCurrency && !((fields.flags & hasAccount) && !fields.accountSlot))
+        fields.rare.reset();
+}
+
+// What the flags and kinds no longer need is left in the rare block, unread, and goes
+// with it; clearing it would copy a block another row shares.
 void Transaction::setAmount(const Decimal &amount)
 {
     Data &fields = edit();
-    const auto mantissa = static_cast<unsigned __int128>(amount.mantissa());
-    fields.amountLow = quint64(mantissa);
-    fields.amountHigh = quint64(mantissa >> 64);
-    fields.amountExponent = amount.exponent();
+    const __int128 mantissa = amount.mantissa();
+    // Decimal keeps its exponent within about ±6,200.
+    Q_ASSERT(amount.exponent() >= std::numeric_limits<qint16>::min()
+             && amount.exponent() <= std::numeric_limits<qint16>::max());
+    fields.amountLow = quint64(static_cast<unsigned __int128>(mantissa));
+    fields.amountExponent = qint16(amount.exponent());
+    const bool wide = mantissa != __int128(qint64(mantissa));
+    if (wide)
+        editRare().amountHigh = quint64(static_cast<unsigned __int128>(mantissa) >> 64);
+    setFlag(wideAmount, wide);
+    dropRareIfUnused();
+}
+
+void Transaction::setCurrency(QString currency)
+{
+    if (currency.isEmpty() || currency == u"EUR") {
+        edit().currencyKind = currency.isEmpty() ? noCurrency : euro;
+        dropRareIfUnused();
+        return;
+    }
+    editRare().currency = std::move(currency);
+    edit().currencyKind = otherCurrency;
+}
+
+void Transaction::setCategoryRawValue(OptionalText raw)
+{
+    const Data &fields = data();
+    if (raw == ((fields.flags & hasCategory) ? categoryRawValues()[fields.category] : OptionalText())) {
+        setFlag(ownRawValue, false);
+        dropRareIfUnused();
+        return;
+    }
+    editRare().categoryRawValue = std::move(raw);
+    setFlag(ownRawValue, true);
 }
 
 void Transaction::setCategory(std::optional<TransactionCategory> category)
@@ -79,10 +215,9 @@ void Transaction::setCategory(std::optional<TransactionCategory> category)
     Data &fields = edit();
     fields.category = category ? quint8(*category) : 0;
     setFlag(hasCategory, category.has_value());
-    if (category)
-        fields.categoryRawValue = rawValue(*category);
-    else
-        fields.categoryRawValue.reset();
+    // The raw value becomes the category's own (or none).
+    setFlag(ownRawValue, false);
+    dropRareIfUnused();
 }
 
 void Transaction::setSubcategory(std::optional<TransactionSubcategory> subcategory)
@@ -99,14 +234,25 @@ void Transaction::setConfidence(std::optional<float> confidence)
 
 void Transaction::setLinkedGoalId(std::optional<QUuid> id)
 {
-    edit().linkedGoalId = id.value_or(QUuid());
-    setFlag(hasLinkedGoal, id.has_value());
+    if (id) {
+        editRare().linkedGoalId = *id;
+        setFlag(hasLinkedGoal, true);
+        return;
+    }
+    setFlag(hasLinkedGoal, false);
+    dropRareIfUnused();
 }
 
 void Transaction::setAccountId(std::optional<QUuid> id)
 {
-    edit().accountId = id.value_or(QUuid());
+    const quint32 slot = id ? accountSlots().slotOf(*id) : 0;
+    Data &fields = edit();
+    fields.accountSlot = slot;
     setFlag(hasAccount, id.has_value());
+    if (id && !slot)
+        editRare().accountId = *id;
+    else
+        dropRareIfUnused();
 }
 
 QString Transaction::merchantKey() const
@@ -118,7 +264,7 @@ QString Transaction::merchantKey() const
 
 std::optional<AnyCategory> Transaction::resolvedCategory(const QList<CustomCategory> &customCategories) const
 {
-    return AnyCategory::fromRawValue(data().categoryRawValue.view(), customCategories);
+    return AnyCategory::fromRawValue(categoryRawValue().view(), customCategories);
 }
 
 bool Transaction::isTransferOrSavings() const
@@ -149,13 +295,16 @@ bool Transaction::operator==(const Transaction &other) const
     // from doing so, as it does field by field.
     if (&a == &b && !((a.flags & hasConfidence) && std::isnan(a.confidence)))
         return true;
-    // The fields behind a cleared flag hold 0, so flags and fields compare as the optionals did.
+    // The fields behind a cleared flag hold 0, so flags and fields compare as the optionals
+    // did; where a field is kept (a slot, the rare block) says nothing of its value.
+    constexpr quint8 valueFlags = quint8(~(ownRawValue | wideAmount));
     return a.id == b.id && a.date == b.date && a.description == b.description && a.amountLow == b.amountLow
-        && a.amountHigh == b.amountHigh && a.amountExponent == b.amountExponent && a.currency == b.currency
-        && a.counterparty == b.counterparty && a.communication == b.communication && a.flags == b.flags
-        && a.category == b.category && a.subcategory == b.subcategory && confidence() == other.confidence()
-        && a.bankSource == b.bankSource && a.importedAt == b.importedAt && a.categoryRawValue == b.categoryRawValue
-        && a.linkedGoalId == b.linkedGoalId && a.accountId == b.accountId
+        && a.amountHighHalf() == b.amountHighHalf() && a.amountExponent == b.amountExponent
+        && currency() == other.currency() && a.counterparty == b.counterparty && a.communication == b.communication
+        && (a.flags & valueFlags) == (b.flags & valueFlags) && a.category == b.category
+        && a.subcategory == b.subcategory && confidence() == other.confidence() && a.bankSource == b.bankSource
+        && a.importedAt == b.importedAt && categoryRawValue() == other.categoryRawValue()
+        && linkedGoalId() == other.linkedGoalId() && accountId() == other.accountId()
         && a.counterpartyAccountNumber == b.counterpartyAccountNumber;
 }
 

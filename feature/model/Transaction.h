@@ -55,7 +55,11 @@ public:
     const QDateTime &date() const { return data().date; }
     const QString &description() const { return data().description; }
     Decimal amount() const { return Decimal::fromParts(data().amountMantissa(), data().amountExponent); }
-    const QString &currency() const { return data().currency; }
+    const QString &currency() const
+    {
+        const Data &fields = data();
+        return fields.currencyKind == otherCurrency ? fields.rare->currency : currencyOfKind(fields.currencyKind);
+    }
     const OptionalText &counterparty() const { return data().counterparty; }
     const OptionalText &communication() const { return data().communication; }
     std::optional<TransactionCategory> category() const
@@ -73,12 +77,18 @@ public:
     bool userCorrected() const { return has(isUserCorrected); }
     BankSource bankSource() const { return BankSource(data().bankSource); }
     const QDateTime &importedAt() const { return data().importedAt; }
-    const OptionalText &categoryRawValue() const { return data().categoryRawValue; }
+    const OptionalText &categoryRawValue() const { return rawValueText(data()); }
     std::optional<QUuid> linkedGoalId() const
     {
-        return has(hasLinkedGoal) ? std::optional(data().linkedGoalId) : std::nullopt;
+        return has(hasLinkedGoal) ? std::optional(data().rare->linkedGoalId) : std::nullopt;
     }
-    std::optional<QUuid> accountId() const { return has(hasAccount) ? std::optional(data().accountId) : std::nullopt; }
+    std::optional<QUuid> accountId() const
+    {
+        const Data &fields = data();
+        if (!(fields.flags & hasAccount))
+            return std::nullopt;
+        return fields.accountSlot ? accountOfSlot(fields.accountSlot) : fields.rare->accountId;
+    }
     const OptionalText &counterpartyAccountNumber() const { return data().counterpartyAccountNumber; }
 
     // Also sets categoryRawValue to the category's raw value, or none.
@@ -87,13 +97,13 @@ public:
     void setConfidence(std::optional<float> confidence);
     void setUserCorrected(bool userCorrected) { setFlag(isUserCorrected, userCorrected); }
     // Leaves category alone: this is how a custom category is carried.
-    void setCategoryRawValue(OptionalText raw) { edit().categoryRawValue = std::move(raw); }
+    void setCategoryRawValue(OptionalText raw);
     void setLinkedGoalId(std::optional<QUuid> id);
     void setAccountId(std::optional<QUuid> id);
     void setCounterpartyAccountNumber(OptionalText number) { edit().counterpartyAccountNumber = std::move(number); }
 
     Decimal absoluteAmount() const { return amount().abs(); }
-    bool isExpense() const { return qint64(data().amountHigh) < 0; }
+    bool isExpense() const { return data().amountHighHalf() < 0; }
 
     // Display-ready merchant name of the counterparty (or, without one, the
     // description), through the process-wide merchant-name cache.
@@ -118,35 +128,52 @@ private:
         isUserCorrected = 8,
         hasLinkedGoal = 16,
         hasAccount = 32,
+        ownRawValue = 64,   // categoryRawValue is not the category's own: it is in `rare`
+        wideAmount = 128,   // the mantissa does not fit 64 bits: its high half is in `rare`
+    };
+    enum CurrencyKind : quint8 { noCurrency, euro, otherCurrency /* in `rare` */ };
+
+    // What few rows carry, apart, so that every row does not pay for it.
+    struct Rare : QSharedData
+    {
+        OptionalText categoryRawValue;
+        QString currency;
+        QUuid linkedGoalId;
+        QUuid accountId;  // an account the process-wide table had no room for
+        quint64 amountHigh = 0;
     };
 
-    // The amount as its mantissa's two halves and exponent: a Decimal member would align
-    // the whole value to 16 bytes and pad it.
+    // A ledger holds one of these per line, so it is kept at 168 bytes: small fields
+    // first (they fill the room after the reference count), an account as a slot of a
+    // process-wide table of account ids, the euro as a kind, the amount as its low
+    // mantissa half and exponent (a Decimal member would align the value to 16 bytes).
     struct Data : QSharedData
     {
-        QUuid id;
-        QDateTime date;
-        QString description;
-        QString currency;
-        OptionalText counterparty;
-        OptionalText communication;
-        QDateTime importedAt;
-        OptionalText categoryRawValue;
-        OptionalText counterpartyAccountNumber;
-        QUuid linkedGoalId;
-        QUuid accountId;
-        quint64 amountLow = 0;
-        quint64 amountHigh = 0;
-        qint32 amountExponent = 0;
-        float confidence = 0;
         quint16 subcategory = 0;
+        qint16 amountExponent = 0;
+        float confidence = 0;
         quint8 category = 0;
         quint8 bankSource = quint8(BankSource::unknown);
         quint8 flags = 0;
+        quint8 currencyKind = noCurrency;
+        QUuid id;
+        QDateTime date;
+        QString description;
+        OptionalText counterparty;
+        OptionalText communication;
+        QDateTime importedAt;
+        OptionalText counterpartyAccountNumber;
+        quint64 amountLow = 0;
+        quint32 accountSlot = 0;  // 0: none, or in `rare`
+        QSharedDataPointer<Rare> rare;
 
+        qint64 amountHighHalf() const
+        {
+            return (flags & wideAmount) ? qint64(rare->amountHigh) : (qint64(amountLow) < 0 ? -1 : 0);
+        }
         __int128 amountMantissa() const
         {
-            return __int128(static_cast<unsigned __int128>(amountHigh) << 64 | amountLow);
+            return __int128(static_cast<unsigned __int128>(quint64(amountHighHalf())) << 64 | amountLow);
         }
     };
     // The fields of a default value, shared by every value without its own.
@@ -159,6 +186,16 @@ private:
             d = new Data;
         return *d;  // detaches when shared
     }
+    // The rare fields to change, made when missing.
+    Rare &editRare()
+    {
+        Data &fields = edit();
+        if (!fields.rare)
+            fields.rare = new Rare;
+        return *fields.rare;  // detaches when shared
+    }
+    // Lets the rare block go once no flag or kind needs it.
+    void dropRareIfUnused();
     bool has(Flag flag) const { return (data().flags & flag) != 0; }
     void setFlag(Flag flag, bool on)
     {
@@ -166,6 +203,10 @@ private:
         fields.flags = on ? quint8(fields.flags | flag) : quint8(fields.flags & ~flag);
     }
     void setAmount(const Decimal &amount);
+    void setCurrency(QString currency);
+    static const QString &currencyOfKind(quint8 kind);
+    static const OptionalText &rawValueText(const Data &fields);
+    static const QUuid &accountOfSlot(quint32 slot);
 
     // None for a default (or moved-from) value.
     QSharedDataPointer<Data> d;

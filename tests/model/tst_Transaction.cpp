@@ -53,6 +53,9 @@ private Q_SLOTS:
     void absentAndEmptyTextsStayApart();
     void fieldsKeepEveryValue_data();
     void fieldsKeepEveryValue();
+    void rareFieldsReadBack_data();
+    void rareFieldsReadBack();
+    void everyAccountReadsBack();
     void classification_data();
     void classification();
     void sequenceTotals();
@@ -246,6 +249,96 @@ void TestTransaction::fieldsKeepEveryValue()
                             std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, t.importedAt());
     QCOMPARE(t, plain);
     QCOMPARE(qHash(t), qHash(plain));
+}
+
+void TestTransaction::rareFieldsReadBack_data()
+{
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("raw");  // null: none given
+    QTest::addColumn<bool>("goal");
+    QTest::newRow("none") << u"EUR"_qs << u"-5"_qs << QString() << false;
+    QTest::newRow("no currency") << QString() << u"-5"_qs << QString() << false;
+    QTest::newRow("other currency") << u"USD"_qs << u"-5"_qs << QString() << false;
+    QTest::newRow("wide amount") << u"EUR"_qs << u"-12345678901234567890123.45"_qs << QString() << false;
+    QTest::newRow("own raw value") << u"EUR"_qs << u"-5"_qs << u"custom:x"_qs << false;
+    QTest::newRow("the category's raw value") << u"EUR"_qs << u"-5"_qs << u"groceries"_qs << false;
+    QTest::newRow("goal") << u"EUR"_qs << u"-5"_qs << QString() << true;
+    QTest::newRow("all") << u"CHF"_qs << u"92233720368547758.08"_qs << u"custom:x"_qs << true;
+}
+
+// Fields few rows carry (another currency, an amount past 64 bits, a raw value that is
+// not the category's, a goal) are kept apart from the row: each reads back, with and
+// without the others, and a copy that changes one leaves the original's.
+void TestTransaction::rareFieldsReadBack()
+{
+    QFETCH(QString, currency);
+    QFETCH(QString, amount);
+    QFETCH(QString, raw);
+    QFETCH(bool, goal);
+    const Decimal value = *Decimal::parse(amount);
+    const QUuid goalId = QUuid::createUuid();
+    const QUuid account = QUuid::createUuid();
+    const Transaction t(QUuid::createUuid(), brussels(2025, 3, 14), u"x"_qs, value, currency, std::nullopt,
+                        std::nullopt, TransactionCategory::groceries, std::nullopt, std::nullopt, false,
+                        BankSource::kbc, brussels(2025, 3, 15), goal ? std::optional(goalId) : std::nullopt, account,
+                        raw.isNull() ? OptionalText() : OptionalText(raw));
+    const QString expectedRaw = raw.isNull() ? u"groceries"_qs : raw;
+    auto readsAsMade = [&](const Transaction &row) {
+        return row.currency() == currency && row.amount() == value && row.isExpense() == value.isNegative()
+            && row.categoryRawValue() == std::optional(expectedRaw)
+            && row.linkedGoalId() == (goal ? std::optional(goalId) : std::nullopt) && row.accountId() == account;
+    };
+    QVERIFY(readsAsMade(t));
+
+    QList<Transaction> copies(4, t);
+    copies[0].setCategoryRawValue(u"custom:y"_qs);
+    copies[1].setLinkedGoalId(QUuid::createUuid());
+    copies[2].setAccountId(QUuid::createUuid());
+    copies[3].setCategory(TransactionCategory::restaurants);
+    QVERIFY(readsAsMade(t));
+    for (const Transaction &copy : std::as_const(copies)) {
+        QVERIFY(copy != t);
+        QCOMPARE(copy.currency(), currency);
+        QCOMPARE(copy.amount(), value);
+    }
+    QCOMPARE(copies[0].categoryRawValue(), std::optional(u"custom:y"_qs));
+    QCOMPARE(copies[3].categoryRawValue(), std::optional(u"restaurants"_qs));
+
+    // Back to the plain values, a copy equals a row made with them.
+    Transaction plain = copies[1];
+    plain.setLinkedGoalId(std::nullopt);
+    plain.setCategoryRawValue(u"groceries"_qs);
+    const Transaction made(t.id(), t.date(), t.description(), value, currency, std::nullopt, std::nullopt,
+                           TransactionCategory::groceries, std::nullopt, std::nullopt, false, BankSource::kbc,
+                           t.importedAt(), std::nullopt, account);
+    QCOMPARE(plain, made);
+    QCOMPARE(qHash(plain), qHash(made));
+}
+
+// Account ids are kept by a process-wide table of bounded size; ids past its room are
+// kept in the row, and read back the same.
+void TestTransaction::everyAccountReadsBack()
+{
+    QList<QUuid> ids;
+    QList<Transaction> rows;
+    for (int i = 0; i < 70000; ++i) {
+        ids.append(QUuid::createUuid());
+        Transaction row = line("-1");
+        row.setAccountId(ids.last());
+        rows.append(row);
+    }
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i].accountId(), std::optional(ids[i]));
+    // The same id in a later row, and a copy of a row whose id is its own.
+    Transaction again = line("-2");
+    again.setAccountId(ids.first());
+    QCOMPARE(again.accountId(), std::optional(ids.first()));
+    Transaction copy = rows.last();
+    copy.setLinkedGoalId(QUuid::createUuid());
+    copy.setLinkedGoalId(std::nullopt);
+    QCOMPARE(copy.accountId(), std::optional(ids.last()));
+    QCOMPARE(copy, rows.last());
 }
 
 void TestTransaction::classification_data()
