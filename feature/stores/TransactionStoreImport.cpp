@@ -477,8 +477,6 @@ qsizetype decideCategories(CommitPlan &plan, Cascade &cascade, qsizetype from, M
     return i;
 }
 
-constexpr size_t recordSlice = 1024;
-
 // The planned rows (every one with its category by now) go to the account and are
 // inserted, but for those that are stored by now: another window or program may have
 // stored them since the plan was read. Under the store's write lock.
@@ -501,31 +499,22 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
         }
         fresh.push_back(i);
     }
-    // The records are values of their rows alone, so for many rows the pool builds them in
-    // slices (as the signatures) while this thread waits; they go into the context in order.
-    std::vector<std::shared_ptr<TransactionEntity>> records(fresh.size());
-    // Detached here, once: the slices write to their own rows only.
-    Transaction *rows = plan.rows.data();
+    // Written straight from the rows, without a record each: nothing holds on to them
+    // after the save but the store.
+    const Transaction *rows = plan.rows.constData();
     QString *signatures = plan.signatures.data();
-    const auto build = [&](size_t from) {
-        for (size_t k = from; k < std::min(from + recordSlice, fresh.size()); ++k) {
-            const qsizetype i = fresh[k];
-            rows[i].setAccountId(setting.accountId);
-            // Neither the transfer step nor the cascade changes what the signature is made of.
-            records[k] = std::make_shared<TransactionEntity>(rows[i], std::move(signatures[i]), setting.now);
-        }
-    };
-    std::vector<size_t> slices;
-    for (size_t from = 0; from < fresh.size(); from += recordSlice)
-        slices.push_back(from);
-    if (slices.size() > 1)
-        QtConcurrent::blockingMap(slices, build);
-    else if (!slices.empty())
-        build(0);
+    auto written = context.insertRows<TransactionEntity>(fresh.size(), [&](size_t k) {
+        const qsizetype i = fresh[k];
+        // Neither the transfer step nor the cascade changes what the signature is made of.
+        TransactionEntity::BackingData data =
+            TransactionEntity::backingDataOf(rows[i], std::move(signatures[i]), setting.now);
+        data.accountId = setting.accountId;
+        return data;
+    });
+    if (!written)
+        return written;
     plan.rows.clear();
     plan.signatures.clear();
-    for (std::shared_ptr<TransactionEntity> &record : records)
-        context.insert(std::move(record));
     counts.inserted += qint64(fresh.size());
     return {};
 }
