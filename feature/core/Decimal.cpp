@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using u128 = unsigned __int128;
 using i128 = __int128;
@@ -408,8 +409,13 @@ QString Decimal::toString() const
         return QStringLiteral("0");
     char digits[40];
     int nd = 0;
-    for (u128 mag = magnitudeOf(m_mantissa); mag; mag /= 10)
+    u128 mag = magnitudeOf(m_mantissa);
+    // Amounts fit 64 bits, where a division by ten is a multiplication; a 128-bit one is a
+    // library call, and a save or an import makes this text for every row.
+    for (; mag > std::numeric_limits<quint64>::max(); mag /= 10)
         digits[nd++] = char('0' + int(mag % 10));
+    for (quint64 low = quint64(mag); low; low /= 10)
+        digits[nd++] = char('0' + int(low % 10));
     std::reverse(digits, digits + nd);
 
     QString out;

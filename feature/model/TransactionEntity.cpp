@@ -100,7 +100,14 @@ TransactionEntity::TransactionEntity(const Transaction &value)
 // Every field is given, so the declared defaults (a new UUID, the current time) are
 // never worked out only to be replaced.
 TransactionEntity::TransactionEntity(const Transaction &value, QString signature, QDateTime modifiedAt)
-    : TransactionEntity(BackingData{
+    : TransactionEntity(backingDataOf(value, std::move(signature), std::move(modifiedAt)))
+{
+}
+
+TransactionEntity::BackingData TransactionEntity::backingDataOf(const Transaction &value, QString signature,
+                                                                QDateTime modifiedAt)
+{
+    return BackingData{
         .id = value.id(),
         .date = value.date(),
         .transactionDescription = value.description(),
@@ -119,8 +126,7 @@ TransactionEntity::TransactionEntity(const Transaction &value, QString signature
         .signature = std::move(signature),
         .linkedGoalId = value.linkedGoalId(),
         .accountId = value.accountId(),
-    })
-{
+    };
 }
 
 void TransactionEntity::copyContent(const Transaction &value)

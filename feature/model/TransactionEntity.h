@@ -56,6 +56,9 @@ public:
     // given: an import has made the one to look for duplicates and makes many records
     // in one moment.
     TransactionEntity(const Transaction &value, QString signature, QDateTime modifiedAt);
+    // The fields that record would hold, for rows written without a record
+    // (ModelContext::insertRows).
+    static BackingData backingDataOf(const Transaction &value, QString signature, QDateTime modifiedAt);
 
     Transaction toTransaction() const;
     // The fields toTransaction() reads (all but modifiedAt and the signature): the

@@ -327,7 +327,8 @@ void ModelContext::delete_(const std::shared_ptr<StoredRecord> &record)
 
 bool ModelContext::hasChanges() const
 {
-    return !m_inserted.empty() || !m_changed.isEmpty() || !m_deleted.isEmpty() || clearsPending();
+    return !m_inserted.empty() || !m_changed.isEmpty() || !m_deleted.isEmpty() || clearsPending()
+           || !m_writtenRows.empty();
 }
 
 void ModelContext::recordWillChange(StoredRecord &record)
@@ -1037,9 +1038,18 @@ StoreResult<qint64> ModelContext::lastRowIdEver(const Table &table)
 StoreResult<void> ModelContext::writeInserts(Table &table, size_t begin, size_t end, qint64 lastRowId,
                                              std::vector<qint64> &insertedRowIds)
 {
+    return writeInsertRows(
+        table, end - begin, lastRowId, [&](size_t k) -> const StoredRecord & { return *m_inserted[begin + k]; },
+        insertedRowIds);
+}
+
+StoreResult<void> ModelContext::writeInsertRows(Table &table, size_t count, qint64 lastRowId,
+                                                const std::function<const StoredRecord &(size_t k)> &rowAt,
+                                                std::vector<qint64> &insertedRowIds)
+{
     const RecordSchema &type = *table.type;
     const int fieldCount = type.fieldCount();
-    if (lastRowId > std::numeric_limits<qint64>::max() - qint64(end - begin))
+    if (lastRowId > std::numeric_limits<qint64>::max() - qint64(count))
         return StoreError(StoreError::Kind::saveFailed, type.entityName() + QStringLiteral(" has no row id left"));
     auto prepared = [&](sqlite3_stmt *&slot, int rows) {
         if (slot)
@@ -1082,25 +1092,90 @@ StoreResult<void> ModelContext::writeInserts(Table &table, size_t begin, size_t 
         }
         m_boundTexts.clear();
     });
-    size_t next = begin;
-    if (end - next >= size_t(insertBatchRows)) {
+    size_t next = 0;
+    if (count - next >= size_t(insertBatchRows)) {
         if (!prepared(table.batchInsertStatement, insertBatchRows))
             return lastError(StoreError::Kind::saveFailed);
-        for (; end - next >= size_t(insertBatchRows); next += insertBatchRows) {
+        for (; count - next >= size_t(insertBatchRows); next += insertBatchRows) {
             for (int r = 0; r < insertBatchRows; ++r)
-                bindRow(table.batchInsertStatement, r, *m_inserted[next + size_t(r)]);
+                bindRow(table.batchInsertStatement, r, rowAt(next + size_t(r)));
             if (!run(table.batchInsertStatement))
                 return lastError(StoreError::Kind::saveFailed);
         }
     }
-    if (next < end && !prepared(table.insertStatement, 1))
+    if (next < count && !prepared(table.insertStatement, 1))
         return lastError(StoreError::Kind::saveFailed);
-    for (; next < end; ++next) {
-        bindRow(table.insertStatement, 0, *m_inserted[next]);
+    for (; next < count; ++next) {
+        bindRow(table.insertStatement, 0, rowAt(next));
         if (!run(table.insertStatement))
             return lastError(StoreError::Kind::saveFailed);
     }
     return {};
+}
+
+StoreResult<void> ModelContext::writeRows(const RecordSchema &type, size_t count, const RowFill &fill)
+{
+    assertOwnThread(this, "ModelContext");
+    if (!m_inWriteWork)
+        return StoreError(StoreError::Kind::saveFailed, QStringLiteral("rows written outside a save"));
+    Table *table = tableFor(type);
+    if (!table)
+        return StoreError(StoreError::Kind::saveFailed,
+                          type.entityName() + QStringLiteral(" is not in the container's schema"));
+    // The clear is written after the work and would take these rows with it.
+    if (table->clearing)
+        return StoreError(StoreError::Kind::saveFailed,
+                          type.entityName() + QStringLiteral(" is emptied by the same save"));
+    if (count == 0)
+        return {};
+    auto last = lastRowIdEver(*table);
+    if (!last)
+        return last.error();
+    // One scratch record per row of a statement: a text that is not ASCII is bound from
+    // the record itself, so it must stay until the statement has stepped.
+    std::vector<std::shared_ptr<StoredRecord>> scratch(std::min(count, size_t(insertBatchRows)));
+    for (std::shared_ptr<StoredRecord> &record : scratch)
+        record = type.makeBlank();
+    auto written = std::find_if(m_writtenRows.begin(), m_writtenRows.end(),
+                                [&](const auto &entry) { return entry.first == &type; });
+    if (written == m_writtenRows.end())
+        written = m_writtenRows.insert(m_writtenRows.end(), {&type, {}});
+    std::vector<qint64> &rowIds = written->second;
+    rowIds.reserve(rowIds.size() + count);
+    return writeInsertRows(
+        *table, count, last.value(),
+        [&](size_t k) -> const StoredRecord & {
+            StoredRecord &record = *scratch[k % scratch.size()];
+            fill(k, record);
+            return record;
+        },
+        rowIds);
+}
+
+void ModelContext::discardWrittenRows()
+{
+    const auto written = std::move(m_writtenRows);
+    m_writtenRows.clear();
+    for (const auto &[type, rowIds] : written) {
+        Table *table = tableFor(*type);
+        if (!table || table->identityMap.isEmpty())
+            continue;
+        for (qint64 rowId : rowIds) {
+            const auto found = table->identityMap.constFind(rowId);
+            if (found == table->identityMap.cend())
+                continue;
+            if (const std::shared_ptr<StoredRecord> record = found->lock()) {
+                m_changed.remove(record.get());
+                m_deleted.remove(record.get());
+                record->m_changed = false;
+                record->m_pendingDelete = false;
+                record->m_context = nullptr;
+                record->m_state = RecordState::new_;
+                record->m_identifier = PersistentIdentifier::temporary(type->entityName());
+            }
+            table->identityMap.erase(found);
+        }
+    }
 }
 
 StoreResult<void> ModelContext::save()
@@ -1150,8 +1225,12 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
     }
     std::vector<qint64> insertedRowIds;
     StoreResult<void> written;
-    if (work)
+    m_writtenRows.clear();
+    if (work) {
+        m_inWriteWork = true;
         written = work();
+        m_inWriteWork = false;
+    }
     if (written && !hasChanges()) {
         // Nothing to write after all: the transaction ends without a commit to tell of.
         execute("ROLLBACK");
@@ -1164,6 +1243,7 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
     if (!written) {
         if (!sqlite3_get_autocommit(m_db))
             execute("ROLLBACK");
+        discardWrittenRows();
         discardPending();
         return written.error();
     }
@@ -1177,6 +1257,9 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
         if (table.clearing)
             m_lastSave.tables[type].cleared = true;
     }
+    for (auto &[type, rowIds] : m_writtenRows)
+        m_lastSave.tables[type].inserted = std::move(rowIds);
+    m_writtenRows.clear();
     for (size_t i = 0; i < m_inserted.size(); ++i)
         m_lastSave.tables[&m_inserted[i]->recordSchema()].inserted.push_back(insertedRowIds[i]);
     for (const Changed &entry : std::as_const(m_changed)) {

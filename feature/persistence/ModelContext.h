@@ -134,7 +134,19 @@ public:
     // whether a row is stored already.
     [[nodiscard]] StoreResult<void> saveUnderWriteLock(const std::function<StoreResult<void>()> &work);
     void rollback();
+    // Pending inserts, changes or deletions, or rows insertRows() wrote in the save under way.
     bool hasChanges() const;
+
+    // Only inside the work of saveUnderWriteLock(): writes `count` new rows of R at once,
+    // row k holding the fields `rowAt(k)` gives (an R::BackingData). No record is made or
+    // kept for them: the rows are bound from a few scratch records and are stored as the
+    // save's inserts are (row ids after the largest the table has had, in order, before
+    // the records pending in the context, listed first in lastSave()). The rest of the
+    // work reads them from the store. When this write or the save fails nothing of them
+    // is stored and the error is returned (the save then fails too). Not for a table with
+    // a deleteAll() pending.
+    template<typename R, typename RowAt>
+    StoreResult<void> insertRows(size_t count, RowAt &&rowAt);
 
     // What the latest committed save wrote to one table, by row id: the rows it inserted
     // (in insertion order), changed and deleted, and whether it emptied the table first.
@@ -286,8 +298,20 @@ private:
     // `lastRowId` + 1 on; appends them to insertedRowIds.
     StoreResult<void> writeInserts(Table &table, size_t begin, size_t end, qint64 lastRowId,
                                    std::vector<qint64> &insertedRowIds);
+    // The same for `count` rows, row k bound from `rowAt(k)`, which must stay unchanged
+    // until its statement has stepped (a batch of insertBatchRows rows at most).
+    StoreResult<void> writeInsertRows(Table &table, size_t count, qint64 lastRowId,
+                                      const std::function<const StoredRecord &(size_t k)> &rowAt,
+                                      std::vector<qint64> &insertedRowIds);
     // The largest row id the table has had (what SQLite's AUTOINCREMENT goes on from).
     StoreResult<qint64> lastRowIdEver(const Table &table);
+    // Fills row k of a statement into `scratch` (the record the caller binds it from).
+    using RowFill = std::function<void(size_t k, StoredRecord &scratch)>;
+    // insertRows() without the types.
+    StoreResult<void> writeRows(const RecordSchema &type, size_t count, const RowFill &fill);
+    // The rows insertRows() wrote since the save began: records a fetch made of them
+    // meanwhile leave the context, as unsaved inserts do on rollback.
+    void discardWrittenRows();
 
     // Set-based deletion of whole tables (ModelContextClear.cpp).
     StoreResult<void> deleteEvery(const RecordSchema &type);
@@ -316,6 +340,10 @@ private:
     QHash<QString, sqlite3_stmt *> m_statements;
     std::unordered_map<const RecordSchema *, Table> m_tables;
     std::vector<std::shared_ptr<StoredRecord>> m_inserted;
+    // Set while saveUnderWriteLock()'s work runs: insertRows() writes only then.
+    bool m_inWriteWork = false;
+    // The rows insertRows() wrote in the save under way, by table, in order.
+    std::vector<std::pair<const RecordSchema *, std::vector<qint64>>> m_writtenRows;
     QHash<StoredRecord *, Changed> m_changed;
     QHash<StoredRecord *, std::shared_ptr<StoredRecord>> m_deleted;
     qint64 m_dataVersion = -1;
@@ -445,6 +473,14 @@ StoreResult<std::shared_ptr<R>> ModelContext::model(const PersistentIdentifier &
     if (!record)
         return record.error();
     return std::static_pointer_cast<R>(std::move(record).value());
+}
+
+template<typename R, typename RowAt>
+StoreResult<void> ModelContext::insertRows(size_t count, RowAt &&rowAt)
+{
+    return writeRows(R::schemaMetadata(), count, [&rowAt](size_t k, StoredRecord &scratch) {
+        static_cast<R &>(scratch).setBackingData(rowAt(k));
+    });
 }
 
 template<typename R>

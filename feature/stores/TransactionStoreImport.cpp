@@ -215,77 +215,42 @@ void logWarnings(const ImportResult &result)
         qCDebug(lcImport) << result.skippedLineCount << "CSV lines left out";
 }
 
+// Made on the thread that needs it, row by row: the heap has one arena for all threads
+// (HugePageHeap), so pool threads making these short texts at once mostly wait for each
+// other's allocations (at 100,000 rows, twice as long on three threads as on one).
 QString signatureOf(const Transaction &transaction)
 {
     return TransactionEntity::makeSignature(transaction.date(), transaction.amount(), transaction.description());
 }
 
-// The signatures of rows [begin, end), in row order. A pure function of each value and,
-// after the cascade, the dearest step of a commit per row, so for many rows the thread
-// pool makes them in slices while this thread waits (and takes slices itself).
-QList<QString> signaturesOf(const QList<Transaction> &rows, qsizetype begin, qsizetype end)
-{
-    constexpr qsizetype slice = 1024;
-    QList<QString> signatures(end - begin);
-    QString *out = signatures.data();
-    const auto fill = [&rows, out, begin, end](qsizetype from) {
-        for (qsizetype i = from; i < std::min(from + slice, end); ++i)
-            out[i - begin] = signatureOf(rows.at(i));
-    };
-    if (end - begin <= slice) {
-        fill(begin);
-        return signatures;
-    }
-    std::vector<qsizetype> slices;
-    for (qsizetype from = begin; from < end; from += slice)
-        slices.push_back(from);
-    QtConcurrent::blockingMap(slices, fill);
-    return signatures;
-}
-
-// The rows of a commit in batches, each batch's signatures made at once (in the pool),
-// so that no more than one batch of them is alive besides those moved into records.
-class SignedRows
-{
-public:
-    explicit SignedRows(const QList<Transaction> &rows) : m_rows(rows) {}
-
-    // The signature of row i, for i counting up from 0; it may be moved from.
-    QString &signature(qsizetype i)
-    {
-        if (i >= m_begin + m_signatures.size()) {
-            m_begin = i;
-            m_signatures = signaturesOf(m_rows, i, std::min(i + batch, m_rows.size()));
-        }
-        return m_signatures[i - m_begin];
-    }
-
-private:
-    static constexpr qsizetype batch = 16384;
-    const QList<Transaction> &m_rows;
-    qsizetype m_begin = 0;
-    QList<QString> m_signatures;
-};
-
 // IBANMatcher::accountMatching for the rows of one commit, each counterparty number
-// worked out once: a statement names the same few counterparties again and again.
+// worked out once: a statement names the same few counterparties again and again. When
+// no account has a number (as before the user names one) no row is looked up at all.
 class CounterpartAccounts
 {
 public:
-    explicit CounterpartAccounts(const QList<BankAccount> &accounts) : m_accounts(accounts) {}
+    explicit CounterpartAccounts(const QList<BankAccount> &accounts)
+        : m_accounts(accounts),
+          m_anyNumbered(std::any_of(accounts.cbegin(), accounts.cend(), [](const BankAccount &account) {
+              return IBANMatcher::normalize(account.accountNumber()).has_value();
+          }))
+    {
+    }
 
     const std::optional<BankAccount> &matching(const QString &number)
     {
+        static const std::optional<BankAccount> none;
+        if (!m_anyNumbered)
+            return none;
         auto found = m_byNumber.find(number);
         if (found == m_byNumber.end())
-            found = m_byNumber.insert(number, m_accounts.isEmpty()
-                                                  ? std::nullopt
-                                                  : IBANMatcher::accountMatching(number, m_accounts));
+            found = m_byNumber.insert(number, IBANMatcher::accountMatching(number, m_accounts));
         return *found;
     }
 
 private:
     const QList<BankAccount> &m_accounts;
+    bool m_anyNumbered;
     QHash<QString, std::optional<BankAccount>> m_byNumber;
 };
 
@@ -430,11 +395,12 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
         plan.ledgerBefore = counted ? counted.value() : 0;
     }
     auto storedRows = std::make_unique<StoredRows>(std::move(stored.value()));
-    SignedRows signedRows(rows);
     CounterpartAccounts counterparts(setting.accounts);
+    plan.rows.reserve(rows.size());
+    plan.signatures.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        QString &signature = signedRows.signature(i);
         const Transaction &incomingRow = rows.at(i);
+        QString signature = signatureOf(incomingRow);
         if (const TransactionStore::StoredSignature *storedRow = storedRows->take(signature)) {
             if (storedRow->lacksCounterpartyAccountNumber && incomingRow.counterpartyAccountNumber())
                 plan.enrichments.insert(storedRow->rowId, {storedRow->id, *incomingRow.counterpartyAccountNumber()});
@@ -477,8 +443,6 @@ qsizetype decideCategories(CommitPlan &plan, Cascade &cascade, qsizetype from, M
     return i;
 }
 
-constexpr size_t recordSlice = 1024;
-
 // The planned rows (every one with its category by now) go to the account and are
 // inserted, but for those that are stored by now: another window or program may have
 // stored them since the plan was read. Under the store's write lock.
@@ -501,31 +465,22 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
         }
         fresh.push_back(i);
     }
-    // The records are values of their rows alone, so for many rows the pool builds them in
-    // slices (as the signatures) while this thread waits; they go into the context in order.
-    std::vector<std::shared_ptr<TransactionEntity>> records(fresh.size());
-    // Detached here, once: the slices write to their own rows only.
-    Transaction *rows = plan.rows.data();
+    // Written straight from the rows, without a record each: nothing holds on to them
+    // after the save but the store.
+    const Transaction *rows = plan.rows.constData();
     QString *signatures = plan.signatures.data();
-    const auto build = [&](size_t from) {
-        for (size_t k = from; k < std::min(from + recordSlice, fresh.size()); ++k) {
-            const qsizetype i = fresh[k];
-            rows[i].setAccountId(setting.accountId);
-            // Neither the transfer step nor the cascade changes what the signature is made of.
-            records[k] = std::make_shared<TransactionEntity>(rows[i], std::move(signatures[i]), setting.now);
-        }
-    };
-    std::vector<size_t> slices;
-    for (size_t from = 0; from < fresh.size(); from += recordSlice)
-        slices.push_back(from);
-    if (slices.size() > 1)
-        QtConcurrent::blockingMap(slices, build);
-    else if (!slices.empty())
-        build(0);
+    auto written = context.insertRows<TransactionEntity>(fresh.size(), [&](size_t k) {
+        const qsizetype i = fresh[k];
+        // Neither the transfer step nor the cascade changes what the signature is made of.
+        TransactionEntity::BackingData data =
+            TransactionEntity::backingDataOf(rows[i], std::move(signatures[i]), setting.now);
+        data.accountId = setting.accountId;
+        return data;
+    });
+    if (!written)
+        return written;
     plan.rows.clear();
     plan.signatures.clear();
-    for (std::shared_ptr<TransactionEntity> &record : records)
-        context.insert(std::move(record));
     counts.inserted += qint64(fresh.size());
     return {};
 }
@@ -923,9 +878,8 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
         if (!stored)
             return stored.error();
         StoredRows storedRows(std::move(stored.value()));
-        SignedRows signedRows(rows);
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            QString &signature = signedRows.signature(i);
+            QString signature = signatureOf(rows.at(i));
             if (storedRows.take(signature)) {
                 ++outcome.skipped;
                 continue;

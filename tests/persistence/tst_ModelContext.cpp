@@ -92,6 +92,64 @@ std::shared_ptr<Tx> makeTx(const QString &description, const char *amount, const
     return t;
 }
 
+// Row i of the rows a test writes without records, the same on every call but in texts
+// of its own: texts of every kind (ASCII, not ASCII, empty, absent, longer than a block
+// of bound texts), every field set.
+Tx::BackingData writtenRow(int i)
+{
+    static const QUuid space(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    const auto uuid = [](const char *kind, int i) { return QUuid::createUuidV5(space, kind + QString::number(i)); };
+    Tx::BackingData d;
+    d.id = uuid("id", i);
+    d.date = QDateTime(QDate(2025, 5, 1), QTime(12, 0)).addSecs(i);
+    d.transactionDescription = i % 4 == 1 ? QStringLiteral("Bakkerij ‘Het Brood’ %1").arg(i)
+        : i == 2                          ? QString(70000, u'x') + QStringLiteral("é")
+        : i % 7 == 3                      ? QString()
+                                          : QStringLiteral("row %1").arg(i);
+    d.amount = Decimal::parse(QString::fromLatin1(i % 2 ? "-12.5" : "1234567890123456789.01")).value();
+    d.currency = QStringLiteral("EUR");
+    if (i % 3 == 0)
+        d.counterparty = QString();  // present and empty
+    else if (i % 3 == 1)
+        d.counterparty = QStringLiteral("Zoë %1").arg(i);
+    d.communication = i % 2 ? std::optional<QString>(QStringLiteral("+++101/0001/%1+++").arg(10000 + i)) : std::nullopt;
+    d.counterpartyAccountNumber = QStringLiteral("BE71 0961 %1 6769").arg(1000 + i);
+    d.categoryRawValue = i % 5 ? std::optional<QString>(QStringLiteral("groceries")) : std::nullopt;
+    d.subcategoryRawValue = i % 6 ? std::nullopt : std::optional<QString>(QStringLiteral("supermarket"));
+    d.confidence = i % 5 ? std::optional<float>(0.25f) : std::nullopt;
+    d.userCorrected = i % 2 == 0;
+    d.bankSourceRawValue = QStringLiteral("KBC");
+    d.importedAt = QDateTime(QDate(2025, 6, 1), QTime(8, 0), Qt::UTC);
+    d.modifiedAt = QDateTime(QDate(2025, 6, 2), QTime(9, 30, 15, 250));
+    d.signature = QStringLiteral("sig %1 ÿ").arg(i);
+    d.linkedGoalId = i % 9 ? std::nullopt : std::optional<QUuid>(uuid("goal", i));
+    d.accountId = i % 2 ? std::optional<QUuid>(uuid("account", i)) : std::nullopt;
+    return d;
+}
+
+void compareRow(const Tx::BackingData &got, const Tx::BackingData &expected)
+{
+    QCOMPARE(got.id, expected.id);
+    QCOMPARE(got.date, expected.date);
+    QCOMPARE(got.transactionDescription, expected.transactionDescription);
+    QCOMPARE(got.transactionDescription.isNull(), false);
+    QCOMPARE(got.amount, expected.amount);
+    QCOMPARE(got.currency, expected.currency);
+    QCOMPARE(got.counterparty, expected.counterparty);
+    QCOMPARE(got.communication, expected.communication);
+    QCOMPARE(got.counterpartyAccountNumber, expected.counterpartyAccountNumber);
+    QCOMPARE(got.categoryRawValue, expected.categoryRawValue);
+    QCOMPARE(got.subcategoryRawValue, expected.subcategoryRawValue);
+    QCOMPARE(got.confidence, expected.confidence);
+    QCOMPARE(got.userCorrected, expected.userCorrected);
+    QCOMPARE(got.bankSourceRawValue, expected.bankSourceRawValue);
+    QCOMPARE(got.importedAt, expected.importedAt);
+    QCOMPARE(got.modifiedAt, expected.modifiedAt);
+    QCOMPARE(got.signature, expected.signature);
+    QCOMPARE(got.linkedGoalId, expected.linkedGoalId);
+    QCOMPARE(got.accountId, expected.accountId);
+}
+
 QStringList descriptions(const QList<std::shared_ptr<Tx>> &rows)
 {
     QStringList out;
@@ -137,6 +195,10 @@ private Q_SLOTS:
     void manyInsertsKeepOrderValuesAndRowIds();
     void refusedRowAmongManyWritesNothing_data();
     void refusedRowAmongManyWritesNothing();
+    void rowsWrittenInASaveKeepOrderValuesAndRowIds_data();
+    void rowsWrittenInASaveKeepOrderValuesAndRowIds();
+    void failedSaveWithWrittenRowsStoresNone_data();
+    void failedSaveWithWrittenRowsStoresNone();
     void largeSaveKeepsHeldRecordsAndLetsTheOthersGo_data();
     void largeSaveKeepsHeldRecordsAndLetsTheOthersGo();
     void logIsCopiedIntoTheFileAfterALargeSave();
@@ -1160,6 +1222,139 @@ void TestModelContext::refusedRowAmongManyWritesNothing()
         context.insert(t);
     QVERIFY(context.save().ok());
     QCOMPARE(records.front()->persistentModelID().rowId(), kept->persistentModelID().rowId() + 1);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(), rows + 1);
+}
+
+void TestModelContext::rowsWrittenInASaveKeepOrderValuesAndRowIds_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("1") << 1;
+    QTest::newRow("64") << 64;
+    QTest::newRow("65") << 65;
+    QTest::newRow("200") << 200;
+}
+
+// Rows written without records in a save with a record pending: the rows take the row ids
+// after the largest ever, in order, the record the one after them; the rest of the work
+// reads them from the store, the summary lists them first, and every value reads back
+// exactly as given.
+void TestModelContext::rowsWrittenInASaveKeepOrderValuesAndRowIds()
+{
+    QFETCH(int, rows);
+    qint64 deletedRow = 0;
+    {
+        auto container = openFile(m_path);
+        QVERIFY(container);
+        ModelContext &context = container->mainContext();
+        auto dropped = makeTx(QStringLiteral("dropped"), "2", Clock::now());
+        context.insert(dropped);
+        QVERIFY(context.save().ok());
+        deletedRow = dropped->persistentModelID().rowId();
+        context.delete_(dropped);
+        QVERIFY(context.save().ok());
+
+        auto pending = makeTx(QStringLiteral("pending"), "3", Clock::now());
+        context.insert(pending);
+        qint64 seenInWork = -1;
+        auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
+            auto written = context.insertRows<Tx>(size_t(rows), [](size_t k) { return writtenRow(int(k)); });
+            if (!written)
+                return written;
+            const auto counted = context.fetchCount(FetchDescriptor<Tx>(Tx::Field::bankSourceRawValue == QStringLiteral("KBC")));
+            seenInWork = counted ? counted.value() : -1;
+            return {};
+        });
+        QVERIFY2(saved.ok(), saved ? "" : qPrintable(saved.error().detail()));
+        QCOMPARE(seenInWork, qint64(rows));
+        QVERIFY(!context.hasChanges());
+        const ModelContext::SavedRows *summary = context.lastSave().rowsOf<Tx>();
+        QVERIFY(summary);
+        QCOMPARE(summary->inserted.size(), size_t(rows) + 1);
+        for (size_t i = 0; i < summary->inserted.size(); ++i)
+            QCOMPARE(summary->inserted[i], deletedRow + 1 + qint64(i));
+        QCOMPARE(pending->persistentModelID().rowId(), deletedRow + 1 + qint64(rows));
+    }
+
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    FetchDescriptor<Tx> descriptor(Tx::Field::bankSourceRawValue == QStringLiteral("KBC"));
+    auto read = container->mainContext().fetch(descriptor);
+    QVERIFY(read.ok());
+    QCOMPARE(read.value().size(), qsizetype(rows));
+    for (int i = 0; i < rows; ++i) {
+        QCOMPARE(read.value().at(i)->persistentModelID().rowId(), deletedRow + 1 + i);
+        compareRow(read.value().at(i)->backingData(), writtenRow(i));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestModelContext::failedSaveWithWrittenRowsStoresNone_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("refused");  // the row the store refuses; -1: the work fails after writing
+    QTest::newRow("first of 130 refused") << 130 << 0;
+    QTest::newRow("65th of 130 refused") << 130 << 64;
+    QTest::newRow("last of 130 refused") << 130 << 129;
+    QTest::newRow("work fails after 130") << 130 << -1;
+}
+
+// A save whose written rows or work fail stores none of them, leaves no record of them in
+// the context (not even one a fetch of the work made), and the next save goes on from the
+// row ids before. Outside a save nothing is written at all.
+void TestModelContext::failedSaveWithWrittenRowsStoresNone()
+{
+    QFETCH(int, rows);
+    QFETCH(int, refused);
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    auto kept = makeTx(QStringLiteral("kept"), "1", Clock::now());
+    context.insert(kept);
+    QVERIFY(context.save().ok());
+    QVERIFY(!context.insertRows<Tx>(1, [](size_t) { return writtenRow(0); }).ok());
+    QVERIFY(rawExec(m_path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TransactionEntity "
+                                           "WHEN NEW.currency = 'XXX' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+
+    auto pending = makeTx(QStringLiteral("pending"), "3", Clock::now());
+    context.insert(pending);
+    std::shared_ptr<Tx> fetchedInWork;
+    QSignalSpy saved(&context, &ModelContext::didSave);
+    auto result = context.saveUnderWriteLock([&]() -> StoreResult<void> {
+        auto written = context.insertRows<Tx>(size_t(rows), [&](size_t k) {
+            Tx::BackingData row = writtenRow(int(k));
+            if (int(k) == refused)
+                row.currency = QStringLiteral("XXX");
+            return row;
+        });
+        if (!written)
+            return written;
+        auto fetched = context.fetch(FetchDescriptor<Tx>(Tx::Field::bankSourceRawValue == QStringLiteral("KBC")));
+        if (!fetched || fetched.value().isEmpty())
+            return StoreError(StoreError::Kind::fetchFailed, QStringLiteral("rows not read back"));
+        fetchedInWork = fetched.value().first();
+        return StoreError(StoreError::Kind::saveFailed, QStringLiteral("work failed"));
+    });
+    QVERIFY(!result.ok());
+    QVERIFY(result.error().detail().contains(refused >= 0 ? QStringLiteral("refused") : QStringLiteral("work failed")));
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT group_concat(transactionDescription) FROM TransactionEntity"))
+                 .value(0)
+                 .toString(),
+             QStringLiteral("kept"));
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(pending->state(), RecordState::new_);
+    if (fetchedInWork) {
+        QCOMPARE(fetchedInWork->modelContext(), nullptr);
+        QVERIFY(fetchedInWork->persistentModelID().isTemporary());
+    }
+    QCOMPARE(context.fetchCount(FetchDescriptor<Tx>()).value(), qint64(1));
+
+    QVERIFY(rawExec(m_path, QStringLiteral("DROP TRIGGER refuse")));
+    auto saveAgain = context.saveUnderWriteLock(
+        [&] { return context.insertRows<Tx>(size_t(rows), [](size_t k) { return writtenRow(int(k)); }); });
+    QVERIFY(saveAgain.ok());
+    QCOMPARE(context.lastSave().rowsOf<Tx>()->inserted.front(), kept->persistentModelID().rowId() + 1);
     QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(), rows + 1);
 }
 
