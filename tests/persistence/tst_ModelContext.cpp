@@ -127,6 +127,27 @@ Tx::BackingData writtenRow(int i)
     return d;
 }
 
+// A saved row "kept", then a trigger that has the store refuse every row in "XXX". None
+// when either fails.
+std::shared_ptr<Tx> keptRowThenRefusal(ModelContext &context, const QString &path)
+{
+    auto kept = makeTx(QStringLiteral("kept"), "1", Clock::now());
+    context.insert(kept);
+    if (!context.save().ok()
+        || !rawExec(path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TransactionEntity "
+                                         "WHEN NEW.currency = 'XXX' BEGIN SELECT RAISE(ABORT, 'refused'); END")))
+        return nullptr;
+    return kept;
+}
+
+// The descriptions of the stored transactions, comma-separated.
+QString storedDescriptions(const QString &path)
+{
+    return rawColumn(path, QStringLiteral("SELECT group_concat(transactionDescription) FROM TransactionEntity"))
+        .value(0)
+        .toString();
+}
+
 void compareRow(const Tx::BackingData &got, const Tx::BackingData &expected)
 {
     QCOMPARE(got.id, expected.id);
@@ -781,12 +802,9 @@ void TestModelContext::failedSaveWritesNothingAndRollsBack()
     auto container = openFile(m_path);
     QVERIFY(container);
     ModelContext &context = container->mainContext();
-    auto kept = makeTx(QStringLiteral("kept"), "1", Clock::now());
-    context.insert(kept);
-    QVERIFY(context.save().ok());
     // The store refuses one of the rows half-way through the save.
-    QVERIFY(rawExec(m_path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TransactionEntity "
-                                           "WHEN NEW.currency = 'XXX' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const auto kept = keptRowThenRefusal(context, m_path);
+    QVERIFY(kept);
     const QByteArray before = rawColumn(m_path, QStringLiteral("SELECT group_concat(transactionDescription || amount) "
                                                                "FROM TransactionEntity"))
                                   .value(0)
@@ -1192,11 +1210,8 @@ void TestModelContext::refusedRowAmongManyWritesNothing()
     auto container = openFile(m_path);
     QVERIFY(container);
     ModelContext &context = container->mainContext();
-    auto kept = makeTx(QStringLiteral("kept"), "1", Clock::now());
-    context.insert(kept);
-    QVERIFY(context.save().ok());
-    QVERIFY(rawExec(m_path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TransactionEntity "
-                                           "WHEN NEW.currency = 'XXX' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const auto kept = keptRowThenRefusal(context, m_path);
+    QVERIFY(kept);
     std::vector<std::shared_ptr<Tx>> records;
     for (int i = 0; i < rows; ++i) {
         auto t = makeTx(QStringLiteral("new %1").arg(i), "5", Clock::now());
@@ -1208,10 +1223,7 @@ void TestModelContext::refusedRowAmongManyWritesNothing()
     auto result = context.save();
     QVERIFY(!result.ok());
     QVERIFY(result.error().detail().contains(QStringLiteral("refused")));
-    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT group_concat(transactionDescription) FROM TransactionEntity"))
-                 .value(0)
-                 .toString(),
-             QStringLiteral("kept"));
+    QCOMPARE(storedDescriptions(m_path), QStringLiteral("kept"));
     for (const auto &t : records) {
         QCOMPARE(t->state(), RecordState::new_);
         QVERIFY(t->persistentModelID().isTemporary());
@@ -1309,12 +1321,9 @@ void TestModelContext::failedSaveWithWrittenRowsStoresNone()
     auto container = openFile(m_path);
     QVERIFY(container);
     ModelContext &context = container->mainContext();
-    auto kept = makeTx(QStringLiteral("kept"), "1", Clock::now());
-    context.insert(kept);
-    QVERIFY(context.save().ok());
+    const auto kept = keptRowThenRefusal(context, m_path);
+    QVERIFY(kept);
     QVERIFY(!context.insertRows<Tx>(1, [](size_t) { return writtenRow(0); }).ok());
-    QVERIFY(rawExec(m_path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TransactionEntity "
-                                           "WHEN NEW.currency = 'XXX' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
 
     auto pending = makeTx(QStringLiteral("pending"), "3", Clock::now());
     context.insert(pending);
@@ -1338,10 +1347,7 @@ void TestModelContext::failedSaveWithWrittenRowsStoresNone()
     QVERIFY(!result.ok());
     QVERIFY(result.error().detail().contains(refused >= 0 ? QStringLiteral("refused") : QStringLiteral("work failed")));
     QCOMPARE(saved.count(), 0);
-    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT group_concat(transactionDescription) FROM TransactionEntity"))
-                 .value(0)
-                 .toString(),
-             QStringLiteral("kept"));
+    QCOMPARE(storedDescriptions(m_path), QStringLiteral("kept"));
     QVERIFY(!context.hasChanges());
     QCOMPARE(pending->state(), RecordState::new_);
     if (fetchedInWork) {
