@@ -252,6 +252,71 @@ private Q_SLOTS:
         }
     }
 
+    // The keys move between sections only: the group headings are never the current row,
+    // and the highlighted row is always the section on screen. "" expects any section.
+    void sidebarKeys_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("down over a heading") << "budgets" << int(Qt::Key_Down) << "insights";
+        QTest::newRow("up over a heading") << "insights" << int(Qt::Key_Up) << "budgets";
+        QTest::newRow("down within a group") << "journal" << int(Qt::Key_Down) << "goals";
+        QTest::newRow("down into the last group") << "progressJournal" << int(Qt::Key_Down) << "transactions";
+        QTest::newRow("home") << "data" << int(Qt::Key_Home) << "journal";
+        QTest::newRow("end") << "journal" << int(Qt::Key_End) << "data";
+        QTest::newRow("up from the first section") << "journal" << int(Qt::Key_Up) << "journal";
+        QTest::newRow("down from the last section") << "data" << int(Qt::Key_Down) << "data";
+        QTest::newRow("page up") << "data" << int(Qt::Key_PageUp) << "";
+        QTest::newRow("page down") << "journal" << int(Qt::Key_PageDown) << "";
+    }
+    void sidebarKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MacRootView *root = rootOf(window);
+        root->setSection(*fromRawValue<MacSection>(from));
+        QTreeWidget *list = root->sidebar()->list();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key(key));
+        QTreeWidgetItem *current = list->currentItem();
+        QVERIFY(current);
+        QVERIFY2(current->data(0, Qt::AccessibleTextRole).isValid(), qPrintable(current->text(0)));
+        if (!to.isEmpty())
+            QCOMPARE(rawValue(root->section()), to);
+        QCOMPARE(current->data(0, Qt::AccessibleTextRole).toString(), rawValue(root->section()));
+        QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem *>{current});
+    }
+
+    // A click on a heading leaves the section and its highlight as they were.
+    void sidebarHeadingsTakeNoClick()
+    {
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MacRootView *root = rootOf(window);
+        root->setSection(MacSection::budgets);
+        QTreeWidget *list = root->sidebar()->list();
+        QTreeWidgetItem *heading = nullptr;
+        for (int i = 0; i < list->topLevelItemCount() && !heading; ++i)
+            if (list->topLevelItem(i)->text(0) == MacSectionInfo::title(MacSectionGroup::understand))
+                heading = list->topLevelItem(i);
+        QVERIFY(heading);
+        const QPoint where = list->visualItemRect(heading).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where);
+        QCOMPARE(root->section(), MacSection::budgets);
+        QCOMPARE(list->currentItem()->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("budgets"));
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first(), list->currentItem());
+    }
+
     void leavingTheListsSwitchesUncategorisedOff()
     {
         makeApp();
