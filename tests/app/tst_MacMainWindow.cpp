@@ -21,6 +21,7 @@
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/MacSidebar.h"
+#include "shell/MacWindowFrame.h"
 #include "shell/RootLaunchOptions.h"
 #include "shell/TillwiseApp.h"
 #include "stores/BankAccountStore.h"
@@ -522,6 +523,33 @@ private Q_SLOTS:
         center.requestSection(second->window(), QStringLiteral("NetWorth"));
         QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(1)));
         QCOMPARE(second->section(), MacSection::netWorth);
+    }
+
+    // Ctrl+N's window is seen: the saved frame is the first window's, a second one is
+    // cascaded from it.
+    void aSecondWindowIsCascaded()
+    {
+        const QRect saved(10, 20, 1150, 720);
+        m_settings->setString(QLatin1String(MacWindowFrame::frameKey), MacWindowFrame::toText(saved));
+        makeApp();
+        MacMainWindow *first = open();
+        QCOMPARE(first->geometry(), saved);
+        QAction *newWindow = first->findChild<QAction *>(QStringLiteral("action.newWindow"));
+        QVERIFY(newWindow);
+        newWindow->trigger();
+        MacMainWindow *second = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<MacMainWindow *>(top); window && window != first && window->isVisible())
+                second = window;
+        QVERIFY(second);
+        m_windows.append(second);
+        QVERIFY(second->geometry() != first->geometry());
+        const QPoint offset = second->geometry().topLeft() - first->geometry().topLeft();
+        QVERIFY2(offset.x() >= MacWindowFrame::defaultCascadeStep && offset.y() >= MacWindowFrame::defaultCascadeStep,
+                 qPrintable(MacWindowFrame::toText(second->geometry())));
+        // The first window's frame stays the one to restore.
+        QCOMPARE(m_settings->string(QLatin1String(MacWindowFrame::frameKey)),
+                 std::optional<QString>(MacWindowFrame::toText(saved)));
     }
 
     void aSaveInOneWindowShowsInTheOther()
