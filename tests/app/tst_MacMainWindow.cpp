@@ -9,6 +9,8 @@
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
+#include "sections/MacEntitiesView.h"
+#include "sheets/MacEntityWizard.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
 #include "model/ModelContainerFactory.h"
@@ -550,6 +552,42 @@ private Q_SLOTS:
         // The first window's frame stays the one to restore.
         QCOMPARE(m_settings->string(QLatin1String(MacWindowFrame::frameKey)),
                  std::optional<QString>(MacWindowFrame::toText(saved)));
+    }
+
+    // The first environment made through the entities section is the default and the one
+    // both windows show at once; a later one changes neither.
+    void theFirstEnvironmentIsTheOneInUse()
+    {
+        makeApp();
+        MacRootView *root = rootOf(open());
+        MacRootView *other = rootOf(open());
+        FinancialEntityStore &entities = root->store()->financialEntityStore();
+        root->setSection(MacSection::entities);
+        auto *section = qobject_cast<MacEntitiesView *>(root->sectionView());
+        QVERIFY(section);
+        const auto addThroughTheWizard = [&](const QString &name) {
+            section->addButton()->click();
+            MacEntityWizard *wizard = root->window()->findChild<MacEntityWizard *>();
+            QVERIFY(wizard);
+            wizard->nameField()->setText(name);
+            wizard->saveButton()->click();
+            QTRY_VERIFY(!root->window()->findChild<MacEntityWizard *>());
+        };
+        addThroughTheWizard(QStringLiteral("Thuis"));
+        QCOMPARE(entities.allEntities().size(), 1);
+        const QUuid first = entities.allEntities().first()->id();
+        QCOMPARE(entities.defaultEntityId(), std::optional<QUuid>(first));
+        QCOMPARE(root->scope().entityId(), std::optional<QUuid>(first));
+        QVERIFY(root->entityPicker()->isVisibleTo(root->window()));
+        QCOMPARE(root->entityPicker()->text(), QStringLiteral("Thuis"));
+        QCOMPARE(other->scope().entityId(), std::optional<QUuid>(first));
+        QCOMPARE(other->entityPicker()->text(), QStringLiteral("Thuis"));
+
+        addThroughTheWizard(QStringLiteral("Zaak"));
+        QCOMPARE(entities.allEntities().size(), 2);
+        QCOMPARE(entities.defaultEntityId(), std::optional<QUuid>(first));
+        QCOMPARE(root->scope().entityId(), std::optional<QUuid>(first));
+        QCOMPARE(root->entityPicker()->text(), QStringLiteral("Thuis"));
     }
 
     void aSaveInOneWindowShowsInTheOther()
