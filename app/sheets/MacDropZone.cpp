@@ -64,7 +64,10 @@ MacDropZone::MacDropZone(QWidget *parent)
 
 QStringList MacDropZone::fileFilters()
 {
-    return {L10n::string(u"mac_import_filter_statements") + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx)"),
+    // Banks often name an MT940 or CODA export .txt (".cod.txt"): the import reads those by
+    // their content.
+    return {L10n::string(u"mac_import_filter_statements")
+                + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx *.txt)"),
             L10n::string(u"mac_import_filter_all") + QStringLiteral(" (*)")};
 }
 

@@ -367,6 +367,9 @@ bool MacEntityWizard::save()
         StoreErrorAlert::show(this, StoreFailure(created.error()));
         return false;
     }
+    // The first environment is the one in use: it takes the plain settings keys, and the
+    // window shows it at once.
+    const bool defaultSaved = entities.defaultEntityId() || entities.setDefaultEntityId(entity->id());
     QStringList notMoved;
     std::optional<StoreError> firstError;
     for (const BankAccount &account : m_store.bankAccountStore().allAccounts()) {
@@ -380,12 +383,14 @@ bool MacEntityWizard::save()
         }
     }
     m_store.bankAccountsDidChange();
+    QWidget *alertParent = parentWidget() ? parentWidget() : this;
     if (firstError) {
         // The entity exists now: the sheet closes, and says which accounts stayed behind.
-        StoreErrorAlert::showAlert(parentWidget() ? parentWidget() : this,
-                                   L10n::entity_link_failed(notMoved.join(QStringLiteral(", "))),
+        StoreErrorAlert::showAlert(alertParent, L10n::entity_link_failed(notMoved.join(QStringLiteral(", "))),
                                    StoreFailure(*firstError).localizedDescription());
+    } else if (!defaultSaved) {
+        StoreErrorAlert::showAlert(alertParent, L10n::entity_default_not_saved(), QString());
     }
     accept();
-    return !firstError;
+    return !firstError && defaultSaved;
 }

@@ -23,7 +23,8 @@ class TransactionStore;
 // The window-modal sheet that creates a financial entity or edits one: name and kind,
 // the legal details, country, currency and fiscal year, colour and icon, and for a new
 // entity the accounts to move into it. The form works on its own copies; Save writes
-// through the entity store and closes. A failed write keeps the sheet open with the
+// through the entity store and closes; a new entity becomes the default one while no
+// default is set (the first one made). A failed write keeps the sheet open with the
 // input and shows the store's message (an edit that fails leaves the entity as stored).
 // Country and currency are upper-cased and must be two and three letters. The store
 // must outlive the sheet. GUI thread.
@@ -42,8 +43,8 @@ public:
     static std::optional<QString> code(const QString &typed, int length);
 
     bool canSave() const;
-    // Writes the entity (and for a new one moves the linked accounts); true when all of
-    // it was saved.
+    // Writes the entity (and for a new one moves the linked accounts and, when there is
+    // none yet, makes it the default); true when all of it was saved.
     bool save();
 
     QString iconName() const { return m_iconName; }

@@ -197,8 +197,11 @@ void MacQuickEntrySheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // Each showing of the sheet; a window brought back from the taskbar keeps its values.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         applyDefaults();
+        // Ready for the amount, typed first; the Tab order stays the form's.
+        m_amount->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MacQuickEntrySheet::applyDefaults()

@@ -27,8 +27,8 @@ class TransactionStore;
 // the account. An amount or a day beyond what a transaction may hold
 // (TransactionEntryLimits) is refused with a message under its field. Save hands the
 // values to the store and closes; a failed save keeps the sheet open with the store's
-// message and the values, and can be retried.
-// Store and scope must outlive the sheet. GUI thread.
+// message and the values, and can be retried. Each showing starts with the keyboard in
+// the amount field. Store and scope must outlive the sheet. GUI thread.
 class MacQuickEntrySheet : public QDialog
 {
     Q_OBJECT

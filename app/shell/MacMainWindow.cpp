@@ -53,6 +53,20 @@ QWidget *withReadOnlyNotice(QWidget *root, const QString &reason, QWidget *paren
     return frame;
 }
 
+// The main window a new one is cascaded from: the one in use last, else any open one.
+const QWidget *openMainWindow(const QWidget *except)
+{
+    const QWidget *found = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == except || !top->isVisible() || !qobject_cast<MacMainWindow *>(top))
+            continue;
+        if (top == CommandCenter::instance().lastActiveWindow())
+            return top;
+        found = top;
+    }
+    return found;
+}
+
 } // namespace
 
 MacMainWindow::MacMainWindow(TillwiseApp &app, QWidget *parent)
@@ -85,7 +99,7 @@ MacMainWindow::MacMainWindow(TillwiseApp &app, QWidget *parent)
     const auto retitle = [this] { setWindowTitle(m_root->windowTitleText()); };
     connect(m_root, &MacRootView::titleChanged, this, retitle);
     retitle();
-    MacWindowFrame::attach(this, app.settings(), app.arguments());
+    MacWindowFrame::attach(this, app.settings(), app.arguments(), openMainWindow(this));
     // Sheets are made all over the window (sections, inspector, shell): their closing is
     // seen application-wide.
     qApp->installEventFilter(this);

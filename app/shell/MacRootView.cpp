@@ -277,8 +277,7 @@ void MacRootView::startUp()
     m_store = std::move(store);
 
     // Nothing below may run before the store is whole.
-    m_scope->reconcile(m_store->financialEntityStore(),
-                       [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); });
+    reconcileScope();
     m_scope->snapToLatestMonth(m_store->transactions(m_scope->entityId()));
     // Today's net-worth snapshot; a failure is the history's own to report and keeps the
     // window going.
@@ -303,6 +302,11 @@ void MacRootView::startUp()
                 if (origin != this && container == m_container.get() && m_store)
                     m_store->refreshAfterEntityChange();
             });
+    connect(&m_store->financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this, [this] {
+        // The first entity made (here or in another window) is the one the window shows.
+        if (!m_scope->entityId() && !m_store->financialEntityStore().isLegacyMode())
+            reconcileScope();
+    });
     connect(&m_store->financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this,
             &MacRootView::refreshChrome);
     if (m_accountPicker)
@@ -481,11 +485,16 @@ void MacRootView::refreshChrome()
     Q_EMIT titleChanged();
 }
 
+void MacRootView::reconcileScope()
+{
+    m_scope->reconcile(m_store->financialEntityStore(),
+                       [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); });
+}
+
 void MacRootView::applyEntityChange()
 {
     if (m_store)
-        m_scope->reconcile(m_store->financialEntityStore(),
-                           [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); });
+        reconcileScope();
     if (MacSectionInfo::isHidden(m_section, currentEntity()))
         setSection(MacSection::journal);
     refreshChrome();

@@ -96,6 +96,8 @@ private:
     void refreshInspector();
     void refreshChrome();
     void applyEntityChange();
+    // The scope's entity and account made valid for the stored entities (MacScope::reconcile).
+    void reconcileScope();
     void ledgerChanged();
     void presentSheet(WindowSheet sheet, const QString &title);
     void handleExport(const QVariant &object);

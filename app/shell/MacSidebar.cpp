@@ -1,5 +1,7 @@
 #include "shell/MacSidebar.h"
 
+#include "shell/SidebarList.h"
+
 #include "localization/L10n.h"
 #include "widgets/AppTheme.h"
 #include "widgets/SymbolIcons.h"
@@ -31,7 +33,7 @@ QIcon accentIcon(QStringView symbol)
 MacSidebar::MacSidebar(QWidget *parent)
     : QWidget(parent)
     , m_onboarding(new QPushButton(this))
-    , m_list(new QTreeWidget(this))
+    , m_list(new SidebarList(sectionRole, this))
 {
     setObjectName(QStringLiteral("sidebar"));
     auto *layout = new QVBoxLayout(this);

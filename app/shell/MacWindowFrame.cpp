@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+
 QString MacWindowFrame::toText(const QRect &rect)
 {
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -43,12 +45,38 @@ QSize MacWindowFrame::demoSize(const std::optional<QString> &argument)
     return QSize(1280, 800);
 }
 
+QRect MacWindowFrame::cascade(const QRect &from, const QRect &area, int step, const QSize &minimum)
+{
+    QRect moved = from.translated(step, step);
+    moved.setRight(std::min(moved.right(), std::max(area.right(), moved.left() + minimum.width() - 1)));
+    moved.setBottom(std::min(moved.bottom(), std::max(area.bottom(), moved.top() + minimum.height() - 1)));
+    // Past the edge: the top left again, where that is a place of its own (a window larger
+    // than the screen, or one there already, stays offset).
+    const bool leavesTheArea = moved.right() > area.right() || moved.bottom() > area.bottom();
+    const bool fits = moved.width() <= area.width() && moved.height() <= area.height();
+    const bool awayFromTheCorner = from.left() - area.left() >= step || from.top() - area.top() >= step;
+    if (leavesTheArea && fits && awayFromTheCorner)
+        moved.moveTopLeft(area.topLeft());
+    return moved;
+}
+
 std::optional<QRect> MacWindowFrame::choose(const Inputs &inputs)
 {
     const std::optional<QRect> screen =
         inputs.windowScreen ? inputs.windowScreen
                             : (inputs.availableScreens.isEmpty() ? std::nullopt
                                                                  : std::optional<QRect>(inputs.availableScreens.first()));
+    if (inputs.cascadeFrom && screen) {
+        // On the screen the open window is on.
+        QRect area = *screen;
+        for (const QRect &available : inputs.availableScreens) {
+            if (available.contains(inputs.cascadeFrom->center())) {
+                area = available;
+                break;
+            }
+        }
+        return cascade(*inputs.cascadeFrom, area, inputs.cascadeStep, inputs.minimumSize);
+    }
     if (inputs.demo && screen)
         return QRect(screen->topLeft() + QPoint(20, 20), demoSize(inputs.demoSize));
     if (inputs.saved) {
@@ -66,12 +94,21 @@ MacWindowFrame::MacWindowFrame(QWidget *window, SettingsStore &settings)
     : QObject(window)
     , m_window(window)
     , m_settings(settings)
+    , m_shown(window->isVisible())
 {
 }
 
-MacWindowFrame *MacWindowFrame::attach(QWidget *window, SettingsStore &settings, const QStringList &launchArguments)
+MacWindowFrame *MacWindowFrame::attach(QWidget *window, SettingsStore &settings, const QStringList &launchArguments,
+                                       const QWidget *openWindow)
 {
     Inputs inputs;
+    if (openWindow) {
+        inputs.cascadeFrom = openWindow->geometry();
+        // One title bar down, where the platform draws one.
+        const int titleBar = openWindow->geometry().top() - openWindow->frameGeometry().top();
+        inputs.cascadeStep = std::max(defaultCascadeStep, titleBar);
+    }
+    inputs.minimumSize = window->minimumSize();
     inputs.demo = LaunchArguments::isScreenshotDemo(launchArguments);
     inputs.demoSize = LaunchArguments::valueAfter(launchArguments, QString::fromLatin1(windowSizeArgument));
     inputs.saved = settings.string(QLatin1String(frameKey));
@@ -94,7 +131,11 @@ MacWindowFrame *MacWindowFrame::attach(QWidget *window, SettingsStore &settings,
 
 bool MacWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    // The move and resize a window gets as it first shows are the frame given here, not
+    // the user's: a cascaded window does not become the frame the next launch restores.
+    if (watched == m_window && event->type() == QEvent::Show)
+        m_shown = true;
+    else if (watched == m_window && m_shown && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         save();
     return QObject::eventFilter(watched, event);
 }

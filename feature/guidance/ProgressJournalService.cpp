@@ -72,7 +72,10 @@ ProgressJournalResult ProgressJournalService::journal(const QList<Transaction> &
     const qsizetype count = std::min<qsizetype>(keys.size(), maxMonths);
     for (qsizetype i = 0; i < count; ++i) {
         const int key = keys.at(i);
-        const std::optional<int> previousKey = i + 1 < keys.size() ? std::optional<int>(keys.at(i + 1)) : std::nullopt;
+        // Only the calendar month before is a neighbour: a month after a gap (or years
+        // after an imported sample) says nothing about change.
+        const std::optional<int> previousKey =
+            i + 1 < keys.size() && keys.at(i + 1) == key - 1 ? std::optional<int>(key - 1) : std::nullopt;
 
         MonthlyJournalEntry entry;
         entry.id = QUuid::createUuid();

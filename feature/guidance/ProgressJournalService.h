@@ -31,8 +31,9 @@ struct ProgressJournalResult
 
 // One entry for each calendar month before the reference date's month that holds
 // transactions: the month's income, spending and savings rate, the budgets kept, the top
-// three spending categories and up to five ranked highlights. A month compares with the
-// next older month that has transactions (not necessarily the calendar month before).
+// three spending categories and up to five ranked highlights. A month compares only with
+// the calendar month before, when that month has transactions; otherwise its entry has
+// no savings-rate or category-change highlights.
 // Pure and stateless; any thread. Every entry and highlight gets a new id on every call;
 // ties between categories go by declaration order, so a result never depends on a hash
 // seed.

@@ -21,3 +21,8 @@ if(TARGET tst_MacScope)
   set_tests_properties(tst_MacScope_New_York PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "TILLWISE_TEST_TZ=America/New_York")
 endif()
+
+# The seeding tool's test runs the tool itself.
+if(TARGET tst_DevSeed AND TARGET tillwise-devseed)
+  add_dependencies(tst_DevSeed tillwise-devseed)
+endif()

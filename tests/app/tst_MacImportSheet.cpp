@@ -134,6 +134,9 @@ private Q_SLOTS:
         QTest::newRow("MT940") << "a.sta" << StatementFiles::mt940() << true;
         QTest::newRow("OFX") << "a.ofx" << StatementFiles::ofx() << true;
         QTest::newRow("CSV") << "a.csv" << StatementFiles::knownLayoutCsv() << false;
+        // The chooser offers .txt: the bank's MT940 or CODA is read by its content.
+        QTest::newRow("MT940 named .txt") << "statement.txt" << StatementFiles::mt940() << true;
+        QTest::newRow("CODA named .cod.txt") << "a.cod.txt" << StatementFiles::coda() << true;
     }
     void eachFormatPreviewsThenCommitsOnce()
     {
@@ -818,7 +821,7 @@ private Q_SLOTS:
         const QStringList filters = MacDropZone::fileFilters();
         QCOMPARE(filters.size(), 2);
         QCOMPARE(filters.first(), L10n::string(u"mac_import_filter_statements")
-                                      + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx)"));
+                                      + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx *.txt)"));
         QCOMPARE(filters.last(), L10n::string(u"mac_import_filter_all") + QStringLiteral(" (*)"));
     }
 

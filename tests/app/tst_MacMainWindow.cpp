@@ -9,6 +9,8 @@
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
+#include "sections/MacEntitiesView.h"
+#include "sheets/MacEntityWizard.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
 #include "model/ModelContainerFactory.h"
@@ -21,6 +23,7 @@
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/MacSidebar.h"
+#include "shell/MacWindowFrame.h"
 #include "shell/RootLaunchOptions.h"
 #include "shell/TillwiseApp.h"
 #include "stores/BankAccountStore.h"
@@ -252,6 +255,71 @@ private Q_SLOTS:
         }
     }
 
+    // The keys move between sections only: the group headings are never the current row,
+    // and the highlighted row is always the section on screen. "" expects any section.
+    void sidebarKeys_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("down over a heading") << "budgets" << int(Qt::Key_Down) << "insights";
+        QTest::newRow("up over a heading") << "insights" << int(Qt::Key_Up) << "budgets";
+        QTest::newRow("down within a group") << "journal" << int(Qt::Key_Down) << "goals";
+        QTest::newRow("down into the last group") << "progressJournal" << int(Qt::Key_Down) << "transactions";
+        QTest::newRow("home") << "data" << int(Qt::Key_Home) << "journal";
+        QTest::newRow("end") << "journal" << int(Qt::Key_End) << "data";
+        QTest::newRow("up from the first section") << "journal" << int(Qt::Key_Up) << "journal";
+        QTest::newRow("down from the last section") << "data" << int(Qt::Key_Down) << "data";
+        QTest::newRow("page up") << "data" << int(Qt::Key_PageUp) << "";
+        QTest::newRow("page down") << "journal" << int(Qt::Key_PageDown) << "";
+    }
+    void sidebarKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MacRootView *root = rootOf(window);
+        root->setSection(*fromRawValue<MacSection>(from));
+        QTreeWidget *list = root->sidebar()->list();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key(key));
+        QTreeWidgetItem *current = list->currentItem();
+        QVERIFY(current);
+        QVERIFY2(current->data(0, Qt::AccessibleTextRole).isValid(), qPrintable(current->text(0)));
+        if (!to.isEmpty())
+            QCOMPARE(rawValue(root->section()), to);
+        QCOMPARE(current->data(0, Qt::AccessibleTextRole).toString(), rawValue(root->section()));
+        QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem *>{current});
+    }
+
+    // A click on a heading leaves the section and its highlight as they were.
+    void sidebarHeadingsTakeNoClick()
+    {
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MacRootView *root = rootOf(window);
+        root->setSection(MacSection::budgets);
+        QTreeWidget *list = root->sidebar()->list();
+        QTreeWidgetItem *heading = nullptr;
+        for (int i = 0; i < list->topLevelItemCount() && !heading; ++i)
+            if (list->topLevelItem(i)->text(0) == MacSectionInfo::title(MacSectionGroup::understand))
+                heading = list->topLevelItem(i);
+        QVERIFY(heading);
+        const QPoint where = list->visualItemRect(heading).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where);
+        QCOMPARE(root->section(), MacSection::budgets);
+        QCOMPARE(list->currentItem()->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("budgets"));
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first(), list->currentItem());
+    }
+
     void leavingTheListsSwitchesUncategorisedOff()
     {
         makeApp();
@@ -457,6 +525,69 @@ private Q_SLOTS:
         center.requestSection(second->window(), QStringLiteral("NetWorth"));
         QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(1)));
         QCOMPARE(second->section(), MacSection::netWorth);
+    }
+
+    // Ctrl+N's window is seen: the saved frame is the first window's, a second one is
+    // cascaded from it.
+    void aSecondWindowIsCascaded()
+    {
+        const QRect saved(10, 20, 1150, 720);
+        m_settings->setString(QLatin1String(MacWindowFrame::frameKey), MacWindowFrame::toText(saved));
+        makeApp();
+        MacMainWindow *first = open();
+        QCOMPARE(first->geometry(), saved);
+        QAction *newWindow = first->findChild<QAction *>(QStringLiteral("action.newWindow"));
+        QVERIFY(newWindow);
+        newWindow->trigger();
+        MacMainWindow *second = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<MacMainWindow *>(top); window && window != first && window->isVisible())
+                second = window;
+        QVERIFY(second);
+        m_windows.append(second);
+        QVERIFY(second->geometry() != first->geometry());
+        const QPoint offset = second->geometry().topLeft() - first->geometry().topLeft();
+        QVERIFY2(offset.x() >= MacWindowFrame::defaultCascadeStep && offset.y() >= MacWindowFrame::defaultCascadeStep,
+                 qPrintable(MacWindowFrame::toText(second->geometry())));
+        // The first window's frame stays the one to restore.
+        QCOMPARE(m_settings->string(QLatin1String(MacWindowFrame::frameKey)),
+                 std::optional<QString>(MacWindowFrame::toText(saved)));
+    }
+
+    // The first environment made through the entities section is the default and the one
+    // both windows show at once; a later one changes neither.
+    void theFirstEnvironmentIsTheOneInUse()
+    {
+        makeApp();
+        MacRootView *root = rootOf(open());
+        MacRootView *other = rootOf(open());
+        FinancialEntityStore &entities = root->store()->financialEntityStore();
+        root->setSection(MacSection::entities);
+        auto *section = qobject_cast<MacEntitiesView *>(root->sectionView());
+        QVERIFY(section);
+        const auto addThroughTheWizard = [&](const QString &name) {
+            section->addButton()->click();
+            MacEntityWizard *wizard = root->window()->findChild<MacEntityWizard *>();
+            QVERIFY(wizard);
+            wizard->nameField()->setText(name);
+            wizard->saveButton()->click();
+            QTRY_VERIFY(!root->window()->findChild<MacEntityWizard *>());
+        };
+        addThroughTheWizard(QStringLiteral("Thuis"));
+        QCOMPARE(entities.allEntities().size(), 1);
+        const QUuid first = entities.allEntities().first()->id();
+        QCOMPARE(entities.defaultEntityId(), std::optional<QUuid>(first));
+        QCOMPARE(root->scope().entityId(), std::optional<QUuid>(first));
+        QVERIFY(root->entityPicker()->isVisibleTo(root->window()));
+        QCOMPARE(root->entityPicker()->text(), QStringLiteral("Thuis"));
+        QCOMPARE(other->scope().entityId(), std::optional<QUuid>(first));
+        QCOMPARE(other->entityPicker()->text(), QStringLiteral("Thuis"));
+
+        addThroughTheWizard(QStringLiteral("Zaak"));
+        QCOMPARE(entities.allEntities().size(), 2);
+        QCOMPARE(entities.defaultEntityId(), std::optional<QUuid>(first));
+        QCOMPARE(root->scope().entityId(), std::optional<QUuid>(first));
+        QCOMPARE(root->entityPicker()->text(), QStringLiteral("Thuis"));
     }
 
     void aSaveInOneWindowShowsInTheOther()

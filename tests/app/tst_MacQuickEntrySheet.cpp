@@ -8,10 +8,12 @@
 
 #include "SheetTesting.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -123,6 +125,33 @@ private Q_SLOTS:
             QCOMPARE(row.subcategory().has_value(), category.contains(u'/'));
             QCOMPARE(row.confidence(), std::nullopt);
         }
+    }
+
+    // The sheet opens ready for the amount: what is typed at once lands there, and Tab
+    // goes on through the form in its order.
+    void opensWithTheAmountFocused()
+    {
+        m_fixture->root->activateWindow();
+        QPointer<MacQuickEntrySheet> sheet = open();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheet->amountField()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12,50"));
+        QCOMPARE(sheet->amountField()->text(), QStringLiteral("12,50"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheet->merchantField()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheet->findChild<QPushButton *>(
+                                                  QStringLiteral("quickEntryIncome"))));
+        sheet->reject();
+        QTRY_VERIFY(!sheet);
+
+        // A second showing starts in the amount again.
+        sheet = open();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheet->amountField()));
     }
 
     void categoryButtonShowsTheChoice()

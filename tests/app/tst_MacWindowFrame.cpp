@@ -56,25 +56,40 @@ private Q_SLOTS:
         QTest::addColumn<bool>("demo");
         QTest::addColumn<std::optional<QString>>("saved");
         QTest::addColumn<std::optional<QRect>>("frame");
+        QTest::addColumn<std::optional<QRect>>("cascadeFrom");
         const QRect screen(0, 30, 1920, 1050);
         QTest::newRow("demo: 20 in and 20 down") << true << std::optional<QString>("{{5, 5}, {800, 600}}")
-                                                << std::optional<QRect>(QRect(20, 50, 1440, 900));
+                                                << std::optional<QRect>(QRect(20, 50, 1440, 900))
+                                                << std::optional<QRect>();
         QTest::newRow("saved on a screen") << false << std::optional<QString>("{{100, 120}, {1200, 760}}")
-                                           << std::optional<QRect>(QRect(100, 120, 1200, 760));
+                                           << std::optional<QRect>(QRect(100, 120, 1200, 760))
+                                           << std::optional<QRect>();
         QTest::newRow("saved on a screen that is gone") << false << std::optional<QString>("{{5000, 0}, {1200, 760}}")
-                                                        << std::optional<QRect>(screen);
+                                                        << std::optional<QRect>(screen) << std::optional<QRect>();
         QTest::newRow("saved empty") << false << std::optional<QString>("{{100, 100}, {0, 0}}")
-                                     << std::optional<QRect>(screen);
-        QTest::newRow("unreadable") << false << std::optional<QString>("{{x}}") << std::optional<QRect>(screen);
+                                     << std::optional<QRect>(screen) << std::optional<QRect>();
+        QTest::newRow("unreadable") << false << std::optional<QString>("{{x}}") << std::optional<QRect>(screen)
+                                    << std::optional<QRect>();
         QTest::newRow("nothing saved: the whole area") << false << std::optional<QString>()
-                                                      << std::optional<QRect>(screen);
+                                                      << std::optional<QRect>(screen) << std::optional<QRect>();
+        // A window opened beside an open one is cascaded from it; the saved frame is the
+        // first window's.
+        QTest::newRow("a second window: offset, whatever is saved")
+            << false << std::optional<QString>("{{100, 120}, {1200, 760}}")
+            << std::optional<QRect>(QRect(128, 148, 1200, 760)) << std::optional<QRect>(QRect(100, 120, 1200, 760));
+        QTest::newRow("a second window in the demonstration")
+            << true << std::optional<QString>() << std::optional<QRect>(QRect(48, 78, 1440, 900))
+            << std::optional<QRect>(QRect(20, 50, 1440, 900));
     }
     void choose()
     {
         QFETCH(bool, demo);
         QFETCH(std::optional<QString>, saved);
         QFETCH(std::optional<QRect>, frame);
+        QFETCH(std::optional<QRect>, cascadeFrom);
         Inputs inputs;
+        inputs.cascadeFrom = cascadeFrom;
+        inputs.minimumSize = QSize(1100, 700);
         inputs.demo = demo;
         inputs.demoSize = QStringLiteral("1440x900");
         inputs.saved = saved;
@@ -84,6 +99,30 @@ private Q_SLOTS:
         inputs.availableScreens.clear();
         inputs.windowScreen.reset();
         QCOMPARE(MacWindowFrame::choose(inputs), std::optional<QRect>());
+    }
+
+    void cascade_data()
+    {
+        QTest::addColumn<QRect>("from");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("frame");
+        const QRect screen(0, 30, 1920, 1050);
+        QTest::newRow("room to move") << QRect(100, 120, 1200, 760) << screen << QRect(128, 148, 1200, 760);
+        QTest::newRow("a window filling the screen gets smaller")
+            << screen << screen << QRect(28, 58, 1892, 1022);
+        QTest::newRow("near the edge: smaller, not below the minimum")
+            << QRect(700, 300, 1200, 760) << screen << QRect(728, 328, 1192, 752);
+        QTest::newRow("past the edge: the top left again")
+            << QRect(800, 380, 1200, 760) << screen << QRect(0, 30, 1100, 700);
+        QTest::newRow("larger than the screen: offset all the same")
+            << QRect(0, 0, 1100, 700) << QRect(0, 0, 800, 600) << QRect(28, 28, 1100, 700);
+    }
+    void cascade()
+    {
+        QFETCH(QRect, from);
+        QFETCH(QRect, area);
+        QFETCH(QRect, frame);
+        QCOMPARE(MacWindowFrame::cascade(from, area, 28, QSize(1100, 700)), frame);
     }
 
     void savesAfterTheRestoreOnly()

@@ -128,18 +128,43 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(months.begin(), months.end(), std::greater<QDateTime>()));
     }
 
-    void gapMonthComparesWithTheLastMonthWithTransactions()
+    // A month compares only with the calendar month before: after a gap, or years after
+    // an imported sample, the card says nothing about change.
+    void comparesOnlyWithTheCalendarMonthBefore_data()
     {
-        const QList<Transaction> all = {income(at(2025, 1, 5), QStringLiteral("1000")),
-                                        spend(at(2025, 1, 6), QStringLiteral("900")),
-                                        income(at(2025, 3, 5), QStringLiteral("1000")),
-                                        spend(at(2025, 3, 6), QStringLiteral("700"))};
+        QTest::addColumn<QDate>("older");
+        QTest::addColumn<QDate>("newer");
+        QTest::addColumn<bool>("compared");
+        QTest::newRow("the month before") << QDate(2025, 2, 1) << QDate(2025, 3, 1) << true;
+        QTest::newRow("across the new year") << QDate(2024, 12, 1) << QDate(2025, 1, 1) << true;
+        QTest::newRow("a month without transactions between") << QDate(2025, 1, 1) << QDate(2025, 3, 1) << false;
+        QTest::newRow("the same month a year before") << QDate(2024, 3, 1) << QDate(2025, 3, 1) << false;
+        QTest::newRow("years before") << QDate(2016, 10, 1) << QDate(2025, 3, 1) << false;
+    }
+    void comparesOnlyWithTheCalendarMonthBefore()
+    {
+        QFETCH(QDate, older);
+        QFETCH(QDate, newer);
+        QFETCH(bool, compared);
+        const auto on = [](const QDate &month, int day) { return at(month.year(), month.month(), day); };
+        const QList<Transaction> all = {income(on(older, 5), QStringLiteral("1000")),
+                                        spend(on(older, 6), QStringLiteral("900")),
+                                        income(on(newer, 5), QStringLiteral("1000")),
+                                        spend(on(newer, 6), QStringLiteral("700"))};
         const ProgressJournalResult result = ProgressJournalService::journal(all, Limits{}, {}, m_reference);
         QCOMPARE(result.entryCount(), 2);
-        QCOMPARE(result.entries[0].savingsRate, 30);
-        QCOMPARE(find(result.entries[0].highlights, Case::savingsRateImproved)->percentage, 20);
+        const MonthlyJournalEntry &card = result.entries[0];
+        QCOMPARE(card.month, CalendarDates::startOfDay(newer, zone()));
+        QCOMPARE(card.savingsRate, 30);
+        const std::optional<JournalHighlight> improved = find(card.highlights, Case::savingsRateImproved);
+        QCOMPARE(bool(improved), compared);
+        QCOMPARE(bool(find(card.highlights, Case::categorySpendingReduced)), compared);
+        if (improved)
+            QCOMPARE(improved->percentage, 20);
+        // Either way the month keeps its own highlights.
+        QVERIFY(find(card.highlights, Case::highestSpendingCategory));
         // The oldest month: no comparison, but its own highlights.
-        QVERIFY(!find(result.entries[1].highlights, Case::savingsRateImproved));
+        QVERIFY(!find(result.entries[1].highlights, Case::savingsRateDeclined));
         QVERIFY(find(result.entries[1].highlights, Case::highestSpendingCategory));
     }
 
