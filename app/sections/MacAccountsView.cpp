@@ -224,6 +224,10 @@ void MacAccountsView::showRowMenu(int row, const QPoint &globalPos)
 void MacAccountsView::edit(const std::optional<BankAccount> &account)
 {
     auto *editor = new MacAccountEditor(m_store, account, this);
+    // A new account belongs to the entity the window shows, as the records made there do.
+    const std::optional<QUuid> shown = m_scope.entityId();
+    if (!account && m_store.financialEntityStore().entity(shown))
+        editor->setNewAccountEntity(shown);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->open();
 }

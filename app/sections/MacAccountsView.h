@@ -18,8 +18,8 @@ class TransactionStore;
 
 // The accounts section: every bank account (all entities, whatever the scope) with its
 // entity, number of transactions and balance, the total of the listed balances, and the
-// actions new, edit, archive, unarchive, delete (an account with transactions is
-// archived instead) and correct the balance. Counts and balances are computed in the
+// actions new (in the entity the scope shows, if any), edit, archive, unarchive, delete
+// (an account with transactions is archived instead) and correct the balance. Counts and balances are computed in the
 // thread pool once per change of the ledger or the accounts; the table keeps the last
 // figures until the new ones arrive. A failed write is shown. Store and scope must
 // outlive the view. GUI thread.

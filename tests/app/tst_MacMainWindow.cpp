@@ -291,6 +291,52 @@ private Q_SLOTS:
         QCOMPARE(root->sectionTitle(MacSection::emergencyFund), L10n::operating_reserve());
     }
 
+    // An account without entity shows the set-up button at once, and its text wraps to
+    // fit the sidebar in every language.
+    void setUpButtonFollowsTheAccountsAndFits_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en_GB";
+        QTest::newRow("nl") << "nl_BE";
+        QTest::newRow("fr") << "fr_BE";
+        QTest::newRow("de") << "de_BE";
+    }
+    void setUpButtonFollowsTheAccountsAndFits()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MacRootView *root = rootOf(window);
+        TransactionStore &store = *root->store();
+        seed(store, {makeEntity(QStringLiteral("Home"), EntityKind::household)});
+        QPushButton *button = root->sidebar()->onboardingButton();
+        QVERIFY(!button->isVisibleTo(root));
+
+        const BankAccount loose(QStringLiteral("Loose"), BankSource::kbc, std::nullopt, std::nullopt,
+                                AccountType::current, QStringLiteral("building.columns"), QStringLiteral("#3F77D8"),
+                                false, Decimal(0), std::nullopt, std::nullopt);
+        QVERIFY(store.bankAccountStore().upsert(loose).ok());
+        QVERIFY(button->isVisibleTo(root));
+        QCOMPARE(button->text(), L10n::entity_onboarding_cta());
+
+        // At the sidebar's narrowest and widest, the whole text shows inside the button.
+        for (int width : {root->sidebar()->minimumWidth(), root->sidebar()->maximumWidth()}) {
+            root->sidebar()->setFixedWidth(width);
+            QCoreApplication::processEvents();
+            QVERIFY(button->minimumSizeHint().width() <= width);
+            QVERIFY(button->geometry().right() < width);
+            auto *text = button->findChild<QLabel *>(QStringLiteral("wrappedText"));
+            QVERIFY(text);
+            QCOMPARE(text->text(), L10n::entity_onboarding_cta());
+            QVERIFY(text->geometry().right() <= button->width());
+            QVERIFY(text->height() >= text->heightForWidth(text->width()));
+            QVERIFY(button->height() >= text->height());
+        }
+    }
+
     void subtitles_data()
     {
         QTest::addColumn<QString>("entity");
