@@ -58,6 +58,8 @@ public:
 private:
     void recompute();
     void rebuildRows();
+    // The entity column as wide as its cells ask, from its ideal width up to a bound.
+    void fitEntityColumn();
     void showRowMenu(int row, const QPoint &globalPos);
 
     TransactionStore &m_store;
@@ -69,6 +71,10 @@ private:
     QPushButton *m_new;
     QStackedWidget *m_pages;
     QTableView *m_table;
+    static constexpr int entityColumnIdeal = 150;
+    static constexpr int entityColumnMost = 260;
+    bool m_entityColumnDragged = false;
+    bool m_fittingColumns = false;
     QPointer<QDialog> m_popover;
     QPointer<QLineEdit> m_draft;
     std::optional<BankAccount> m_correcting;

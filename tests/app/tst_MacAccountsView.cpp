@@ -70,6 +70,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
         m_scope.reset();
         m_fixture.reset();
         Clock::reset();
@@ -302,6 +303,42 @@ private Q_SLOTS:
         editor->nameField()->setText(QStringLiteral("Renamed"));
         QVERIFY(editor->save());
         QCOMPARE(stored(made->id())->entityId(), made->entityId());
+    }
+
+    // The entity column shows the unassigned label whole at its own width, in every language.
+    void theUnassignedCellShowsWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en_GB";
+        QTest::newRow("nl") << "nl_BE";
+        QTest::newRow("fr") << "fr_BE";
+        QTest::newRow("de") << "de_BE";
+    }
+    void theUnassignedCellShowsWhole()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Gezin"), EntityKind::household,
+                                                        QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                        QStringLiteral("green"), 0);
+        QVERIFY(store().financialEntityStore().create(entity).ok());
+        m_fixture->addAccount(QStringLiteral("Loose"), 10);
+        m_fixture->addAccount(QStringLiteral("Owned"), 5, entity->id());
+        auto section = view();
+        QTRY_VERIFY(section->isUpToDate());
+        QTableView *table = section->table();
+        int unassignedRow = -1;
+        for (int row = 0; row < section->model()->rowCount(); ++row)
+            if (section->model()->listedRows().at(row).entity.kind == AccountsTableModel::EntityCell::Kind::unassigned)
+                unassignedRow = row;
+        QVERIFY(unassignedRow >= 0);
+        const QModelIndex cell = section->model()->index(unassignedRow, AccountsTableModel::entityColumn);
+        QCOMPARE(cell.data().toString(), L10n::entity_unassigned());
+        // What the cells of the column ask for, as the view itself lays them out.
+        const int needed = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(AccountsTableModel::entityColumn);
+        QVERIFY2(table->columnWidth(AccountsTableModel::entityColumn) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->columnWidth(AccountsTableModel::entityColumn)).arg(needed)));
+        QVERIFY(table->columnWidth(AccountsTableModel::entityColumn) >= 150);
     }
 
     void scopeChangesLeaveTheListAlone()
