@@ -161,5 +161,10 @@ int main(int argc, char *argv[])
     store->bankAccountsDidChange();
     MacScope scope(QDateTime::currentDateTime());
     ok &= grab(new MacEntityOnboardingSheet(*store, scope, window), folder.filePath(QStringLiteral("entity-onboarding.png")));
+    // The window over that account: the sidebar's set-up button, the accounts table's unassigned cell.
+    window->show();
+    root->setSection(MacSection::accounts);
+    shottools::settle([] { return false; }, 600);
+    ok &= shottools::savePng(window->grab(), folder.filePath(QStringLiteral("accounts-unassigned.png")));
     return ok ? 0 : 1;
 }

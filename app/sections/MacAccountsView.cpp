@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -120,11 +121,15 @@ MacAccountsView::MacAccountsView(TransactionStore &store, MacScope &scope, QWidg
     columns->resizeSection(AccountsTableModel::menuColumn, 34);
     columns->resizeSection(AccountsTableModel::nameColumn, 200);
     columns->resizeSection(AccountsTableModel::typeColumn, 140);
-    columns->resizeSection(AccountsTableModel::entityColumn, 150);
+    columns->resizeSection(AccountsTableModel::entityColumn, entityColumnIdeal);
     columns->resizeSection(AccountsTableModel::countColumn, 100);
     columns->resizeSection(AccountsTableModel::balanceColumn, 130);
     columns->setSectionResizeMode(AccountsTableModel::nameColumn, QHeaderView::Stretch);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(columns, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == AccountsTableModel::entityColumn && !m_fittingColumns)
+            m_entityColumnDragged = true;
+    });
     QPalette secondaryText = m_table->palette();
     m_table->setPalette(secondaryText);
 
@@ -194,6 +199,7 @@ void MacAccountsView::rebuildRows()
     const qsizetype archived = std::count_if(all.cbegin(), all.cend(), [](const BankAccount &a) { return a.isArchived(); });
     const AccountsTableModel::FigureMap figures = m_run.result().value_or(AccountsTableModel::FigureMap());
     m_model->setRows(AccountsTableModel::rows(all, entities, figures, m_showArchived->isChecked()));
+    fitEntityColumn();
 
     m_scopeLabel->setVisible(!entityStore.isLegacyMode());
     m_showArchived->setVisible(archived > 0);
@@ -201,6 +207,18 @@ void MacAccountsView::rebuildRows()
     m_total->setText(L10n::mac_accounts_total(MoneyText::euroFormatted(total)));
     MacTextStyle::setColour(m_total, total < Decimal(0) ? AppTheme::expense() : AppTheme::income());
     m_pages->setCurrentIndex(m_model->rowCount() > 0 ? 0 : 1);
+}
+
+void MacAccountsView::fitEntityColumn()
+{
+    // Its own width shows an entity's name or the unassigned label whole (the latter is
+    // long in Dutch and French); a width the user dragged stays.
+    if (m_entityColumnDragged)
+        return;
+    const int need = std::min(static_cast<QAbstractItemView *>(m_table)->sizeHintForColumn(AccountsTableModel::entityColumn),
+                              entityColumnMost);
+    const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
+    m_table->horizontalHeader()->resizeSection(AccountsTableModel::entityColumn, std::max(entityColumnIdeal, need));
 }
 
 void MacAccountsView::showRowMenu(int row, const QPoint &globalPos)
@@ -224,6 +242,10 @@ void MacAccountsView::showRowMenu(int row, const QPoint &globalPos)
 void MacAccountsView::edit(const std::optional<BankAccount> &account)
 {
     auto *editor = new MacAccountEditor(m_store, account, this);
+    // A new account belongs to the entity the window shows, as the records made there do.
+    const std::optional<QUuid> shown = m_scope.entityId();
+    if (!account && m_store.financialEntityStore().entity(shown))
+        editor->setNewAccountEntity(shown);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->open();
 }

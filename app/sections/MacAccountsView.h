@@ -18,8 +18,8 @@ class TransactionStore;
 
 // The accounts section: every bank account (all entities, whatever the scope) with its
 // entity, number of transactions and balance, the total of the listed balances, and the
-// actions new, edit, archive, unarchive, delete (an account with transactions is
-// archived instead) and correct the balance. Counts and balances are computed in the
+// actions new (in the entity the scope shows, if any), edit, archive, unarchive, delete
+// (an account with transactions is archived instead) and correct the balance. Counts and balances are computed in the
 // thread pool once per change of the ledger or the accounts; the table keeps the last
 // figures until the new ones arrive. A failed write is shown. Store and scope must
 // outlive the view. GUI thread.
@@ -58,6 +58,8 @@ public:
 private:
     void recompute();
     void rebuildRows();
+    // The entity column as wide as its cells ask, from its ideal width up to a bound.
+    void fitEntityColumn();
     void showRowMenu(int row, const QPoint &globalPos);
 
     TransactionStore &m_store;
@@ -69,6 +71,10 @@ private:
     QPushButton *m_new;
     QStackedWidget *m_pages;
     QTableView *m_table;
+    static constexpr int entityColumnIdeal = 150;
+    static constexpr int entityColumnMost = 260;
+    bool m_entityColumnDragged = false;
+    bool m_fittingColumns = false;
     QPointer<QDialog> m_popover;
     QPointer<QLineEdit> m_draft;
     std::optional<BankAccount> m_correcting;

@@ -21,7 +21,9 @@
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/ViewText.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,13 +127,18 @@ public:
         QObject::connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
             m_marked = false;
             updateMark();
+            // What was typed is the draft: the stored limit is never put under the cursor.
             if (m_view.m_editing != m_category)
-                m_view.beginEditing(m_category);
+                m_view.takeEditing(m_category);
             m_view.m_draft = text;
         });
         QObject::connect(m_field, &QLineEdit::returnPressed, this, [this] {
-            if (m_view.m_editing == m_category)
-                m_view.commitLimit(m_category);
+            if (m_view.m_editing != m_category)
+                return;
+            m_view.commitLimit(m_category);
+            // The field keeps the focus, so it is ready for the next figure as on entry.
+            if (m_field->hasFocus())
+                enter();
         });
     }
 
@@ -160,11 +167,30 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_field) {
-            if (event->type() == QEvent::MouseButtonPress && m_view.m_editing != m_category)
+        if (watched != m_field)
+            return QFrame::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // By Tab or by a click alike: the stored limit, selected, so typing replaces it.
+            if (m_view.m_editing != m_category) {
+                enter();
+                m_pressGaveFocus = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            // The click that gave the focus would put the cursor in and drop the selection.
+            if (std::exchange(m_pressGaveFocus, false))
+                return true;
+            if (m_view.m_editing != m_category)
                 m_view.beginEditing(m_category);
-            else if (event->type() == QEvent::FocusOut && m_view.m_editing == m_category)
+            break;
+        case QEvent::FocusOut:
+            m_pressGaveFocus = false;
+            if (m_view.m_editing == m_category)
                 m_view.commitLimit(m_category);
+            break;
+        default:
+            break;
         }
         return QFrame::eventFilter(watched, event);
     }
@@ -179,6 +205,12 @@ protected:
     }
 
 private:
+    void enter()
+    {
+        m_view.beginEditing(m_category);
+        m_field->selectAll();
+    }
+
     void updateMark()
     {
         m_field->setStyleSheet(m_marked ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px; }")
@@ -192,6 +224,7 @@ private:
     QLineEdit *m_field;
     MacProgressBar *m_bar;
     bool m_marked = false;
+    bool m_pressGaveFocus = false;
 };
 
 MacBudgetsView::MacBudgetsView(TransactionStore &store, MacScope &scope, QWidget *parent)
@@ -243,11 +276,26 @@ MacBudgetsView::MacBudgetsView(TransactionStore &store, MacScope &scope, QWidget
         ++m_customCategoriesGeneration;
         reload();
     });
+    // The rows kept in place while the user typed take their order once the focus leaves.
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto isLimitField = [this](QWidget *widget) {
+            return widget && widget->objectName() == QLatin1String("limitField") && isAncestorOf(widget);
+        };
+        if (isLimitField(old) && !isLimitField(now))
+            rebuild();
+    });
     rebuild();
     reload();
 }
 
-MacBudgetsView::~MacBudgetsView() = default;
+MacBudgetsView::~MacBudgetsView()
+{
+    // The rows go after this view's own parts: the focus leaving them then must neither
+    // save nor sort.
+    disconnect(m_focusWatch);
+    for (Row *row : std::as_const(m_rows))
+        row->field()->removeEventFilter(row);
+}
 
 void MacBudgetsView::reload()
 {
@@ -281,6 +329,18 @@ void MacBudgetsView::showTotals(const CategoryTotals &totals)
 {
     m_totals = totals;
     rebuild();
+}
+
+bool MacBudgetsView::typingInLimits() const
+{
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return false;
+    for (const Row *row : m_rows) {
+        if (row->field() == focused)
+            return true;
+    }
+    return false;
 }
 
 Decimal MacBudgetsView::spent(TransactionCategory category) const
@@ -322,11 +382,16 @@ QString MacBudgetsView::summaryText() const
     return m_summary->text();
 }
 
-void MacBudgetsView::beginEditing(TransactionCategory category)
+void MacBudgetsView::takeEditing(TransactionCategory category)
 {
     if (m_editing && *m_editing != category)
         commitLimit(*m_editing);
     m_editing = category;
+}
+
+void MacBudgetsView::beginEditing(TransactionCategory category)
+{
+    takeEditing(category);
     Row *row = rowFor(category);
     if (row && row->isMarked()) {
         m_draft = row->field()->text();  // the refused text, to be corrected
@@ -382,9 +447,20 @@ void MacBudgetsView::rebuild()
     std::stable_sort(spentOnly.begin(), spentOnly.end(), [this](TransactionCategory a, TransactionCategory b) {
         return spent(b) < spent(a);
     });
-    QList<TransactionCategory> displayed = budgeted + spentOnly;
+    QList<TransactionCategory> ordered = budgeted + spentOnly;
     if (m_showAll) {
         for (TransactionCategory category : SpendingAlertSettings::alertableCategories()) {
+            if (!ordered.contains(category))
+                ordered.append(category);
+        }
+    }
+    // While a limit field has the focus the rows stay where they are, so that Tab goes on
+    // to the row below: new rows come at the end, the order is made again once the focus
+    // leaves the fields.
+    QList<TransactionCategory> displayed = ordered;
+    if (typingInLimits()) {
+        displayed = m_displayed;
+        for (TransactionCategory category : std::as_const(ordered)) {
             if (!displayed.contains(category))
                 displayed.append(category);
         }
@@ -410,12 +486,16 @@ void MacBudgetsView::rebuild()
     Decimal totalLimit;
     Decimal totalSpent;
     int over = 0;
+    QWidget *previousField = nullptr;
     for (TransactionCategory category : displayed) {
         Row *row = m_rows.value(category);
         const std::optional<Decimal> limit = storedLimit(*m_settings, category);
         row->present(spent(category), limit);
         m_rowsLayout->addWidget(row);
         row->setVisible(true);
+        if (previousField)
+            QWidget::setTabOrder(previousField, row->field());
+        previousField = row->field();
         if (isBudgeted(limit)) {
             totalLimit += *limit;
             totalSpent += spent(category);
@@ -423,6 +503,8 @@ void MacBudgetsView::rebuild()
                 ++over;
         }
     }
+    if (previousField)
+        QWidget::setTabOrder(previousField, m_showAllToggle);
     m_displayed = displayed;
     Decimal remaining = totalLimit - totalSpent;
     if (remaining.signum() < 0)

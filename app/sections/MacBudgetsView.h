@@ -26,8 +26,10 @@ class TransactionStore;
 // Monthly limits per spending category against what the window scope (entity and every
 // filter) spent: budgeted categories first (in category order), then the unbudgeted ones
 // that spent (largest first), then on request every alertable category. A limit field
-// saves on Return or when it loses focus: empty text removes the limit, unreadable or
-// negative text is marked and the stored limit stays, a failed write is shown.
+// that gains the focus shows the stored limit selected, so typing replaces it; it saves on
+// Return or when it loses focus: empty text removes the limit, unreadable or negative
+// text is marked and the stored limit stays, a failed write is shown. While a field has
+// the focus the rows keep their places; they are sorted again once it leaves the fields.
 //
 // The spending is summed in the thread pool after each change of the ledger or the
 // scope; the limits are the entity's own, reloaded after each change of the store or the
@@ -59,12 +61,18 @@ public:
     bool isMarked(TransactionCategory category) const;
     std::optional<TransactionCategory> editing() const { return m_editing; }
 
-    // What a click in the field and Return (or focus leaving the field) do.
+    // What the focus entering a field (by Tab or click) and Return (or focus leaving the
+    // field) do: the field then shows the stored limit in plain digits for typing over.
     void beginEditing(TransactionCategory category);
     void commitLimit(TransactionCategory category);
 
 private:
     class Row;
+
+    // The row enters edit mode with the text its field holds (typed, not the stored limit).
+    void takeEditing(TransactionCategory category);
+    // A limit field has the keyboard focus.
+    bool typingInLimits() const;
 
     void loadSettings();
     void showTotals(const CategoryTotals &totals);
@@ -87,5 +95,6 @@ private:
     QVBoxLayout *m_rowsLayout;
     QAbstractButton *m_showAllToggle;
     quint64 m_customCategoriesGeneration = 0;
+    QMetaObject::Connection m_focusWatch;
     KeyedRun<CategoryTotals> m_run;
 };

@@ -100,7 +100,7 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     m_bulkMenuButton->setMenu(m_bulkMenu);
     connect(m_bulkMenu, &QMenu::aboutToShow, this, [this] {
         m_bulkMenu->clear();
-        fillCategoryMenu(m_bulkMenu, [this] { return m_selection.ids(); });
+        fillCategoryMenu(m_bulkMenu, [this] { return listedSelection(); });
     });
     auto *deselect = ViewText::linkButton(L10n::mac_bulk_deselect(), m_bulkBar);
     deselect->setObjectName(QStringLiteral("bulkDeselect"));
@@ -179,8 +179,8 @@ MacTransactionTable::MacTransactionTable(TransactionStore &store, WindowSelectio
     });
     auto *deleteKey = new QShortcut(QKeySequence::Delete, m_view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(deleteKey, &QShortcut::activated, this, [this] {
-        if (!m_selection.ids().isEmpty())
-            deleteRows(m_selection.ids());
+        if (const MacSelection listed = listedSelection(); !listed.isEmpty())
+            deleteRows(listed);
     });
 
     refreshHeader();
@@ -194,7 +194,9 @@ void MacTransactionTable::setRows(std::vector<uint32_t> rows, const QString &per
     m_periodLabel = periodLabel;
     m_emptyContext = emptyContext;
     m_model->setCustomCategories(m_store.customCategoryStore().categories());
-    const bool idsChanged = listsOtherIds(rows);
+    // The first rows too: a selection made under another scope (another entity, account
+    // or month, in the other list) must not act from out of view.
+    const bool idsChanged = !m_listedSnapshot || listsOtherIds(rows);
     m_listedSnapshot = m_index.snapshot();
     {
         const QScopedValueRollback<bool> guard(m_restoring, true);
@@ -234,11 +236,11 @@ bool MacTransactionTable::listsOtherIds(const std::vector<uint32_t> &rows) const
     return false;
 }
 
-void MacTransactionTable::pruneSelection()
+MacSelection MacTransactionTable::listedSelection() const
 {
     const MacSelection &selected = m_selection.ids();
     if (selected.isEmpty())
-        return;
+        return selected;
     const QList<Transaction> &snapshot = m_index.snapshot();
     MacSelection kept;
     for (const uint32_t row : m_model->hostRows()) {
@@ -246,6 +248,15 @@ void MacTransactionTable::pruneSelection()
         if (selected.contains(id))
             kept.insert(id);
     }
+    return kept;
+}
+
+void MacTransactionTable::pruneSelection()
+{
+    const MacSelection &selected = m_selection.ids();
+    if (selected.isEmpty())
+        return;
+    const MacSelection kept = listedSelection();
     // Written back only when it shrank.
     if (kept.size() != selected.size()) {
         const QScopedValueRollback<bool> guard(m_writing, true);

@@ -54,8 +54,8 @@ public:
     MacTransactionTable(TransactionStore &store, WindowSelection &selection, TransactionFilterIndex &index,
                         QWidget *parent = nullptr);
 
-    // New rows: positions into the index's snapshot, in its order. A change of the ids
-    // listed (not the first rows given) drops the selected ids no longer listed.
+    // New rows: positions into the index's snapshot, in its order. The first rows, and
+    // every change of the ids listed, drop the selected ids not listed.
     void setRows(std::vector<uint32_t> rows, const QString &periodLabel, EmptyContext emptyContext);
     void setOnClearFilters(std::function<void()> action) { m_onClearFilters = std::move(action); refreshEmptyState(); }
 
@@ -89,8 +89,10 @@ public:
 
 private:
     void writeSelectionFromView();
-    // Whether `rows` list other ids than the rows shown (never for the first rows).
+    // Whether `rows` list other ids than the rows shown (false before the first rows).
     bool listsOtherIds(const std::vector<uint32_t> &rows) const;
+    // The selected ids the rows shown list: what the bulk actions act on.
+    MacSelection listedSelection() const;
     // Drops the selected ids the rows shown do not list.
     void pruneSelection();
     void refreshHeader();

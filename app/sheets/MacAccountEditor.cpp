@@ -241,7 +241,7 @@ BankAccount MacAccountEditor::account() const
                        m_existing ? m_existing->bankSource() : BankSource::unknown, orNone(m_number->text()),
                        orNone(m_note->toPlainText()), type, m_existing ? m_existing->iconName() : newIcon,
                        m_existing ? m_existing->colorHex() : newColour, m_existing && m_existing->isArchived(),
-                       startingBalance, balanceDate, m_existing ? m_existing->entityId() : std::nullopt,
+                       startingBalance, balanceDate, m_existing ? m_existing->entityId() : m_newAccountEntity,
                        m_existing ? m_existing->createdAt() : Clock::now());
 }
 

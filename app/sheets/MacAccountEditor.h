@@ -49,6 +49,8 @@ public:
     // The trimmed name is not empty and the balance text is empty or an amount.
     bool canSave() const;
     bool isBalanceReadable() const;
+    // The entity a new account is made in (none: without entity); an edited account keeps its own.
+    void setNewAccountEntity(const std::optional<QUuid> &entityId) { m_newAccountEntity = entityId; }
     // The account that save() writes.
     BankAccount account() const;
     // Writes the account when canSave(); true when it was saved (the sheet then closes).
@@ -70,6 +72,7 @@ private:
 
     TransactionStore &m_store;
     std::optional<BankAccount> m_existing;
+    std::optional<QUuid> m_newAccountEntity;
     // What the balance field showed when the sheet opened, and the amount behind it: an
     // untouched field saves the stored amount, not its rounded text.
     QString m_loadedBalanceText;

@@ -5,6 +5,7 @@
 #include "model/ColumnRole.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
+#include "widgets/WheelGuard.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -53,6 +54,7 @@ MacColumnMappingSheet::MacColumnMappingSheet(const QList<DetectedColumn> &column
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    WheelGuard::protect(scroll);
     auto *list = new QWidget(scroll);
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);

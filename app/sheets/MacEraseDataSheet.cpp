@@ -179,15 +179,6 @@ qint64 MacEraseDataSheet::selectedRecordCount() const
     return sum;
 }
 
-QSet<ErasableDataKind> MacEraseDataSheet::kindsToErase() const
-{
-    if (!m_selection.isEmpty() && m_selection.size() == availableKinds().size()) {
-        const QList<ErasableDataKind> &all = allCases<ErasableDataKind>();
-        return QSet<ErasableDataKind>(all.begin(), all.end());
-    }
-    return m_selection;
-}
-
 QString MacEraseDataSheet::confirmationMessage() const
 {
     QStringList titles;

@@ -16,10 +16,11 @@ class QVBoxLayout;
 class TransactionStore;
 
 // Erases the kinds of data the user picks, after a confirmation, in one store transaction.
-// Only kinds that hold records are offered; when every offered kind is picked, all seven
-// go, so that the entities, their transfers and the remembered entities go too. A failed
-// erase is shown and the sheet stays (nothing was erased). The counts are read once, when
-// the sheet opens. GUI thread; the store must outlive it.
+// Only kinds that hold records are offered, and only the kinds ticked go: the entities,
+// their transfers and the remembered entities go with them only when all seven are ticked
+// (the store's full wipe), which the confirmation then says. A failed erase is shown and
+// the sheet stays (nothing was erased). The counts are read once, when the sheet opens.
+// GUI thread; the store must outlive it.
 class MacEraseDataSheet : public QDialog
 {
     Q_OBJECT
@@ -34,8 +35,8 @@ public:
     void setSelected(ErasableDataKind kind, bool selected);
     void toggleSelectAll();
     qint64 selectedRecordCount() const;
-    // The kinds handed to the store: every kind once all offered ones are chosen.
-    QSet<ErasableDataKind> kindsToErase() const;
+    // The kinds handed to the store: exactly the ones ticked.
+    QSet<ErasableDataKind> kindsToErase() const { return m_selection; }
     QString confirmationMessage() const;
     // The warning under a kind's row, empty when none shows.
     QString warningText(ErasableDataKind kind) const;

@@ -11,6 +11,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/ComingSoonView.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/WheelGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -155,6 +156,7 @@ QWidget *MacSettingsDialog::buildAlertsTab()
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    WheelGuard::protect(scroll);
     auto *tab = new QWidget(scroll);
     scroll->setWidget(tab);
     auto *layout = new QVBoxLayout(tab);

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,11 +30,62 @@ QIcon accentIcon(QStringView symbol)
     return icon;
 }
 
+// A push button whose text wraps onto further lines rather than being cut or widening the
+// sidebar: the long entity set-up text of some languages needs two lines at its width.
+class WrappingButton final : public QPushButton
+{
+public:
+    explicit WrappingButton(QWidget *parent) : QPushButton(parent), m_icon(new QLabel(this)), m_label(new QLabel(this))
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setSpacing(6);
+        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_label->setObjectName(QStringLiteral("wrappedText"));
+        m_label->setTextFormat(Qt::PlainText);
+        m_label->setWordWrap(true);
+        row->addWidget(m_icon, 0, Qt::AlignVCenter);
+        row->addWidget(m_label, 1, Qt::AlignVCenter);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void setContent(QStringView symbol, const QString &text)
+    {
+        setText(text);
+        m_label->setText(text);
+        m_icon->setPixmap(SymbolIcons::icon(symbol).pixmap(16, 16));
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // The frame only: the labels draw the symbol and the wrapped text.
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    QLabel *m_icon;
+    QLabel *m_label;
+};
+
 } // namespace
 
 MacSidebar::MacSidebar(QWidget *parent)
     : QWidget(parent)
-    , m_onboarding(new QPushButton(this))
+    , m_onboarding(new WrappingButton(this))
     , m_list(new SidebarList(sectionRole, this))
 {
     setObjectName(QStringLiteral("sidebar"));
@@ -56,8 +109,8 @@ MacSidebar::MacSidebar(QWidget *parent)
     layout->addWidget(header);
 
     m_onboarding->setObjectName(QStringLiteral("onboardingButton"));
-    m_onboarding->setText(L10n::entity_onboarding_cta());
-    m_onboarding->setIcon(SymbolIcons::icon(u"square.stack.3d.up.badge.automatic"));
+    static_cast<WrappingButton *>(m_onboarding)->setContent(u"square.stack.3d.up.badge.automatic",
+                                                            L10n::entity_onboarding_cta());
     m_onboarding->setVisible(false);
     connect(m_onboarding, &QPushButton::clicked, this, &MacSidebar::onboardingRequested);
     auto *buttonRow = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "widgets/SectionPage.h"
 
 #include "widgets/MacEmptyState.h"
+#include "widgets/WheelGuard.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@ QScrollArea *addScroll(QWidget *section, QWidget *content)
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    WheelGuard::protect(scroll);
     outer->addWidget(scroll);
     return scroll;
 }

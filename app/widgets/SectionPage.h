@@ -9,7 +9,8 @@ class QWidget;
 namespace SectionPage {
 
 // Fills `section` with the window's background (from the palette: a style sheet would slow
-// the tables) and lays one frameless scroll area over all of it, scrolling `content`.
+// the tables) and lays one frameless scroll area over all of it, scrolling `content`; the
+// wheel over a value control there scrolls the page (WheelGuard).
 QScrollArea *addScroll(QWidget *section, QWidget *content);
 // A page for a section's stack: `empty` at the top, at least `minimumHeight` high.
 QWidget *emptyPage(MacEmptyState *empty, int minimumHeight = 400);

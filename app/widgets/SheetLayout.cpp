@@ -3,6 +3,7 @@
 #include "widgets/AppTheme.h"
 #include "widgets/MacCard.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/WheelGuard.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@ QWidget *addScrollingBody(QVBoxLayout *into, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 16);
     scroll->setWidget(body);
+    WheelGuard::protect(scroll);
     into->addWidget(scroll, 1);
     return body;
 }

@@ -18,8 +18,9 @@ namespace SheetLayout {
 
 // The sheet's title in a padded row, added to `into`.
 QLabel *addTitle(QVBoxLayout *into, const QString &title, QWidget *parent);
-// A frameless vertical scroll area taking the sheet's free height, added to `into`;
-// returns the padded widget inside it (it has a QVBoxLayout).
+// A frameless vertical scroll area taking the sheet's free height, added to `into`, whose
+// value controls leave the wheel to it (WheelGuard); returns the padded widget inside it
+// (it has a QVBoxLayout).
 QWidget *addScrollingBody(QVBoxLayout *into, QWidget *parent);
 // A rounded card added to `into`, under a small heading when `heading` is not empty;
 // returns the card's body.

@@ -62,6 +62,14 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     // then no own save patches a ledger that lacks its rows.
     connect(&m_context, &ModelContext::localChange, this, [this] { m_ledgerInStep = false; });
     connect(&m_context, &ModelContext::didSave, this, &TransactionStore::contextDidSave);
+    // A saved or removed account may join an entity or have none: the lists by entity and
+    // the entity store's accounts without entity follow at once, not at the next import.
+    connect(m_bankAccountStore.get(), &BankAccountStore::changed, this, [this] {
+        m_cachedAccountIds.clear();
+        m_cachedAccountEntities.reset();
+        m_cachedEntityTransactions.clear();
+        m_financialEntityStore->refresh();
+    });
 }
 
 TransactionStore::~TransactionStore()

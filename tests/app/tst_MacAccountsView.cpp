@@ -7,6 +7,7 @@
 #include "scope/MacScope.h"
 #include "sections/AccountsTableModel.h"
 #include "sections/MacAccountsView.h"
+#include "sheets/MacAccountEditor.h"
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
         m_scope.reset();
         m_fixture.reset();
         Clock::reset();
@@ -246,6 +248,97 @@ private Q_SLOTS:
         section->openCorrection(*stored(id));
         QVERIFY(!section->correctionPopover());
         QVERIFY(section->model()->index(0, AccountsTableModel::balanceColumn).data(Qt::ToolTipRole).isNull());
+    }
+
+    // A new account belongs to the entity the toolbar shows; without one, or with the
+    // unassigned choice, it has none; an edited account keeps its own.
+    void aNewAccountJoinsTheShownEntity_data()
+    {
+        QTest::addColumn<QString>("shown");  // "entity", "none", "unassigned", "gone"
+        QTest::addColumn<bool>("joins");
+        QTest::newRow("an entity selected") << "entity" << true;
+        QTest::newRow("none selected") << "none" << false;
+        QTest::newRow("the unassigned accounts") << "unassigned" << false;
+        QTest::newRow("an entity that is gone") << "gone" << false;
+    }
+    void aNewAccountJoinsTheShownEntity()
+    {
+        QFETCH(QString, shown);
+        QFETCH(bool, joins);
+        auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Studio"), EntityKind::company,
+                                                        QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                        QStringLiteral("green"), 0);
+        QVERIFY(store().financialEntityStore().create(entity).ok());
+        if (shown == u"entity")
+            m_scope->setEntityId(entity->id());
+        else if (shown == u"unassigned")
+            m_scope->setEntityId(FinancialEntityStore::unassignedID());
+        else if (shown == u"gone")
+            m_scope->setEntityId(QUuid::createUuid());
+        auto section = view();
+        const auto saveNew = [&](const QString &name) {
+            section->edit(std::nullopt);
+            auto *editor = section->findChild<MacAccountEditor *>();
+            QVERIFY(editor);
+            editor->nameField()->setText(name);
+            QVERIFY(editor->save());
+            delete editor;
+        };
+        saveNew(QStringLiteral("New"));
+        std::optional<BankAccount> made;
+        for (const BankAccount &account : store().bankAccountStore().allAccounts())
+            if (account.name() == u"New")
+                made = account;
+        QVERIFY(made);
+        QCOMPARE(made->entityId(), joins ? std::optional<QUuid>(entity->id()) : std::nullopt);
+        // The account list by entity follows at once.
+        QCOMPARE(store().accountIds(entity->id())->contains(made->id()), joins);
+        QCOMPARE(store().financialEntityStore().unassignedAccountIds().contains(made->id()), !joins);
+
+        // Edited under another scope, it keeps the entity it has.
+        m_scope->setEntityId(std::nullopt);
+        section->edit(made);
+        auto *editor = section->findChild<MacAccountEditor *>();
+        QVERIFY(editor);
+        editor->nameField()->setText(QStringLiteral("Renamed"));
+        QVERIFY(editor->save());
+        QCOMPARE(stored(made->id())->entityId(), made->entityId());
+    }
+
+    // The entity column shows the unassigned label whole at its own width, in every language.
+    void theUnassignedCellShowsWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en_GB";
+        QTest::newRow("nl") << "nl_BE";
+        QTest::newRow("fr") << "fr_BE";
+        QTest::newRow("de") << "de_BE";
+    }
+    void theUnassignedCellShowsWhole()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Gezin"), EntityKind::household,
+                                                        QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                        QStringLiteral("green"), 0);
+        QVERIFY(store().financialEntityStore().create(entity).ok());
+        m_fixture->addAccount(QStringLiteral("Loose"), 10);
+        m_fixture->addAccount(QStringLiteral("Owned"), 5, entity->id());
+        auto section = view();
+        QTRY_VERIFY(section->isUpToDate());
+        QTableView *table = section->table();
+        int unassignedRow = -1;
+        for (int row = 0; row < section->model()->rowCount(); ++row)
+            if (section->model()->listedRows().at(row).entity.kind == AccountsTableModel::EntityCell::Kind::unassigned)
+                unassignedRow = row;
+        QVERIFY(unassignedRow >= 0);
+        const QModelIndex cell = section->model()->index(unassignedRow, AccountsTableModel::entityColumn);
+        QCOMPARE(cell.data().toString(), L10n::entity_unassigned());
+        // What the cells of the column ask for, as the view itself lays them out.
+        const int needed = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(AccountsTableModel::entityColumn);
+        QVERIFY2(table->columnWidth(AccountsTableModel::entityColumn) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->columnWidth(AccountsTableModel::entityColumn)).arg(needed)));
+        QVERIFY(table->columnWidth(AccountsTableModel::entityColumn) >= 150);
     }
 
     void scopeChangesLeaveTheListAlone()

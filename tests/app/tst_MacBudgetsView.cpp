@@ -9,6 +9,8 @@
 #include "widgets/EditableAmount.h"
 #include "widgets/ViewText.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -122,6 +124,78 @@ private Q_SLOTS:
         QCOMPARE(view.isMarked(C::groceries), marked);
         if (marked)  // the user's text stays to be corrected
             QCOMPARE(view.limitField(C::groceries)->text(), text);
+    }
+
+    // The field gains the focus by Tab or by a click alike: it shows the stored limit,
+    // selected, so that what is typed replaces it.
+    void typedTextIsWhatIsStored_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::addColumn<QString>("stored");  // empty: no limit
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Tab over a limit of 300") << false << "300" << "50";
+        QTest::newRow("click over a limit of 300") << true << "300" << "50";
+        QTest::newRow("Tab into no limit") << false << "" << "80";
+        QTest::newRow("click into no limit") << true << "" << "80";
+    }
+    void typedTextIsWhatIsStored()
+    {
+        QFETCH(bool, byMouse);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        Budgets budgets;
+        MacBudgetsView &view = budgets.open();
+        if (!stored.isEmpty())
+            budgets.type(C::groceries, stored);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QLineEdit *field = view.limitField(C::groceries);
+        QVERIFY(field);
+        if (byMouse)
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 4, field->height() / 2));
+        else
+            field->setFocus(Qt::TabFocusReason);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->text(), stored.isEmpty() ? QString() : editableAmount(*Decimal::parse(stored), L10n::activeLocale()));
+        QCOMPARE(field->selectedText(), field->text());
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(budgets.limit(C::groceries), Decimal::parse(typed));
+        QCOMPARE(budgets.stored(QString(), C::groceries), Decimal::parse(typed));
+    }
+
+    // Rows keep their places while a limit field has the focus, so Tab goes to the row
+    // below; they take their order once the focus leaves the fields.
+    void rowsStayWhileTyping()
+    {
+        Budgets budgets;
+        MacBudgetsView &view = budgets.open();
+        view.setShowsAllCategories(true);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const QList<C> before = view.displayedCategories();
+        QCOMPARE(before.mid(0, 2), (QList<C>{C::groceries, C::restaurants}));
+        const C third = before.at(2);
+        view.limitField(C::restaurants)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(view.limitField(C::restaurants), QStringLiteral("10"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(budgets.limit(C::restaurants), std::optional<Decimal>(Decimal(10)));
+        QCOMPARE(view.displayedCategories(), before);
+        QVERIFY(view.limitField(third)->hasFocus());
+        QTest::keyClicks(view.limitField(third), QStringLiteral("5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(budgets.limit(third), std::optional<Decimal>(Decimal(5)));
+        QCOMPARE(view.displayedCategories(), before);
+
+        view.showAllToggle()->setFocus(Qt::TabFocusReason);
+        QList<C> budgeted;
+        for (C category : allCases<C>()) {
+            if (category == C::restaurants || category == third)
+                budgeted.append(category);
+        }
+        QCOMPARE(view.displayedCategories().mid(0, 3), budgeted + QList<C>{C::groceries});
     }
 
     void draftGoesToTheEntityItWasTypedFor()

@@ -1,6 +1,11 @@
 #include "LedgerViewTesting.h"
 
 #include "localization/L10n.h"
+#include "model/ColumnMappingProfile.h"
+#include "model/CustomCategoryEntity.h"
+#include "model/LearnedCategoryRule.h"
+#include "model/NetWorthItemEntity.h"
+#include "model/SavingsGoalEntity.h"
 #include "sheets/MacEraseDataSheet.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
@@ -47,30 +52,62 @@ private Q_SLOTS:
         QVERIFY(sheet.selection().isEmpty());
     }
 
-    void choosingEveryAvailableKindWipesEverything_data()
+    // Only what is ticked goes; the entities, their transfers and the default entity go
+    // with the full wipe alone, which needs all seven kinds ticked and says so.
+    void onlyTheTickedKindsGo_data()
     {
+        QTest::addColumn<bool>("everyKindStored");
         QTest::addColumn<QList<K>>("chosen");
         QTest::addColumn<bool>("entitiesGo");
-        QTest::newRow("every kind offered") << QList<K>{K::transactions, K::bankAccounts} << true;
-        QTest::newRow("part of them") << QList<K>{K::transactions} << false;
+        QTest::newRow("every kind offered, two stored") << false << QList<K>{K::transactions, K::bankAccounts} << false;
+        QTest::newRow("part of those offered") << false << QList<K>{K::transactions} << false;
+        QTest::newRow("six of seven") << true
+                                      << QList<K>{K::transactions, K::bankAccounts, K::customCategories,
+                                                  K::learnedRules, K::savingsGoals, K::netWorth}
+                                      << false;
+        QTest::newRow("all seven") << true << allCases<K>() << true;
     }
-    void choosingEveryAvailableKindWipesEverything()
+    void onlyTheTickedKindsGo()
     {
+        QFETCH(bool, everyKindStored);
         QFETCH(QList<K>, chosen);
         QFETCH(bool, entitiesGo);
         LedgerViewFixture fixture;
         const QUuid household = fixture.addEntity(QStringLiteral("Household"), true);
         fixture.addAccount(QStringLiteral("Current"), household);
         fixture.addRow(LedgerViewFixture::day(3, 2), Decimal(-5));
+        if (everyKindStored) {
+            ModelContext &context = fixture.context();
+            context.insert(std::make_shared<CustomCategoryEntity>(QUuid::createUuid(), QStringLiteral("Mine"),
+                                                                  QStringLiteral("tag"), QStringLiteral("#000000"), 0));
+            context.insert(std::make_shared<LearnedCategoryRule>());
+            context.insert(std::make_shared<SavingsGoalEntity>());
+            context.insert(std::make_shared<NetWorthItemEntity>());
+            context.insert(std::make_shared<ColumnMappingProfile>(QStringLiteral("date|amount"), QStringLiteral("unknown"),
+                                                                  QStringLiteral(";"), 0, QStringLiteral("{}")));
+            QVERIFY(context.save().ok());
+        }
         fixture.store->invalidateCaches();
         MacEraseDataSheet sheet(*fixture.store);
+        QCOMPARE(sheet.availableKinds().size(), everyKindStored ? allCases<K>().size() : 2);
         for (K kind : chosen)
-            sheet.setSelected(kind, true);
-        QCOMPARE(sheet.kindsToErase().size(), entitiesGo ? allCases<K>().size() : chosen.size());
+            sheet.toggle(kind)->setChecked(true);
+        QCOMPARE(sheet.kindsToErase(), QSet<K>(chosen.cbegin(), chosen.cend()));
+
+        QStringList titles;
+        for (K kind : chosen)
+            titles << title(kind);
+        const QString message = sheet.confirmationMessage();
+        QVERIFY(message.startsWith(L10n::erase_selection_confirm_message(titles.join(QStringLiteral(", ")))));
+        QCOMPARE(message.contains(L10n::erase_all_data_confirm_message()), entitiesGo);
+
+        const QHash<K, qint64> before = fixture.store->counts(allCases<K>());
         QVERIFY(sheet.eraseNow());
+        const QHash<K, qint64> after = fixture.store->counts(allCases<K>());
+        for (K kind : allCases<K>())
+            QCOMPARE(after.value(kind), chosen.contains(kind) ? 0 : before.value(kind));
         QCOMPARE(fixture.store->financialEntityStore().entities().isEmpty(), entitiesGo);
         QCOMPARE(fixture.store->financialEntityStore().defaultEntityId().has_value(), !entitiesGo);
-        QCOMPARE(fixture.store->transactionCount(), 0);
     }
 };
 

@@ -13,6 +13,8 @@
 #include "sheets/MacEntityWizard.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
+#include "sections/MacTransactionTable.h"
+#include "sections/MacTransactionsView.h"
 #include "model/ModelContainerFactory.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
@@ -357,6 +359,52 @@ private Q_SLOTS:
         QCOMPARE(root->sectionTitle(MacSection::emergencyFund), L10n::operating_reserve());
     }
 
+    // An account without entity shows the set-up button at once, and its text wraps to
+    // fit the sidebar in every language.
+    void setUpButtonFollowsTheAccountsAndFits_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en_GB";
+        QTest::newRow("nl") << "nl_BE";
+        QTest::newRow("fr") << "fr_BE";
+        QTest::newRow("de") << "de_BE";
+    }
+    void setUpButtonFollowsTheAccountsAndFits()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MacRootView *root = rootOf(window);
+        TransactionStore &store = *root->store();
+        seed(store, {makeEntity(QStringLiteral("Home"), EntityKind::household)});
+        QPushButton *button = root->sidebar()->onboardingButton();
+        QVERIFY(!button->isVisibleTo(root));
+
+        const BankAccount loose(QStringLiteral("Loose"), BankSource::kbc, std::nullopt, std::nullopt,
+                                AccountType::current, QStringLiteral("building.columns"), QStringLiteral("#3F77D8"),
+                                false, Decimal(0), std::nullopt, std::nullopt);
+        QVERIFY(store.bankAccountStore().upsert(loose).ok());
+        QVERIFY(button->isVisibleTo(root));
+        QCOMPARE(button->text(), L10n::entity_onboarding_cta());
+
+        // At the sidebar's narrowest and widest, the whole text shows inside the button.
+        for (int width : {root->sidebar()->minimumWidth(), root->sidebar()->maximumWidth()}) {
+            root->sidebar()->setFixedWidth(width);
+            QCoreApplication::processEvents();
+            QVERIFY(button->minimumSizeHint().width() <= width);
+            QVERIFY(button->geometry().right() < width);
+            auto *text = button->findChild<QLabel *>(QStringLiteral("wrappedText"));
+            QVERIFY(text);
+            QCOMPARE(text->text(), L10n::entity_onboarding_cta());
+            QVERIFY(text->geometry().right() <= button->width());
+            QVERIFY(text->height() >= text->heightForWidth(text->width()));
+            QVERIFY(button->height() >= text->height());
+        }
+    }
+
     void subtitles_data()
     {
         QTest::addColumn<QString>("entity");
@@ -670,6 +718,90 @@ private Q_SLOTS:
         MacRootView *second = rootOf(open());
         QCOMPARE(second->store()->transactionCount(), qint64(26));
         QCOMPARE(second->scope().month(), QDate(2011, 5, 1).startOfDay());
+    }
+
+    // A row selected under one scope is dropped when the scope the lists show changes, so
+    // that neither the inspector nor the bulk bar acts on a row out of view.
+    void aSelectionOutOfViewIsDropped_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("away");  // the section the change is made in
+        QTest::addColumn<QString>("back");  // the list opened afterwards
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("entity, then the journal") << "entity" << "transactions" << "journal" << false;
+        QTest::newRow("entity in another section") << "entity" << "budgets" << "transactions" << false;
+        QTest::newRow("month in another section") << "month" << "budgets" << "journal" << false;
+        QTest::newRow("account in the list itself") << "account" << "transactions" << "transactions" << false;
+        QTest::newRow("nothing: the row stays selected") << "none" << "budgets" << "journal" << true;
+    }
+    void aSelectionOutOfViewIsDropped()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, away);
+        QFETCH(QString, back);
+        QFETCH(bool, kept);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        makeApp();
+        MacRootView *root = rootOf(open());
+        TransactionStore &store = *root->store();
+        auto home = makeEntity(QStringLiteral("Household"), EntityKind::household);
+        auto studio = makeEntity(QStringLiteral("Delta Studio"), EntityKind::company);
+        seed(store, {home, studio});
+        const auto account = [&](const char *name, const QUuid &entity) {
+            const BankAccount made(QString::fromLatin1(name), BankSource::kbc, std::nullopt, std::nullopt,
+                                   AccountType::current, QStringLiteral("building.columns"), QStringLiteral("#3F77D8"),
+                                   false, Decimal(0), std::nullopt, entity);
+            [&] { QVERIFY(store.bankAccountStore().upsert(made).ok()); }();
+            return made.id();
+        };
+        const QUuid current = account("Current", home->id());
+        const QUuid savings = account("Savings", home->id());
+        const QUuid studioAccount = account("Studio", studio->id());
+        const auto import = [&](const QUuid &onto, const QString &text, int day) {
+            ImportResult statement;
+            statement.transactions.append(Transaction(QUuid::createUuid(), QDate(2026, 12, day).startOfDay(), text,
+                                                      Decimal(-20), QStringLiteral("EUR"), text, std::nullopt,
+                                                      std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc,
+                                                      Clock::now()));
+            QCOMPARE(store.commitImport(statement, onto, false).inserted, qint64(1));
+        };
+        import(current, QStringLiteral("Decathlon"), 14);
+        import(studioAccount, QStringLiteral("Printer ink"), 10);
+        store.refreshAfterEntityChange();
+        root->scope().setEntityId(home->id());
+        root->scope().setMonth(QDate(2026, 12, 1).startOfDay());
+        root->setSection(MacSection::transactions);
+        QCoreApplication::processEvents();
+
+        QUuid decathlon;
+        for (const Transaction &row : store.transactions(home->id()))
+            if (row.description() == u"Decathlon")
+                decathlon = row.id();
+        QVERIFY(!decathlon.isNull());
+        root->selection().setIds({decathlon});
+        QVERIFY(root->isInspectorShown());
+
+        root->setSection(*fromRawValue<MacSection>(away));
+        if (change == u"entity")
+            root->scope().setEntityId(studio->id());
+        else if (change == u"month")
+            root->scope().stepMonth(-1);
+        else if (change == u"account")
+            root->scope().setAccountId(savings);
+        QCoreApplication::processEvents();
+        root->setSection(*fromRawValue<MacSection>(back));
+        QCoreApplication::processEvents();
+
+        MacTransactionTable *table = back == u"journal"
+            ? qobject_cast<MacJournalView *>(root->sectionView())->table()
+            : qobject_cast<MacTransactionsView *>(root->sectionView())->table();
+        QVERIFY(table);
+        QCOMPARE(root->selection().ids().contains(decathlon), kept);
+        QCOMPARE(table->bulkBar()->isVisibleTo(table), kept);
+        auto *inspector = root->inspectorPane()->findChild<MacInspectorView *>();
+        QVERIFY(inspector);
+        QCOMPARE(inspector->selectedTransaction().has_value(), kept);
+        QCOMPARE(root->isInspectorShown(), kept);
     }
 
     void sheetsOpenOverTheWindow()
