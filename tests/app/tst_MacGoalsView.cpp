@@ -167,6 +167,27 @@ private Q_SLOTS:
         QCOMPARE(MacGoalEditor::wholeMonths(Clock::now(), QDateTime(QDate(2025, 4, 9), QTime(12, 0))), 0);
     }
 
+    // "Needed per month" and its amount stand apart, not as "Needed per month€ 200,00".
+    void monthlyNeededStandsApartFromItsLabel()
+    {
+        const ScopedFixedClock clock(QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
+        Goals goals;
+        SavingsGoal goal = goals.make("Car", "1200", "600");
+        goal.deadline = QDateTime(QDate(2025, 9, 14), QTime(12, 0));
+        MacGoalEditor editor(goals.store(), std::nullopt, goal);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const QLabel *amount = editor.monthlyLine();
+        QLabel *label = nullptr;
+        for (QLabel *candidate : editor.findChildren<QLabel *>())
+            label = candidate->text() == L10n::mac_goal_monthly_needed() ? candidate : label;
+        QVERIFY(label && amount->isVisible());
+        const int labelEnd = label->mapTo(&editor, QPoint(label->contentsRect().left(), 0)).x()
+            + label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(amount->mapTo(&editor, QPoint(0, 0)).x() - labelEnd >= 8,
+                 qPrintable(QString::number(amount->mapTo(&editor, QPoint(0, 0)).x() - labelEnd)));
+    }
+
     void editKeepsMoneyLinkedMeanwhile()
     {
         Goals goals;
