@@ -256,12 +256,13 @@ private Q_SLOTS:
     // The hint's own example is an IBAN whose bank the directory knows.
     void theHintsExampleNamesAKnownBank()
     {
-        static const QRegularExpression example(u"BE\\d{2}(?: \\d{4}){3}"_qs);
+        // Its groups are held together by no-break spaces, so that a line never breaks inside it.
+        static const QRegularExpression example(u"BE\\d{2}(?:\\x{00A0}\\d{4}){3}"_qs);
         for (const QString &language : {u"en"_qs, u"nl"_qs, u"fr"_qs, u"de"_qs}) {
             QLocale::setDefault(QLocale(language));
             const QRegularExpressionMatch found = example.match(L10n::mac_account_iban_footer());
             QVERIFY2(found.hasMatch(), qPrintable(language));
-            const auto feedback = MacAccountEditor::ibanFeedback(found.captured());
+            const auto feedback = MacAccountEditor::ibanFeedback(found.captured().replace(QChar(0x00A0), u' '));
             QVERIFY(feedback && feedback->ok);
             QVERIFY2(feedback->text != L10n::iban_valid_unknown_bank(), qPrintable(found.captured()));
         }
