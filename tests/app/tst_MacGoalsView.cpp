@@ -161,20 +161,7 @@ private Q_SLOTS:
         goal.deadline = QDateTime(QDate(2025, 9, 14), QTime(12, 0));
         MacGoalEditor editor(goals.store(), std::nullopt, goal);
         QCOMPARE(editor.monthlyNeeded(), std::optional<Decimal>(Decimal(200)));
-        editor.deadlineSwitch()->setChecked(false);
-        QCOMPARE(editor.monthlyNeeded(), std::nullopt);
-        QVERIFY(!editor.monthlyLine()->isVisibleTo(&editor));
-        QCOMPARE(MacGoalEditor::wholeMonths(Clock::now(), QDateTime(QDate(2025, 4, 9), QTime(12, 0))), 0);
-    }
-
-    // "Needed per month" and its amount stand apart, not as "Needed per month€ 200,00".
-    void monthlyNeededStandsApartFromItsLabel()
-    {
-        const ScopedFixedClock clock(QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
-        Goals goals;
-        SavingsGoal goal = goals.make("Car", "1200", "600");
-        goal.deadline = QDateTime(QDate(2025, 9, 14), QTime(12, 0));
-        MacGoalEditor editor(goals.store(), std::nullopt, goal);
+        // "Needed per month" and its amount stand apart, not as "Needed per month€ 200,00".
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         const QLabel *amount = editor.monthlyLine();
@@ -186,6 +173,10 @@ private Q_SLOTS:
             + label->fontMetrics().horizontalAdvance(label->text());
         QVERIFY2(amount->mapTo(&editor, QPoint(0, 0)).x() - labelEnd >= 8,
                  qPrintable(QString::number(amount->mapTo(&editor, QPoint(0, 0)).x() - labelEnd)));
+        editor.deadlineSwitch()->setChecked(false);
+        QCOMPARE(editor.monthlyNeeded(), std::nullopt);
+        QVERIFY(!editor.monthlyLine()->isVisibleTo(&editor));
+        QCOMPARE(MacGoalEditor::wholeMonths(Clock::now(), QDateTime(QDate(2025, 4, 9), QTime(12, 0))), 0);
     }
 
     void editKeepsMoneyLinkedMeanwhile()
