@@ -1,9 +1,11 @@
-// A development tool: draws the sheets of the accounts, entities and goals sections, and the
-// budgets and emergency-fund sections in states the demonstration window does not open in,
-// over the demonstration ledger, offscreen, one PNG each into FOLDER (scripts/screenshots).
+// A development tool: draws the sheets of the accounts, entities and goals sections, the
+// quick-entry sheet, and the budgets and emergency-fund sections in states the
+// demonstration window does not open in, over the demonstration ledger, offscreen, one PNG
+// each into FOLDER, with the PDF report of the household as report.pdf (scripts/screenshots).
 #include "ShotTools.h"
 #include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
+#include "data/PDFExportService.h"
 #include "data/ScreenshotDemo.h"
 #include "analysis/SpendingAlertSettings.h"
 #include "localization/L10n.h"
@@ -16,6 +18,7 @@
 #include "sheets/MacEntityWizard.h"
 #include "sheets/MacGoalDetailSheet.h"
 #include "sheets/MacGoalEditor.h"
+#include "sheets/MacQuickEntrySheet.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/TillwiseApp.h"
@@ -26,6 +29,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTextStream>
 #include <QThread>
@@ -108,6 +112,24 @@ bool grabGoalsAndPlanning(TransactionStore &store, QWidget *window, const QDir &
     return ok;
 }
 
+// The quick-entry sheet with an amount and a category whose name holds "&", and page by
+// page the PDF report of the household's month (report.pdf, for pdftoppm).
+bool grabEntryAndReport(TransactionStore &store, QWidget *window, const QDir &folder)
+{
+    const QUuid household = ScreenshotDemo::householdEntityId();
+    MacScope scope(QDateTime::currentDateTime(), store.settings(), ScreenshotDemo::launchArguments());
+    scope.setEntityId(household);
+    auto *entry = new MacQuickEntrySheet(store, scope, window);
+    entry->amountField()->setText(QStringLiteral("1.250,5"));
+    entry->merchantField()->setText(QStringLiteral("Otomat Leuven"));
+    entry->setCategory(AnyCategory::builtIn(TransactionCategory::restaurants), std::nullopt);
+    bool ok = grab(entry, folder.filePath(QStringLiteral("quick-entry.png")));
+    QFile report(folder.filePath(QStringLiteral("report.pdf")));
+    ok &= report.open(QIODevice::WriteOnly)
+        && report.write(PDFExportService::makeReport(store.transactions(household), Clock::now())) > 0;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -154,6 +176,7 @@ int main(int argc, char *argv[])
         ok &= grab(new MacEntityWizard(*store, entities.first(), window),
                    folder.filePath(QStringLiteral("entity-wizard-edit.png")));
     ok &= grabGoalsAndPlanning(*store, window, folder);
+    ok &= grabEntryAndReport(*store, window, folder);
     // The onboarding sheet over accounts without an entity: one is let go of its entity
     // in this in-memory ledger only.
     if (!accounts.isEmpty())

@@ -1,6 +1,7 @@
 #include "sections/CustomCategoriesModel.h"
 
 #include "core/Color.h"
+#include "localization/LocaleText.h"
 #include "sections/PaneRowDelegate.h"
 #include "widgets/AppTheme.h"
 
@@ -31,7 +32,7 @@ QVariant CustomCategoriesModel::data(const QModelIndex &index, int role) const
         // A colour text that does not read falls back to the accent colour.
         return colorFromHex(row.category.colorHex).value_or(AppTheme::gradientStart());
     case PaneRowDelegate::TrailingRole:
-        return QString::number(row.count);
+        return LocaleText::count(row.count);
     default:
         return {};
     }

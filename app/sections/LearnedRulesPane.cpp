@@ -15,6 +15,7 @@
 #include "stores/TransactionStore.h"
 #include "widgets/QuestionDialog.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -263,7 +264,7 @@ void LearnedRulesPane::refreshChrome()
     m_banner->setVisible(hasRules && globals > 0 && entity);
     if (entity) {
         m_bannerText->setText(L10n::rules_global_warning(globals));
-        m_adoptButton->setText(L10n::rules_adopt_globals(entity->displayName()));
+        m_adoptButton->setText(ViewText::actionText(L10n::rules_adopt_globals(entity->displayName())));
     }
     m_content->setCurrentWidget(hasRules ? m_listPage : m_empty);
 }

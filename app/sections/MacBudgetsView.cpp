@@ -398,7 +398,7 @@ void MacBudgetsView::beginEditing(TransactionCategory category)
         return;
     }
     const std::optional<Decimal> limit = storedLimit(*m_settings, category);
-    m_draft = limit ? editableAmount(*limit, L10n::activeLocale()) : QString();
+    m_draft = limit ? editableAmount(*limit) : QString();
     if (row)
         row->field()->setText(m_draft);
 }

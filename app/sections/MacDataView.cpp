@@ -4,6 +4,7 @@
 #include "data/BackupFileDocument.h"
 #include "data/BackupService.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "scope/MacScope.h"
 #include "sections/PaneStyle.h"
 #include "sections/SymbolLabel.h"
@@ -44,7 +45,8 @@ QString askForPath(QWidget *parent, bool save, const QString &proposedName)
     return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
-// A count on a capsule: symbol, number, title.
+// A count on a capsule: symbol, then the count text of the kind ("1 learned rule"), its
+// number in medium weight where the text begins with it.
 class Chip : public QWidget
 {
 public:
@@ -52,20 +54,26 @@ public:
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 6, 10, 6);
-        row->setSpacing(6);
+        row->setSpacing(4);
         auto *icon = new QLabel(this);
         icon->setPixmap(PaneStyle::tintedSymbol(iconName(kind), MacTextStyle::secondary(this), 14, devicePixelRatioF()));
-        auto *number = new QLabel(QString::number(count), this);
-        QFont digits = number->font();
-        digits.setWeight(QFont::Medium);
-        number->setFont(digits);
-        auto *name = new QLabel(title(kind), this);
+        row->addWidget(icon);
+        row->addSpacing(2);
+        m_text = countText(kind, count);
+        const QString digits = LocaleText::count(count);
+        QString rest = m_text;
+        if (m_text.startsWith(digits + u' ')) {
+            auto *number = new QLabel(digits, this);
+            QFont medium = number->font();
+            medium.setWeight(QFont::Medium);
+            number->setFont(medium);
+            row->addWidget(number);
+            rest = m_text.mid(digits.size() + 1);
+        }
+        auto *name = new QLabel(rest, this);
         name->setTextFormat(Qt::PlainText);
         MacTextStyle::setColour(name, MacTextStyle::secondary(this));
-        row->addWidget(icon);
-        row->addWidget(number);
         row->addWidget(name);
-        m_text = number->text() + u' ' + name->text();
     }
     QString text() const { return m_text; }
 
@@ -389,9 +397,12 @@ void MacDataView::setBusy(bool busy)
     Q_EMIT busyChanged(busy);
 }
 
-void MacDataView::showMessage(const QString &title, const QString &text)
+void MacDataView::showMessage(const QString &title, const QString &text, Notice notice)
 {
-    StoreErrorAlert::showAlert(this, title, text);
+    if (notice == Notice::information)
+        StoreErrorAlert::showInformation(this, title, text);
+    else
+        StoreErrorAlert::showAlert(this, title, text);
     Q_EMIT messageShown(title, text);
 }
 
@@ -409,7 +420,7 @@ void MacDataView::writeBackup()
             return;
         if (!made) {
             self->setBusy(false);
-            self->showMessage(L10n::backup_export(), L10n::backup_import_failed());
+            self->showMessage(L10n::backup_export(), made.error().backupFailureDescription());
             return;
         }
         QtConcurrent::run([document = BackupFileDocument{made.value()}, path] { return document.write(path); })
@@ -443,14 +454,13 @@ void MacDataView::restoreBackup()
                         return;
                     self->setBusy(false);
                     if (!restored) {
-                        const bool newer = restored.error().kind() == BackupError::Kind::unsupportedVersion;
-                        self->showMessage(L10n::backup_import(),
-                                          newer ? L10n::backup_import_newer() : L10n::backup_import_failed());
+                        self->showMessage(L10n::backup_import(), restored.error().restoreFailureDescription());
                         return;
                     }
                     self->showMessage(L10n::backup_import(),
                                       L10n::backup_import_summary(restored.value().totalInserted(),
-                                                                  restored.value().totalSkipped()));
+                                                                  restored.value().totalSkipped()),
+                                      Notice::information);
                     self->reloadCounts();
                 });
         });

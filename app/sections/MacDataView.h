@@ -72,7 +72,9 @@ private:
     void rebuildChips();
     void updateScopeTexts();
     void setBusy(bool busy);
-    void showMessage(const QString &title, const QString &text);
+    // A failure warns; a restore's summary only informs.
+    enum class Notice { failure, information };
+    void showMessage(const QString &title, const QString &text, Notice notice = Notice::failure);
 
     TransactionStore &m_store;
     MacScope &m_scope;

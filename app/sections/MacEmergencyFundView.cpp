@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/DecimalInput.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
 #include "planning/IncomeDetectionService.h"
@@ -143,7 +144,7 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     m_incomeValue = new QLabel;
     m_editIncome = symbolButton(u"pencil", this);
     m_editIncome->setObjectName(QStringLiteral("editIncome"));
-    m_editIncome->setAccessibleName(L10n::edit() + QStringLiteral(": ") + L10n::mac_emergency_monthly_income());
+    m_editIncome->setAccessibleName(L10n::label_value(L10n::edit(), L10n::mac_emergency_monthly_income()));
     m_resetIncome = symbolButton(u"arrow.uturn.backward", this);
     m_resetIncome->setObjectName(QStringLiteral("resetIncome"));
     m_resetIncome->setToolTip(L10n::mac_emergency_income_reset());
@@ -249,7 +250,7 @@ void MacEmergencyFundView::refresh()
     m_tiles[0]->setContent({fundTitle(kind), MoneyText::euroFormatted(m_goal->currentAmount), std::nullopt,
                             L10n::mac_emergency_of_target(MoneyText::euroFormatted(f.target)),
                             QStringLiteral("shield.fill"), AppTheme::gradientStart(), true});
-    m_tiles[1]->setContent({L10n::mac_emergency_months_saved(), QString::asprintf("%.1f", f.monthsSaved), std::nullopt,
+    m_tiles[1]->setContent({L10n::mac_emergency_months_saved(), LocaleText::decimal(f.monthsSaved, 1), std::nullopt,
                             L10n::mac_emergency_of_months(f.shownMonths), QStringLiteral("calendar"),
                             MacProgressBar::withinLimit(), true});
     m_tiles[2]->setContent({L10n::fire_remaining(), MoneyText::euroFormatted(f.remaining), std::nullopt,
@@ -294,7 +295,7 @@ bool MacEmergencyFundView::showsMismatch() const
 
 void MacEmergencyFundView::beginEditingIncome()
 {
-    m_incomeField->setText(editableAmount(m_income->effectiveMonthlyIncome(), L10n::activeLocale()));
+    m_incomeField->setText(editableAmount(m_income->effectiveMonthlyIncome()));
     m_incomeShown->hide();
     m_incomeEditor->show();
     m_incomeField->setFocus();

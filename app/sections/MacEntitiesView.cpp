@@ -299,7 +299,7 @@ QWidget *MacEntitiesView::makeCard(const std::shared_ptr<FinancialEntity> &entit
             const QUuid accountId = account.id();
             for (const std::shared_ptr<FinancialEntity> &target : targets) {
                 const QUuid targetId = target->id();
-                targetsMenu->addAction(target->displayName(), this,
+                targetsMenu->addAction(ViewText::actionText(target->displayName()), this,
                                        [this, accountId, targetId] { moveAccount(accountId, targetId); });
             }
             move->setMenu(targetsMenu);

@@ -2,6 +2,7 @@
 
 #include "core/DecimalInput.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 #include "model/EntityMembership.h"
 #include "model/NetWorthTotals.h"
@@ -185,8 +186,8 @@ QWidget *MacFIREView::buildPlanCard()
     m_raise = new QSpinBox(card);
     m_raise->setObjectName(QStringLiteral("planRaise"));
     m_raise->setRange(0, 10);
-    m_raise->setPrefix(L10n::fire_plan_raise() + QStringLiteral(": "));
-    m_raise->setSuffix(QStringLiteral("%"));
+    m_raise->setPrefix(L10n::label_value(L10n::fire_plan_raise(), QString()));
+    m_raise->setSuffix(LocaleText::percentSuffix());
     m_raise->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     inputs->addWidget(monthlyLabel);
     inputs->addWidget(m_planField);
@@ -250,7 +251,7 @@ void MacFIREView::buildForm(QWidget *content)
     const auto ageBox = [&](QSpinBox *&box, int low, int high, const QString &label) {
         box = new QSpinBox(group);
         box->setRange(low, high);
-        box->setPrefix(label + QStringLiteral(": "));
+        box->setPrefix(L10n::label_value(label, QString()));
         box->setAccessibleName(label);
         box->setGroupSeparatorShown(false);
         auto *row = new QHBoxLayout;
@@ -298,7 +299,7 @@ void MacFIREView::replaceSettings()
     connect(m_settings.get(), &FIRESettingsStore::changed, this, &MacFIREView::recompute);
     // Shown as stored; setText is no edit, so the stored plan is not written back.
     const std::optional<Decimal> plan = m_settings->plannedMonthlyContribution();
-    m_planField->setText(plan ? editableAmount(*plan, L10n::activeLocale()) : QString());
+    m_planField->setText(plan ? editableAmount(*plan) : QString());
     SheetLayout::markInvalid(m_planField, false);
     showControls();
 }
@@ -422,7 +423,7 @@ void MacFIREView::refresh()
 
     // The plan card.
     const Decimal detected = p.annualSavings / Decimal(12);
-    m_planField->setPlaceholderText(editableAmount(detected, L10n::activeLocale()));
+    m_planField->setPlaceholderText(editableAmount(detected));
     m_detected->setText(L10n::fire_plan_detected(MoneyText::euroFormatted(detected)));
     m_planLabel->setText(plan ? L10n::fire_plan_with_amount(MoneyText::euroFormatted(*plan)) : L10n::fire_plan_with());
     m_planValue->setText(hasAge ? QString::number(fiAge) : L10n::fire_years_never());

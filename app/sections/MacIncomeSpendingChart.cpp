@@ -1,6 +1,7 @@
 #include "sections/MacIncomeSpendingChart.h"
 
 #include "localization/IcuFormat.h"
+#include "localization/LocaleText.h"
 #include "localization/L10n.h"
 #include "scope/MacScope.h"
 #include "widgets/AppTheme.h"
@@ -105,7 +106,6 @@ MacIncomeSpendingChart::MacIncomeSpendingChart(MacScope &scope, QWidget *parent)
     m_legend->setEntries({{L10n::income(), AppTheme::income()}, {L10n::mac_spent(), AppTheme::expense()}});
     m_chart->setBrushEnabled(true);
     m_chart->setToolTip(L10n::mac_chart_brush_help());
-    m_chart->chart()->setLocale(L10n::activeLocale());
     m_chart->setAccessibleName(L10n::mac_income_vs_spending());
     connect(m_chart, &TimeSeriesChart::brushed, this, &MacIncomeSpendingChart::commitBrush);
     connect(m_chart, &TimeSeriesChart::clearRequested, this, &MacIncomeSpendingChart::clearDateRange);
@@ -138,10 +138,11 @@ void MacIncomeSpendingChart::setPlot(const Plot &plot)
             labels.append({plot.edgesMs[i + 1], IcuFormat::date(plot.buckets[i].date, u"LLL", locale, calendar)});
     } else {
         const qsizetype step = std::max<qsizetype>(1, (count + labelsAimedAt - 1) / labelsAimedAt);
-        const QStringView skeleton = plot.component == Component::month ? QStringView(u"MMMyy") : QStringView(u"dMMM");
         for (qsizetype i = 0; i < count; i += step) {
             const qint64 middle = plot.edgesMs[i] + (plot.edgesMs[i + 1] - plot.edgesMs[i]) / 2;
-            labels.append({middle, IcuFormat::date(plot.buckets[i].date, skeleton, locale, calendar)});
+            const QDateTime &date = plot.buckets[i].date;
+            labels.append({middle, plot.component == Component::month ? LocaleText::axisMonth(date, locale, calendar)
+                                                                      : IcuFormat::date(date, u"dMMM", locale, calendar)});
         }
     }
     if (count > 0)

@@ -5,6 +5,7 @@
 #include "core/UuidText.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "model/AnyCategory.h"
 #include "model/BankSource.h"
 #include "model/EntityPalette.h"
@@ -328,7 +329,7 @@ void MacInspectorView::rebuild()
         auto *menu = new QMenu(m_goalMenu);
         const QUuid transactionId = transaction.id();
         for (const SavingsGoal &goal : goals) {
-            QAction *action = menu->addAction(goal.name);
+            QAction *action = menu->addAction(ViewText::actionText(goal.name));
             action->setData(goal.id());
             if (transaction.linkedGoalId() == goal.id())
                 action->setIcon(SymbolIcons::icon(u"checkmark"));
@@ -373,7 +374,7 @@ void MacInspectorView::rebuild()
         row->setContentsMargins(10, 10, 10, 10);
         auto *icon = new QLabel(m_sameMerchant);
         icon->setPixmap(SymbolIcons::icon(u"square.stack.3d.up").pixmap(16, 16));
-        auto *count = new QLabel(QString::number(m_derived->similarCount), m_sameMerchant);
+        auto *count = new QLabel(LocaleText::count(m_derived->similarCount), m_sameMerchant);
         count->setObjectName(QStringLiteral("sameMerchantCount"));
         count->setFont(ViewText::scaled(font(), 1.0, QFont::Bold));
         auto *name = new QLabel(transaction.merchantKey(), m_sameMerchant);

@@ -4,6 +4,7 @@
 #include "categorization/ModelVersion.h"
 #include "categorization/SmartCategorizationService.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "sections/PaneStyle.h"
 #include "sections/SymbolLabel.h"
 #include "widgets/AppTheme.h"
@@ -191,7 +192,7 @@ QString MacModelUpdateSection::versionText() const
 
 QString MacModelUpdateSection::sizeText(double megabytes)
 {
-    return QString::asprintf("%.1f MB", megabytes);
+    return LocaleText::megabytes(megabytes);
 }
 
 void MacModelUpdateSection::showEvent(QShowEvent *event)
@@ -251,6 +252,9 @@ void MacModelUpdateSection::refresh()
     } else {
         const bool signedIn = isAuthenticated();
         m_statusText->setText(signedIn ? L10n::mac_model_up_to_date() : L10n::mac_model_update_unavailable_direct());
+        // A failed check says so below, and only that: the model is then not known to be
+        // up to date.
+        m_statusText->setVisible(!(signedIn && service.lastError()));
         m_checkNow->setEnabled(signedIn);
         m_state->setCurrentWidget(m_status);
     }

@@ -36,7 +36,7 @@ public:
     // "v" and the installed model's version when it reads as three numbers, else the
     // built-in model's.
     QString versionText() const;
-    // "%.1f MB" of the size as given.
+    // The size as given, in megabytes with one fraction digit, in the language of the texts.
     static QString sizeText(double megabytes);
 
     bool isDownloading() const { return m_isDownloading; }

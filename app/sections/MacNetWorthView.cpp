@@ -2,7 +2,9 @@
 
 #include "core/CalendarDates.h"
 #include "data/ScreenshotDemo.h"
+#include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 #include "model/EntityMembership.h"
 #include "model/NetWorthTotals.h"
@@ -96,7 +98,8 @@ QList<TimeSeriesChart::Label> timeLabels(const QDateTime &from, const QDateTime 
     if (days <= 45) {
         const qint64 step = std::max<qint64>(1, days / 6);
         for (QDate d = from.toTimeZone(zone).date(); QDateTime(d, QTime(0, 0), zone) <= to; d = d.addDays(step))
-            labels.append({QDateTime(d, QTime(0, 0), zone).toMSecsSinceEpoch(), macShortDate(QDateTime(d, QTime(12, 0), zone)).section(u' ', 0, 1)});
+            labels.append({QDateTime(d, QTime(0, 0), zone).toMSecsSinceEpoch(),
+                           IcuFormat::date(QDateTime(d, QTime(12, 0), zone), u"dMMM", locale, zone)});
         return labels;
     }
     const QDate first = from.toTimeZone(zone).date();
@@ -104,8 +107,8 @@ QList<TimeSeriesChart::Label> timeLabels(const QDateTime &from, const QDateTime 
     const int months = (last.year() - first.year()) * 12 + last.month() - first.month();
     const int step = std::max(1, (months + 6) / 7);
     for (QDate d(first.year(), first.month(), 1); d <= last; d = d.addMonths(step)) {
-        const QString text = locale.monthName(d.month(), QLocale::ShortFormat) + u' ' + QString::number(d.year() % 100).rightJustified(2, u'0');
-        labels.append({QDateTime(d, QTime(0, 0), zone).toMSecsSinceEpoch(), text});
+        const QDateTime start(d, QTime(0, 0), zone);
+        labels.append({start.toMSecsSinceEpoch(), LocaleText::axisMonth(start, locale, zone)});
     }
     return labels;
 }
@@ -190,7 +193,6 @@ MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidg
     MacTextStyle::apply(historyTitle, Style::headline);
     history->body()->addWidget(historyTitle);
     history->body()->addWidget(m_legend, 0, Qt::AlignLeft);
-    m_chart->chart()->setLocale(L10n::activeLocale());
     m_chart->setFixedHeight(chartHeight);
     m_chart->setMinimumHeight(chartHeight);
     m_chart->setAccessibleName(L10n::networth_history_title());

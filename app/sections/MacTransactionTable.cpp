@@ -375,7 +375,8 @@ void MacTransactionTable::refreshBulkBar()
 void MacTransactionTable::fillCategoryMenu(QMenu *menu, const std::function<QSet<QUuid>()> &ids)
 {
     for (TransactionCategory category : allCases<TransactionCategory>()) {
-        QAction *action = menu->addAction(SymbolIcons::icon(iconName(category)), L10n::categoryName(rawValue(category)));
+        QAction *action = menu->addAction(SymbolIcons::icon(iconName(category)),
+                                           ViewText::actionText(L10n::categoryName(rawValue(category))));
         action->setData(rawValue(category));
         connect(action, &QAction::triggered, this,
                 [this, ids, category] { applyCategory(ids(), AnyCategory::builtIn(category)); });
@@ -385,7 +386,7 @@ void MacTransactionTable::fillCategoryMenu(QMenu *menu, const std::function<QSet
         return;
     menu->addSeparator();
     for (const CustomCategory &custom : customs) {
-        QAction *action = menu->addAction(SymbolIcons::icon(custom.iconName), custom.name);
+        QAction *action = menu->addAction(SymbolIcons::icon(custom.iconName), ViewText::actionText(custom.name));
         action->setData(custom.identifier());
         connect(action, &QAction::triggered, this,
                 [this, ids, custom] { applyCategory(ids(), AnyCategory::custom(custom)); });

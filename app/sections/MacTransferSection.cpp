@@ -180,7 +180,7 @@ void MacTransferSection::render()
             m_confirmedWith->setText(L10n::transfer_confirmed_with(*m_derived->counterEntityName));
         m_counterpart->setVisible(m_derived->counterpartSummary.has_value());
         if (m_derived->counterpartSummary)
-            m_counterpart->setText(L10n::transfer_counterpart() + QStringLiteral(": ") + *m_derived->counterpartSummary);
+            m_counterpart->setText(L10n::label_value(L10n::transfer_counterpart(), *m_derived->counterpartSummary));
         m_status->set(QStringLiteral("checkmark.seal"), L10n::transfer_status_confirmed(), PaneStyle::secondary(this));
         m_forms->setCurrentWidget(m_confirmed);
     } else if (suggested) {

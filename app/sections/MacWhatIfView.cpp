@@ -7,6 +7,7 @@
 #include "core/DecimalInput.h"
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 #include "model/EntityMembership.h"
 #include "model/NetWorthTotals.h"
@@ -499,7 +500,7 @@ void MacWhatIfView::showCut(TransactionCategory category)
         const QSignalBlocker blocker(found->slider);
         found->slider->setValue(int(std::lround(std::clamp(cut, 0.0, 1.0) * sliderSteps)));
     }
-    found->slider->setAccessibleDescription(QString::number(int(std::trunc(cut * 100))) + u'%');
+    found->slider->setAccessibleDescription(LocaleText::wholePercent(qint64(std::trunc(cut * 100))));
     const bool saves = cut > 0;
     found->saving->setVisible(saves);
     if (saves) {

@@ -5,7 +5,10 @@
 #include "core/Trim.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
+#include "localization/MoneyText.h"
 #include "model/AccountType.h"
+#include "model/BelgianBankDirectory.h"
 #include "model/IBANPrefill.h"
 #include "model/IBANValidator.h"
 #include "stores/BankAccountStore.h"
@@ -124,7 +127,7 @@ MacAccountEditor::MacAccountEditor(TransactionStore &store, const std::optional<
     balance->addRow(m_dated);
     m_date->setObjectName(QStringLiteral("accountBalanceDate"));
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(L10n::activeLocale().dateFormat(QLocale::ShortFormat));
+    m_date->setDisplayFormat(LocaleText::mediumDateEditFormat());
     balance->addRow(L10n::select_date(), m_date);
     groups->addWidget(footer(L10n::mac_account_balance_footer(), formBox));
     groups->addSpacing(8);
@@ -180,16 +183,15 @@ MacAccountEditor::MacAccountEditor(TransactionStore &store, const std::optional<
     adjustSize();
 }
 
-std::optional<MacAccountEditor::IbanFeedback> MacAccountEditor::ibanFeedback(const QString &accountNumber,
-                                                                             const QString &name)
+std::optional<MacAccountEditor::IbanFeedback> MacAccountEditor::ibanFeedback(const QString &accountNumber)
 {
     const QString number = trimmedPlatform(accountNumber);
     if (number.isEmpty())
         return std::nullopt;
     const IBANValidator::Result result = IBANValidator::validate(number);
     if (result.isValid()) {
-        const IBANPrefill prefill(number, trimmedPlatform(name), BankSource::unknown);
-        return IbanFeedback{prefill.name.value_or(L10n::iban_valid_unknown_bank()), true};
+        const std::optional<BelgianBank> bank = BelgianBankDirectory::bankFromIBAN(number);
+        return IbanFeedback{bank ? bank->localizedName() : L10n::iban_valid_unknown_bank(), true};
     }
     const QString message = result.failure() ? result.failure()->message() : QString();
     if (message.isEmpty())
@@ -197,11 +199,18 @@ std::optional<MacAccountEditor::IbanFeedback> MacAccountEditor::ibanFeedback(con
     return IbanFeedback{message, false};
 }
 
+BankSource MacAccountEditor::bankSourceFor(const QString &accountNumber, BankSource current)
+{
+    if (current != BankSource::unknown)
+        return current;
+    return IBANPrefill(trimmedPlatform(accountNumber), QString(), current).bankSource.value_or(current);
+}
+
 QString MacAccountEditor::balanceText(const Decimal &amount)
 {
     if (amount == Decimal(0))
         return {};
-    return IcuFormat::number(amount, 0, 2, L10n::activeLocale());
+    return IcuFormat::number(amount, 0, 2, MoneyText::locale());
 }
 
 bool MacAccountEditor::isBalanceReadable() const
@@ -238,7 +247,8 @@ BankAccount MacAccountEditor::account() const
     }
     const AccountType type = fromRawValue<AccountType>(m_type->currentData().toString()).value_or(AccountType::notSet);
     return BankAccount(m_existing ? m_existing->id() : QUuid::createUuid(), trimmedPlatform(m_name->text()),
-                       m_existing ? m_existing->bankSource() : BankSource::unknown, orNone(m_number->text()),
+                       bankSourceFor(m_number->text(), m_existing ? m_existing->bankSource() : BankSource::unknown),
+                       orNone(m_number->text()),
                        orNone(m_note->toPlainText()), type, m_existing ? m_existing->iconName() : newIcon,
                        m_existing ? m_existing->colorHex() : newColour, m_existing && m_existing->isArchived(),
                        startingBalance, balanceDate, m_existing ? m_existing->entityId() : m_newAccountEntity,
@@ -260,7 +270,7 @@ bool MacAccountEditor::save()
 
 void MacAccountEditor::refresh()
 {
-    const std::optional<IbanFeedback> feedback = ibanFeedback(m_number->text(), m_name->text());
+    const std::optional<IbanFeedback> feedback = ibanFeedback(m_number->text());
     m_ibanRow->setVisible(feedback.has_value());
     if (feedback) {
         const QColor colour = feedback->ok ? AppTheme::income() : AppTheme::expense();

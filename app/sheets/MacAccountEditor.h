@@ -40,8 +40,13 @@ public:
 
     MacAccountEditor(TransactionStore &store, const std::optional<BankAccount> &existing, QWidget *parent = nullptr);
 
-    // The feedback line for a typed number and name: none for a blank number.
-    static std::optional<IbanFeedback> ibanFeedback(const QString &accountNumber, const QString &name);
+    // The feedback line for a typed number: none for a blank number; for a valid one the
+    // bank the directory knows for it (whatever the name field holds), else that the bank
+    // is not recognised.
+    static std::optional<IbanFeedback> ibanFeedback(const QString &accountNumber);
+    // The bank source an account is saved with: the one it has, or, while that is
+    // unknown, the one of the bank its valid IBAN names (unknown when there is none).
+    static BankSource bankSourceFor(const QString &accountNumber, BankSource current);
     // The amount as offered for editing: the locale's plain number with 0 to 2 fraction
     // digits, empty for exactly 0.
     static QString balanceText(const Decimal &amount);

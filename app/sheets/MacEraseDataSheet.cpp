@@ -1,6 +1,7 @@
 #include "sheets/MacEraseDataSheet.h"
 
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
 #include "widgets/MacEmptyState.h"
@@ -91,7 +92,7 @@ MacEraseDataSheet::MacEraseDataSheet(TransactionStore &store, QWidget *parent) :
             auto *name = new QLabel(::title(kind), list);
             name->setTextFormat(Qt::PlainText);
             name->setBuddy(check);
-            auto *count = new QLabel(QString::number(m_counts.value(kind)), list);
+            auto *count = new QLabel(LocaleText::count(m_counts.value(kind)), list);
             MacTextStyle::setColour(count, MacTextStyle::secondary(this));
             line->addWidget(check);
             line->addWidget(icon);

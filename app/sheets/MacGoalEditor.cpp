@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/DecimalInput.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 #include "stores/SavingsGoalEdits.h"
 #include "stores/StoreFailure.h"
@@ -82,13 +83,15 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     auto *form = new QFormLayout;
     form->setContentsMargins(20, 16, 20, 16);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // The monthly amount is plain text beside the widest label: it needs its own gap.
+    form->setHorizontalSpacing(12);
     m_name->setObjectName(QStringLiteral("goalName"));
     m_target->setObjectName(QStringLiteral("targetAmount"));
     m_deadline->setObjectName(QStringLiteral("deadline"));
     m_deadline->setCalendarPopup(true);
     // The window's language, which can differ from the system's formats.
     m_deadline->setLocale(L10n::activeLocale());
-    m_deadline->setDisplayFormat(L10n::activeLocale().dateFormat(QLocale::ShortFormat));
+    m_deadline->setDisplayFormat(LocaleText::mediumDateEditFormat());
     m_monthly->setObjectName(QStringLiteral("monthlyNeeded"));
     form->addRow(L10n::goal_name(), m_name);
     form->addRow(L10n::target_amount(), m_target);
@@ -116,7 +119,7 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     QDateTime deadline = m_startDeadline;
     if (existing) {
         m_name->setText(existing->name);
-        m_target->setText(editableAmount(existing->targetAmount, L10n::activeLocale()));
+        m_target->setText(editableAmount(existing->targetAmount));
         m_hasDeadline->setChecked(existing->deadline.has_value());
         if (existing->deadline)
             deadline = *existing->deadline;

@@ -143,7 +143,7 @@ MacNetWorthEditor::MacNetWorthEditor(TransactionStore &store, NetWorthItemType i
     NetWorthCategory start = availableCategories(itemType).value(0, NetWorthCategory::otherAsset);
     if (existing) {
         m_name->setText(existing->name());
-        m_loadedAmountText = editableAmount(existing->amount(), L10n::activeLocale());
+        m_loadedAmountText = editableAmount(existing->amount());
         m_amount->setText(m_loadedAmountText);
         if (const std::optional<NetWorthCategory> stored = existing->category())
             start = *stored;

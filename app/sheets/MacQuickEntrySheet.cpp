@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DecimalInput.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionEntryLimits.h"
@@ -35,7 +36,7 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     , m_store(store)
     , m_scope(scope)
     , m_expense(new QPushButton(L10n::mac_type_expense(), this))
-    , m_income(new QPushButton(L10n::income(), this))
+    , m_income(new QPushButton(L10n::mac_type_income(), this))
     , m_amount(new QLineEdit(this))
     , m_merchant(new QLineEdit(this))
     , m_date(new QDateEdit(this))
@@ -99,7 +100,7 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     m_date->setObjectName(QStringLiteral("quickEntryDate"));
     m_date->setCalendarPopup(true);
     m_date->setLocale(L10n::activeLocale());
-    m_date->setDisplayFormat(L10n::activeLocale().dateFormat(QLocale::ShortFormat));
+    m_date->setDisplayFormat(LocaleText::mediumDateEditFormat());
     form->addRow(L10n::select_date(), m_date);
     form->addRow(QString(), m_dateMessage);
     m_note->setObjectName(QStringLiteral("quickEntryNote"));
@@ -107,7 +108,7 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     auto *categoryRow = new QWidget(formBox);
     auto *categoryLayout = new QHBoxLayout(categoryRow);
     categoryLayout->setContentsMargins(0, 0, 0, 0);
-    categoryLayout->setSpacing(8);
+    categoryLayout->setSpacing(4);
     m_categoryButton->setObjectName(QStringLiteral("quickEntryCategory"));
     m_categoryButton->setAutoDefault(false);
     m_clearCategory->setObjectName(QStringLiteral("quickEntryAutoCategorise"));
@@ -117,7 +118,7 @@ MacQuickEntrySheet::MacQuickEntrySheet(TransactionStore &store, MacScope &scope,
     categoryLayout->addStretch(1);
     form->addRow(L10n::category_label(), categoryRow);
     m_accounts->setObjectName(QStringLiteral("quickEntryAccount"));
-    form->addRow(L10n::account(), m_accounts);
+    form->addRow(L10n::quick_entry_account(), m_accounts);
     m_error->setObjectName(QStringLiteral("quickEntryError"));
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -252,7 +253,7 @@ void MacQuickEntrySheet::setCategory(const std::optional<AnyCategory> &category,
         text = L10n::categoryName(m_category->rawValue());
     // A subcategory shows its parent's symbol.
     const QString symbol = m_category->iconName();
-    m_categoryButton->setText(text);
+    m_categoryButton->setText(ViewText::actionText(text));
     m_categoryButton->setIcon(SymbolIcons::icon(symbol));
     m_categoryButton->setProperty("symbolName", symbol);
     m_clearCategory->show();
@@ -282,10 +283,9 @@ void MacQuickEntrySheet::refresh()
     m_amountMessage->setVisible(amountTooLarge);
     const bool dateOutside = !TransactionEntryLimits::acceptsDate(m_date->date());
     if (dateOutside) {
-        const QLocale locale;
         m_dateMessage->setText(L10n::format(u"quick_entry_date_out_of_range",
-                                            {locale.toString(TransactionEntryLimits::earliestDate(), QLocale::ShortFormat),
-                                             locale.toString(TransactionEntryLimits::latestDate(), QLocale::ShortFormat)}));
+                                            {LocaleText::mediumDate(TransactionEntryLimits::earliestDate()),
+                                             LocaleText::mediumDate(TransactionEntryLimits::latestDate())}));
     }
     m_dateMessage->setVisible(dateOutside);
     m_save->setEnabled(canSave());

@@ -6,6 +6,7 @@
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QMenu>
 
@@ -66,7 +67,7 @@ void MacAccountScopePicker::refresh()
     menu->clear();
     const std::optional<QUuid> selected = m_scope.accountId();
     for (const auto &[name, id] : rows()) {
-        QAction *action = menu->addAction(name);
+        QAction *action = menu->addAction(ViewText::actionText(name));
         action->setCheckable(true);
         action->setChecked(selected == id);
         const std::optional<QUuid> chosen = id;

@@ -6,6 +6,7 @@
 #include "scope/MacScope.h"
 #include "stores/FinancialEntityStore.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QMenu>
 
@@ -86,7 +87,7 @@ void MacEntityPicker::refresh()
             color = EntityPalette::color(entity->colorIdentifier());
     }
     const QString text = labelText();
-    setText(text);
+    setText(ViewText::actionText(text));
     setIcon(tinted(labelSymbol(), color));
     const std::optional<QSet<QUuid>> accounts = m_accountIdsIn(id);
     setAccessibleName(L10n::a11y_entity_selected(text, accounts ? qint64(accounts->size()) : 0));
@@ -94,7 +95,7 @@ void MacEntityPicker::refresh()
     QMenu *menu = this->menu();
     menu->clear();
     for (const auto &[name, rowId] : rows()) {
-        QAction *action = menu->addAction(name);
+        QAction *action = menu->addAction(ViewText::actionText(name));
         action->setCheckable(true);
         action->setChecked(id == rowId);
         const QUuid chosen = rowId;

@@ -2,6 +2,7 @@
 
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "model/ModelContainerFactory.h"
 #include "platform/CloudKeyValueStore.h"
 #include "shell/SpendingAlertSettingsSource.h"
@@ -89,7 +90,11 @@ QWidget *MacSettingsDialog::buildSyncTab()
     auto *form = new QFormLayout;
     auto *dataSync = new QCheckBox(L10n::mac_icloud_sync(), tab);
     dataSync->setObjectName(QStringLiteral("dataSyncSwitch"));
-    dataSync->setChecked(ModelContainerFactory::isCloudSyncEnabled());
+    // Without a cloud mirror the ledger stays here whatever the setting says: the switch
+    // shows that and cannot be used (the stored setting is left as it is).
+    const bool mirrorAvailable = ModelContainerFactory::isCloudMirrorAvailable();
+    dataSync->setChecked(mirrorAvailable && ModelContainerFactory::isCloudSyncEnabled());
+    dataSync->setEnabled(mirrorAvailable);
     // Read at start-up only: the switch applies from the next launch.
     connect(dataSync, &QCheckBox::toggled, this, [this](bool on) {
         ModelContainerFactory::setCloudSyncEnabled(on);
@@ -118,7 +123,7 @@ QWidget *MacSettingsDialog::buildSyncTab()
     statusColumn->addWidget(m_syncDetail);
     form->addRow(L10n::mac_status(), status);
     layout->addLayout(form);
-    layout->addWidget(footer(L10n::mac_sync_footer(), tab));
+    layout->addWidget(footer(mirrorAvailable ? L10n::mac_sync_footer() : L10n::mac_sync_local_only(), tab));
     layout->addStretch(1);
     refreshSyncStatus();
     return tab;
@@ -127,6 +132,12 @@ QWidget *MacSettingsDialog::buildSyncTab()
 void MacSettingsDialog::refreshSyncStatus()
 {
     m_syncDetail->hide();
+    if (!ModelContainerFactory::isCloudMirrorAvailable()) {
+        m_syncState = QStringLiteral("unavailable");
+        m_syncStatus->setText(L10n::mac_sync_unavailable());
+        m_syncStatus->setForegroundRole(QPalette::PlaceholderText);
+        return;
+    }
     if (!ModelContainerFactory::isCloudSyncEnabled()) {
         m_syncState = QStringLiteral("off");
         m_syncStatus->setText(L10n::mac_sync_off());
@@ -424,9 +435,9 @@ QWidget *MacSettingsDialog::buildPrivacyTab()
     layout->addWidget(crash);
     layout->addWidget(footer(L10n::crash_reporting_description(), tab));
     auto *form = new QFormLayout;
-    auto *days = new QLabel(QString::number(m_services.analytics->totalActiveDays()), tab);
+    auto *days = new QLabel(LocaleText::count(m_services.analytics->totalActiveDays()), tab);
     days->setObjectName(QStringLiteral("activeDays"));
-    auto *streak = new QLabel(QString::number(m_services.analytics->activeStreak()), tab);
+    auto *streak = new QLabel(LocaleText::count(m_services.analytics->activeStreak()), tab);
     streak->setObjectName(QStringLiteral("activeStreak"));
     form->addRow(L10n::analytics_days_active(), days);
     form->addRow(L10n::analytics_streak(), streak);

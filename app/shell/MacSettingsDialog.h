@@ -32,7 +32,7 @@ public:
     static constexpr const char *settingsSyncKey = "icloud.settingsSyncEnabled";
 
     QTabWidget *tabs() const { return m_tabs; }
-    // The sync status as shown: "off", "on" or "failed".
+    // The sync status as shown: "unavailable" (no cloud mirror here), "off", "on" or "failed".
     QString syncState() const { return m_syncState; }
     // The categories the threshold list shows for the search text.
     QList<TransactionCategory> filteredCategories() const;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "localization/MoneyText.h"
 
 #include <QLocale>
 #include <QString>
 #include <QStringView>
 
-// An amount for an edit field: the locale's grouping and decimal sign, 0 to 2 decimals
-// (rounded half to even), no currency sign; DecimalInput reads it back. Any thread.
-inline QString editableAmount(const Decimal &amount, const QLocale &locale = QLocale())
+// An amount for an edit field or its placeholder: the grouping and decimal sign of the
+// money texts beside it (MoneyText::locale(), "1.529,73" in every language), 0 to 2
+// decimals (rounded half to even), no currency sign; DecimalInput reads it back, as it
+// reads an amount typed with either separator. Any thread.
+inline QString editableAmount(const Decimal &amount, const QLocale &locale = MoneyText::locale())
 {
     // Through text, never a double; at most two decimals, so DecimalInput never takes
     // the fraction for thousands.

@@ -1,5 +1,6 @@
 #include "widgets/MacStatCard.h"
 
+#include "localization/L10n.h"
 #include "scope/MacScope.h"
 #include "widgets/AppTheme.h"
 #include "widgets/MacTextStyle.h"
@@ -180,7 +181,7 @@ QString MacStatCard::spokenLabel(const Content &content)
     QString label = content.title;
     if (content.scopeLabel)
         label += QStringLiteral(", ") + *content.scopeLabel;
-    label += QStringLiteral(": ") + content.value;
+    label = L10n::label_value(label, content.value);
     if (content.comparison.isEmpty())
         return label;
     label += QStringLiteral(". ") + content.comparison;

@@ -12,12 +12,14 @@ void StoreErrorAlert::show(QWidget *anchor, const QString &localizedText)
     showAlert(anchor, L10n::mac_save_failed_title(), localizedText);
 }
 
-void StoreErrorAlert::showAlert(QWidget *anchor, const QString &title, const QString &detail)
+namespace {
+
+void openBox(QWidget *anchor, const QString &title, const QString &detail, QMessageBox::Icon icon)
 {
     auto *box = new QMessageBox(anchor ? anchor->window() : nullptr);
     box->setObjectName(QStringLiteral("storeErrorAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
+    box->setIcon(icon);
     box->setWindowModality(Qt::WindowModal);
     box->setTextFormat(Qt::PlainText);
     box->setText(title);
@@ -25,6 +27,18 @@ void StoreErrorAlert::showAlert(QWidget *anchor, const QString &title, const QSt
         box->setInformativeText(detail);
     box->addButton(L10n::ok(), QMessageBox::AcceptRole);
     box->open();
+}
+
+} // namespace
+
+void StoreErrorAlert::showAlert(QWidget *anchor, const QString &title, const QString &detail)
+{
+    openBox(anchor, title, detail, QMessageBox::Warning);
+}
+
+void StoreErrorAlert::showInformation(QWidget *anchor, const QString &title, const QString &detail)
+{
+    openBox(anchor, title, detail, QMessageBox::Information);
 }
 
 void StoreErrorAlert::show(QWidget *anchor, const StoreFailure &failure)

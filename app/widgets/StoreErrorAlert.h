@@ -13,6 +13,9 @@ class StoreErrorAlert
 public:
     // Any alert of the window: a title and, when not empty, a detail line.
     static void showAlert(QWidget *anchor, const QString &title, const QString &detail);
+    // The same window-modal box for news that is no failure (a restore's summary): the
+    // information icon, not the warning.
+    static void showInformation(QWidget *anchor, const QString &title, const QString &detail);
     static void show(QWidget *anchor, const QString &localizedText);
     static void show(QWidget *anchor, const StoreFailure &failure);
     // Shows the store's last failure when there is one; true when it did.

@@ -1,6 +1,7 @@
 #include "widgets/TimeSeriesChart.h"
 
 #include "core/CalendarDates.h"
+#include "localization/MoneyText.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -31,7 +32,10 @@ TimeSeriesChart::TimeSeriesChart(QWidget *parent)
     c->setBackgroundRoundness(0);
     c->setMargins(QMargins(0, 4, 4, 0));
     c->layout()->setContentsMargins(0, 0, 0, 0);
+    // The values are euros: their labels take the separators of the money texts beside
+    // the chart ("3.000" in every language), without the cents.
     c->setLocalizeNumbers(true);
+    c->setLocale(MoneyText::locale());
     c->addAxis(m_timeAxis, Qt::AlignBottom);
     c->addAxis(m_valueAxis, Qt::AlignLeft);
     m_timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);

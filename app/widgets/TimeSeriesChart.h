@@ -16,7 +16,8 @@ class QLineSeries;
 class QValueAxis;
 
 // A line chart over time: one line per series with its points marked, a time axis
-// labelled where the caller says, a value axis that follows the values. With the brush
+// labelled where the caller says, a value axis of euros that follows the values, its
+// labels with the money texts' separators (MoneyText::locale()) whatever the language. With the brush
 // on, a drag across the plot (4 pixels at least) shades the range under it and reports
 // it when the button is released; a double-click asks to clear the range. The legend is
 // the caller's (ChartLegend), so that it can sit where the page wants it. GUI thread.
@@ -55,7 +56,7 @@ public:
     void setLines(const QList<Line> &lines);
     // The time axis from `fromMs` to `toMs` with these labels (ascending).
     void setTimeAxis(qint64 fromMs, qint64 toMs, const QList<Label> &labels, Placement placement);
-    // printf form of the value labels ("%.0f"), in the chart's locale.
+    // printf form of the value labels ("%.0f"), in the money texts' separators.
     void setValueLabelFormat(const QString &format);
     void setBrushEnabled(bool enabled) { m_brushEnabled = enabled; }
 

@@ -19,6 +19,12 @@ QStringView trimSpacesAndTabs(QStringView text)
     return text.sliced(start, end - start);
 }
 
+QString actionText(const QString &name)
+{
+    QString text = name;
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 QFont scaled(QFont font, double factor, QFont::Weight weight)
 {
     if (font.pointSizeF() > 0)

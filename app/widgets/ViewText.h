@@ -14,6 +14,9 @@ namespace ViewText {
 
 // Without spaces and tabs at either end; line breaks stay.
 QStringView trimSpacesAndTabs(QStringView text);
+// A name from the data ("Restaurants & Bars") as the text of a menu item or button, which
+// would take "&" for the mark of a shortcut letter.
+QString actionText(const QString &name);
 // The font at `factor` times its size, with `weight`.
 QFont scaled(QFont font, double factor, QFont::Weight weight);
 // A flat button drawn as a link.

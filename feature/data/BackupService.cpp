@@ -603,7 +603,7 @@ BackupResult<QByteArray> encoded(const StoreResult<BackupDocument> &document)
     if (!bytes)
         return BackupError::store(StoreError(StoreError::Kind::fetchFailed,
                                              QStringLiteral("a value of the ledger cannot be written to a backup"),
-                                             QStringLiteral("backup_import_failed")));
+                                             QStringLiteral("backup_export_value_unwritable")));
     return std::move(*bytes);
 }
 

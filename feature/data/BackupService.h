@@ -32,7 +32,7 @@ class TransactionStore;
 // whose identity is stored already, or came earlier in the same backup, is counted
 // skipped, as are net-worth items and learned rules of an unknown category. A value
 // that cannot be written (a date beyond year 9999, a NaN) fails the export as a store
-// error with the backup's failure text.
+// error that says so ("backup_export_value_unwritable").
 //
 // Thread: made and used on the thread of `context` (the GUI thread), as are the settings.
 // The *InPool operations read or write the store on a context of the thread pool's own

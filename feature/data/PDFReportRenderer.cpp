@@ -2,7 +2,9 @@
 
 #include "core/CalendarDates.h"
 #include "data/CSVExportService.h"
+#include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 #include "model/TransactionCategory.h"
 
@@ -75,7 +77,13 @@ public:
             painter.setPen(colour);
             m_colour = colour;
         }
-        painter.drawText(QPointF(x, cursor + font.pointSizeF()), text);
+        // The report's two faces have no narrow no-break space (ICU's before "PM", between
+        // French thousands): the plain no-break space keeps the words together without
+        // pulling in a third face.
+        if (text.contains(QChar(0x202F)))
+            painter.drawText(QPointF(x, cursor + font.pointSizeF()), QString(text).replace(QChar(0x202F), QChar(0x00A0)));
+        else
+            painter.drawText(QPointF(x, cursor + font.pointSizeF()), text);
     }
 
     void rule(double y)
@@ -180,7 +188,6 @@ QByteArray PDFReportRenderer::render(const QList<Transaction> &transactions, con
     const Palette &colours = palette();
     const QLocale locale = L10n::activeLocale();
     const QTimeZone calendar = CalendarDates::current();
-    auto day = [&](const QDateTime &date) { return CalendarDates::localDate(date, calendar); };
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -201,15 +208,13 @@ QByteArray PDFReportRenderer::render(const QList<Transaction> &transactions, con
         double cursor = top;
         draw.text(L10n::app_name(), left, cursor, fonts.title, colours.accent);
         cursor += 28;
-        const QDateTime local = generatedAt.toTimeZone(calendar);
-        draw.text(locale.toString(local.date(), QStringLiteral("d MMMM yyyy")) + u' '
-                      + locale.toString(local.time(), QLocale::ShortFormat),
+        draw.text(LocaleText::longDate(generatedAt, calendar) + u' '
+                      + IcuFormat::date(generatedAt, u"jmm", locale, calendar),
                   left, cursor, fonts.line, colours.secondary);
         cursor += 14;
         if (!rows.isEmpty()) {
-            const QString format = QStringLiteral("d MMM yyyy");
-            draw.text(locale.toString(day(rows.last().date()), format) + QStringLiteral(" \u2013 ")
-                          + locale.toString(day(rows.first().date()), format),
+            draw.text(LocaleText::mediumDate(rows.last().date(), calendar) + QStringLiteral(" \u2013 ")
+                          + LocaleText::mediumDate(rows.first().date(), calendar),
                       left, cursor, fonts.line, colours.secondary);
             cursor += 14;
         }
@@ -266,8 +271,7 @@ QByteArray PDFReportRenderer::render(const QList<Transaction> &transactions, con
             QHash<TransactionCategory, QString> categoryNames;
             for (const Transaction &row : rows) {
                 cursor = draw.room(cursor, 18, fonts);
-                draw.text(locale.toString(day(row.date()), QLocale::ShortFormat), 40, cursor, fonts.cell,
-                          colours.primary);
+                draw.text(LocaleText::mediumDate(row.date(), calendar), 40, cursor, fonts.cell, colours.primary);
                 draw.text(cellText(row.merchantKey()), 120, cursor, fonts.cell, colours.primary);
                 QString categoryName = QStringLiteral("\u2014");
                 if (const auto category = row.category()) {

@@ -8,6 +8,7 @@
 #include "core/LatestRun.h"
 #include "guidance/GuidanceMath.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -188,9 +189,8 @@ Component FinancialHealthService::spendingControlComponent(const QList<Transacti
     else if (difference <= previous * *Decimal::parse(u"0.3"))
         score = 40;
     const qint64 percent = guidance::percent(difference, previous).value_or(0);
-    // ASCII sign and digits whatever the language: "+12%", "+0%", "-20%".
-    const QString change = (percent >= 0 ? QStringLiteral("+") : QString()) + QString::number(percent)
-        + QLatin1Char('%');
+    // Always signed, in the language's percentages: "+12%", "+0%", "-20%", "+12 %".
+    const QString change = LocaleText::signedWholePercent(percent);
     Component component{Kind::spendingControl, score, weight, L10n::health_vs_prev(change),
                         score < 100 ? std::optional<QString>(L10n::tip_spending_high()) : std::nullopt,
                         L10n::health_basis_control(20)};

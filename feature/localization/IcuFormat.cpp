@@ -7,6 +7,8 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -55,6 +57,24 @@ icu::SimpleDateFormat *dateFormatter(QStringView skeleton, const QLocale &locale
     return cache.emplace(std::move(key), std::move(formatter)).first->second.get();
 }
 
+// A plain number's formatter (grouping, the fraction digits asked, half-even), one per
+// locale, digits and thread: settling its options reads CLDR data.
+const icu::number::LocalizedNumberFormatter &plainNumberFormatter(const QLocale &locale, int minFraction, int maxFraction)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::number::LocalizedNumberFormatter>> cache;
+    std::string key = IcuFormat::localeName(locale).toStdString() + '|' + std::to_string(minFraction) + '|'
+        + std::to_string(maxFraction);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        auto formatter = std::make_unique<icu::number::LocalizedNumberFormatter>(
+            icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                .precision(icu::number::Precision::minMaxFraction(minFraction, maxFraction))
+                .roundingMode(UNUM_ROUND_HALFEVEN));
+        found = cache.emplace(std::move(key), std::move(formatter)).first;
+    }
+    return *found->second;
+}
+
 } // namespace
 
 QByteArray IcuFormat::localeName(const QLocale &locale)
@@ -74,16 +94,68 @@ QString IcuFormat::date(const QDateTime &instant, QStringView skeleton, const QL
     return fromIcu(out);
 }
 
-QString IcuFormat::percent(double ratio, const QLocale &locale)
+QString IcuFormat::datePattern(QStringView skeleton, const QLocale &locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale(locale), status));
+    if (U_FAILURE(status))
+        return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+    return U_SUCCESS(status) ? fromIcu(pattern) : QString();
+}
+
+QString IcuFormat::percent(double ratio, const QLocale &locale, int maxFraction)
+{
+    if (!std::isfinite(ratio))
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString out = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                                       .unit(icu::MeasureUnit::getPercent())
+                                       .scale(icu::number::Scale::powerOfTen(2))
+                                       .precision(icu::number::Precision::maxFraction(std::clamp(maxFraction, 0, 6)))
+                                       .roundingMode(UNUM_ROUND_HALFEVEN)
+                                       .formatDouble(ratio, status)
+                                       .toString(status);
+    return U_SUCCESS(status) ? fromIcu(out) : QString();
+}
+
+QString IcuFormat::signedPercent(double ratio, const QLocale &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString out = icu::number::NumberFormatter::withLocale(icuLocale(locale))
                                        .unit(icu::MeasureUnit::getPercent())
                                        .scale(icu::number::Scale::powerOfTen(2))
                                        .precision(icu::number::Precision::integer())
-                                       .roundingMode(UNUM_ROUND_HALFEVEN)
+                                       .roundingMode(UNUM_ROUND_DOWN)
+                                       .sign(UNUM_SIGN_ALWAYS)
                                        .formatDouble(ratio, status)
                                        .toString(status);
+    return U_SUCCESS(status) ? fromIcu(out) : QString();
+}
+
+QString IcuFormat::megabytes(double megabytes, const QLocale &locale)
+{
+    if (!std::isfinite(megabytes))
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString out = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                                       .unit(icu::MeasureUnit::getMegabyte())
+                                       .unitWidth(UNUM_UNIT_WIDTH_SHORT)
+                                       .precision(icu::number::Precision::fixedFraction(1))
+                                       .roundingMode(UNUM_ROUND_HALFEVEN)
+                                       .formatDouble(megabytes, status)
+                                       .toString(status);
+    return U_SUCCESS(status) ? fromIcu(out) : QString();
+}
+
+QString IcuFormat::decimal(double value, int minFraction, int maxFraction, const QLocale &locale)
+{
+    if (!std::isfinite(value))
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString out =
+        plainNumberFormatter(locale, minFraction, maxFraction).formatDouble(value, status).toString(status);
     return U_SUCCESS(status) ? fromIcu(out) : QString();
 }
 
@@ -115,20 +187,10 @@ QString IcuFormat::currency(const Decimal &amount, QStringView currencyCode, con
 
 QString IcuFormat::number(const Decimal &amount, int minFraction, int maxFraction, const QLocale &locale)
 {
-    thread_local std::unordered_map<std::string, std::unique_ptr<icu::number::LocalizedNumberFormatter>> cache;
-    std::string key = localeName(locale).toStdString() + '|' + std::to_string(minFraction) + '|'
-        + std::to_string(maxFraction);
-    auto found = cache.find(key);
-    if (found == cache.end()) {
-        auto formatter = std::make_unique<icu::number::LocalizedNumberFormatter>(
-            icu::number::NumberFormatter::withLocale(icuLocale(locale))
-                .precision(icu::number::Precision::minMaxFraction(minFraction, maxFraction))
-                .roundingMode(UNUM_ROUND_HALFEVEN));
-        found = cache.emplace(std::move(key), std::move(formatter)).first;
-    }
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray digits = amount.toString().toLatin1();
-    const icu::UnicodeString out = found->second->formatDecimal(icu::StringPiece(digits.constData(), digits.size()), status)
+    const icu::UnicodeString out = plainNumberFormatter(locale, minFraction, maxFraction)
+                                       .formatDecimal(icu::StringPiece(digits.constData(), digits.size()), status)
                                        .toString(status);
     return U_SUCCESS(status) ? fromIcu(out) : QString();
 }

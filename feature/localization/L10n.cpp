@@ -2,9 +2,11 @@
 
 #include "core/Clock.h"
 #include "localization/L10nBundle.h"
+#include "localization/LocaleText.h"
 #include "localization/PluralChoice.h"
 #include "localization/TextFormat.h"
 
+#include <algorithm>
 
 static const QString separator = QStringLiteral(" \u00B7 ");
 
@@ -16,6 +18,13 @@ QString L10n::string(QStringView key)
     return key.toString();
 }
 
+// The sign before a fraction in the language's numbers; one character, else a full stop.
+static QChar decimalPoint(const QLocale &language)
+{
+    const QString point = language.decimalPoint();
+    return point.size() == 1 ? point.front() : QChar(u'.');
+}
+
 QString L10n::format(QStringView key, const QVariantList &args)
 {
     // A key with counts takes the form that its counts choose.
@@ -23,11 +32,24 @@ QString L10n::format(QStringView key, const QVariantList &args)
         QList<qint64> values;
         for (const int position : counts)
             values.append(args.value(position).toLongLong());
+        // A count reads with the language's grouping ("100.015 transacties"); any other
+        // whole number (a year, an age, a line number) stays plain digits.
+        const QLocale language(L10nBundle::module().preferredLocalization());
+        QVariantList shown = args;
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            if (counts[i] < shown.size() && TextFormat::isWholeNumber(shown[counts[i]]))
+                shown[counts[i]] = LocaleText::count(values[i], language);
+        }
         // A missing key is its own format: a plain key holds no placeholder, so the
         // arguments drop out; an interpolated key ("%lld selected") takes them.
-        return TextFormat::apply(string(PluralChoice::formKey(key, values)), args);
+        return TextFormat::apply(string(PluralChoice::formKey(key, values)), shown, decimalPoint(language));
     }
-    return TextFormat::apply(string(key), args);
+    const bool anyDouble = std::any_of(args.cbegin(), args.cend(), [](const QVariant &arg) {
+        return arg.metaType().id() == QMetaType::Double || arg.metaType().id() == QMetaType::Float;
+    });
+    if (!anyDouble)
+        return TextFormat::apply(string(key), args);
+    return TextFormat::apply(string(key), args, decimalPoint(QLocale(L10nBundle::module().preferredLocalization())));
 }
 
 QLocale L10n::activeLocale()
@@ -70,9 +92,9 @@ QString L10n::applySimilarConfirm(qint64 count)
 
 QString L10n::backup_import_summary(qint64 inserted, qint64 skipped)
 {
-    // The counts reach the text as digits, so they choose the form here.
+    // The counts reach the text as grouped digits, so they choose the form here.
     return format(PluralChoice::formKey(u"backup_import_summary", {inserted, skipped}),
-                  {QString::number(inserted), QString::number(skipped)});
+                  {LocaleText::count(inserted), LocaleText::count(skipped)});
 }
 
 QString L10n::insight_spending_up(qint64 percent, const QString &amount, const QString &monthLabel,

@@ -15,6 +15,11 @@ const QLocale &belgianDutch()
 
 } // namespace
 
+const QLocale &MoneyText::locale()
+{
+    return belgianDutch();
+}
+
 QString MoneyText::euroFormatted(const Decimal &amount)
 {
     const QString text = IcuFormat::currency(amount, u"EUR", belgianDutch());

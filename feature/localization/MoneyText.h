@@ -2,6 +2,7 @@
 
 #include "core/Decimal.h"
 
+#include <QLocale>
 #include <QString>
 
 // The one euro text of the program, in the Belgian Dutch form whatever the language of
@@ -21,6 +22,10 @@ public:
     static QString euroFormatted(const Decimal &amount);
     // The sign is left to the caller.
     static EurosAndCents euroWithCents(const Decimal &amount);
+    // The locale of that format (Belgian Dutch): the separators of an amount offered for
+    // editing, of a money field's placeholder and of a money chart's axis, so that they
+    // read as the euro texts beside them.
+    static const QLocale &locale();
 
     MoneyText() = delete;
 };

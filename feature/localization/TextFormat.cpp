@@ -222,7 +222,7 @@ static QString writeInteger(const Conversion &c, const QVariant &arg)
     return pad(noZeroPad, signFor(c, negative), digits, true);
 }
 
-static QString writeDouble(const Conversion &c, const QVariant &arg)
+static QString writeDouble(const Conversion &c, const QVariant &arg, QChar decimalPoint)
 {
     double d;
     if (isFloating(arg) || isIntegral(arg))
@@ -256,6 +256,8 @@ static QString writeDouble(const Conversion &c, const QVariant &arg)
         body = QString::number(magnitude, letter, precision);
     if (c.letter.isUpper())
         body = body.toUpper();
+    if (decimalPoint != u'.')
+        body.replace(u'.', decimalPoint);
     return pad(c, signFor(c, negative), body, true);
 }
 
@@ -271,7 +273,12 @@ static QString writeText(const Conversion &c, const QVariant &arg)
     return pad(c, QString(), text, false);
 }
 
-QString TextFormat::apply(QStringView format, const QVariantList &args)
+bool TextFormat::isWholeNumber(const QVariant &arg)
+{
+    return isIntegral(arg);
+}
+
+QString TextFormat::apply(QStringView format, const QVariantList &args, QChar decimalPoint)
 {
     QString out;
     out.reserve(format.size() + 16 * args.size());
@@ -305,7 +312,7 @@ QString TextFormat::apply(QStringView format, const QVariantList &args)
                 out += writeInteger(*c, arg);
                 break;
             case Kind::Double:
-                out += writeDouble(*c, arg);
+                out += writeDouble(*c, arg, decimalPoint);
                 break;
             case Kind::Text:
                 out += writeText(*c, arg);

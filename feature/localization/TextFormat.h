@@ -39,6 +39,10 @@ public:
         bool hasEscapedPercent = false; // "%%"
     };
 
-    static QString apply(QStringView format, const QVariantList &args);
+    // `decimalPoint` is the sign between a double's whole part and its fraction (the
+    // language's: "12,5" in Dutch); digits are never grouped.
+    static QString apply(QStringView format, const QVariantList &args, QChar decimalPoint = u'.');
     static Scan scan(QStringView format);
+    // Whether the argument is written as a whole number (any integer type).
+    static bool isWholeNumber(const QVariant &arg);
 };

@@ -80,6 +80,11 @@ QString detail(ErasableDataKind kind)
     return L10n::string(row(kind).detailKey);
 }
 
+QString countText(ErasableDataKind kind, qint64 count)
+{
+    return L10n::format(row(kind).titleKey.toString() + QStringLiteral("_count"), {count});
+}
+
 QString iconName(ErasableDataKind kind)
 {
     return row(kind).iconName.toString();

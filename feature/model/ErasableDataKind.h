@@ -36,6 +36,9 @@ QString titleKey(ErasableDataKind kind);
 QString detailKey(ErasableDataKind kind);
 QString title(ErasableDataKind kind);
 QString detail(ErasableDataKind kind);
+// A number of records of the kind, in the language's plural and grouping ("1 learned rule",
+// "100.015 transacties"): the text of the title key followed by "_count".
+QString countText(ErasableDataKind kind, qint64 count);
 // The kind's symbol name.
 QString iconName(ErasableDataKind kind);
 // What erasing the kind leaves dangling, for the erase sheet: only accounts and custom

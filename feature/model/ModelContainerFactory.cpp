@@ -191,6 +191,11 @@ void ModelContainerFactory::setLastCloudSyncError(std::optional<QString> error)
     state().lastCloudSyncError = std::move(error);
 }
 
+bool ModelContainerFactory::isCloudMirrorAvailable()
+{
+    return state().mirror && state().mirror->isAvailable();
+}
+
 void ModelContainerFactory::setCloudSyncSetting(std::shared_ptr<CloudSyncSetting> setting)
 {
     state().setting = setting ? std::move(setting) : std::make_shared<StandardCloudSyncSetting>();

@@ -51,6 +51,9 @@ public:
     static void setCloudSyncActive(bool active);
     static std::optional<QString> lastCloudSyncError();
     static void setLastCloudSyncError(std::optional<QString> error);
+    // Whether this system has a cloud mirror to sync with (none on Linux): without one,
+    // the ledger is kept on this computer only, whatever the setting says.
+    static bool isCloudMirrorAvailable();
 
     // The program's data folder: $TILLWISE_HOME when set, else the application data folder.
     static QString dataFolder();

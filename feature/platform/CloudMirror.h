@@ -13,4 +13,6 @@ class CloudMirror
 public:
     virtual ~CloudMirror();
     virtual StoreResult<void> attach(ModelContainer &container, const QString &cloudContainerIdentifier) = 0;
+    // Whether this system has a cloud mirror at all; false where attaching can never work.
+    virtual bool isAvailable() const { return true; }
 };

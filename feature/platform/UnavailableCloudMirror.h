@@ -8,4 +8,5 @@ class UnavailableCloudMirror final : public CloudMirror
 {
 public:
     StoreResult<void> attach(ModelContainer &container, const QString &cloudContainerIdentifier) override;
+    bool isAvailable() const override { return false; }
 };

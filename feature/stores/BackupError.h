@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// Why a backup could not be written or restored. Carries no text: the caller picks the
-// words ("backup_import_newer" for a newer version, "backup_import_failed" otherwise).
+// Why a backup could not be written or restored, with the words the user reads for each
+// of the two (a value; any thread).
 class BackupError
 {
 public:
@@ -24,6 +24,13 @@ public:
     Kind kind() const { return m_kind; }
     qint64 version() const { return m_version; }
     const std::optional<StoreError> &storeError() const { return m_storeError; }
+
+    // Why a restore failed: "backup_import_newer" for a newer version, the store's own
+    // cause for a failed read or save (no room left, read-only, locked…), and
+    // "backup_import_failed" (check that the file is a backup) for the rest.
+    QString restoreFailureDescription() const;
+    // Why no backup could be made: "mac_export_failed" with the store's cause.
+    QString backupFailureDescription() const;
 
     bool operator==(const BackupError &other) const { return m_kind == other.m_kind && m_version == other.m_version; }
 

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestMacAccountEditor : public QObject
@@ -106,7 +107,8 @@ private Q_SLOTS:
         const BankAccount before = existingAccount();
         QPointer<MacAccountEditor> editor = open(before);
         QCOMPARE(editor->nameField()->text(), before.name());
-        QCOMPARE(editor->balanceField()->text(), QStringLiteral("1,500"));
+        // In the separators of the euro texts, whatever the language.
+        QCOMPARE(editor->balanceField()->text(), QStringLiteral("1.500"));
         editor->nameField()->setText(QStringLiteral("Gezamenlijk"));
         QVERIFY(editor->save());
         const BankAccount after = stored(before.id());
@@ -156,7 +158,7 @@ private Q_SLOTS:
         account.setStartingBalance(*Decimal::parse(QStringLiteral("12.345")));
         QVERIFY(m_fixture->store().bankAccountStore().upsert(account).ok());
         QPointer<MacAccountEditor> editor = open(stored(account.id()));
-        QCOMPARE(editor->balanceField()->text(), QStringLiteral("12.34"));
+        QCOMPARE(editor->balanceField()->text(), QStringLiteral("12,34"));
         QVERIFY(editor->save());
         QCOMPARE(stored(account.id()).startingBalance(), *Decimal::parse(QStringLiteral("12.345")));
     }
@@ -186,8 +188,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");  // "" = the bank's name, checked not empty
         QTest::newRow("blank") << "   " << "" << false << false << "";
         QTest::newRow("valid, name empty") << "BE21 0012 3456 7803" << "" << true << true << "";
-        QTest::newRow("valid, name typed") << "BE21 0012 3456 7803" << "Mine" << true << true
-                                           << L10n::iban_valid_unknown_bank();
+        // The bank is shown whatever the name field holds.
+        QTest::newRow("valid, name typed") << "BE21 0012 3456 7803" << "Mine" << true << true << "";
+        QTest::newRow("KBC, name typed") << "BE36 7340 1234 5681" << "Zichtrekening" << true << true << "KBC Bank";
+        QTest::newRow("valid, bank unknown") << "BE68 5390 0754 7034" << "Mine" << true << true
+                                             << L10n::iban_valid_unknown_bank();
         QTest::newRow("checksum") << "BE69 5390 0754 7034" << "" << true << false << L10n::iban_checksum_failed();
         QTest::newRow("too short") << "BE68" << "" << true << false << L10n::iban_bad_length();
     }
@@ -198,7 +203,7 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         QFETCH(bool, ok);
         QFETCH(QString, text);
-        const auto feedback = MacAccountEditor::ibanFeedback(number, name);
+        const auto feedback = MacAccountEditor::ibanFeedback(number);
         QCOMPARE(feedback.has_value(), shown);
         if (!shown)
             return;
@@ -215,6 +220,53 @@ private Q_SLOTS:
         QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("accountIbanIcon"))->property("symbol").toString(),
                  ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"));
         QVERIFY(editor->saveButton()->isEnabled() || name.isEmpty());
+    }
+
+    // The bank the IBAN names is kept with the account while it has no bank source of its
+    // own; one it has stays.
+    void theRecognisedBankIsSavedAsItsSource_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<BankSource>("current");
+        QTest::addColumn<BankSource>("saved");
+        QTest::newRow("KBC, none chosen") << "BE36 7340 1234 5681" << BankSource::unknown << BankSource::kbc;
+        QTest::newRow("ING, none chosen") << "BE35 3101 2345 6737" << BankSource::unknown << BankSource::ing;
+        QTest::newRow("one chosen stays") << "BE36 7340 1234 5681" << BankSource::belfius << BankSource::belfius;
+        QTest::newRow("bank not in the directory") << "BE68 5390 0754 7034" << BankSource::unknown << BankSource::unknown;
+        QTest::newRow("invalid") << "BE37 7340 1234 5681" << BankSource::unknown << BankSource::unknown;
+    }
+    void theRecognisedBankIsSavedAsItsSource()
+    {
+        QFETCH(QString, number);
+        QFETCH(BankSource, current);
+        QFETCH(BankSource, saved);
+        QCOMPARE(MacAccountEditor::bankSourceFor(number, current), saved);
+        if (current != BankSource::unknown)
+            return;
+        QPointer<MacAccountEditor> editor = open();
+        editor->nameField()->setText(QStringLiteral("Zichtrekening"));
+        editor->numberField()->setText(number);
+        QCOMPARE(editor->account().bankSource(), saved);
+        QVERIFY(editor->save());
+        const QList<BankAccount> accounts = m_fixture->store().bankAccountStore().allAccounts();
+        QCOMPARE(accounts.size(), 1);
+        QCOMPARE(accounts.first().bankSource(), saved);
+    }
+
+    // The hint's own example is an IBAN whose bank the directory knows.
+    void theHintsExampleNamesAKnownBank()
+    {
+        // Its groups are held together by no-break spaces, so that a line never breaks inside it.
+        static const QRegularExpression example(u"BE\\d{2}(?:\\x{00A0}\\d{4}){3}"_qs);
+        for (const QString &language : {u"en"_qs, u"nl"_qs, u"fr"_qs, u"de"_qs}) {
+            QLocale::setDefault(QLocale(language));
+            const QRegularExpressionMatch found = example.match(L10n::mac_account_iban_footer());
+            QVERIFY2(found.hasMatch(), qPrintable(language));
+            const auto feedback = MacAccountEditor::ibanFeedback(found.captured().replace(QChar(0x00A0), u' '));
+            QVERIFY(feedback && feedback->ok);
+            QVERIFY2(feedback->text != L10n::iban_valid_unknown_bank(), qPrintable(found.captured()));
+        }
+        QLocale::setDefault(QLocale::system());
     }
 
     void balanceTextReadsBack_data()

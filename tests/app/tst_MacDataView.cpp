@@ -5,15 +5,29 @@
 #include "model/SavingsGoalEntity.h"
 #include "localization/L10n.h"
 #include "sections/MacDataView.h"
+#include "stores/BackupServicing.h"
 #include "stores/TransactionStore.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+// Every backup and restore fails with one error, as a store that cannot read or save would.
+class FailingBackups final : public BackupServicing
+{
+public:
+    explicit FailingBackups(BackupError error) : m_error(std::move(error)) {}
+    BackupResult<QByteArray> exportData(const QDateTime &) override { return m_error; }
+    BackupResult<BackupImportSummary> importData(const QByteArray &) override { return m_error; }
+
+private:
+    BackupError m_error;
+};
 
 struct DataSection
 {
@@ -21,10 +35,13 @@ struct DataSection
     std::unique_ptr<MacDataView> view;
     QString nextPath;
 
-    DataSection()
+    explicit DataSection(std::optional<BackupError> failure = std::nullopt)
     {
         TransactionStore::Services services;
-        services.backup = std::make_shared<BackupService>(fixture.context(), fixture.settings());
+        if (failure)
+            services.backup = std::make_shared<FailingBackups>(*failure);
+        else
+            services.backup = std::make_shared<BackupService>(fixture.context(), fixture.settings());
         fixture.store = std::make_unique<TransactionStore>(fixture.context(), fixture.settings(), services);
         MacDataView::setPathChooser([this](QWidget *, bool, const QString &) { return nextPath; });
     }
@@ -81,10 +98,10 @@ private Q_SLOTS:
         section.fixture.context().insert(rule);
         QVERIFY(section.fixture.context().save().ok());
         MacDataView &view = section.open();
-        QCOMPARE(view.chipTexts(), (QStringList{QStringLiteral("8 ") + L10n::erase_kind_transactions(),
-                                                QStringLiteral("1 ") + L10n::erase_kind_bank_accounts(),
-                                                QStringLiteral("1 ") + L10n::erase_kind_learned_rules(),
-                                                QStringLiteral("1 ") + L10n::erase_kind_savings_goals()}));
+        QCOMPARE(view.chipTexts(), (QStringList{L10n::erase_kind_transactions_count(8),
+                                                L10n::erase_kind_bank_accounts_count(1),
+                                                L10n::erase_kind_learned_rules_count(1),
+                                                L10n::erase_kind_savings_goals_count(1)}));
         QCOMPARE(view.chipRowCount(width), rows);
         QVERIFY(view.eraseButton()->isEnabled());
     }
@@ -99,7 +116,7 @@ private Q_SLOTS:
         MacDataView &view = section.open();
         QCOMPARE(view.chipTexts().size(), 2);
         QVERIFY(section.fixture.store->eraseUserData({ErasableDataKind::learnedRules}).ok());
-        QCOMPARE(view.chipTexts(), QStringList{QStringLiteral("8 ") + L10n::erase_kind_transactions()});
+        QCOMPARE(view.chipTexts(), QStringList{L10n::erase_kind_transactions_count(8)});
     }
 
     void aRefusedRestoreSaysWhy_data()
@@ -155,6 +172,86 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(section.nextPath) & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
         view.restoreBackup();
         QCOMPARE(section.await(shown), L10n::backup_import_summary(0, 8));
+    }
+
+    // A restore that fails in the store says the store's own cause (no room, read-only,
+    // locked), not that the file might be no backup; one of no backup says that.
+    void aFailedRestoreSaysItsCause_data()
+    {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<bool>("isStore");
+        QTest::newRow("disk full") << int(StoreError::Cause::diskFull) << true;
+        QTest::newRow("read-only") << int(StoreError::Cause::readOnly) << true;
+        QTest::newRow("locked") << int(StoreError::Cause::locked) << true;
+        QTest::newRow("not a backup") << 0 << false;
+    }
+    void aFailedRestoreSaysItsCause()
+    {
+        QFETCH(int, cause);
+        QFETCH(bool, isStore);
+        const StoreError storeError(StoreError::Kind::saveFailed, StoreError::Cause(cause), QStringLiteral("disk I/O"),
+                                    QStringLiteral("/data/default.store"));
+        DataSection section(isStore ? BackupError::store(storeError) : BackupError::notABackup());
+        section.fixture.seed();
+        MacDataView &view = section.open();
+        QTemporaryDir dir;
+        section.nextPath = dir.filePath(QStringLiteral("in.json"));
+        QFile file(section.nextPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+        file.close();
+        QSignalSpy shown(&view, &MacDataView::messageShown);
+        view.restoreBackup();
+        const QString text = section.await(shown);
+        QCOMPARE(text, isStore ? storeError.localizedDescription() : L10n::backup_import_failed());
+        if (isStore)
+            QVERIFY(!text.contains(L10n::backup_import_failed()));
+    }
+
+    // A backup that cannot be made is a backup failure, under the backup's title.
+    void aBackupThatCannotBeMadeSaysWhy()
+    {
+        const StoreError storeError(StoreError::Kind::fetchFailed, StoreError::Cause::locked, QString(),
+                                    QStringLiteral("/data/default.store"));
+        DataSection section(BackupError::store(storeError));
+        section.fixture.seed();
+        MacDataView &view = section.open();
+        QTemporaryDir dir;
+        section.nextPath = dir.filePath(QStringLiteral("backup.json"));
+        QSignalSpy shown(&view, &MacDataView::messageShown);
+        view.writeBackup();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+        QCOMPARE(shown.first().value(0).toString(), L10n::backup_export());
+        QCOMPARE(shown.first().value(1).toString(), L10n::mac_export_failed(storeError.localizedReason()));
+        QVERIFY(!QFile::exists(section.nextPath));
+    }
+
+    // A restore's summary informs; a failure warns.
+    void aRestoredBackupIsNewsNotAWarning()
+    {
+        DataSection section;
+        section.fixture.seed();
+        QWidget window;
+        MacDataView &view = section.open();
+        view.setParent(&window);
+        QTemporaryDir dir;
+        section.nextPath = dir.filePath(QStringLiteral("backup.json"));
+        view.writeBackup();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isBusy(), 10000);
+        QSignalSpy shown(&view, &MacDataView::messageShown);
+        view.restoreBackup();
+        QCOMPARE(section.await(shown), L10n::backup_import_summary(0, 8));
+        auto *box = window.findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"));
+        QVERIFY(box);
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        delete box;
+        section.nextPath = dir.filePath(QStringLiteral("missing.json"));
+        view.restoreBackup();
+        QCOMPARE(section.await(shown), L10n::backup_import_failed());
+        box = window.findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"));
+        QVERIFY(box);
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        view.setParent(nullptr);
     }
 
     void aBackupThatCannotBeWrittenIsShown()

@@ -8,7 +8,9 @@
 #include "stores/FinancialEntityStore.h"
 #include "stores/SavingsGoalEdits.h"
 #include "widgets/MacEmptyState.h"
+#include "widgets/MacStatCard.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -105,6 +107,29 @@ private Q_SLOTS:
         QCOMPARE(stored.targetAmount, Decimal(12000));
         QCOMPARE(stored.currentAmount, Decimal(9100));
         QVERIFY(!view.showsMismatch());
+    }
+
+    // Months covered reads with the reader's decimal sign: "1.2" in English, "1,2" in
+    // Dutch and French.
+    void monthsCoveredInTheReadersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("months");
+        QTest::newRow("en") << "en" << "1.2";
+        QTest::newRow("nl") << "nl" << "1,2";
+        QTest::newRow("fr") << "fr" << "1,2";
+    }
+    void monthsCoveredInTheReadersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, months);
+        QLocale::setDefault(QLocale(language));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        LedgerViewFixture fixture;
+        QVERIFY(fixture.store->createSavingsGoal(fund("6000", "2400", 3), std::nullopt));
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        QVERIFY(view.income().setCustomMonthlyIncome(Decimal(2000)));
+        QCOMPARE(view.tile(1)->content().value, months);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -156,7 +157,8 @@ private Q_SLOTS:
         MacFIREView view(*fixture.store, fixture.scope);
         settle(view);
         QVERIFY(view.showsReady());
-        QCOMPARE(view.planField()->placeholderText(), QStringLiteral("833.33"));
+        // The placeholder reads as the euro texts beside it.
+        QCOMPARE(view.planField()->placeholderText(), QStringLiteral("833,33"));
         QCOMPARE(view.planDetectedText(), L10n::fire_plan_detected(MoneyText::euroFormatted(Decimal(83333) / Decimal(100))));
         QCOMPARE(view.planResultLabel(), L10n::fire_plan_with());
     }
@@ -185,6 +187,36 @@ private Q_SLOTS:
         QVERIFY(!view.planField()->styleSheet().isEmpty());
     }
 
+    // The labels inside the boxes take the reader's spacing: "Hausse annuelle : 5 %",
+    // "Âge actuel : 35", with no-break spaces.
+    void boxesReadInTheReadersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("raise");
+        QTest::addColumn<QString>("age");
+        const QString nb(QChar(0x00A0));
+        QTest::newRow("en") << "en" << "Yearly raise: 5%" << "Current age: 35";
+        QTest::newRow("fr") << "fr" << u"Hausse annuelle"_qs + nb + u": 5"_qs + nb + u"%"_qs
+                            << QString::fromUtf8("Âge actuel") + nb + u": 35"_qs;
+        QTest::newRow("nl") << "nl" << "Jaarlijkse verhoging: 5%" << "Huidige leeftijd: 35";
+    }
+    void boxesReadInTheReadersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, raise);
+        QFETCH(QString, age);
+        QLocale::setDefault(QLocale(language));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        LedgerViewFixture fixture;
+        seedSavings(fixture);
+        MacFIREView view(*fixture.store, fixture.scope);
+        settle(view);
+        view.raiseBox()->setValue(5);
+        view.currentAgeBox()->setValue(35);
+        QCOMPARE(view.raiseBox()->text(), raise);
+        QCOMPARE(view.currentAgeBox()->text(), age);
+    }
+
     void loadingDoesNotRewriteThePlan()
     {
         LedgerViewFixture fixture;
@@ -196,10 +228,10 @@ private Q_SLOTS:
         }
         MacFIREView view(*fixture.store, fixture.scope);
         settle(view);
-        QCOMPARE(view.planField()->text(), QStringLiteral("833.34"));
+        QCOMPARE(view.planField()->text(), QStringLiteral("833,34"));
         fixture.store->invalidateCaches();  // a new refresh token: the settings are made afresh
         settle(view);
-        QCOMPARE(view.planField()->text(), QStringLiteral("833.34"));
+        QCOMPARE(view.planField()->text(), QStringLiteral("833,34"));
         QCOMPARE(view.settings().plannedMonthlyContribution(), std::optional<Decimal>(plan));
         FIRESettingsStore reread(fixture.settings(), QString());
         QCOMPARE(reread.plannedMonthlyContribution(), std::optional<Decimal>(plan));

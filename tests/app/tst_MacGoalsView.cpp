@@ -161,6 +161,18 @@ private Q_SLOTS:
         goal.deadline = QDateTime(QDate(2025, 9, 14), QTime(12, 0));
         MacGoalEditor editor(goals.store(), std::nullopt, goal);
         QCOMPARE(editor.monthlyNeeded(), std::optional<Decimal>(Decimal(200)));
+        // "Needed per month" and its amount stand apart, not as "Needed per month€ 200,00".
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const QLabel *amount = editor.monthlyLine();
+        QLabel *label = nullptr;
+        for (QLabel *candidate : editor.findChildren<QLabel *>())
+            label = candidate->text() == L10n::mac_goal_monthly_needed() ? candidate : label;
+        QVERIFY(label && amount->isVisible());
+        const int labelEnd = label->mapTo(&editor, QPoint(label->contentsRect().left(), 0)).x()
+            + label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(amount->mapTo(&editor, QPoint(0, 0)).x() - labelEnd >= 8,
+                 qPrintable(QString::number(amount->mapTo(&editor, QPoint(0, 0)).x() - labelEnd)));
         editor.deadlineSwitch()->setChecked(false);
         QCOMPARE(editor.monthlyNeeded(), std::nullopt);
         QVERIFY(!editor.monthlyLine()->isVisibleTo(&editor));

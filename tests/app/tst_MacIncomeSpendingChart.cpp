@@ -5,8 +5,13 @@
 #include "widgets/TimeSeriesChart.h"
 
 #include <QApplication>
+#include <QCategoryAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using Component = CalendarDates::Component;
@@ -156,6 +161,58 @@ private Q_SLOTS:
         const Plot plot = plotFor(local(2025, 3, 1), std::nullopt, std::nullopt, rows, mine);
         QCOMPARE(plot.buckets.constLast().spending, Decimal(20));
         QCOMPARE(plot.buckets.constLast().income, Decimal(35));
+    }
+
+    // The value axis reads as the euro texts beside the chart, whatever the language; a
+    // month on the time axis has its year in full, so that it cannot pass for a day.
+    void axesReadAsMoneyAndMonths_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("month");
+        QTest::newRow("en") << "en" << "Jun 2025";
+        QTest::newRow("nl") << "nl" << "jun 2025";
+        QTest::newRow("fr") << "fr" << "juin 2025";
+        QTest::newRow("de") << "de" << "Juni 2025";
+    }
+    void axesReadAsMoneyAndMonths()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, month);
+        QLocale::setDefault(QLocale(language));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_GB"))); });
+        Shown shown;
+        const auto salary = [](int year, int monthOfYear) {
+            return Transaction(QUuid::createUuid(), local(year, monthOfYear, 10, 12), QStringLiteral("salary"),
+                               Decimal(3250), QStringLiteral("EUR"), std::nullopt, std::nullopt,
+                               TransactionCategory::salary, std::nullopt, std::nullopt, false, BankSource::unknown,
+                               local(year, monthOfYear, 10, 12));
+        };
+        QList<Transaction> rows;
+        for (int i = 0; i < 15; ++i)
+            rows.append(salary(2024 + (5 + i) / 12, (5 + i) % 12 + 1));
+        shown.card.setPlot(plotFor(local(2025, 8, 1), dayStart(2024, 6, 1), dayStart(2025, 8, 1), rows));
+        QCoreApplication::processEvents();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.card));
+        QCoreApplication::processEvents();
+        QVERIFY2(shown.card.chart()->timeAxis()->categoriesLabels().contains(month),
+                 qPrintable(shown.card.chart()->timeAxis()->categoriesLabels().join(u" | ")));
+        QStringList values;
+        for (QGraphicsItem *item : shown.card.chart()->scene()->items()) {
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible()) {
+                const QString label = text->toPlainText();
+                if (!label.isEmpty() && label.at(label.size() - 1).isDigit() && !label.contains(u' '))
+                    values.append(label);
+            }
+        }
+        // Whole euros grouped by full stops, as in "€ 3.250,00".
+        static const QRegularExpression money(u"^-?\\d{1,3}(\\.\\d{3})*$"_qs);
+        QVERIFY2(values.size() >= 3, qPrintable(values.join(u" | ")));
+        bool grouped = false;
+        for (const QString &value : std::as_const(values)) {
+            QVERIFY2(money.match(value).hasMatch(), qPrintable(value));
+            grouped = grouped || value.contains(u'.');
+        }
+        QVERIFY2(grouped, qPrintable(values.join(u" | ")));
     }
 
     void subtitleNamesThePeriod()

@@ -51,6 +51,7 @@ struct Backend
     QJsonObject row;
     QByteArray file;
     bool signedIn = true;
+    bool noVersions = false;  // the table holds no release yet
     int manifestReads = 0;
     LoopbackHttpServer server;
     LiveSupabaseClient client;
@@ -75,7 +76,7 @@ struct Backend
     {
         if (r.path() == "/rest/v1/model_versions") {
             ++manifestReads;
-            return {200, QJsonDocument(QJsonArray{row}).toJson()};
+            return {200, QJsonDocument(noVersions ? QJsonArray() : QJsonArray{row}).toJson()};
         }
         if (r.path() == "/functions/v1/model-download")
             return {200, QJsonDocument(QJsonObject{{u"download_url"_qs, server.url(u"/files/release.zip"_qs).toString()}}).toJson()};
@@ -181,6 +182,39 @@ private Q_SLOTS:
         QVERIFY(!f.section->findChild<QPushButton *>(u"modelCheckNow"_qs)->isEnabled());
         QCOMPARE(f.backend.manifestReads, 0);
         QVERIFY(f.error()->isHidden());
+    }
+
+    // A check that finds no release says so, and only that: not also "up to date".
+    void aFailedCheckIsOneStateWithOneText()
+    {
+        SectionFixture f;
+        f.backend.noVersions = true;
+        f.open();
+        f.appear();
+        QCOMPARE(f.page(), u"modelStatus"_qs);
+        QVERIFY(f.updates().lastError());
+        QVERIFY(f.error()->isVisible());
+        QCOMPARE(f.error()->text(), f.updates().lastError()->errorDescription());
+        QVERIFY(!f.section->findChild<QLabel *>(u"modelStatusText"_qs)->isVisible());
+        QVERIFY(f.section->findChild<QPushButton *>(u"modelCheckNow"_qs)->isEnabled());
+        // A later check that works shows the status alone again.
+        f.backend.noVersions = false;
+        f.backend.row.insert(u"version"_qs, u"4.6.1"_qs);
+        f.section->findChild<QPushButton *>(u"modelCheckNow"_qs)->click();
+        QTRY_VERIFY(!f.updates().isChecking() && !f.updates().lastError());
+        QCOMPARE(f.page(), u"modelStatus"_qs);
+        QVERIFY(f.section->findChild<QLabel *>(u"modelStatusText"_qs)->isVisible());
+        QCOMPARE(f.text(u"modelStatusText"_qs), L10n::mac_model_up_to_date());
+        QVERIFY(f.error()->isHidden());
+    }
+
+    void sizeInTheReadersLanguage()
+    {
+        QLocale::setDefault(QLocale(u"fr"_qs));
+        QCOMPARE(MacModelUpdateSection::sizeText(12.34), u"12,3"_qs + QChar(0x202F) + u"Mo"_qs);
+        QLocale::setDefault(QLocale(u"nl"_qs));
+        QCOMPARE(MacModelUpdateSection::sizeText(12.34), u"12,3 MB"_qs);
+        QLocale::setDefault(QLocale(u"en"_qs));
     }
 
     void offersTheNewerRelease_data()

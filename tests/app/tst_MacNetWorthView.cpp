@@ -151,7 +151,7 @@ private Q_SLOTS:
         auto item = addItem(fixture, QStringLiteral("Fund"), QStringLiteral("investments"), "1500.555");
         {
             MacNetWorthEditor editor(*fixture.store, NetWorthItemType::asset, item, std::nullopt);
-            QCOMPARE(editor.amountField()->text(), QStringLiteral("1,500.56"));
+            QCOMPARE(editor.amountField()->text(), QStringLiteral("1.500,56"));
             editor.notesField()->setPlainText(QStringLiteral("  "));
             QVERIFY(editor.save());
         }

@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestMacQuickEntrySheet : public QObject
@@ -36,6 +38,44 @@ private Q_SLOTS:
     {
         m_fixture.reset();
         Clock::reset();
+    }
+
+    // What a Dutch or French reader meets: two segments in one number, the account field as
+    // a bank account, the day with its year in full, and a category name with "&" as written.
+    void readsAsItsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expense");
+        QTest::addColumn<QString>("income");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("en") << "en" << "Expense" << "Income" << "Account";
+        QTest::newRow("nl") << "nl" << "Uitgave" << "Inkomst" << "Rekening";
+        QTest::newRow("fr") << "fr" << QString::fromUtf8("Dépense") << "Revenu" << "Compte";
+        QTest::newRow("de") << "de" << "Ausgabe" << "Einnahme" << "Konto";
+    }
+    void readsAsItsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, expense);
+        QFETCH(QString, income);
+        QFETCH(QString, account);
+        QLocale::setDefault(QLocale(language));
+        QPointer<MacQuickEntrySheet> sheet = open();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QPushButton *>(QStringLiteral("quickEntryExpense"))->text(), expense);
+        QCOMPARE(sheet->findChild<QPushButton *>(QStringLiteral("quickEntryIncome"))->text(), income);
+        auto *form = sheet->findChild<QFormLayout *>();
+        QVERIFY(form);
+        auto *label = qobject_cast<QLabel *>(form->labelForField(sheet->accountPicker()));
+        QVERIFY(label);
+        QCOMPARE(label->text(), account);
+        sheet->dateField()->setDate(QDate(2026, 12, 16));
+        QVERIFY2(sheet->dateField()->text().contains(u"2026"), qPrintable(sheet->dateField()->text()));
+        QVERIFY(!sheet->dateField()->text().contains(u'/'));
+        sheet->setCategory(AnyCategory::builtIn(TransactionCategory::restaurants), std::nullopt);
+        QCOMPARE(sheet->categoryButton()->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 L10n::categoryName(u"restaurants"));
+        QVERIFY(!sheet->categoryButton()->text().contains(QRegularExpression(u"(^|[^&])&[^&]"_qs)));
     }
 
     void savesWhatWasTyped_data()
@@ -239,7 +279,7 @@ private Q_SLOTS:
         if (amountRefused)
             QCOMPARE(sheet->amountMessage()->text(), QString::fromUtf8("An amount can be at most €\u00A01.000.000.000,00."));
         if (dateRefused)
-            QCOMPARE(sheet->dateMessage()->text(), u"Choose a day from 01/01/1900 to 31/12/2100."_qs);
+            QCOMPARE(sheet->dateMessage()->text(), u"Choose a day from Jan 1, 1900 to Dec 31, 2100."_qs);
         if (saves) {
             sheet->saveButton()->click();
             QTRY_VERIFY(!sheet);

@@ -1,6 +1,8 @@
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
 #include "model/ModelContainerFactory.h"
+#include "platform/CloudMirror.h"
+#include "platform/UnavailableCloudMirror.h"
 #include "shell/MacSettingsDialog.h"
 #include "shell/SpendingAlertSettingsSource.h"
 #include "shell/SpendingAlertSettingsBridge.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -109,6 +112,13 @@ private:
     bool m_in = true;
 };
 
+// A system with a cloud mirror (the platform's own; Linux has none).
+class AvailableMirror final : public CloudMirror
+{
+public:
+    StoreResult<void> attach(ModelContainer &, const QString &) override { return {}; }
+};
+
 } // namespace
 
 class TestMacSettingsDialog : public QObject
@@ -180,6 +190,8 @@ private Q_SLOTS:
         QFETCH(bool, active);
         QFETCH(QString, error);
         QFETCH(QString, state);
+        ModelContainerFactory::setCloudMirror(std::make_shared<AvailableMirror>());
+        const auto noMirror = qScopeGuard([] { ModelContainerFactory::setCloudMirror(std::make_shared<UnavailableCloudMirror>()); });
         ModelContainerFactory::setCloudSyncEnabled(enabled);
         ModelContainerFactory::setCloudSyncActive(active);
         ModelContainerFactory::setLastCloudSyncError(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
@@ -197,6 +209,40 @@ private Q_SLOTS:
         QCOMPARE(ModelContainerFactory::isCloudSyncEnabled(), !enabled);
         ModelContainerFactory::setCloudSyncActive(false);
         ModelContainerFactory::setLastCloudSyncError(std::nullopt);
+    }
+
+    // Without a cloud mirror the tab says that the ledger stays on this computer, even with
+    // the setting on from elsewhere, and its switch cannot be used; settings sync keeps its own.
+    void withoutACloudMirrorTheLedgerStaysHere_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("setting off") << false;
+        QTest::newRow("setting on") << true;
+    }
+    void withoutACloudMirrorTheLedgerStaysHere()
+    {
+        QFETCH(bool, enabled);
+        QVERIFY(!ModelContainerFactory::isCloudMirrorAvailable());
+        ModelContainerFactory::setCloudSyncEnabled(enabled);
+        ModelContainerFactory::setCloudSyncActive(false);
+        ModelContainerFactory::setLastCloudSyncError(L10n::no_icloud_account());
+        auto dialog = makeDialog();
+        QCOMPARE(dialog->syncState(), QStringLiteral("unavailable"));
+        auto *status = dialog->findChild<QLabel *>(QStringLiteral("syncStatus"));
+        QCOMPARE(status->text(), L10n::mac_sync_unavailable());
+        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("syncDetail"))->isVisibleTo(dialog.get()));
+        auto *sync = dialog->findChild<QCheckBox *>(QStringLiteral("dataSyncSwitch"));
+        QVERIFY(!sync->isEnabled());
+        QVERIFY(!sync->isChecked());
+        QCOMPARE(ModelContainerFactory::isCloudSyncEnabled(), enabled);  // nothing written
+        bool footerSaysSo = false;
+        for (const QLabel *label : dialog->tabs()->widget(0)->findChildren<QLabel *>())
+            footerSaysSo = footerSaysSo || label->text() == L10n::mac_sync_local_only();
+        QVERIFY(footerSaysSo);
+        QVERIFY(dialog->findChild<QCheckBox *>(QStringLiteral("settingsSyncSwitch"))->isEnabled());
+        grabIfAsked(*dialog, QStringLiteral("settings-sync"));
+        ModelContainerFactory::setLastCloudSyncError(std::nullopt);
+        ModelContainerFactory::setCloudSyncEnabled(false);
     }
 
     void settingsSyncWritesItsKey()

@@ -595,6 +595,23 @@ private Q_SLOTS:
         QVERIFY(!section.table()->bulkBar()->isVisible());
     }
 
+    // A name with "&" ("Restaurants & Bars", "Tools & Parts") reads as written in the Set
+    // Category menu, not with its next letter underlined as a shortcut.
+    void namesWithAnAmpersandReadAsWritten()
+    {
+        Section section;
+        QVERIFY(section.fixture.store->customCategoryStore().create(QStringLiteral("Tools & Parts"), QStringLiteral("star"),
+                                                         QStringLiteral("#FF0000"), std::nullopt).ok());
+        QMenu *menu = section.table()->bulkMenuButton()->menu();
+        Q_EMIT menu->aboutToShow();
+        const QList<QAction *> actions = menu->actions();
+        const QAction *restaurants = actions.at(int(allCases<TransactionCategory>().indexOf(TransactionCategory::restaurants)));
+        QCOMPARE(restaurants->text(), L10n::categoryName(u"restaurants").replace(u"&"_qs, u"&&"_qs));
+        QCOMPARE(actions.last()->text(), QStringLiteral("Tools && Parts"));
+        // The shown text, once Qt has read its shortcut marks, is the name itself.
+        QCOMPARE(QAction(restaurants->text()).iconText(), L10n::categoryName(u"restaurants"));
+    }
+
     void deletingTwoRowsAsksFirst()
     {
         Section section;

@@ -1,10 +1,12 @@
 #include "core/CalendarDates.h"
 #include "data/PDFExportService.h"
 #include "data/PDFReportRenderer.h"
+#include "localization/LocaleText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -161,7 +163,41 @@ private Q_SLOTS:
         QVERIFY2(text->contains(QRegularExpression(money + "\\s1\\.800,00")), qPrintable(*text));
         QVERIFY(text->contains("Spaarpot", Qt::CaseInsensitive));
         QVERIFY(text->contains(QString::fromUtf8("\xE2\x80\x94")));  // the uncategorised row
-        QVERIFY(text->contains(QString::fromUtf8("1 Mar 2025 \xE2\x80\x93 6 Mar 2025")));
+        const QTimeZone zone = CalendarDates::current();
+        QVERIFY(text->contains(LocaleText::mediumDate(noon(2025, 3, 1), zone) + QString::fromUtf8(" \xE2\x80\x93 ")
+                               + LocaleText::mediumDate(noon(2025, 3, 6), zone)));
+    }
+
+    // The header's and the table's dates are in the report's language, with the year in full.
+    void datesInTheReportsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("generated");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("en") << "en" << "March 7, 2025" << QString::fromUtf8("Mar 1, 2025 \u2013 Mar 6, 2025");
+        QTest::newRow("nl") << "nl" << "7 maart 2025" << QString::fromUtf8("1 mrt 2025 \u2013 6 mrt 2025");
+        QTest::newRow("fr") << "fr" << "7 mars 2025" << QString::fromUtf8("1 mars 2025 \u2013 6 mars 2025");
+        QTest::newRow("de") << "de" << QString::fromUtf8("7. März 2025") << QString::fromUtf8("1. März 2025 \u2013 6. März 2025");
+    }
+    void datesInTheReportsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, generated);
+        QFETCH(QString, period);
+        QLocale::setDefault(QLocale(language));
+        const QList<Transaction> rows{row(noon(2025, 3, 1), "Werkgever", Decimal(2000), TransactionCategory::salary),
+                                      row(noon(2025, 3, 6), "Colruyt", Decimal(-150), TransactionCategory::groceries)};
+        const QString path = save(PDFExportService::makeReport(rows, noon(2025, 3, 7)), "dates-" + language + ".pdf");
+        QLocale::setDefault(QLocale::system());
+        const auto text = poppler("pdftotext", {"-layout", path, "-"});
+        if (!text)
+            QSKIP("poppler-utils not installed");
+        const QString flat = QString(*text).replace(QChar(0x00A0), u' ');
+        QVERIFY2(flat.contains(generated), qPrintable(flat));
+        QVERIFY2(flat.contains(period), qPrintable(flat));
+        // The table's first date, the newest row's.
+        QVERIFY2(flat.contains(period.section(QString::fromUtf8(" \u2013 "), 1)), qPrintable(flat));
+        QVERIFY(!flat.contains(u"/25"));
     }
 
     void exportFileIsPrivate()

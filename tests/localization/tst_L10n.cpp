@@ -97,13 +97,19 @@ void TestL10n::pluralChoice()
         QVERIFY(L10n::billCount(count).contains(QString::number(count)));
 }
 
+// Whole numbers are written in full, beyond 32 bits too; a count with the grouping of the
+// language shown, any other whole number (a position, a status, a year) as plain digits.
 void TestL10n::wholeNumbersInFull()
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-    QVERIFY(L10n::mac_category_detail_count(5000000000).contains(u"5000000000"));
-    QVERIFY(L10n::mac_category_detail_count(1234567).contains(u"1234567"));
-    QVERIFY(L10n::selectedCount(1234567).startsWith(u"1234567 "));
+    QVERIFY(L10n::mac_category_detail_count(5000000000).contains(u"5.000.000.000"));
+    QVERIFY(L10n::mac_category_detail_count(1234567).contains(u"1.234.567"));
+    QVERIFY(L10n::selectedCount(1234567).startsWith(u"1.234.567 "));
+    QVERIFY(L10n::mac_column_unnamed(1234567).contains(u"1234567"));
+    QVERIFY(L10n::mac_ai_http_error(5000000000).contains(u"5000000000"));
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    QVERIFY(L10n::mac_category_detail_count(1234567).contains(u"1,234,567"));
     QLocale::setDefault(saved);
 }
 
@@ -130,10 +136,12 @@ void TestL10n::argumentTextStaysLiteral()
 
 void TestL10n::backupSummaryTakesDigits()
 {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     const QString summary = L10n::backup_import_summary(1234567, 0);
-    QCOMPARE(summary, L10n::format(u"backup_import_summary", {QStringLiteral("1234567"), QStringLiteral("0")}));
-    QVERIFY(summary.contains(u"1234567"));
+    QCOMPARE(summary, L10n::format(u"backup_import_summary", {QStringLiteral("1,234,567"), QStringLiteral("0")}));
     QVERIFY(L10n::backup_import_summary(-2, 5).contains(u"-2"));
+    QLocale::setDefault(saved);
 }
 
 void TestL10n::categoryNames()

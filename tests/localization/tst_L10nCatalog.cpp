@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 // Every shipped table is complete and its texts fit their keys' arguments.
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void resourcesAreLinkedIn();
     void catalogMatchesManifest();
     void everyShippedLanguageIsComplete();
+    void textsEqualToEnglishAreAllowed();
+    void frenchPunctuationIsSpaced();
     void mismatch_data();
     void mismatch();
 };
@@ -84,6 +87,74 @@ void TestL10nCatalog::everyShippedLanguageIsComplete()
     }
     if (!problems.isEmpty())
         QFAIL(qPrintable(QStringLiteral("%1 problems:\n").arg(problems.size()) + problems.mid(0, 50).join(u'\n')));
+}
+
+// A Dutch, French or German text that reads exactly as the English one is an English text
+// left in the window, unless it is a name, a term or a word that language uses as it is:
+// those are listed, with the reason, in same-as-english.tsv beside this test.
+void TestL10nCatalog::textsEqualToEnglishAreAllowed()
+{
+    QFile file(TestPaths::sourceDir() + u"/tests/localization/same-as-english.tsv"_qs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QSet<QString> allowed;  // "language key"
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList fields = line.split(u'\t');
+        QVERIFY2(fields.size() == 3 && !fields[2].trimmed().isEmpty(), qPrintable(line));
+        for (const QString &language : fields[1].split(u','))
+            allowed.insert(language + u' ' + fields[0]);
+    }
+    // A text made only of placeholders, digits and signs ("%@: %lld", "0,00") has no words.
+    static const QRegularExpression placeholder(u"%(?:\\d+\\$)?(?:lld|ld|d|i|@|[-+ 0#]*\\d*(?:\\.\\d+)?[fFeEgG]|%)"_qs);
+    static const QRegularExpression letter(u"\\p{L}"_qs);
+    const L10nBundle &bundle = L10nBundle::module();
+    QStringList english;
+    QStringList stale;
+    int equal = 0;
+    for (const QString &language : {u"nl"_qs, u"fr"_qs, u"de"_qs}) {
+        if (!bundle.localizations().contains(language))
+            continue;
+        for (const L10nCatalog::Entry &e : L10nCatalog::entries()) {
+            const QString key = e.key.toString();
+            const QString text = bundle.text(language, key).value_or(QString());
+            const bool same = text == bundle.text(u"en"_qs, key).value_or(QString());
+            const bool listed = allowed.contains(language + u' ' + key);
+            if (same && QString(text).remove(placeholder).contains(letter)) {
+                ++equal;
+                if (!listed)
+                    english.append(QStringLiteral("%1 %2: \"%3\"").arg(language, key, text));
+            } else if (listed) {
+                stale.append(QStringLiteral("%1 %2 is no longer the English text").arg(language, key));
+            }
+        }
+    }
+    QVERIFY(equal > 20);
+    if (!english.isEmpty() || !stale.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("%1 texts equal to English and not allowed:\n").arg(english.size())
+                         + english.mid(0, 60).join(u'\n') + u'\n' + stale.mid(0, 20).join(u'\n')));
+}
+
+// French sets a no-break space before ":", ";", "?", "!" and "%" (and inside « »): never
+// glued to the word, never an ordinary space that a line may break at.
+void TestL10nCatalog::frenchPunctuationIsSpaced()
+{
+    const L10nBundle &bundle = L10nBundle::module();
+    if (!bundle.localizations().contains(u"fr"))
+        QSKIP("no French table ships");
+    // Glued to the word before it ("Total:", "%lld%%"), or after an ordinary space; a
+    // percent sign counts when it is one, not a placeholder ("%@", "%lld").
+    static const QRegularExpression glued(u"[^\\s\\x{00A0}\\x{202F}][:;?!](?=\\s|$)|"
+                                          u"[\\p{L}\\d@ \\t](?:%%|%(?![@\\d.l$%]))|[ \\t][:;?!]|"
+                                          u"\\x{00AB}[^\\x{00A0}\\x{202F}]|[^\\x{00A0}\\x{202F}]\\x{00BB}"_qs);
+    QStringList problems;
+    for (const L10nCatalog::Entry &e : L10nCatalog::entries()) {
+        const QString text = bundle.text(u"fr"_qs, e.key).value_or(QString());
+        if (const QRegularExpressionMatch found = glued.match(text); found.hasMatch())
+            problems.append(QStringLiteral("%1: \"%2\" at \"%3\"").arg(e.key.toString(), text, found.captured()));
+    }
+    if (!problems.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("%1 French texts:\n").arg(problems.size()) + problems.mid(0, 40).join(u'\n')));
 }
 
 void TestL10nCatalog::mismatch_data()

@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("start");
         QTest::newRow("nl") << "nl" << "\"inf\" is geen bedrag.";
-        QTest::newRow("fr") << "fr" << "« inf » n’est pas un montant.";
+        QTest::newRow("fr") << "fr" << "«\u00A0inf\u00A0» n’est pas un montant.";
         QTest::newRow("de") << "de" << "„inf“ ist kein Betrag.";
     }
     void errorsInTheUsersLanguage()
