@@ -124,7 +124,11 @@ MacRootView::MacRootView(std::shared_ptr<ModelContainer> container, SettingsStor
         const int type = step.metaType().id();
         if (type != QMetaType::Int && type != QMetaType::LongLong)
             return;
-        m_scope->stepMonth(int(step.toLongLong()));
+        // Forward no further than the toolbar's next-month button goes.
+        const int months = int(step.toLongLong());
+        if (months > 0 && m_scope->showsCurrentMonth())
+            return;
+        m_scope->stepMonth(months);
     });
     connect(&center, &CommandCenter::sectionRequested, this, [this](QWidget *window, const QVariant &object) {
         if (!isForMe(window) || object.metaType().id() != QMetaType::QString)

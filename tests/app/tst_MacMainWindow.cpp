@@ -398,6 +398,9 @@ private Q_SLOTS:
         QSignalSpy import(&center, &CommandCenter::importRequested);
         QSignalSpy exports(&center, &CommandCenter::exportRequested);
         QSignalSpy steps(&center, &CommandCenter::stepMonthRequested);
+        // The next month is offered only before the current month.
+        if (payload == QVariant(1))
+            window->rootView()->scope().stepMonth(-1);
         QTest::keySequence(window, keys);
         QSignalSpy *spy = command == QLatin1String("quickEntry") ? &quick
             : command == QLatin1String("import")                 ? &import
@@ -408,6 +411,61 @@ private Q_SLOTS:
         QCOMPARE(spy->first().at(0).value<QWidget *>(), window);
         if (payload.isValid())
             QCOMPARE(spy->first().at(1), payload);
+    }
+
+    // Forward, the menu's command and its two shortcuts go as far as the toolbar's button:
+    // to the current month. Back they always go.
+    void nextMonthStopsAtTheCurrentMonth_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("toolbar") << "toolbar";
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("Ctrl+]") << "brackets";
+        QTest::newRow("Ctrl+Page Down") << "pageDown";
+        QTest::newRow("command") << "command";
+    }
+    void nextMonthStopsAtTheCurrentMonth()
+    {
+        QFETCH(QString, way);
+        Clock::setFixed(QDateTime(QDate(2026, 3, 18), QTime(10, 0)));
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MacScope &scope = window->rootView()->scope();
+        const QDateTime current = MacScope::startOfMonth(Clock::now());
+        QCOMPARE(scope.month(), current);
+        auto *button = window->findChild<QToolButton *>(QStringLiteral("nextMonth"));
+        auto *action = window->findChild<QAction *>(QStringLiteral("action.nextMonth"));
+        QVERIFY(button && action);
+        const auto next = [&] {
+            if (way == u"toolbar")
+                button->click();
+            else if (way == u"menu")
+                action->trigger();
+            else if (way == u"brackets")
+                QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+            else if (way == u"pageDown")
+                QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+            else
+                CommandCenter::instance().stepMonth(window, 1);
+        };
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!action->isEnabled());
+        next();
+        next();
+        QCOMPARE(scope.month(), current);
+
+        CommandCenter::instance().stepMonth(window, -1);
+        QCOMPARE(scope.month(), MacScope::startOfMonth(current.addDays(-20)));
+        QVERIFY(button->isEnabled());
+        QVERIFY(action->isEnabled());
+        next();
+        QCOMPARE(scope.month(), current);
+        next();
+        QCOMPARE(scope.month(), current);
+        QVERIFY(!action->isEnabled());
     }
 
     void menusHaveNoUndo()
@@ -447,15 +505,15 @@ private Q_SLOTS:
         center.requestSection(nullptr, QStringLiteral("netWorth"));
         QCOMPARE(second->section(), MacSection::netWorth);
         QCOMPARE(first->section(), MacSection::journal);
-        center.stepMonth(nullptr, 1);
-        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(1)));
+        center.stepMonth(nullptr, -1);
+        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(-1)));
         QCOMPARE(first->scope().month(), MacScope::startOfMonth(firstMonth.addMonths(-1)));
 
         // Objects of the wrong type are ignored.
         center.stepMonth(second->window(), QStringLiteral("1"));
         center.requestSection(second->window(), QVariant::fromValue(int(MacSection::fire)));
         center.requestSection(second->window(), QStringLiteral("NetWorth"));
-        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(1)));
+        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(-1)));
         QCOMPARE(second->section(), MacSection::netWorth);
     }
 
