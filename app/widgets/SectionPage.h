@@ -1,6 +1,5 @@
 #pragma once
 
-class MacEmptyState;
 class QScrollArea;
 class QWidget;
 
@@ -11,7 +10,8 @@ namespace SectionPage {
 // Fills `section` with the window's background (from the palette: a style sheet would slow
 // the tables) and lays one frameless scroll area over all of it, scrolling `content`.
 QScrollArea *addScroll(QWidget *section, QWidget *content);
-// A page for a section's stack: `empty` at the top, at least `minimumHeight` high.
-QWidget *emptyPage(MacEmptyState *empty, int minimumHeight = 400);
+// A page for a section's stack: `empty` (an empty state, or a widget holding one) at the
+// top, at least `minimumHeight` high.
+QWidget *emptyPage(QWidget *empty, int minimumHeight = 400);
 
 } // namespace SectionPage
