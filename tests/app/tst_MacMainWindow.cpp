@@ -9,6 +9,7 @@
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
+#include "sections/MacDataView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
 #include "model/ModelContainerFactory.h"
@@ -40,10 +41,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -92,6 +96,27 @@ public:
         return "%PDF";
     }
     qsizetype rows = -1;
+};
+
+// Draws only once the test lets it, noting the thread it draws on.
+class HeldRenderer : public ExportRendering
+{
+public:
+    QByteArray csv(const QList<Transaction> &, const QHash<QUuid, QString> &) override { return hold("csv"); }
+    QByteArray pdf(const QList<Transaction> &, const QDateTime &) override { return hold("%PDF"); }
+
+    QAtomicInt calls;
+    QAtomicPointer<QThread> thread;
+    QSemaphore release;
+
+private:
+    QByteArray hold(const char *data)
+    {
+        thread.storeRelease(QThread::currentThread());
+        calls.fetchAndAddOrdered(1);
+        release.acquire();
+        return data;
+    }
 };
 
 std::shared_ptr<FinancialEntity> makeEntity(const QString &name, EntityKind kind)
@@ -727,6 +752,8 @@ private Q_SLOTS:
         CommandCenter::instance().requestExport(root->window(), kind);
         QVERIFY(proposed.startsWith(QStringLiteral("Tillwise-")));
         QCOMPARE(proposed.contains(root->scope().monthLabel().section(QLatin1Char(' '), 0, 0)), kind.endsWith("-month"));
+        // Written in the pool: done once the window's export state ends.
+        QTRY_VERIFY(!CommandCenter::instance().isExporting(root->window()));
         const QString written = target + (kind.startsWith(QLatin1String("csv")) ? QStringLiteral(".csv") : QStringLiteral(".pdf"));
         QCOMPARE(QFile::exists(written), !blocked);
         QCOMPARE(renderer->rows, 0);
@@ -734,6 +761,83 @@ private Q_SLOTS:
         QCOMPARE(alert != nullptr, blocked);
         if (blocked)
             QVERIFY(alert->text().startsWith(L10n::mac_export_failed(QString()).left(10)));
+    }
+
+    // The file is asked for first, so a cancelled export draws nothing; then the rows are
+    // drawn and written in the pool while the window goes on, its export commands and the
+    // data section's buttons waiting until the file is written.
+    void exportAsksFirstThenDrawsInThePool_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("pdf month, cancelled") << "pdf-month" << true;
+        QTest::newRow("csv all, cancelled") << "csv-all" << true;
+        QTest::newRow("pdf all") << "pdf-all" << false;
+        QTest::newRow("csv month") << "csv-month" << false;
+    }
+    void exportAsksFirstThenDrawsInThePool()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, cancel);
+        makeApp();
+        MacRootView *root = rootOf(open());
+        QWidget *window = root->window();
+        root->setSection(MacSection::data);
+        auto *data = qobject_cast<MacDataView *>(root->sectionView());
+        QVERIFY(data);
+        auto renderer = std::make_shared<HeldRenderer>();
+        MacExport::setRenderer(renderer);
+        // A failed check must not leave the pool's thread waiting.
+        const auto unhold = qScopeGuard([&renderer] { renderer->release.release(8); });
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("out"));
+        int asked = 0;
+        int drawnBeforeAsked = -1;
+        MacExport::setChooser([&](QWidget *, const QString &, MacExportKind) {
+            ++asked;
+            drawnBeforeAsked = renderer->calls.loadAcquire();
+            return cancel ? QString() : target;
+        });
+        CommandCenter &center = CommandCenter::instance();
+        center.requestExport(window, kind);
+        QCOMPARE(asked, 1);
+        // Nothing is drawn before the file is known.
+        QCOMPARE(drawnBeforeAsked, 0);
+        const QList<QAction *> commands = {window->findChild<QAction *>(QStringLiteral("action.exportCsvMonth")),
+                                           window->findChild<QAction *>(QStringLiteral("action.exportCsvAll")),
+                                           window->findChild<QAction *>(QStringLiteral("action.exportPdfMonth")),
+                                           window->findChild<QAction *>(QStringLiteral("action.exportPdfAll"))};
+        const auto waiting = [&] {
+            bool all = data->isExporting() && center.isExporting(window);
+            for (QAction *action : commands)
+                all = all && !action->isEnabled();
+            for (QAbstractButton *button : data->exportButtons())
+                all = all && !button->isEnabled();
+            return all;
+        };
+        if (cancel) {
+            QTest::qWait(20);
+            QCOMPARE(renderer->calls.loadAcquire(), 0);
+            QVERIFY(!center.isExporting(window));
+            QVERIFY(commands.constFirst()->isEnabled());
+            return;
+        }
+        // Drawing (held here) runs away from the window's thread, and the window waits for it.
+        QTRY_COMPARE(renderer->calls.loadAcquire(), 1);
+        QVERIFY(renderer->thread.loadAcquire() != QThread::currentThread());
+        QVERIFY(waiting());
+        center.requestExport(window, QStringLiteral("csv-month"));
+        QCOMPARE(asked, 1);
+        QVERIFY(!QFile::exists(MacExport::withSuffix(target, MacExport::parseRequest(kind)->kind)));
+        renderer->release.release();
+        QTRY_VERIFY(!center.isExporting(window));
+        QVERIFY(QFile::exists(MacExport::withSuffix(target, MacExport::parseRequest(kind)->kind)));
+        QVERIFY(!data->isExporting());
+        for (QAction *action : commands)
+            QVERIFY(action->isEnabled());
+        for (QAbstractButton *button : data->exportButtons())
+            QVERIFY(button->isEnabled());
+        QCOMPARE(renderer->calls.loadAcquire(), 1);
     }
 
     void containerFailure()
