@@ -5,6 +5,8 @@
 #include "sections/MacAccountsView.h"
 #include "sections/MacEntitiesView.h"
 #include "sections/MacPortfolioView.h"
+#include "shell/ExportRenderers.h"
+#include "shell/MacExport.h"
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 
@@ -12,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -201,6 +204,44 @@ void BM_EntitiesCounts(benchmark::State &state)
     report(state);
 }
 BENCHMARK(BM_EntitiesCounts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An export of the whole ledger as the window makes it once the file is chosen: the job
+// gathered on the GUI thread (the entity's rows, the scope, the account names), then the
+// rows drawn and written in the pool. `gui_ms` is the GUI thread's CPU time for the job
+// and the start, `gui_worst_pass_ms` the CPU time of the longest pass of the event loop
+// until the file is written. Second argument 0: the CSV, 1: the PDF report.
+void BM_ExportOnGuiThread(benchmark::State &state)
+{
+    Window window(int(state.range(0)));
+    const MacExport::Request request{state.range(1) == 0 ? MacExportKind::csv : MacExportKind::pdf, false};
+    const auto renderer = std::make_shared<ExportRenderers>();
+    (void)window.store().transactions(window.scope->entityId());
+    const QString path = window.dir.filePath(QStringLiteral("export"));
+    qint64 guiNs = 0;
+    qint64 worstPass = 0;
+    for (auto _ : state) {
+        const qint64 cpu = threadNanoseconds();
+        QFuture<std::optional<QString>> written =
+            MacExport::writeInPool(MacExport::job(window.store(), *window.scope, request, path, renderer));
+        guiNs += threadNanoseconds() - cpu;
+        while (!written.isFinished()) {
+            const qint64 before = threadNanoseconds();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            worstPass = std::max(worstPass, threadNanoseconds() - before);
+            QThread::msleep(1);
+        }
+        if (written.result())
+            qFatal("bench export not written");
+    }
+    const double iterations = double(std::max<qint64>(1, state.iterations()));
+    state.counters["gui_ms"] = double(guiNs) / 1e6 / iterations;
+    state.counters["gui_worst_pass_ms"] = double(worstPass) / 1e6;
+    report(state);
+}
+BENCHMARK(BM_ExportOnGuiThread)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

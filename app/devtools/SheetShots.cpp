@@ -1,7 +1,8 @@
 // A development tool: draws the sheets of the accounts, entities and goals sections, the
 // quick-entry sheet, and the budgets and emergency-fund sections in states the
-// demonstration window does not open in, over the demonstration ledger, offscreen, one PNG
-// each into FOLDER, with the PDF report of the household as report.pdf (scripts/screenshots).
+// demonstration window does not open in (the company's reserve started from its empty
+// state), over the demonstration ledger, offscreen, one PNG each into FOLDER, with the PDF
+// report of the household as report.pdf (scripts/screenshots).
 #include "ShotTools.h"
 #include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
@@ -99,14 +100,28 @@ bool grabGoalsAndPlanning(TransactionStore &store, QWidget *window, const QDir &
         ok &= grabSection(new MacBudgetsView(store, scope), folder.filePath(QStringLiteral("budgets-over-limit.png")));
     }
     {
+        // The company has no reserve: its empty state, the editor that action opens, the
+        // reserve it stores, and that reserve with some money put by.
         const QUuid business = ScreenshotDemo::businessEntityId();
-        (void)store.createSavingsGoal(SavingsGoal(QUuid::createUuid(), L10n::operating_reserve(), Decimal(15000),
-                                                  Decimal(6200), QStringLiteral("EUR"), std::nullopt, false, false,
-                                                  Clock::now(), Clock::now(), std::nullopt, QStringLiteral("shield"),
-                                                  QStringLiteral("#3FA75E"), std::nullopt, true, 3),
-                                      business);
         MacScope scope(QDateTime::currentDateTime(), store.settings(), ScreenshotDemo::launchArguments());
         scope.setEntityId(business);
+        auto *empty = new MacEmergencyFundView(store, scope);
+        empty->resize(1000, 760);
+        empty->show();
+        QCoreApplication::processEvents();
+        ok &= shottools::savePng(empty->grab(), folder.filePath(QStringLiteral("emergency-company-empty.png")));
+        if (MacGoalEditor *editor = empty->startFund()) {
+            QCoreApplication::processEvents();
+            ok &= shottools::savePng(editor->grab(), folder.filePath(QStringLiteral("emergency-company-start.png")));
+            editor->save();
+        }
+        delete empty;
+        ok &= grabSection(new MacEmergencyFundView(store, scope),
+                          folder.filePath(QStringLiteral("emergency-company-started.png")));
+        for (const SavingsGoal &goal : store.savingsGoals(business)) {
+            if (goal.isEmergencyFund)
+                (void)store.updateSavingsGoalProgress(goal.id(), Decimal(6200));
+        }
         ok &= grabSection(new MacEmergencyFundView(store, scope), folder.filePath(QStringLiteral("emergency-company.png")));
     }
     return ok;

@@ -1,7 +1,8 @@
 // A development tool: draws the transactions section of the main window at its smallest
 // size over the demonstration ledger, offscreen, with the row of the longest category
-// name selected, its inspector open and then the category picker opened from it; one
-// PNG each into FOLDER, named after the language (LANGUAGE=nl, fr, de).
+// name selected, its inspector open and then the category picker opened from it, and the
+// journal after two month steps; one PNG each into FOLDER, named after the language
+// (LANGUAGE=nl, fr, de).
 #include "ShotTools.h"
 #include "core/HugePageHeap.h"
 #include "core/SettingsStore.h"
@@ -13,6 +14,7 @@
 #include "sections/MacTransactionsView.h"
 #include "sections/TransactionTableModel.h"
 #include "sheets/MacCategoryPicker.h"
+#include "shell/CommandCenter.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacRootView.h"
 #include "shell/TillwiseApp.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTextStream>
 #include <QThread>
@@ -100,5 +103,16 @@ int main(int argc, char *argv[])
             }
         }
     }
+
+    // The journal after two steps back, as the screen shows it (not drawn afresh): the
+    // chart's points moved twice.
+    root->setSection(MacSection::journal);
+    settle();
+    for (int step = 0; step < 2; ++step) {
+        CommandCenter::instance().stepMonth(window, -1);
+        settle();
+    }
+    ok &= savePng(window->screen()->grabWindow(window->winId()),
+                  folder.filePath(QStringLiteral("journal-two-steps-%1.png").arg(language)));
     return ok ? 0 : 1;
 }

@@ -174,13 +174,19 @@ bool MacScope::isSearching() const
     return !m_searchText.trimmed().isEmpty();
 }
 
+bool MacScope::showsCurrentMonth() const
+{
+    const QDate today = Clock::now().toLocalTime().date();
+    const QDate month = m_month.toLocalTime().date();
+    return today.year() == month.year() && today.month() == month.month();
+}
+
 QDateTime MacScope::referenceDate() const
 {
     const QDateTime now = Clock::now();
-    const QDate today = now.toLocalTime().date();
-    const QDate month = m_month.toLocalTime().date();
-    if (today.year() == month.year() && today.month() == month.month())
+    if (showsCurrentMonth())
         return now;
+    const QDate month = m_month.toLocalTime().date();
     const QDate next = QDate(month.year(), month.month(), 1).addMonths(1);
     const QDateTime end = next.startOfDay();
     return (end.isValid() ? end : m_month).addSecs(-1);

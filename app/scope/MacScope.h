@@ -95,6 +95,8 @@ public:
     void snapToLatestMonth(const QList<Transaction> &transactions);
     // Moves the month by n (negative: back); the filters stay.
     void stepMonth(int months);
+    // Whether the month is the current calendar month: the window's steps go no further.
+    bool showsCurrentMonth() const;
     // Search, direction, amounts, date range and uncategorised-only back to none.
     void clearFilters();
     // The previous month's transactions (of the account, when one is chosen), no filter.

@@ -390,11 +390,24 @@ void MacDataView::setBusy(bool busy)
     m_backup->setEnabled(!busy);
     m_restore->setEnabled(!busy);
     m_erase->setEnabled(!busy && !chipTexts().isEmpty());
-    if (busy)
+    showBusyCursor();
+    Q_EMIT busyChanged(busy);
+}
+
+void MacDataView::setExporting(bool exporting)
+{
+    m_exporting = exporting;
+    for (QAbstractButton *button : std::as_const(m_exports))
+        button->setEnabled(!exporting);
+    showBusyCursor();
+}
+
+void MacDataView::showBusyCursor()
+{
+    if (m_busy || m_exporting)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
-    Q_EMIT busyChanged(busy);
 }
 
 void MacDataView::showMessage(const QString &title, const QString &text, Notice notice)

@@ -18,8 +18,9 @@ class SymbolLabel;
 class TransactionStore;
 
 // The data section: how many records of each erasable kind the ledger holds, the export
-// requests (answered by the window), writing a backup file and restoring one, and the
-// request to erase data (answered by the erase sheet).
+// requests (answered by the window, which says while one of its exports runs: the export
+// buttons wait meanwhile), writing a backup file and restoring one, and the request to
+// erase data (answered by the erase sheet).
 //
 // The backup is made and restored in the thread pool (BackupService), the file written
 // and read there too: whole or not at all, readable by the user alone, at most the size of
@@ -58,6 +59,9 @@ public:
     void writeBackup();
     void restoreBackup();
     bool isBusy() const { return m_busy; }
+    // While the window's export runs.
+    void setExporting(bool exporting);
+    bool isExporting() const { return m_exporting; }
 
 Q_SIGNALS:
     // The export buttons ("csv-month", "pdf-month", "pdf-all", "csv-all") and the erase
@@ -72,6 +76,7 @@ private:
     void rebuildChips();
     void updateScopeTexts();
     void setBusy(bool busy);
+    void showBusyCursor();
     // A failure warns; a restore's summary only informs.
     enum class Notice { failure, information };
     void showMessage(const QString &title, const QString &text, Notice notice = Notice::failure);
@@ -90,4 +95,5 @@ private:
     QAbstractButton *m_restore;
     QAbstractButton *m_erase;
     bool m_busy = false;
+    bool m_exporting = false;
 };

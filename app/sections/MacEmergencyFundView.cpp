@@ -9,6 +9,7 @@
 #include "model/FinancialEntity.h"
 #include "planning/IncomeDetectionService.h"
 #include "scope/MacScope.h"
+#include "sheets/MacGoalEditor.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/SavingsGoalEdits.h"
 #include "stores/StoreFailure.h"
@@ -72,6 +73,17 @@ QString fundTitle(Wording kind)
     return {};
 }
 
+// What a new fund is called.
+QString fundName(Wording kind)
+{
+    switch (kind) {
+    case Wording::household: return L10n::emergency_fund_default_name();
+    case Wording::business: return L10n::cash_reserve();
+    case Wording::club: return L10n::operating_reserve();
+    }
+    return {};
+}
+
 QString emptyTitle(Wording kind)
 {
     switch (kind) {
@@ -114,11 +126,22 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     , m_income(std::make_unique<IncomeDetectionService>(store.settings()))
     , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("shield"), L10n::mac_emergency_empty(), L10n::mac_emergency_empty_hint()))
+    , m_start(new QPushButton(L10n::mac_emergency_set_target()))
+    , m_edit(new QPushButton(L10n::edit()))
     , m_bar(new MacProgressBar)
 {
     setObjectName(QStringLiteral("emergencyFundView"));
     SectionPage::addScroll(this, m_pages);
-    m_pages->addWidget(SectionPage::emptyPage(m_empty));
+    // The empty state with its action under it, the two centred together.
+    auto *emptyHost = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyHost);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(m_empty);
+    m_start->setObjectName(QStringLiteral("startFund"));
+    emptyColumn->addWidget(m_start, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_pages->addWidget(SectionPage::emptyPage(emptyHost));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -197,7 +220,13 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     card->body()->addWidget(ViewText::divider(card));
     auto *remove = new QPushButton(L10n::mac_emergency_delete());
     remove->setObjectName(QStringLiteral("deleteGoal"));
-    card->body()->addWidget(remove, 0, Qt::AlignLeft);
+    m_edit->setObjectName(QStringLiteral("editGoal"));
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    actions->addWidget(m_edit);
+    actions->addWidget(remove);
+    actions->addStretch(1);
+    card->body()->addLayout(actions);
     column->addWidget(card);
     column->addStretch(1);
     m_pages->addWidget(content);
@@ -209,6 +238,8 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     connect(cancel, &QPushButton::clicked, this, &MacEmergencyFundView::cancelEditingIncome);
     connect(m_syncLink, &QPushButton::clicked, this, &MacEmergencyFundView::syncTarget);
     connect(remove, &QPushButton::clicked, this, &MacEmergencyFundView::askDelete);
+    connect(m_start, &QPushButton::clicked, this, &MacEmergencyFundView::startFund);
+    connect(m_edit, &QPushButton::clicked, this, &MacEmergencyFundView::editFund);
     connect(m_income.get(), &IncomeDetectionService::customMonthlyIncomeChanged, this, &MacEmergencyFundView::refresh);
     connect(m_income.get(), &IncomeDetectionService::detectedMonthlyIncomeChanged, this, &MacEmergencyFundView::refresh);
     connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacEmergencyFundView::reload);
@@ -219,6 +250,7 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
 MacEmergencyFundView::~MacEmergencyFundView()
 {
     delete m_question.data();
+    delete m_editor.data();
 }
 
 void MacEmergencyFundView::reload()
@@ -239,10 +271,11 @@ void MacEmergencyFundView::refresh()
 {
     const Wording kind = wording(m_store.financialEntityStore().entity(m_scope.entityId()));
     if (!m_goal) {
+        // In the place of the old one: between the top stretch and the action.
+        auto *column = static_cast<QVBoxLayout *>(m_empty->parentWidget()->layout());
         delete m_empty;
         m_empty = new MacEmptyState(QStringLiteral("shield"), emptyTitle(kind), L10n::mac_emergency_empty_hint());
-        m_empty->setMinimumHeight(400);
-        static_cast<QVBoxLayout *>(m_pages->widget(0)->layout())->insertWidget(0, m_empty);
+        column->insertWidget(1, m_empty);
         m_pages->setCurrentIndex(0);
         return;
     }
@@ -362,4 +395,41 @@ bool MacEmergencyFundView::deleteEmergencyGoal()
         return false;
     }
     return true;
+}
+
+MacGoalEditor *MacEmergencyFundView::startFund()
+{
+    if (m_goal)
+        return nullptr;
+    delete m_editor.data();
+    // The target as the section works it out: the monthly income over the fund's months.
+    MacGoalEditor::EmergencyFund fund;
+    fund.name = fundName(wording(m_store.financialEntityStore().entity(m_scope.entityId())));
+    const Decimal income = m_income->effectiveMonthlyIncome();
+    if (income.signum() > 0) {
+        fund.target = income * Decimal(fund.targetMonths);
+        fund.note = L10n::mac_emergency_formula(MoneyText::euroFormatted(income), fund.targetMonths,
+                                                MoneyText::euroFormatted(*fund.target));
+    }
+    m_editor = new MacGoalEditor(m_store, m_scope.entityId(), fund, this);
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    m_editor->open();
+    return m_editor;
+}
+
+MacGoalEditor *MacEmergencyFundView::editFund()
+{
+    if (!m_goal)
+        return nullptr;
+    delete m_editor.data();
+    m_editor = new MacGoalEditor(m_store, std::nullopt, SavingsGoalEdits::stored(m_store, m_goal->id()).value_or(*m_goal),
+                                 this);
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    m_editor->open();
+    return m_editor;
+}
+
+MacGoalEditor *MacEmergencyFundView::editor() const
+{
+    return m_editor.data();
 }

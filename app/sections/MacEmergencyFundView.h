@@ -12,6 +12,7 @@
 
 class IncomeDetectionService;
 class MacEmptyState;
+class MacGoalEditor;
 class MacProgressBar;
 class MacScope;
 class MacStatCard;
@@ -26,8 +27,10 @@ class TransactionStore;
 // The entity's emergency fund (a cash or operating reserve for a business or a club):
 // saved, months of income covered, what is missing, how the target is worked out from the
 // monthly income (detected, or the user's own), a link that brings the goal's stored
-// target in line, and deletion after a question. Only the goal's target is ever written
-// here; a failed write is shown. GUI thread; store and scope must outlive it.
+// target in line, the goal editor for its name, target and deadline, and deletion after a
+// question. Without a fund, its empty state starts one: the goal editor preset to the
+// fund (the kind's name, six months of the monthly income). Here only the goal's target
+// is written; a failed write is shown. GUI thread; store and scope must outlive it.
 class MacEmergencyFundView : public QWidget
 {
     Q_OBJECT
@@ -55,6 +58,9 @@ public:
     IncomeDetectionService &income() const { return *m_income; }
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
+    // The empty state's action, and the goal card's edit.
+    QPushButton *startButton() const { return m_start; }
+    QPushButton *editButton() const { return m_edit; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
     QString formulaText() const;
     bool showsMismatch() const;
@@ -67,6 +73,10 @@ public:
     bool syncTarget();
     QMessageBox *askDelete();
     bool deleteEmergencyGoal();
+    // The goal editor for a new fund (none while one exists), or for the fund shown.
+    MacGoalEditor *startFund();
+    MacGoalEditor *editFund();
+    MacGoalEditor *editor() const;
 
 private:
     void refresh();
@@ -77,6 +87,8 @@ private:
     std::optional<SavingsGoal> m_goal;
     QStackedWidget *m_pages;
     MacEmptyState *m_empty;
+    QPushButton *m_start;
+    QPushButton *m_edit;
     std::array<MacStatCard *, 3> m_tiles{};
     MacProgressBar *m_bar;
     QLabel *m_incomeValue;
@@ -91,4 +103,5 @@ private:
     QLabel *m_mismatchText;
     QPushButton *m_syncLink;
     QPointer<QMessageBox> m_question;
+    QPointer<MacGoalEditor> m_editor;
 };

@@ -6,6 +6,7 @@
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
+#include "model/StandardGray.h"
 #include "model/TransactionCategory.h"
 #include "scope/MacScope.h"
 #include "widgets/OneLineLabel.h"
@@ -299,28 +300,45 @@ void MacForecastView::display(const Computed &computed)
     m_income->setVisible(!f.expectedIncome.isEmpty());
 
     m_categoryRows = freshRows(m_categories, m_categoryRows);
-    for (const CategoryForecast &entry : f.categoryForecasts) {
+    const auto addCategoryRow = [this](const QString &name, const QColor &colour, const Decimal &amount) {
         auto *row = new QWidget(m_categoryRows);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
-        const QString name = L10n::categoryName(rawValue(entry.category));
         auto *title = new QLabel(name, row);
         MacTextStyle::apply(title, Style::callout);
-        QLabel *money = amountLabel(entry.projectedAmount, row);
-        layout->addWidget(new Dot(color(entry.category), row));
+        QLabel *money = amountLabel(amount, row);
+        layout->addWidget(new Dot(colour, row));
         layout->addWidget(title);
         layout->addStretch(1);
         layout->addSpacing(12);
         layout->addWidget(money);
         row->setAccessibleName(name + QStringLiteral(" · ") + money->text());
         m_categoryRows->layout()->addWidget(row);
+    };
+    // The rest in one row, and the cents shown adding up too: the card adds up to the
+    // projected total.
+    QList<Decimal> amounts;
+    for (const CategoryForecast &entry : f.categoryForecasts)
+        amounts.append(entry.projectedAmount);
+    const bool others = f.unlistedCategoriesProjected.signum() > 0;
+    if (others)
+        amounts.append(f.unlistedCategoriesProjected);
+    amounts = inCentsAddingUp(amounts, f.projectedTotal);
+    for (qsizetype i = 0; i < f.categoryForecasts.size(); ++i) {
+        const CategoryForecast &entry = f.categoryForecasts.at(i);
+        addCategoryRow(L10n::categoryName(rawValue(entry.category)), color(entry.category), amounts.at(i));
     }
-    m_categories->setVisible(!f.categoryForecasts.isEmpty());
+    if (others)
+        addCategoryRow(L10n::forecast_other_categories(), kStandardGray, amounts.constLast());
+    // A month without a row of its own says so, even where the pace of earlier months
+    // projects spending into it.
+    const bool byCategory = !f.categoryForecasts.isEmpty() && computed.monthHasData;
+    m_categories->setVisible(byCategory);
 
     delete m_empty;
     m_empty = nullptr;
-    if (f.categoryForecasts.isEmpty()) {
+    if (!byCategory) {
         const QString title = computed.monthHasData || computed.ledgerIsEmpty
                                   ? L10n::forecast_not_enough_data()
                                   : L10n::forecast_no_month_data(computed.monthLabel);
@@ -329,6 +347,26 @@ void MacForecastView::display(const Computed &computed)
         m_column->insertWidget(m_column->indexOf(m_categories) + 1, m_empty);
     }
     m_pages->setCurrentIndex(1);
+}
+
+QList<Decimal> MacForecastView::inCentsAddingUp(const QList<Decimal> &amounts, const Decimal &total)
+{
+    const Decimal cent = Decimal::fromParts(1, -2);
+    QList<Decimal> shown;
+    QList<std::pair<Decimal, qsizetype>> remainders;
+    Decimal sum;
+    for (qsizetype i = 0; i < amounts.size(); ++i) {
+        const Decimal down = amounts.at(i).rounded(2, RoundingMode::floor);
+        shown.append(down);
+        sum += down;
+        remainders.append({amounts.at(i) - down, i});
+    }
+    std::stable_sort(remainders.begin(), remainders.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    const qint64 left = ((total.rounded(2) - sum) / cent).toInt64(RoundingMode::halfEven).value_or(0);
+    for (qsizetype k = 0; k < std::min<qsizetype>(left, remainders.size()); ++k)
+        shown[remainders.at(k).second] += cent;
+    return shown;
 }
 
 bool MacForecastView::showsForecast() const

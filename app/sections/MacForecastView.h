@@ -51,6 +51,10 @@ public:
     bool isComputing() const { return m_run.isRunning(); }
     // refresh token | entity or "*" | month in seconds since 1970.
     QString key() const;
+    // The amounts to the cent so that together they make `total` to the cent, as the
+    // category card shows them: each rounded down, the cents that leaves over going to
+    // the largest remainders (the first of equal ones).
+    static QList<Decimal> inCentsAddingUp(const QList<Decimal> &amounts, const Decimal &total);
 
     const std::optional<Computed> &computed() const { return m_run.result(); }
     bool showsForecast() const;

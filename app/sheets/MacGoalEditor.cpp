@@ -27,6 +27,7 @@ namespace {
 
 const QString newGoalSymbol = QStringLiteral("target");
 const QString newGoalColour = QStringLiteral("#4078D9");
+const QString emergencyFundSymbol = QStringLiteral("shield");
 
 } // namespace
 
@@ -63,6 +64,7 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     , m_deadline(new QDateEdit)
     , m_monthlyLabel(new QLabel(L10n::mac_goal_monthly_needed()))
     , m_monthly(new QLabel)
+    , m_note(new QLabel)
 {
     setObjectName(QStringLiteral("goalEditor"));
     setWindowModality(Qt::WindowModal);
@@ -98,6 +100,13 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     form->addRow(QString(), m_hasDeadline);
     form->addRow(L10n::deadline(), m_deadline);
     form->addRow(m_monthlyLabel, m_monthly);
+    m_note->setObjectName(QStringLiteral("goalNote"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    MacTextStyle::apply(m_note, MacTextStyle::Style::caption);
+    MacTextStyle::setColour(m_note, MacTextStyle::secondary(this));
+    m_note->hide();
+    form->addRow(m_note);
     column->addLayout(form);
     column->addWidget(ViewText::divider(this));
 
@@ -134,6 +143,18 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     connect(m_hasDeadline, &QCheckBox::toggled, this, &MacGoalEditor::refresh);
     connect(m_deadline, &QDateEdit::dateChanged, this, &MacGoalEditor::refresh);
     refresh();
+}
+
+MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid> &entityId, const EmergencyFund &fund,
+                             QWidget *parent)
+    : MacGoalEditor(store, entityId, std::nullopt, parent)
+{
+    m_fund = fund;
+    m_name->setText(fund.name);
+    if (fund.target && fund.target->signum() > 0)
+        m_target->setText(editableAmount(*fund.target, L10n::activeLocale()));
+    m_note->setText(fund.note);
+    m_note->setVisible(!fund.note.isEmpty());
 }
 
 std::optional<QDateTime> MacGoalEditor::chosenDeadline() const
@@ -185,9 +206,18 @@ bool MacGoalEditor::save()
     // Spaces and tabs at the ends go; line breaks cannot be typed into the field.
     const QString name = ViewText::trimSpacesAndTabs(m_name->text()).toString().trimmed();
     const std::optional<QDateTime> deadline = chosenDeadline();
-    const StoreResult<void> result = m_existing
-        ? SavingsGoalEdits::edit(m_store, m_existing->id(), name, target, deadline)
-        : m_store.createSavingsGoal(name, target, deadline, newGoalSymbol, newGoalColour, m_entityId);
+    StoreResult<void> result;
+    if (m_existing) {
+        result = SavingsGoalEdits::edit(m_store, m_existing->id(), name, target, deadline);
+    } else if (m_fund) {
+        const QDateTime now = Clock::now();
+        const SavingsGoal goal(QUuid::createUuid(), name, target, Decimal(0), QStringLiteral("EUR"), deadline, false,
+                               false, now, now, std::nullopt, emergencyFundSymbol, newGoalColour, std::nullopt, true,
+                               m_fund->targetMonths);
+        result = m_store.createSavingsGoal(goal, m_entityId);
+    } else {
+        result = m_store.createSavingsGoal(name, target, deadline, newGoalSymbol, newGoalColour, m_entityId);
+    }
     if (!result) {
         StoreErrorAlert::show(this, StoreFailure(result.error()));
         return false;

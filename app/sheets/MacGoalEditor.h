@@ -17,7 +17,8 @@ class QPushButton;
 class TransactionStore;
 
 // The sheet that creates a savings goal or edits the name, target and deadline of one.
-// A new goal gets the "target" symbol and the accent colour in the given entity; an edit
+// A new goal gets the "target" symbol and the accent colour in the given entity, or what
+// an emergency fund's preset gives it (its name, target, months and a note); an edit
 // changes only those three fields on the goal as stored when saving, so money linked
 // meanwhile stays. A failed save is shown and the sheet stays open with the input.
 // GUI thread; the store must outlive it.
@@ -30,6 +31,19 @@ public:
 
     MacGoalEditor(TransactionStore &store, const std::optional<QUuid> &entityId,
                   const std::optional<SavingsGoal> &existing, QWidget *parent = nullptr);
+
+    // A new emergency fund: the form starts with its name and target (none: empty), and
+    // the goal is stored as the fund over `targetMonths` months of income. The note (how
+    // the target was worked out) stands under the form; empty: none.
+    struct EmergencyFund
+    {
+        QString name;
+        std::optional<Decimal> target;
+        int targetMonths = EmergencyFundProgress::defaultTargetMonths;
+        QString note;
+    };
+    MacGoalEditor(TransactionStore &store, const std::optional<QUuid> &entityId, const EmergencyFund &fund,
+                  QWidget *parent = nullptr);
 
     bool isValid() const;
     // The whole target over the whole months from now to the deadline; none without
@@ -45,6 +59,7 @@ public:
     QCheckBox *deadlineSwitch() const { return m_hasDeadline; }
     QDateEdit *deadlineField() const { return m_deadline; }
     QLabel *monthlyLine() const { return m_monthly; }
+    QLabel *noteLine() const { return m_note; }
     QPushButton *confirmButton() const { return m_confirm; }
 
     // Stores the form; true when it was stored (and the sheet accepted).
@@ -57,6 +72,7 @@ private:
     TransactionStore &m_store;
     std::optional<QUuid> m_entityId;
     std::optional<SavingsGoal> m_existing;
+    std::optional<EmergencyFund> m_fund;
     QDateTime m_startDeadline;
     QLineEdit *m_name;
     QLineEdit *m_target;
@@ -64,5 +80,6 @@ private:
     QDateEdit *m_deadline;
     QLabel *m_monthlyLabel;
     QLabel *m_monthly;
+    QLabel *m_note;
     QPushButton *m_confirm;
 };

@@ -154,6 +154,15 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_summary->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
     m_summary->setForegroundRole(QPalette::PlaceholderText);
     previewLayout->addWidget(m_summary);
+    // Added all the same, so worth a look afterwards: a line apart from those skipped.
+    m_nearDuplicates = new QLabel(m_previewPane);
+    m_nearDuplicates->setObjectName(QStringLiteral("importNearDuplicates"));
+    m_nearDuplicates->setTextFormat(Qt::PlainText);
+    m_nearDuplicates->setWordWrap(true);
+    m_nearDuplicates->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_nearDuplicates->setForegroundRole(QPalette::PlaceholderText);
+    m_nearDuplicates->hide();
+    previewLayout->addWidget(m_nearDuplicates);
     m_warnings = new QLabel(m_previewPane);
     m_warnings->setObjectName(QStringLiteral("importWarnings"));
     m_warnings->setTextFormat(Qt::PlainText);
@@ -407,7 +416,7 @@ void MacImportSheet::countAgainst(const QList<Transaction> &ledger)
         [incoming = m_preview->result.transactions, ledger, target = m_targetAccountId] {
             return TransactionStore::countImportDuplicates(incoming, ledger, target);
         },
-        [this](qsizetype count) { counted(count); });
+        [this](const DuplicateCounts &counts) { counted(counts); });
 }
 
 void MacImportSheet::readLedgerAndCount()
@@ -472,12 +481,14 @@ void MacImportSheet::stopLedgerRead()
     m_ledgerRead.waitForFinished();
 }
 
-void MacImportSheet::counted(qsizetype count)
+void MacImportSheet::counted(const DuplicateCounts &counts)
 {
     if (!m_preview)
         return;
-    m_duplicateCount = count;
-    m_summary->setText(L10n::mac_import_found(m_preview->result.transactions.size(), m_duplicateCount));
+    m_duplicates = counts;
+    m_summary->setText(L10n::mac_import_found(m_preview->result.transactions.size(), counts.exact));
+    m_nearDuplicates->setText(L10n::mac_import_near_duplicates(counts.near));
+    m_nearDuplicates->setVisible(counts.near > 0);
     if (m_phase == Phase::parsing)
         showPreview(false);
     else
@@ -740,9 +751,9 @@ void MacImportSheet::refreshFooter()
     // Rows being committed cannot be taken back: no Cancel that would suggest it.
     m_cancel->setEnabled(!m_committing);
     m_remap->setEnabled(preview && m_preview && m_preview->canRemap && !m_committing);
-    // A statement whose every row is stored already has nothing to import.
+    // Only rows stored already are skipped: one more than those is a row to add.
     const qsizetype rows = m_preview ? m_preview->result.transactions.size() : 0;
-    m_commit->setEnabled(preview && rows > 0 && m_duplicateCount < rows && !m_store.isImporting() && !m_committing);
+    m_commit->setEnabled(preview && rows > m_duplicates.exact && !m_store.isImporting() && !m_committing);
 }
 
 QWidget *MacImportSheet::resultPanel(const QString &symbol, const QString &title, QLabel **message)

@@ -30,10 +30,11 @@ class QTreeWidget;
 class TransactionStore;
 
 // The window-modal sheet that brings one statement file into the ledger: picking (the
-// drop zone), parsing, preview (target account, duplicate count, the first rows), done
-// or failed; a CSV of unknown layout goes to the column mapping first, which then stands
-// alone in the sheet (its heading and buttons in place of the sheet's). Import is off
-// while every row of the statement is stored already, and the done phase offers only
+// drop zone), parsing, preview (target account, the rows stored already, which the
+// import skips, and apart from them those that only share a stored row's day and amount,
+// which it adds; the first rows), done or failed; a CSV of unknown layout goes to the
+// column mapping first, which then stands alone in the sheet (its heading and buttons in
+// place of the sheet's). Import is on while a row would be added, and the done phase offers only
 // Done; when none of the added rows falls in the scope's month, the scope moves to the
 // newest one's and the done phase says so, with the months added. Reading and
 // storing are the store's: the file is read off the GUI thread, its duplicates are
@@ -79,8 +80,11 @@ public:
     Phase phase() const { return m_phase; }
     const std::optional<ImportPreview> &preview() const { return m_preview; }
     std::optional<QUuid> targetAccountId() const { return m_targetAccountId; }
-    // The latest count that landed; a new target account's arrives a moment later.
-    qsizetype duplicateCount() const { return m_duplicateCount; }
+    // The latest count that landed, of rows stored already (the import skips them); a new
+    // target account's arrives a moment later.
+    qsizetype duplicateCount() const { return m_duplicates.exact; }
+    // Of the same count, the rows that only share a stored row's day and amount.
+    qsizetype nearDuplicateCount() const { return m_duplicates.near; }
     // Whether the ledger is being read in the pool for a count.
     bool isReadingLedger() const { return m_readingLedger; }
     // The failed phase's message, or the done phase's count line.
@@ -93,6 +97,8 @@ public:
     QComboBox *accountPicker() const { return m_accountPicker; }
     QTreeWidget *previewList() const { return m_list; }
     QLabel *summary() const { return m_summary; }
+    // The near duplicates' line, hidden without any.
+    QLabel *nearDuplicates() const { return m_nearDuplicates; }
     QLabel *warnings() const { return m_warnings; }
     // Says where the rows go while there is no account to choose.
     QLabel *noAccountNote() const { return m_noAccountNote; }
@@ -122,7 +128,7 @@ private:
     void countAgainst(const QList<Transaction> &ledger);
     void readLedgerAndCount();
     void stopLedgerRead();
-    void counted(qsizetype count);
+    void counted(const DuplicateCounts &counts);
     void showPreview(bool mapping);
     void finish(const TransactionStore::CommitOutcome &outcome);
     void showAddedMonths(qint64 inserted);
@@ -137,7 +143,7 @@ private:
     Phase m_phase = Phase::picking;
     std::optional<ImportPreview> m_preview;
     std::optional<QUuid> m_targetAccountId;
-    qsizetype m_duplicateCount = 0;
+    DuplicateCounts m_duplicates;
     qint64 m_inserted = 0;
     qint64 m_skipped = 0;
     QString m_failure;
@@ -154,6 +160,7 @@ private:
     QLabel *m_bank;
     QComboBox *m_accountPicker;
     QLabel *m_summary;
+    QLabel *m_nearDuplicates;
     QLabel *m_warnings;  // the reader's warnings, hidden without any
     QLabel *m_noAccountNote;
     QTreeWidget *m_list;
@@ -177,7 +184,7 @@ private:
     struct LedgerCount
     {
         std::optional<QList<Transaction>> ledger;  // none: not read
-        qsizetype count = 0;
+        DuplicateCounts count;
     };
     QFuture<LedgerCount> m_ledgerRead;
     std::shared_ptr<std::atomic_bool> m_stopLedgerRead;

@@ -35,3 +35,26 @@ void CommandCenter::requestSection(QWidget *window, const QVariant &section)
 {
     Q_EMIT sectionRequested(target(window), section);
 }
+
+bool CommandCenter::isExporting(QWidget *window) const
+{
+    assertThread();
+    return window && m_exporting.contains(window->window());
+}
+
+void CommandCenter::setExporting(QWidget *window, bool exporting)
+{
+    assertThread();
+    if (!window)
+        return;
+    window = window->window();
+    // Windows closed meanwhile leave empty pointers.
+    m_exporting.removeAll(QPointer<QWidget>());
+    if (exporting == m_exporting.contains(window))
+        return;
+    if (exporting)
+        m_exporting.append(window);
+    else
+        m_exporting.removeAll(window);
+    Q_EMIT exportingChanged(window, exporting);
+}

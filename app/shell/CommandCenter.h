@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -32,6 +33,11 @@ public:
     // `section` should be the raw-value text of a section.
     void requestSection(QWidget *window, const QVariant &section);
 
+    // Whether the window's export is under way: its export commands wait meanwhile. The
+    // root view that runs it sets it.
+    bool isExporting(QWidget *window) const;
+    void setExporting(QWidget *window, bool exporting);
+
     // The main window a post without window goes to; main windows report their activation.
     QWidget *lastActiveWindow() const { return m_lastActive.data(); }
     void setLastActiveWindow(QWidget *window);
@@ -44,6 +50,7 @@ Q_SIGNALS:
     void eraseRequested(QWidget *window);
     void stepMonthRequested(QWidget *window, const QVariant &step);
     void sectionRequested(QWidget *window, const QVariant &section);
+    void exportingChanged(QWidget *window, bool exporting);
     // A window's store saved or reloaded the ledger of `container`; the other windows over
     // that ledger reload theirs.
     void ledgerChanged(const void *container, QObject *origin);
@@ -54,4 +61,5 @@ private:
     void assertThread() const;
 
     QPointer<QWidget> m_lastActive;
+    QList<QPointer<QWidget>> m_exporting;
 };

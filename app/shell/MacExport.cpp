@@ -1,11 +1,15 @@
 #include "shell/MacExport.h"
 
+#include "core/Clock.h"
 #include "core/OwnerOnlyFile.h"
 #include "scope/MacScope.h"
+#include "stores/BankAccountStore.h"
+#include "stores/TransactionStore.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -75,10 +79,16 @@ QString MacExport::label(const std::optional<QString> &entityName, const std::op
 
 QList<Transaction> MacExport::rows(const QList<Transaction> &entityTransactions, const MacScope &scope, bool wholeMonth)
 {
+    return rows(entityTransactions, scope.transactionScope(), wholeMonth);
+}
+
+QList<Transaction> MacExport::rows(const QList<Transaction> &entityTransactions, const TransactionScope &scope,
+                                   bool wholeMonth)
+{
     if (!wholeMonth)
         return entityTransactions;
     const QTimeZone calendar = QTimeZone::systemTimeZone();
-    return scope.transactionScope().clearingFilters().filter(entityTransactions, calendar, {});
+    return scope.clearingFilters().filter(entityTransactions, calendar, {});
 }
 
 QString MacExport::withSuffix(const QString &path, MacExportKind kind)
@@ -92,9 +102,36 @@ std::optional<QString> MacExport::write(const QString &path, const QByteArray &d
     return OwnerOnlyFile::write(path, data);
 }
 
-ExportRendering *MacExport::renderer()
+MacExport::Job MacExport::job(TransactionStore &store, const MacScope &scope, const Request &request,
+                              const QString &path, std::shared_ptr<ExportRendering> renderer)
 {
-    return registeredRenderer().get();
+    Job job;
+    job.request = request;
+    job.entityTransactions = store.transactions(scope.entityId());
+    job.scope = scope.transactionScope();
+    job.generatedOn = Clock::now();
+    job.path = withSuffix(path, request.kind);
+    job.renderer = std::move(renderer);
+    if (request.kind == MacExportKind::csv) {
+        for (const BankAccount &account : store.bankAccountStore().allAccounts())
+            job.accountNames.insert(account.id(), account.name());
+    }
+    return job;
+}
+
+QFuture<std::optional<QString>> MacExport::writeInPool(Job job)
+{
+    return QtConcurrent::run([job = std::move(job)]() -> std::optional<QString> {
+        const QList<Transaction> picked = rows(job.entityTransactions, job.scope, job.request.wholeMonth);
+        const QByteArray data = job.request.kind == MacExportKind::csv ? job.renderer->csv(picked, job.accountNames)
+                                                                       : job.renderer->pdf(picked, job.generatedOn);
+        return write(job.path, data);
+    });
+}
+
+std::shared_ptr<ExportRendering> MacExport::renderer()
+{
+    return registeredRenderer();
 }
 
 void MacExport::setRenderer(std::shared_ptr<ExportRendering> renderer)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/Transaction.h"
+#include "model/TransactionScope.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -16,12 +18,14 @@
 
 class MacScope;
 class QWidget;
+class TransactionStore;
 
 enum class MacExportKind { csv, pdf };
 
 QString rawValue(MacExportKind kind);
 
 // Writes the export documents; the program's renderers are registered once they exist.
+// Called in the thread pool, one export at a time.
 class ExportRendering
 {
 public:
@@ -33,7 +37,7 @@ public:
 };
 
 // An export of the window: what the command asked for, the file name it proposes, the
-// rows it holds, and the writing of the file. GUI thread.
+// rows it holds, and the writing of the file. GUI thread, except where said.
 class MacExport
 {
 public:
@@ -56,14 +60,37 @@ public:
     // The rows: everything, or the scope's month (and account) with no other filter; a
     // search shown in the window never narrows an export.
     static QList<Transaction> rows(const QList<Transaction> &entityTransactions, const MacScope &scope, bool wholeMonth);
+    // The same with the scope's filter value; any thread.
+    static QList<Transaction> rows(const QList<Transaction> &entityTransactions, const TransactionScope &scope,
+                                   bool wholeMonth);
     // The path with the kind's suffix (".csv", ".pdf") added unless it has it (any case).
     static QString withSuffix(const QString &path, MacExportKind kind);
 
     // Writes the whole file or nothing: none on success, else the system's reason.
     static std::optional<QString> write(const QString &path, const QByteArray &data);
 
+    // What one export needs, copied on the GUI thread once the file is chosen.
+    struct Job
+    {
+        Request request;
+        QList<Transaction> entityTransactions;
+        TransactionScope scope;  // the window's, for the month and account
+        QHash<QUuid, QString> accountNames;
+        QDateTime generatedOn;
+        QString path;  // with its suffix
+        std::shared_ptr<ExportRendering> renderer;
+    };
+    // The job of the request into `path` (its suffix added) from the store's ledger of the
+    // scope's entity, which the store should have read already: a read happens here
+    // otherwise.
+    static Job job(TransactionStore &store, const MacScope &scope, const Request &request, const QString &path,
+                   std::shared_ptr<ExportRendering> renderer);
+    // Picks the rows, renders and writes the file in the thread pool: none on success,
+    // else the system's reason.
+    static QFuture<std::optional<QString>> writeInPool(Job job);
+
     // None until the program's renderers exist: the window then shows a placeholder.
-    static ExportRendering *renderer();
+    static std::shared_ptr<ExportRendering> renderer();
     static void setRenderer(std::shared_ptr<ExportRendering> renderer);
 
     // Asks where to save; empty when the user cancels. Tests replace it.

@@ -8,8 +8,10 @@
 #include "shell/TillwiseApp.h"
 
 #include "persistence/ModelContainer.h"
+#include "scope/MacScope.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -94,6 +96,13 @@ MacMainWindow::MacMainWindow(TillwiseApp &app, QWidget *parent)
         setCentralWidget(m_root);
     }
     m_root->installToolBar(addToolBar(QString()));
+    // The menu's next month stops where the toolbar's button does.
+    if (QAction *next = findChild<QAction *>(QStringLiteral("action.nextMonth"))) {
+        MacScope &scope = m_root->scope();
+        const auto follow = [next, &scope] { next->setEnabled(!scope.showsCurrentMonth()); };
+        connect(&scope, &MacScope::monthChanged, next, follow);
+        follow();
+    }
     setUnifiedTitleAndToolBarOnMac(true);
     setMinimumSize(1100, 700);
     const auto retitle = [this] { setWindowTitle(m_root->windowTitleText()); };

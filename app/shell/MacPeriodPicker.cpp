@@ -1,6 +1,5 @@
 #include "shell/MacPeriodPicker.h"
 
-#include "core/Clock.h"
 #include "localization/L10n.h"
 #include "scope/MacScope.h"
 #include "widgets/SymbolIcons.h"
@@ -46,7 +45,5 @@ MacPeriodPicker::MacPeriodPicker(MacScope &scope, QWidget *parent)
 void MacPeriodPicker::refresh()
 {
     m_label->setText(m_scope.monthLabel());
-    const QDate today = Clock::now().toLocalTime().date();
-    const QDate month = m_scope.month().toLocalTime().date();
-    m_next->setEnabled(!(today.year() == month.year() && today.month() == month.month()));
+    m_next->setEnabled(!m_scope.showsCurrentMonth());
 }

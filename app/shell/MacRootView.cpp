@@ -124,7 +124,11 @@ MacRootView::MacRootView(std::shared_ptr<ModelContainer> container, SettingsStor
         const int type = step.metaType().id();
         if (type != QMetaType::Int && type != QMetaType::LongLong)
             return;
-        m_scope->stepMonth(int(step.toLongLong()));
+        // Forward no further than the toolbar's next-month button goes.
+        const int months = int(step.toLongLong());
+        if (months > 0 && m_scope->showsCurrentMonth())
+            return;
+        m_scope->stepMonth(months);
     });
     connect(&center, &CommandCenter::sectionRequested, this, [this](QWidget *window, const QVariant &object) {
         if (!isForMe(window) || object.metaType().id() != QMetaType::QString)
@@ -547,7 +551,7 @@ void MacRootView::handleExport(const QVariant &object)
     const QString title = request->kind == MacExportKind::csv
         ? (request->wholeMonth ? L10n::mac_export_csv_month() : L10n::mac_export_csv_all())
         : (request->wholeMonth ? L10n::mac_export_pdf_month() : L10n::mac_export_pdf_all());
-    ExportRendering *renderer = MacExport::renderer();
+    std::shared_ptr<ExportRendering> renderer = MacExport::renderer();
     if (!renderer) {
         // The file formats come with the export services; until then nothing is written.
         auto *dialog = new ComingSoonSheet(title, QStringLiteral("square.and.arrow.up"), window());
@@ -556,17 +560,11 @@ void MacRootView::handleExport(const QVariant &object)
         dialog->open();
         return;
     }
-    const QList<Transaction> rows = MacExport::rows(m_store->transactions(m_scope->entityId()), *m_scope,
-                                                    request->wholeMonth);
-    QByteArray data;
-    if (request->kind == MacExportKind::csv) {
-        QHash<QUuid, QString> names;
-        for (const BankAccount &account : m_store->bankAccountStore().allAccounts())
-            names.insert(account.id(), account.name());
-        data = renderer->csv(rows, names);
-    } else {
-        data = renderer->pdf(rows, Clock::now());
-    }
+    // One at a time; the menu's commands and the data section wait meanwhile.
+    CommandCenter &center = CommandCenter::instance();
+    if (center.isExporting(window()))
+        return;
+    // The file first: nothing is drawn for an export the user cancels.
     const auto entity = currentEntity();
     const QString label = MacExport::label(entity ? std::optional<QString>(entity->displayName()) : std::nullopt,
                                            request->wholeMonth ? std::optional<QString>(m_scope->monthLabel())
@@ -574,6 +572,18 @@ void MacRootView::handleExport(const QVariant &object)
     const QString chosen = MacExport::chooser()(window(), MacExport::defaultFilename(label, Clock::now()), request->kind);
     if (chosen.isEmpty())
         return;
-    if (const std::optional<QString> reason = MacExport::write(MacExport::withSuffix(chosen, request->kind), data))
-        StoreErrorAlert::showAlert(this, L10n::mac_export_failed(*reason), QString());
+    center.setExporting(window(), true);
+    // The rows, drawing and writing in the pool; a ledger not read yet is read there first.
+    auto start = [this, request = *request, chosen, renderer = std::move(renderer)] {
+        MacExport::writeInPool(MacExport::job(*m_store, *m_scope, request, chosen, renderer))
+            .then(this, [this](std::optional<QString> reason) {
+                CommandCenter::instance().setExporting(window(), false);
+                if (reason)
+                    StoreErrorAlert::showAlert(this, L10n::mac_export_failed(*reason), QString());
+            });
+    };
+    if (m_store->hasLoadedTransactions())
+        start();
+    else
+        m_store->refreshInPool(start);
 }

@@ -58,14 +58,24 @@ void MenuCommands::install(QMainWindow *window, const Hooks &hooks)
     const auto exportTo = [self](const char *kind) {
         return [self, kind] { CommandCenter::instance().requestExport(self, QString::fromLatin1(kind)); };
     };
-    addAction(file, QStringLiteral("exportCsvMonth"), L10n::mac_export_csv_month(), {QKeySequence(Qt::CTRL | Qt::Key_E)},
-              exportTo(CommandCenter::csvMonth));
-    addAction(file, QStringLiteral("exportCsvAll"), L10n::mac_export_csv_all(),
-              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, exportTo(CommandCenter::csvAll));
+    QList<QAction *> exports;
+    exports << addAction(file, QStringLiteral("exportCsvMonth"), L10n::mac_export_csv_month(),
+                         {QKeySequence(Qt::CTRL | Qt::Key_E)}, exportTo(CommandCenter::csvMonth));
+    exports << addAction(file, QStringLiteral("exportCsvAll"), L10n::mac_export_csv_all(),
+                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, exportTo(CommandCenter::csvAll));
     file->addSeparator();
-    addAction(file, QStringLiteral("exportPdfMonth"), L10n::mac_export_pdf_month(),
-              {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)}, exportTo(CommandCenter::pdfMonth));
-    addAction(file, QStringLiteral("exportPdfAll"), L10n::mac_export_pdf_all(), {}, exportTo(CommandCenter::pdfAll));
+    exports << addAction(file, QStringLiteral("exportPdfMonth"), L10n::mac_export_pdf_month(),
+                         {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)}, exportTo(CommandCenter::pdfMonth));
+    exports << addAction(file, QStringLiteral("exportPdfAll"), L10n::mac_export_pdf_all(), {},
+                         exportTo(CommandCenter::pdfAll));
+    // One export at a time: the commands wait while the window's runs.
+    QObject::connect(&CommandCenter::instance(), &CommandCenter::exportingChanged, file,
+                     [self, exports](QWidget *window, bool exporting) {
+                         if (window != self)
+                             return;
+                         for (QAction *action : exports)
+                             action->setEnabled(!exporting);
+                     });
     file->addSeparator();
     addAction(file, QStringLiteral("erase"), L10n::erase_all_data(), {}, [self] { CommandCenter::instance().requestErase(self); });
     file->addSeparator();

@@ -100,6 +100,13 @@ struct Registry
             });
             QObject::connect(view, &MacDataView::eraseRequested, view,
                              [view] { CommandCenter::instance().requestErase(view->window()); });
+            // An export started from the menu, or before the section was opened, shows here too.
+            view->setExporting(CommandCenter::instance().isExporting(view->window()));
+            QObject::connect(&CommandCenter::instance(), &CommandCenter::exportingChanged, view,
+                             [view](QWidget *window, bool exporting) {
+                                 if (window == view->window())
+                                     view->setExporting(exporting);
+                             });
             return view;
         });
         sheets.insert(int(WindowSheet::erase), [](SectionContext &context, QWidget *parent) -> QDialog * {

@@ -26,7 +26,7 @@ QScrollArea *addScroll(QWidget *section, QWidget *content)
     return scroll;
 }
 
-QWidget *emptyPage(MacEmptyState *empty, int minimumHeight)
+QWidget *emptyPage(QWidget *empty, int minimumHeight)
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);

@@ -1,6 +1,5 @@
 #pragma once
 
-class MacEmptyState;
 class QScrollArea;
 class QWidget;
 
@@ -12,7 +11,8 @@ namespace SectionPage {
 // the tables) and lays one frameless scroll area over all of it, scrolling `content`; the
 // wheel over a value control there scrolls the page (WheelGuard).
 QScrollArea *addScroll(QWidget *section, QWidget *content);
-// A page for a section's stack: `empty` at the top, at least `minimumHeight` high.
-QWidget *emptyPage(MacEmptyState *empty, int minimumHeight = 400);
+// A page for a section's stack: `empty` (an empty state, or a widget holding one) at the
+// top, at least `minimumHeight` high.
+QWidget *emptyPage(QWidget *empty, int minimumHeight = 400);
 
 } // namespace SectionPage

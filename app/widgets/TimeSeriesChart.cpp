@@ -24,6 +24,9 @@ TimeSeriesChart::TimeSeriesChart(QWidget *parent)
 {
     setObjectName(QStringLiteral("timeSeriesChart"));
     setRenderHint(QPainter::Antialiasing);
+    // A line's item reports its bounds without the dots on its points: repainting only
+    // what changed leaves pieces of the old dots behind when the points move.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setFrameShape(QFrame::NoFrame);
     setMinimumHeight(160);
     QChart *c = chart();
@@ -126,8 +129,9 @@ void TimeSeriesChart::fitValueAxis()
             high = std::max(high, point.y());
         }
     }
+    // Nothing to show (or only zeros): 0 to a round amount, not fractions of one.
     if (high <= low)
-        high = low + 1;
+        high = low + emptyValueSpan;
     m_valueAxis->setTickCount(5);
     m_valueAxis->setRange(low, high);
     m_valueAxis->applyNiceNumbers();

@@ -19,7 +19,8 @@ class QValueAxis;
 // labelled where the caller says, a value axis of euros that follows the values, its
 // labels with the money texts' separators (MoneyText::locale()) whatever the language. With the brush
 // on, a drag across the plot (4 pixels at least) shades the range under it and reports
-// it when the button is released; a double-click asks to clear the range. The legend is
+// it when the button is released; a double-click asks to clear the range. The whole view
+// is drawn again on every change, so moved points leave nothing behind. The legend is
 // the caller's (ChartLegend), so that it can sit where the page wants it. GUI thread.
 class TimeSeriesChart : public QChartView
 {
@@ -48,6 +49,8 @@ public:
     using Range = std::pair<QDateTime, QDateTime>;
 
     static constexpr int minimumDragDistance = 4;
+    // The value axis's span while every value is 0 (or there is none).
+    static constexpr double emptyValueSpan = 100;
 
     explicit TimeSeriesChart(QWidget *parent = nullptr);
 

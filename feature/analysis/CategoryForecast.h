@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// The month forecast of one category.
+// The month forecast of one category: spent so far, its recurring charges still due and
+// its part of the variable spending still to come.
 struct CategoryForecast
 {
     TransactionCategory category;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/TransactionCategory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,6 +14,9 @@ struct ExpectedCharge
     Decimal amount;  // positive
     QDateTime dueDate;
     bool isOverdue = false;
+    // Where the charge lands among the month's categories: that of the series' latest
+    // payment.
+    TransactionCategory category = TransactionCategory::other;
 
     // counterpartyKey, "|", the due date in seconds since 1970 as the shortest decimal
     // text that reads back to the same double, always with a fraction ("x|0.0").

@@ -21,7 +21,11 @@ struct SpendingForecast
     Decimal expectedRemainingIncome;
     QList<ExpectedCharge> possiblyMissedCharges;
     Decimal expectedRemainingVariable;
+    // The largest four; each is its spending so far, its recurring charges still due and
+    // its share of the variable pace, so with the categories left out they add up to
+    // projectedTotal.
     QList<CategoryForecast> categoryForecasts;
+    Decimal unlistedCategoriesProjected;  // the categories beyond those four
     ForecastConfidence confidence = ForecastConfidence::low;
     double confidenceScore = 0;
     int daysElapsed = 0;

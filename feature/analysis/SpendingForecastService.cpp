@@ -75,6 +75,18 @@ Item expectedItem(const RecurringTransaction &series, const QHash<QString, Spend
     return Item{series.counterpartyKey(), name, series.averageAmount().abs(), series.nextExpectedDate(), overdue};
 }
 
+// The category of the series' latest member that counts as spending: where this month's
+// instalment will land.
+TransactionCategory chargeCategory(const RecurringTransaction &series, const TransactionIdIndex &index)
+{
+    const Transaction *latest = nullptr;
+    for (const Transaction *member : index.members(series)) {
+        if (member->countsAsSpending() && (!latest || member->date() > latest->date()))
+            latest = member;
+    }
+    return latest ? groupOf(*latest) : TransactionCategory::other;
+}
+
 template<typename Item>
 void sortByDueDate(QList<Item> &items)
 {
@@ -103,8 +115,10 @@ expectedCharges(const QList<RecurringTransaction> &expenseSeries, const QList<Tr
     const QDateTime referenceDay = CalendarDates::startOfDay(referenceDate, calendar);
     QList<ExpectedCharge> charges;
     charges.reserve(due.size());
-    for (const RecurringTransaction &s : due)
+    for (const RecurringTransaction &s : due) {
         charges.append(expectedItem<ExpectedCharge>(s, names, referenceDay, calendar));
+        charges.last().category = chargeCategory(s, index);
+    }
     sortByDueDate(charges);
 
     const QDateTime cutoff = graceCutoff(referenceDate, month, calendar);
@@ -199,6 +213,7 @@ struct HistoryMonth
     Decimal total;
     Decimal recurring;
     CategoryTotals perCategory{};
+    CategoryTotals recurringPerCategory{};
 };
 
 } // namespace
@@ -275,8 +290,10 @@ SpendingForecast SpendingForecastService::forecast(const QList<Transaction> &tra
             h.hasSpending = true;
             h.total += size;
             h.perCategory[group] += size;
-            if (daysRemaining > 0 && recurringKeys.contains(memo.key(t)))
+            if (daysRemaining > 0 && recurringKeys.contains(memo.key(t))) {
                 h.recurring += size;
+                h.recurringPerCategory[group] += size;
+            }
             break;
         }
     }
@@ -291,28 +308,46 @@ SpendingForecast SpendingForecastService::forecast(const QList<Transaction> &tra
         result.expectedRemainingIncome += income.amount;
 
     // Variable spending still to come at the weighted pace of the history months, nearest
-    // weighing most.
+    // weighing most; each category at its own share of that pace.
     int historyMonths = 0;
+    CategoryTotals variablePerCategory{};
     if (daysRemaining > 0) {
         double weights = 0;
         Decimal weighted;
+        CategoryTotals weightedPerCategory{};
         for (int k = 1; k <= m_recentMonthsCount; ++k) {
             const HistoryMonth &h = history[size_t(k - 1)];
             if (!h.hasSpending)
                 continue;
             ++historyMonths;
             const double weight = double(m_recentMonthsCount - k + 1);
+            const Decimal factor = Decimal::fromDouble(weight).value_or(Decimal()) / Decimal(h.length);
             weights += weight;
             weighted += (h.total - h.recurring) / Decimal(h.length) * Decimal::fromDouble(weight).value_or(Decimal());
+            for (size_t c = 0; c < kCategoryCount; ++c) {
+                const Decimal variable = h.perCategory[c] - h.recurringPerCategory[c];
+                if (!variable.isZero())
+                    weightedPerCategory[c] += variable * factor;
+            }
         }
         if (historyMonths > 0) {
-            const Decimal rate = weighted / Decimal::fromDouble(weights).value_or(Decimal(1));
+            const Decimal sumOfWeights = Decimal::fromDouble(weights).value_or(Decimal(1));
+            const Decimal rate = weighted / sumOfWeights;
             const Decimal remaining = rate * Decimal(daysRemaining);
             result.expectedRemainingVariable = remaining.isNegative() ? Decimal() : remaining;
+            for (size_t c = 0; c < kCategoryCount; ++c) {
+                if (!weightedPerCategory[c].isZero())
+                    variablePerCategory[c] = weightedPerCategory[c] / sumOfWeights * Decimal(daysRemaining);
+            }
         }
     }
 
-    // Categories: this month's pace against the average of the months that had spending.
+    // Categories: each as the total is made up, spent so far, its recurring charges still
+    // due and its share of the variable spending, so that together they add up to the
+    // total; beside it the average of the months that had spending.
+    CategoryTotals chargesPerCategory{};
+    for (const ExpectedCharge &charge : result.expectedCharges)
+        chargesPerCategory[categoryIndex(charge.category)] += charge.amount;
     int countedMonths = 0;
     CategoryTotals historyPerCategory{};
     for (const HistoryMonth &h : history) {
@@ -323,19 +358,22 @@ SpendingForecast SpendingForecastService::forecast(const QList<Transaction> &tra
             historyPerCategory[c] += h.perCategory[c];
     }
     const QList<TransactionCategory> &categories = allCases<TransactionCategory>();
+    QList<CategoryForecast> all;
     for (qsizetype c = 0; c < categories.size(); ++c) {
-        if (!monthHasCategory[size_t(c)])
+        const size_t i = size_t(c);
+        const Decimal projected = monthPerCategory[i] + chargesPerCategory[i] + variablePerCategory[i];
+        if (!monthHasCategory[i] && projected.signum() <= 0)
             continue;
-        const Decimal &actual = monthPerCategory[size_t(c)];
-        const Decimal average = countedMonths > 0 ? historyPerCategory[size_t(c)] / Decimal(countedMonths) : Decimal();
-        result.categoryForecasts.append(CategoryForecast{categories.at(c),
-                                                         actual * Decimal(result.daysInMonth) / Decimal(result.daysElapsed),
-                                                         actual, average});
+        const Decimal average = countedMonths > 0 ? historyPerCategory[i] / Decimal(countedMonths) : Decimal();
+        all.append(CategoryForecast{categories.at(c), projected, monthPerCategory[i], average});
     }
-    std::stable_sort(result.categoryForecasts.begin(), result.categoryForecasts.end(),
+    std::stable_sort(all.begin(), all.end(),
                      [](const CategoryForecast &a, const CategoryForecast &b) { return a.projectedAmount > b.projectedAmount; });
-    if (result.categoryForecasts.size() > kMaxCategoryForecasts)
-        result.categoryForecasts.resize(kMaxCategoryForecasts);
+    for (qsizetype c = kMaxCategoryForecasts; c < all.size(); ++c)
+        result.unlistedCategoriesProjected += all.at(c).projectedAmount;
+    if (all.size() > kMaxCategoryForecasts)
+        all.resize(kMaxCategoryForecasts);
+    result.categoryForecasts = std::move(all);
 
     result.projectedTotal = result.actualSpentSoFar + result.expectedRemainingRecurring + result.expectedRemainingVariable;
     result.hasEnoughData = historyMonths >= 1 || !expenseSeries.isEmpty();

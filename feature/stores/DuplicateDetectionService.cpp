@@ -142,16 +142,22 @@ DuplicateCheckResult DuplicateDetectionService::checkForDuplicates(const QList<T
 qsizetype DuplicateDetectionService::countDuplicates(const QList<Transaction> &incoming,
                                                     const QList<Transaction> &existing) const
 {
+    return countDuplicateKinds(incoming, existing).total();
+}
+
+DuplicateCounts DuplicateDetectionService::countDuplicateKinds(const QList<Transaction> &incoming,
+                                                              const QList<Transaction> &existing) const
+{
     if (incoming.isEmpty() || existing.isEmpty())
-        return 0;
+        return {};
     ExactMatches exact(existing);
     // The local days and amounts of the ledger, worked out only once some row is no exact
     // copy: a re-import needs none.
     std::optional<QSet<DayKey>> days;
-    qsizetype count = 0;
+    DuplicateCounts counts;
     for (const Transaction &row : incoming) {
         if (exact.take(row)) {
-            ++count;
+            ++counts.exact;
             continue;
         }
         if (!days) {
@@ -160,9 +166,9 @@ qsizetype DuplicateDetectionService::countDuplicates(const QList<Transaction> &i
             for (const Transaction &stored : existing)
                 days->insert(dayKey(stored));
         }
-        count += days->contains(dayKey(row)) ? 1 : 0;
+        counts.near += days->contains(dayKey(row)) ? 1 : 0;
     }
-    return count;
+    return counts;
 }
 
 QList<DuplicateMatch> DuplicateDetectionService::findPotentialDuplicates(const Transaction &transaction,

@@ -32,6 +32,17 @@ struct DuplicateCheckResult
     bool hasAnyDuplicates() const { return totalDuplicateCount() > 0; }
 };
 
+// How many incoming rows are stored already (exact: the import skips them) and how many
+// only share a stored row's day and amount (near: the import adds them).
+struct DuplicateCounts
+{
+    qsizetype exact = 0;
+    qsizetype near = 0;
+
+    qsizetype total() const { return exact + near; }
+    bool operator==(const DuplicateCounts &) const = default;
+};
+
 // Compares incoming transactions with stored ones. Exact: equal signature (the instant to
 // the second in UTC, the amount, the description). Near: same local day and equal amount.
 // Stateless and pure; any thread.
@@ -43,6 +54,8 @@ public:
     // are not duplicates. A row that finds no exact partner may still be near.
     DuplicateCheckResult checkForDuplicates(const QList<Transaction> &incoming,
                                             const QList<Transaction> &existing) const;
+    // The sizes of checkForDuplicates(...)'s two lists, without the lists.
+    DuplicateCounts countDuplicateKinds(const QList<Transaction> &incoming, const QList<Transaction> &existing) const;
     // checkForDuplicates(...).totalDuplicateCount() without the lists.
     qsizetype countDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &existing) const;
     // Every existing row that matches one transaction, exact before near for each row.

@@ -255,10 +255,10 @@ public:
     QSet<QUuid> accountIdsWithTransactions(const QList<BankAccount> &accounts);
     // The preview's duplicate count: compares with the rows the commit would compare with.
     DuplicateCheckResult checkImportForDuplicates(const ImportResult &result, const std::optional<QUuid> &accountId);
-    // Its totalDuplicateCount() as a pure function of a copy of the ledger
+    // Its exact and near counts as a pure function of a copy of the ledger
     // (transactions()), so that a large preview is counted in the thread pool. Any thread.
-    static qsizetype countImportDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &ledger,
-                                           const std::optional<QUuid> &accountId);
+    static DuplicateCounts countImportDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &ledger,
+                                                 const std::optional<QUuid> &accountId);
     QList<DuplicateMatch> checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,
                                                        const QDateTime &date);
     // One hand-entered row. A category the user picked marks the row corrected, so

@@ -630,10 +630,11 @@ DuplicateCheckResult TransactionStore::checkImportForDuplicates(const ImportResu
     return DuplicateDetectionService().checkForDuplicates(result.transactions, rowsOfTarget(transactions(), accountId));
 }
 
-qsizetype TransactionStore::countImportDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &ledger,
-                                                  const std::optional<QUuid> &accountId)
+DuplicateCounts TransactionStore::countImportDuplicates(const QList<Transaction> &incoming,
+                                                        const QList<Transaction> &ledger,
+                                                        const std::optional<QUuid> &accountId)
 {
-    return DuplicateDetectionService().countDuplicates(incoming, rowsOfTarget(ledger, accountId));
+    return DuplicateDetectionService().countDuplicateKinds(incoming, rowsOfTarget(ledger, accountId));
 }
 
 QList<DuplicateMatch> TransactionStore::checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,

@@ -143,10 +143,63 @@ private Q_SLOTS:
         for (const CategoryForecast &c : f.categoryForecasts)
             order.append(c.category);
         QCOMPARE(order, (QList<C>{C::groceries, C::health, C::restaurants, C::other}));
-        QCOMPARE(f.categoryForecasts[0].projectedAmount, dec("300"));
+        // Spent so far and May's groceries at their weighted pace for the 20 days left.
+        QCOMPARE(f.categoryForecasts[0].projectedAmount.rounded(20), dec("129.03225806451612903226"));
         QCOMPARE(f.categoryForecasts[0].historicalMonthlyAverage, dec("30"));
         QCOMPARE(f.categoryForecasts[1].actualSoFar, dec("90"));
+        QCOMPARE(f.categoryForecasts[1].projectedAmount, dec("90"));
         QCOMPARE(f.categoryForecasts[2].historicalMonthlyAverage, Decimal());
+        // Pets (20) and the car's pace of March and April, with nothing spent yet.
+        QCOMPARE(f.unlistedCategoriesProjected.rounded(2), dec("23.30"));
+    }
+
+    // Each category is its spending so far, its recurring charges still due and its share
+    // of the variable pace: the rows, with those left out, add up to the projected total.
+    void categoriesAddUpToTheTotal_data()
+    {
+        QTest::addColumn<QDateTime>("reference");
+        QTest::addColumn<bool>("rentPaidInJune");
+        QTest::addColumn<int>("extraCategories");
+        QTest::addColumn<QString>("housing");  // the housing row
+        QTest::newRow("rent paid on the 2nd, the 16th") << at(2026, 6, 16) << true << 0 << "950";
+        QTest::newRow("rent still due, the 1st") << at(2026, 6, 1, 9) << false << 0 << "950";
+        QTest::newRow("rent paid, last day") << at(2026, 6, 30, 23, 59) << true << 0 << "950";
+        QTest::newRow("rent still due, the 20th, overdue") << at(2026, 6, 20) << false << 0 << "950";
+        QTest::newRow("seven categories") << at(2026, 6, 16) << true << 5 << "950";
+    }
+    void categoriesAddUpToTheTotal()
+    {
+        QFETCH(QDateTime, reference);
+        QFETCH(bool, rentPaidInJune);
+        QFETCH(int, extraCategories);
+        QFETCH(QString, housing);
+        // Rent on the 2nd since January; groceries twice a month; a utility bill now and then.
+        QList<Transaction> ledger = repeated(QStringLiteral("Immo Kapelle"), "-950", at(2026, 1, 2, 8),
+                                             rentPaidInJune ? 6 : 5, C::housing);
+        for (int month = 1; month <= 6; ++month) {
+            ledger.append(make(at(2026, month, 4), "-62.40", QStringLiteral("Colruyt"), C::groceries));
+            if (month < 6 || reference.date().day() > 12)
+                ledger.append(make(at(2026, month, 12), "-48.15", QStringLiteral("Delhaize"), C::groceries));
+        }
+        ledger.append(make(at(2026, 4, 21), "-83", QStringLiteral("Engie"), C::utilities));
+        ledger.append(make(at(2026, 6, 3), "-19.99", QStringLiteral("Fnac"), C::shopping));
+        const C more[] = {C::restaurants, C::health, C::pets, C::gifts, C::sports};
+        for (int i = 0; i < extraCategories; ++i)
+            ledger.append(make(at(2026, 6, 5), "-10", QStringLiteral("Shop %1").arg(i), more[i]));
+
+        const SpendingForecast f = SpendingForecastService(3).forecast(ledger, reference);
+        QVERIFY(f.categoryForecasts.size() <= 4);
+        Decimal rows = f.unlistedCategoriesProjected;
+        std::optional<Decimal> housingRow;
+        for (const CategoryForecast &c : f.categoryForecasts) {
+            rows += c.projectedAmount;
+            if (c.category == C::housing)
+                housingRow = c.projectedAmount;
+        }
+        QCOMPARE(rows.rounded(10), f.projectedTotal.rounded(10));
+        QVERIFY(housingRow);
+        QCOMPARE(*housingRow, dec(housing.toLatin1().constData()));
+        QCOMPARE(f.unlistedCategoriesProjected.isZero(), extraCategories == 0);
     }
 
     void onlyChargesAreExpected_data()

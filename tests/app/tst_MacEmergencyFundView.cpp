@@ -1,16 +1,22 @@
 #include "LedgerViewTesting.h"
 
 #include "core/Clock.h"
+#include "core/DecimalInput.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
 #include "planning/IncomeDetectionService.h"
 #include "sections/MacEmergencyFundView.h"
+#include "sheets/MacGoalEditor.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/SavingsGoalEdits.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacStatCard.h"
 
 #include <QScopeGuard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -22,6 +28,18 @@ SavingsGoal fund(const char *target, const char *current, std::optional<int> mon
                        *Decimal::parse(QString::fromLatin1(current)), QStringLiteral("EUR"), std::nullopt, false, false,
                        now, now, std::nullopt, QStringLiteral("shield"), QStringLiteral("#4078D9"), std::nullopt, true,
                        months);
+}
+
+// A new entity of the kind, chosen in the scope; null when it was not stored.
+QUuid chosenEntity(LedgerViewFixture &fixture, EntityKind kind)
+{
+    auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Ons"), kind,
+                                                    QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                    QStringLiteral("blue"), 0);
+    if (!fixture.store->financialEntityStore().create(entity).ok())
+        return {};
+    fixture.scope.setEntityId(entity->id());
+    return entity->id();
 }
 
 } // namespace
@@ -81,11 +99,8 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, title);
         LedgerViewFixture fixture;
-        auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Zaak"), EntityKind(kind),
-                                                        QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
-                                                        QStringLiteral("blue"), 0);
-        QVERIFY(fixture.store->financialEntityStore().create(entity).ok());
-        fixture.scope.setEntityId(entity->id());
+        const QUuid entity = chosenEntity(fixture, EntityKind(kind));
+        QVERIFY(!entity.isNull());
         MacEmergencyFundView view(*fixture.store, fixture.scope);
         QVERIFY(view.showsEmptyState());
         QCOMPARE(view.emptyState()->title(), title);
@@ -130,6 +145,76 @@ private Q_SLOTS:
         MacEmergencyFundView view(*fixture.store, fixture.scope);
         QVERIFY(view.income().setCustomMonthlyIncome(Decimal(2000)));
         QCOMPARE(view.tile(1)->content().value, months);
+    }
+
+    // The empty state's action opens the goal editor preset to the fund of the entity's
+    // kind: six months of the monthly income; the stored goal is the fund, which the
+    // section then shows with its edit action.
+    void emptyStateStartsTheFund_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("income");  // 0: none detected or set
+        QTest::addColumn<QString>("target");
+        QTest::newRow("household") << int(EntityKind::household) << L10n::emergency_fund_default_name() << 2000
+                                   << "12000";
+        QTest::newRow("company") << int(EntityKind::company) << L10n::cash_reserve() << 3500 << "21000";
+        QTest::newRow("club") << int(EntityKind::clubOrAssociation) << L10n::operating_reserve() << 800 << "4800";
+        QTest::newRow("no income: the target is typed") << int(EntityKind::personal) << L10n::emergency_fund_default_name()
+                                                        << 0 << "";
+    }
+    void emptyStateStartsTheFund()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(int, income);
+        QFETCH(QString, target);
+        LedgerViewFixture fixture;
+        const QUuid entity = chosenEntity(fixture, EntityKind(kind));
+        QVERIFY(!entity.isNull());
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        if (income > 0)
+            QVERIFY(view.income().setCustomMonthlyIncome(Decimal(income)));
+        QVERIFY(view.showsEmptyState());
+        QVERIFY(view.startButton()->isVisibleTo(&view));
+        QCOMPARE(view.startButton()->text(), L10n::mac_emergency_set_target());
+
+        view.startButton()->click();
+        MacGoalEditor *editor = view.editor();
+        QVERIFY(editor);
+        QCOMPARE(editor->nameField()->text(), name);
+        const std::optional<Decimal> preset = DecimalInput::parse(editor->targetField()->text());
+        QCOMPARE(preset, target.isEmpty() ? std::nullopt : Decimal::parse(target));
+        QCOMPARE(editor->noteLine()->isVisibleTo(editor), income > 0);
+        if (income > 0)
+            QVERIFY(editor->noteLine()->text().contains(MoneyText::euroFormatted(*Decimal::parse(target))));
+        if (target.isEmpty()) {
+            QVERIFY(!editor->confirmButton()->isEnabled());
+            editor->targetField()->setText(QStringLiteral("5000"));
+        }
+        QVERIFY(editor->confirmButton()->isEnabled());
+        editor->confirmButton()->click();
+
+        QVERIFY(!view.showsEmptyState());
+        QVERIFY(view.goal());
+        const SavingsGoal &goal = *view.goal();
+        QVERIFY(goal.isEmergencyFund);
+        QCOMPARE(goal.targetMonths, std::optional<int>(6));
+        QCOMPARE(goal.name, name);
+        QCOMPARE(goal.targetAmount, target.isEmpty() ? Decimal(5000) : *Decimal::parse(target));
+        QCOMPARE(goal.currentAmount, Decimal());
+        QCOMPARE(fixture.store->savingsGoals(entity).size(), 1);
+        QVERIFY(!view.showsMismatch());
+        // The fund shown has its edit action: the editor of that goal, which keeps it the fund.
+        QVERIFY(view.editButton()->isVisibleTo(&view));
+        view.editButton()->click();
+        QVERIFY(view.editor());
+        QCOMPARE(view.editor()->nameField()->text(), name);
+        view.editor()->targetField()->setText(QStringLiteral("9000"));
+        view.editor()->confirmButton()->click();
+        QCOMPARE(view.goal()->targetAmount, Decimal(9000));
+        QVERIFY(view.goal()->isEmergencyFund);
+        QCOMPARE(view.goal()->targetMonths, std::optional<int>(6));
     }
 };
 

@@ -134,15 +134,93 @@ private Q_SLOTS:
             incomeTotal += income.amount;
         QCOMPARE(view.incomeTotalText(), MoneyText::euroFormatted(incomeTotal));
         QStringList categories;
+        QList<Decimal> exact;
         for (const CategoryForecast &entry : f.categoryForecasts)
-            categories << L10n::categoryName(rawValue(entry.category)) + QStringLiteral(" · ") +
-                              MoneyText::euroFormatted(entry.projectedAmount);
+            exact.append(entry.projectedAmount);
+        const QList<Decimal> shown = MacForecastView::inCentsAddingUp(exact, f.projectedTotal);
+        for (qsizetype i = 0; i < f.categoryForecasts.size(); ++i)
+            categories << L10n::categoryName(rawValue(f.categoryForecasts.at(i).category)) + QStringLiteral(" · ") +
+                              MoneyText::euroFormatted(shown.at(i));
         QCOMPARE(view.categoryRows(), categories);
         QVERIFY(!view.emptyState());
         QCOMPARE(view.tile(0)->content().value, MoneyText::euroFormatted(f.projectedTotal));
         QCOMPARE(view.tile(1)->content().value, MoneyText::euroFormatted(f.actualSpentSoFar));
         QCOMPARE(view.tile(2)->content().value, MoneyText::euroFormatted(f.expectedRemainingRecurring));
         QCOMPARE(view.tile(3)->content().value, MoneyText::euroFormatted(f.expectedRemainingVariable));
+    }
+
+    // The rent paid on the 2nd counts once, not at the month's pace, and the rows (the
+    // largest four and one for all the others) add up to the projected total.
+    void categoryRowsAddUpToTheTotal()
+    {
+        LedgerViewFixture fixture;
+        QList<sectiontesting::Row> rows = monthly(QStringLiteral("Immo Kapelle"), "-950", "housing", QDate(2024, 11, 2), 5);
+        rows += monthly(QStringLiteral("Colruyt"), "-85.40", "groceries", QDate(2024, 12, 6), 4);
+        rows += monthly(QStringLiteral("Luminus"), "-96", "utilities", QDate(2024, 11, 20), 4);
+        for (const char *category : {"restaurants", "health", "pets", "gifts"})
+            rows.append({QDateTime(QDate(2025, 3, 4), QTime(12, 0)), Decimal(-15), "Winkel", QString::fromLatin1(category)});
+        addRows(fixture, rows);
+        MacForecastView view(*fixture.store, fixture.scope);
+        QVERIFY(settle(view));
+        const SpendingForecast &f = view.computed()->forecast;
+        QCOMPARE(f.categoryForecasts.size(), 4);
+        QVERIFY(f.unlistedCategoriesProjected.signum() > 0);
+        Decimal sum = f.unlistedCategoriesProjected;
+        for (const CategoryForecast &entry : f.categoryForecasts)
+            sum += entry.projectedAmount;
+        QCOMPARE(sum.rounded(10), f.projectedTotal.rounded(10));
+        const QStringList shown = view.categoryRows();
+        QCOMPARE(shown.size(), 5);
+        QVERIFY2(shown.contains(L10n::categoryName(QStringLiteral("housing")) + QStringLiteral(" · ") + euro("950")),
+                 qPrintable(shown.join(u'\n')));
+        QVERIFY(shown.constLast().startsWith(L10n::forecast_other_categories() + QStringLiteral(" · ")));
+        // What the card shows adds up to the cent.
+        QList<Decimal> exact;
+        for (const CategoryForecast &entry : f.categoryForecasts)
+            exact.append(entry.projectedAmount);
+        exact.append(f.unlistedCategoriesProjected);
+        Decimal cents;
+        QStringList expected;
+        const QList<Decimal> amounts = MacForecastView::inCentsAddingUp(exact, f.projectedTotal);
+        for (const Decimal &amount : amounts) {
+            cents += amount;
+            expected << MoneyText::euroFormatted(amount);
+        }
+        QCOMPARE(cents, f.projectedTotal.rounded(2));
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            QVERIFY(shown.at(i).endsWith(QStringLiteral(" · ") + expected.at(i)));
+    }
+
+    // Rounded one by one, the rows could miss the total by a cent or two: the cents left
+    // over go to the largest remainders.
+    void inCentsAddingUp_data()
+    {
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("rounded one by one, a cent too many")
+            << QStringList{"1.006", "1.006", "1.006"} << "3.018" << QStringList{"1.01", "1.01", "1"};
+        QTest::newRow("rounded one by one, a cent short")
+            << QStringList{"10.004", "20.004", "30.004"} << "60.012" << QStringList{"10.01", "20", "30"};
+        QTest::newRow("largest remainders first")
+            << QStringList{"1150", "287.957", "184.514", "98.2", "424.406"} << "2145.077"
+            << QStringList{"1150", "287.96", "184.51", "98.2", "424.41"};
+        QTest::newRow("already in cents") << QStringList{"12.5", "7.25"} << "19.75" << QStringList{"12.5", "7.25"};
+        QTest::newRow("thirds") << QStringList{"33.333333333", "33.333333333", "33.333333334"} << "100"
+                                << QStringList{"33.33", "33.33", "33.34"};
+    }
+    void inCentsAddingUp()
+    {
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, total);
+        QFETCH(QStringList, shown);
+        QList<Decimal> in;
+        for (const QString &amount : amounts)
+            in.append(*Decimal::parse(amount));
+        QList<Decimal> expected;
+        for (const QString &amount : shown)
+            expected.append(*Decimal::parse(amount));
+        QCOMPARE(MacForecastView::inCentsAddingUp(in, *Decimal::parse(total)), expected);
     }
 
     // A store change and a month step recompute; the previous forecast stays meanwhile.

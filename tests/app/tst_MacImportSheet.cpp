@@ -747,7 +747,52 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->duplicateCount(), stored);
         QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(3, stored));
+        QVERIFY(!sheet->nearDuplicates()->isVisibleTo(sheet));
         QCOMPARE(sheet->commitButton()->isEnabled(), enabled);
+    }
+
+    // A row on the day and of the amount of a stored one, under another description (a
+    // bakery's 2,50 on the day a café's is stored), is new: it is counted on a line of
+    // its own, Import stays on and the commit adds it. Only exact copies are skipped, and
+    // the done phase says so with the same numbers.
+    void nearDuplicatesAreCountedApartAndAdded_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("exact");  // the statement's first rows, stored as they are
+        QTest::addColumn<int>("near");   // the next ones, stored under another text
+        QTest::newRow("the one row near") << 1 << 0 << 1;
+        QTest::newRow("every row near") << 3 << 0 << 3;
+        QTest::newRow("one exact, one near, one new") << 3 << 1 << 1;
+        QTest::newRow("two exact, one near") << 3 << 2 << 1;
+    }
+    void nearDuplicatesAreCountedApartAndAdded()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, exact);
+        QFETCH(int, near);
+        TransactionStore &store = m_fixture->store();
+        if (exact > 0)
+            QCOMPARE(store.importCSV(StatementFiles::knownLayoutCsv(exact)).inserted, qint64(exact));
+        // The statement's row i: 1 January 2024 plus i days, -(i + 1),50.
+        for (int i = exact; i < exact + near; ++i) {
+            const Decimal amount = -Decimal::fromParts(i * 100 + 150, -2);
+            QVERIFY(store.addTransaction(amount, QStringLiteral("Café %1").arg(i),
+                                         QDateTime(QDate(2024, 1, 1).addDays(i), QTime(9, 30)),
+                                         std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        }
+        const qint64 before = store.transactionCount();
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.csv"), StatementFiles::knownLayoutCsv(rows)));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->duplicateCount(), exact);
+        QCOMPARE(sheet->nearDuplicateCount(), near);
+        QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(rows, exact));
+        QVERIFY(sheet->nearDuplicates()->isVisibleTo(sheet));
+        QCOMPARE(sheet->nearDuplicates()->text(), L10n::mac_import_near_duplicates(near));
+        QVERIFY(sheet->commitButton()->isEnabled());
+        sheet->commitButton()->click();
+        QTRY_COMPARE(sheet->phase(), Phase::done);
+        QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(rows - exact, exact));
+        QCOMPARE(store.transactionCount(), before + rows - exact);
     }
 
     // Rows added out of sight bring the window to them; the done phase says how many and

@@ -9,6 +9,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QLineSeries>
+#include <QScreen>
+#include <QValueAxis>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -324,6 +326,59 @@ private Q_SLOTS:
                            shown.card.chart()->plotRect().center().toPoint());
         QCOMPARE(scope.startDate(), std::optional<QDateTime>());
         QCOMPARE(scope.endDate(), std::optional<QDateTime>());
+    }
+
+    // After month steps, what the window shows is what a fresh drawing of the chart shows:
+    // no piece of the dots where the points were before.
+    void drawsCleanAfterMonthSteps()
+    {
+        Shown shown;
+        // Income and spending that rise and fall from month to month.
+        QList<Transaction> rows;
+        for (int month = 1; month <= 12; ++month) {
+            const QDateTime when = local(2024, month, 15, 12);
+            const Decimal income(1000 + (month * 37) % 9 * 150);
+            const Decimal spending(-(800 + (month * 53) % 7 * 120));
+            for (const Decimal &amount : {income, spending}) {
+                rows.append(Transaction(QUuid::createUuid(), when, QStringLiteral("x"), amount, QStringLiteral("EUR"),
+                                        std::nullopt, std::nullopt,
+                                        amount.isNegative() ? TransactionCategory::groceries : TransactionCategory::salary,
+                                        std::nullopt, std::nullopt, false, BankSource::unknown, when));
+            }
+        }
+        QDateTime month = local(2024, 12, 1);
+        shown.card.setPlot(plotFor(month, std::nullopt, std::nullopt, rows));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.card));
+        QTest::qWait(50);
+        for (int step = 0; step < 2; ++step) {
+            month = month.addMonths(-1);
+            shown.card.setPlot(plotFor(month, std::nullopt, std::nullopt, rows));
+            QTest::qWait(50);
+        }
+        // The screen's copy of the window against the whole card drawn again now.
+        const QImage onScreen = shown.card.screen()->grabWindow(shown.card.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        const QImage fresh = shown.card.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen.size(), fresh.size());
+        qsizetype differing = 0;
+        for (int y = 0; y < fresh.height(); ++y) {
+            for (int x = 0; x < fresh.width(); ++x)
+                differing += onScreen.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+        }
+        QCOMPARE(differing, 0);
+    }
+
+    // With nothing to plot the value axis runs from 0 to a round amount, every label its own.
+    void emptyChartHasARoundAxis()
+    {
+        Shown shown;
+        QVERIFY(shown.draw());
+        const QValueAxis *axis = shown.card.chart()->valueAxis();
+        QCOMPARE(axis->min(), 0.0);
+        QCOMPARE(axis->max(), TimeSeriesChart::emptyValueSpan);
+        const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        QVERIFY2(step >= 1, qPrintable(QString::number(step)));
+        QCOMPARE(step, std::round(step));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "persistence/ModelContext.h"
 #include "sections/MacEntitiesView.h"
 #include "sheets/MacEntityWizard.h"
+#include "sections/MacDataView.h"
 #include "sections/MacInspectorView.h"
 #include "sections/MacJournalView.h"
 #include "sections/MacTransactionTable.h"
@@ -45,10 +46,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -97,6 +101,27 @@ public:
         return "%PDF";
     }
     qsizetype rows = -1;
+};
+
+// Draws only once the test lets it, noting the thread it draws on.
+class HeldRenderer : public ExportRendering
+{
+public:
+    QByteArray csv(const QList<Transaction> &, const QHash<QUuid, QString> &) override { return hold("csv"); }
+    QByteArray pdf(const QList<Transaction> &, const QDateTime &) override { return hold("%PDF"); }
+
+    QAtomicInt calls;
+    QAtomicPointer<QThread> thread;
+    QSemaphore release;
+
+private:
+    QByteArray hold(const char *data)
+    {
+        thread.storeRelease(QThread::currentThread());
+        calls.fetchAndAddOrdered(1);
+        release.acquire();
+        return data;
+    }
 };
 
 std::shared_ptr<FinancialEntity> makeEntity(const QString &name, EntityKind kind)
@@ -514,6 +539,9 @@ private Q_SLOTS:
         QSignalSpy import(&center, &CommandCenter::importRequested);
         QSignalSpy exports(&center, &CommandCenter::exportRequested);
         QSignalSpy steps(&center, &CommandCenter::stepMonthRequested);
+        // The next month is offered only before the current month.
+        if (payload == QVariant(1))
+            window->rootView()->scope().stepMonth(-1);
         QTest::keySequence(window, keys);
         QSignalSpy *spy = command == QLatin1String("quickEntry") ? &quick
             : command == QLatin1String("import")                 ? &import
@@ -524,6 +552,61 @@ private Q_SLOTS:
         QCOMPARE(spy->first().at(0).value<QWidget *>(), window);
         if (payload.isValid())
             QCOMPARE(spy->first().at(1), payload);
+    }
+
+    // Forward, the menu's command and its two shortcuts go as far as the toolbar's button:
+    // to the current month. Back they always go.
+    void nextMonthStopsAtTheCurrentMonth_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("toolbar") << "toolbar";
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("Ctrl+]") << "brackets";
+        QTest::newRow("Ctrl+Page Down") << "pageDown";
+        QTest::newRow("command") << "command";
+    }
+    void nextMonthStopsAtTheCurrentMonth()
+    {
+        QFETCH(QString, way);
+        Clock::setFixed(QDateTime(QDate(2026, 3, 18), QTime(10, 0)));
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MacScope &scope = window->rootView()->scope();
+        const QDateTime current = MacScope::startOfMonth(Clock::now());
+        QCOMPARE(scope.month(), current);
+        auto *button = window->findChild<QToolButton *>(QStringLiteral("nextMonth"));
+        auto *action = window->findChild<QAction *>(QStringLiteral("action.nextMonth"));
+        QVERIFY(button && action);
+        const auto next = [&] {
+            if (way == u"toolbar")
+                button->click();
+            else if (way == u"menu")
+                action->trigger();
+            else if (way == u"brackets")
+                QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+            else if (way == u"pageDown")
+                QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+            else
+                CommandCenter::instance().stepMonth(window, 1);
+        };
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!action->isEnabled());
+        next();
+        next();
+        QCOMPARE(scope.month(), current);
+
+        CommandCenter::instance().stepMonth(window, -1);
+        QCOMPARE(scope.month(), MacScope::startOfMonth(current.addDays(-20)));
+        QVERIFY(button->isEnabled());
+        QVERIFY(action->isEnabled());
+        next();
+        QCOMPARE(scope.month(), current);
+        next();
+        QCOMPARE(scope.month(), current);
+        QVERIFY(!action->isEnabled());
     }
 
     void menusHaveNoUndo()
@@ -563,15 +646,15 @@ private Q_SLOTS:
         center.requestSection(nullptr, QStringLiteral("netWorth"));
         QCOMPARE(second->section(), MacSection::netWorth);
         QCOMPARE(first->section(), MacSection::journal);
-        center.stepMonth(nullptr, 1);
-        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(1)));
+        center.stepMonth(nullptr, -1);
+        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(-1)));
         QCOMPARE(first->scope().month(), MacScope::startOfMonth(firstMonth.addMonths(-1)));
 
         // Objects of the wrong type are ignored.
         center.stepMonth(second->window(), QStringLiteral("1"));
         center.requestSection(second->window(), QVariant::fromValue(int(MacSection::fire)));
         center.requestSection(second->window(), QStringLiteral("NetWorth"));
-        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(1)));
+        QCOMPARE(second->scope().month(), MacScope::startOfMonth(secondMonth.addMonths(-1)));
         QCOMPARE(second->section(), MacSection::netWorth);
     }
 
@@ -932,6 +1015,8 @@ private Q_SLOTS:
         CommandCenter::instance().requestExport(root->window(), kind);
         QVERIFY(proposed.startsWith(QStringLiteral("Tillwise-")));
         QCOMPARE(proposed.contains(root->scope().monthLabel().section(QLatin1Char(' '), 0, 0)), kind.endsWith("-month"));
+        // Written in the pool: done once the window's export state ends.
+        QTRY_VERIFY(!CommandCenter::instance().isExporting(root->window()));
         const QString written = target + (kind.startsWith(QLatin1String("csv")) ? QStringLiteral(".csv") : QStringLiteral(".pdf"));
         QCOMPARE(QFile::exists(written), !blocked);
         QCOMPARE(renderer->rows, 0);
@@ -939,6 +1024,83 @@ private Q_SLOTS:
         QCOMPARE(alert != nullptr, blocked);
         if (blocked)
             QVERIFY(alert->text().startsWith(L10n::mac_export_failed(QString()).left(10)));
+    }
+
+    // The file is asked for first, so a cancelled export draws nothing; then the rows are
+    // drawn and written in the pool while the window goes on, its export commands and the
+    // data section's buttons waiting until the file is written.
+    void exportAsksFirstThenDrawsInThePool_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("pdf month, cancelled") << "pdf-month" << true;
+        QTest::newRow("csv all, cancelled") << "csv-all" << true;
+        QTest::newRow("pdf all") << "pdf-all" << false;
+        QTest::newRow("csv month") << "csv-month" << false;
+    }
+    void exportAsksFirstThenDrawsInThePool()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, cancel);
+        makeApp();
+        MacRootView *root = rootOf(open());
+        QWidget *window = root->window();
+        root->setSection(MacSection::data);
+        auto *data = qobject_cast<MacDataView *>(root->sectionView());
+        QVERIFY(data);
+        auto renderer = std::make_shared<HeldRenderer>();
+        MacExport::setRenderer(renderer);
+        // A failed check must not leave the pool's thread waiting.
+        const auto unhold = qScopeGuard([&renderer] { renderer->release.release(8); });
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("out"));
+        int asked = 0;
+        int drawnBeforeAsked = -1;
+        MacExport::setChooser([&](QWidget *, const QString &, MacExportKind) {
+            ++asked;
+            drawnBeforeAsked = renderer->calls.loadAcquire();
+            return cancel ? QString() : target;
+        });
+        CommandCenter &center = CommandCenter::instance();
+        center.requestExport(window, kind);
+        QCOMPARE(asked, 1);
+        // Nothing is drawn before the file is known.
+        QCOMPARE(drawnBeforeAsked, 0);
+        const QList<QAction *> commands = {window->findChild<QAction *>(QStringLiteral("action.exportCsvMonth")),
+                                           window->findChild<QAction *>(QStringLiteral("action.exportCsvAll")),
+                                           window->findChild<QAction *>(QStringLiteral("action.exportPdfMonth")),
+                                           window->findChild<QAction *>(QStringLiteral("action.exportPdfAll"))};
+        const auto waiting = [&] {
+            bool all = data->isExporting() && center.isExporting(window);
+            for (QAction *action : commands)
+                all = all && !action->isEnabled();
+            for (QAbstractButton *button : data->exportButtons())
+                all = all && !button->isEnabled();
+            return all;
+        };
+        if (cancel) {
+            QTest::qWait(20);
+            QCOMPARE(renderer->calls.loadAcquire(), 0);
+            QVERIFY(!center.isExporting(window));
+            QVERIFY(commands.constFirst()->isEnabled());
+            return;
+        }
+        // Drawing (held here) runs away from the window's thread, and the window waits for it.
+        QTRY_COMPARE(renderer->calls.loadAcquire(), 1);
+        QVERIFY(renderer->thread.loadAcquire() != QThread::currentThread());
+        QVERIFY(waiting());
+        center.requestExport(window, QStringLiteral("csv-month"));
+        QCOMPARE(asked, 1);
+        QVERIFY(!QFile::exists(MacExport::withSuffix(target, MacExport::parseRequest(kind)->kind)));
+        renderer->release.release();
+        QTRY_VERIFY(!center.isExporting(window));
+        QVERIFY(QFile::exists(MacExport::withSuffix(target, MacExport::parseRequest(kind)->kind)));
+        QVERIFY(!data->isExporting());
+        for (QAction *action : commands)
+            QVERIFY(action->isEnabled());
+        for (QAbstractButton *button : data->exportButtons())
+            QVERIFY(button->isEnabled());
+        QCOMPARE(renderer->calls.loadAcquire(), 1);
     }
 
     void containerFailure()
