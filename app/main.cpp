@@ -23,7 +23,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -60,19 +59,16 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
 
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            QTextStream(stdout) << "Tillwise " << TILLWISE_VERSION << Qt::endl;
-            return 0;
-        }
-    }
-
-    // The intents run without a window or a display: "tillwise add-expense ...".
-    if (argc > 1 && IntentCommandLine::isCommand(QString::fromLocal8Bit(argv[1]))) {
+    // Without a window or a display: the intents ("tillwise add-expense ..."), "--version"
+    // and "--help" on their own, and a usage error for a first argument that is neither a
+    // command nor an option of the window.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    if (!IntentCommandLine::opensWindow(given)) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
         QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
-        PrivateFiles::tighten(dataDirectory());
         const IntentCommandLine::Outcome outcome = IntentCommandLine::run(QCoreApplication::arguments());
         std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
         std::fwrite(outcome.err.constData(), 1, size_t(outcome.err.size()), stderr);
