@@ -3,6 +3,7 @@
 #include "backend/AuthSessionStore.h"
 #include "backend/BackendConfig.h"
 #include "backend/BackendErrors.h"
+#include "backend/BackendNetwork.h"
 #include "backend/SessionStorageMigration.h"
 #include "core/Clock.h"
 #include "core/ReadyFuture.h"
@@ -110,10 +111,8 @@ LiveSupabaseClient::LiveSupabaseClient(QUrl projectURL, QString anonKey, std::sh
                                        QObject *parent)
     : QObject(parent), m_projectURL(std::move(projectURL)), m_anonKey(std::move(anonKey)),
       m_sessions(sessions ? std::move(sessions) : std::make_shared<EphemeralSessionStorage>()),
-      m_sessionKey(sessionStorageKey(m_projectURL)), m_network(new QNetworkAccessManager(this))
+      m_sessionKey(sessionStorageKey(m_projectURL)), m_network(BackendNetwork::makeManager(this))
 {
-    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    m_network->setTransferTimeout(defaultTransferTimeoutMilliseconds);
 }
 
 LiveSupabaseClient::~LiveSupabaseClient() = default;

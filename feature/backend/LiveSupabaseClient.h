@@ -31,7 +31,6 @@ class LiveSupabaseClient final : public QObject, public SupabaseClientProviding
     Q_OBJECT
 
 public:
-    static constexpr int defaultTransferTimeoutMilliseconds = 30000;
     static constexpr qint64 maximumAnswerBytes = 16 * 1024 * 1024;
     static constexpr qint64 maximumDownloadBytes = 512 * 1024 * 1024;
 
