@@ -1,3 +1,4 @@
+#include "backend/CrashHandler.h"
 #include "core/DataDirectory.h"
 #include "core/HugePageHeap.h"
 #include "core/PrivateFiles.h"
@@ -81,6 +82,8 @@ int main(int argc, char *argv[])
     QtTranslations::install(app);
     // A folder or file left readable by others (an older version, a copy) is closed up.
     PrivateFiles::tighten(dataDirectory());
+    // A crash of the window leaves a report for the crash reporter at the next start.
+    CrashHandler::install();
     // Before any container or settings store is made: a demo run seeds its own ledger
     // and keeps its settings apart from the user's.
     ScreenshotDemo::installForLaunch();
