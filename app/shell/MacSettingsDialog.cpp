@@ -3,7 +3,6 @@
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
 #include "model/ModelContainerFactory.h"
-#include "platform/CloudKeyValueStore.h"
 #include "shell/SpendingAlertSettingsSource.h"
 #include "shell/AppLinks.h"
 #include "shell/ShellServices.h"
@@ -62,8 +61,7 @@ MacSettingsDialog::MacSettingsDialog(SettingsStore &settings, ShellServices &ser
     , m_services(services)
     , m_tabs(new QTabWidget(this))
 {
-    m_cloudStore = std::make_unique<FileCloudKeyValueStore>();
-    m_cloudSettings = new CloudSettingsService(*m_cloudStore, m_settings, this);
+    m_cloudSettings = &m_services.startSettingsSync(m_settings);
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(L10n::settings());
     setFixedSize(620, 460);
@@ -252,10 +250,7 @@ QList<TransactionCategory> MacSettingsDialog::filteredCategories() const
     return out;
 }
 
-MacSettingsDialog::~MacSettingsDialog()
-{
-    delete m_cloudSettings;  // before the store it follows
-}
+MacSettingsDialog::~MacSettingsDialog() = default;
 
 void MacSettingsDialog::followPulledAlerts()
 {
