@@ -378,6 +378,11 @@ QWidget *MacSettingsDialog::buildAccountTab()
         confirm->open();
     });
     form->addRow(m_signOut);
+    m_accountProblem = new QLabel(box);
+    m_accountProblem->setObjectName(QStringLiteral("accountProblem"));
+    m_accountProblem->setTextFormat(Qt::PlainText);
+    m_accountProblem->setWordWrap(true);
+    form->addRow(m_accountProblem);
     // No Sign in with Apple on this system: the texts for builds without it.
     m_signInUnavailable = new QLabel(L10n::mac_account_sign_in_unavailable_direct(), box);
     m_signInUnavailable->setObjectName(QStringLiteral("signInUnavailable"));
@@ -398,6 +403,9 @@ void MacSettingsDialog::refreshAccount()
     m_accountStatus->setForegroundRole(signedIn ? QPalette::WindowText : QPalette::PlaceholderText);
     m_signOut->setVisible(signedIn);
     m_signInUnavailable->setVisible(!signedIn);
+    const std::optional<QString> problem = m_services.account->signOutProblem();
+    m_accountProblem->setText(problem.value_or(QString()));
+    m_accountProblem->setVisible(problem.has_value() && !signedIn);
 }
 
 QWidget *MacSettingsDialog::buildPrivacyTab()

@@ -67,5 +67,6 @@ private:
     QPushButton *m_disableShown = nullptr;
     QLabel *m_accountStatus = nullptr;
     QPushButton *m_signOut = nullptr;
+    QLabel *m_accountProblem = nullptr;
     QLabel *m_signInUnavailable = nullptr;
 };

@@ -94,6 +94,8 @@ private:
     QFuture<BackendResult<AuthResult>> keepSession(const BackendResult<QByteArray> &answer);
     QUrl endpoint(const QString &path) const;
     bool isConfigured() const;
+    // Whether `stored` is the session that a sign-out could not remove.
+    bool isSignedOut(const QByteArray &stored) const;
 
     QUrl m_projectURL;
     QString m_anonKey;

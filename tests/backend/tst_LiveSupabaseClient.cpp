@@ -7,6 +7,7 @@
 #include "backend/AuthSessionStore.h"
 #include "backend/BackendErrors.h"
 #include "backend/PostgrestFilter.h"
+#include "core/SettingsStore.h"
 #include "localization/L10n.h"
 #include "platform/InMemorySecretStore.h"
 
@@ -18,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 using QueryMap = QMap<QString, QString>;
@@ -432,6 +434,50 @@ private Q_SLOTS:
         auto kept = store->retrieve(key);
         QVERIFY(waitFor(kept));
         QVERIFY(!kept.result().value);
+    }
+
+    // The keyring will not remove the session: the backend still ends it, the failure says
+    // the session was kept, and neither this run nor the next start uses it again.
+    void signOutWhoseRemovalFailsIsHonest()
+    {
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(u"settings.json"_qs));
+        SettingsStore::setStandard(&settings);
+        InMemorySecretStore keyring;
+        FakeSupabaseBackend backend;
+        QString key;
+        {
+            LiveSupabaseClient client(backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey),
+                                      std::make_shared<KeychainSessionStorage>(keyring));
+            key = client.sessionKey();
+            QVERIFY(waitFor(client.sessionStorage().store(key, backend.issueSession({QUuid::createUuid(), {}}, 3600))));
+            auto before = client.restoreSession();
+            QVERIFY(waitFor(before));
+            QVERIFY(before.result());
+            const SecretResult refused = SecretResult::failure(SecretResult::Status::failed, 7, u"QtKeychain error 7: locked"_qs);
+            keyring.failAlways(InMemorySecretStore::Operation::remove, refused);
+            auto out = client.signOut();
+            QVERIFY(waitFor(out));
+            QVERIFY(!out.result().ok());
+            QVERIFY(out.result().error.sessionKept);
+            QCOMPARE(out.result().error.description,
+                     L10n::format(u"error_sign_out_session_kept", {BackendErrors::secretStoreText(refused)}));
+            QCOMPARE(backend.requestsTo(FakeSupabaseBackend::Route::logout), 1);
+            QVERIFY(keyring.item(QString::fromLatin1(KeychainSessionStorage::applicationService), key));
+            auto after = client.restoreSession();
+            QVERIFY(waitFor(after));
+            QVERIFY(!after.result());
+        }
+        // The next start: still not signed in; once the keyring lets go, the item is gone.
+        keyring.failAlways(InMemorySecretStore::Operation::remove, std::nullopt);
+        LiveSupabaseClient next(backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey),
+                                std::make_shared<KeychainSessionStorage>(keyring));
+        auto restored = next.restoreSession();
+        QVERIFY(waitFor(restored));
+        QVERIFY(!restored.result());
+        QVERIFY(!keyring.item(QString::fromLatin1(KeychainSessionStorage::applicationService), key));
+        QVERIFY(!settings.contains(u"auth.signedOutSessionDigest"_qs));
+        SettingsStore::setStandard(nullptr);
     }
 
     // No token, refresh token, ID token or nonce ever reaches a log line.
