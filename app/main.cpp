@@ -1,3 +1,4 @@
+#include "backend/CrashHandler.h"
 #include "core/DataDirectory.h"
 #include "core/HugePageHeap.h"
 #include "core/PrivateFiles.h"
@@ -23,7 +24,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -60,19 +60,16 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
 
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            QTextStream(stdout) << "Tillwise " << TILLWISE_VERSION << Qt::endl;
-            return 0;
-        }
-    }
-
-    // The intents run without a window or a display: "tillwise add-expense ...".
-    if (argc > 1 && IntentCommandLine::isCommand(QString::fromLocal8Bit(argv[1]))) {
+    // Without a window or a display: the intents ("tillwise add-expense ..."), "--version"
+    // and "--help" on their own, and a usage error for a first argument that is neither a
+    // command nor an option of the window.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    if (!IntentCommandLine::opensWindow(given)) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
         QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
-        PrivateFiles::tighten(dataDirectory());
         const IntentCommandLine::Outcome outcome = IntentCommandLine::run(QCoreApplication::arguments());
         std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
         std::fwrite(outcome.err.constData(), 1, size_t(outcome.err.size()), stderr);
@@ -85,6 +82,8 @@ int main(int argc, char *argv[])
     QtTranslations::install(app);
     // A folder or file left readable by others (an older version, a copy) is closed up.
     PrivateFiles::tighten(dataDirectory());
+    // A crash of the window leaves a report for the crash reporter at the next start.
+    CrashHandler::install();
     // Before any container or settings store is made: a demo run seeds its own ledger
     // and keeps its settings apart from the user's.
     ScreenshotDemo::installForLaunch();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <optional>
 
 // The user's account with the hosted backend, as the settings window drives it. There
 // is no Sign in with Apple on this system, so the texts for builds without it apply.
@@ -16,6 +19,9 @@ public:
     // Settles the state from the stored session; reports nothing.
     virtual void restoreSession() = 0;
     virtual void signOut() = 0;
+    // What the last sign-out could not do here (the kept session not removed), as the
+    // user reads it; none when it went cleanly.
+    virtual std::optional<QString> signOutProblem() const { return std::nullopt; }
     // Sign in with Apple: never available here.
     static constexpr bool hasSignInWithAppleEntitlement = false;
 

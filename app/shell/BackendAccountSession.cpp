@@ -27,3 +27,8 @@ void BackendAccountSession::signOut()
 {
     m_auth->signOut().then(this, [this] { Q_EMIT stateChanged(); });
 }
+
+std::optional<QString> BackendAccountSession::signOutProblem() const
+{
+    return m_auth->signOutProblem();
+}

@@ -12,7 +12,8 @@ class SettingsStore;
 
 // The account over the authentication service and the process's backend client: restoring
 // first moves a legacy session (none on this system), then settles the state from the
-// stored session; sign-out always ends the session here. GUI thread; the client and the
+// stored session; sign-out always ends the session here, and says when the keyring would
+// not let the kept session go. GUI thread; the client and the
 // settings must outlive it.
 class BackendAccountSession final : public AccountSession
 {
@@ -26,6 +27,7 @@ public:
     bool isAuthenticated() const override;
     void restoreSession() override;
     void signOut() override;
+    std::optional<QString> signOutProblem() const override;
     AuthService &auth() const { return *m_auth; }
 
 private:

@@ -4,7 +4,6 @@
 #include "localization/L10n.h"
 #include "localization/LocaleText.h"
 #include "model/ModelContainerFactory.h"
-#include "platform/CloudKeyValueStore.h"
 #include "shell/SpendingAlertSettingsSource.h"
 #include "shell/AppLinks.h"
 #include "shell/ShellServices.h"
@@ -64,8 +63,7 @@ MacSettingsDialog::MacSettingsDialog(SettingsStore &settings, ShellServices &ser
     , m_services(services)
     , m_tabs(new QTabWidget(this))
 {
-    m_cloudStore = std::make_unique<FileCloudKeyValueStore>();
-    m_cloudSettings = new CloudSettingsService(*m_cloudStore, m_settings, this);
+    m_cloudSettings = &m_services.startSettingsSync(m_settings);
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(L10n::settings());
     setFixedSize(620, 460);
@@ -265,10 +263,7 @@ QList<TransactionCategory> MacSettingsDialog::filteredCategories() const
     return out;
 }
 
-MacSettingsDialog::~MacSettingsDialog()
-{
-    delete m_cloudSettings;  // before the store it follows
-}
+MacSettingsDialog::~MacSettingsDialog() = default;
 
 void MacSettingsDialog::followPulledAlerts()
 {
@@ -396,6 +391,11 @@ QWidget *MacSettingsDialog::buildAccountTab()
         confirm->open();
     });
     form->addRow(m_signOut);
+    m_accountProblem = new QLabel(box);
+    m_accountProblem->setObjectName(QStringLiteral("accountProblem"));
+    m_accountProblem->setTextFormat(Qt::PlainText);
+    m_accountProblem->setWordWrap(true);
+    form->addRow(m_accountProblem);
     // No Sign in with Apple on this system: the texts for builds without it.
     m_signInUnavailable = new QLabel(L10n::mac_account_sign_in_unavailable_direct(), box);
     m_signInUnavailable->setObjectName(QStringLiteral("signInUnavailable"));
@@ -416,6 +416,9 @@ void MacSettingsDialog::refreshAccount()
     m_accountStatus->setForegroundRole(signedIn ? QPalette::WindowText : QPalette::PlaceholderText);
     m_signOut->setVisible(signedIn);
     m_signInUnavailable->setVisible(!signedIn);
+    const std::optional<QString> problem = m_services.account->signOutProblem();
+    m_accountProblem->setText(problem.value_or(QString()));
+    m_accountProblem->setVisible(problem.has_value() && !signedIn);
 }
 
 QWidget *MacSettingsDialog::buildPrivacyTab()

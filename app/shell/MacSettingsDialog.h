@@ -4,9 +4,6 @@
 
 #include <QDialog>
 
-#include <memory>
-
-class CloudKeyValueStore;
 class CloudSettingsService;
 class QCheckBox;
 class QLabel;
@@ -53,8 +50,8 @@ private:
 
     SettingsStore &m_settings;
     ShellServices &m_services;
-    // The alert settings mirrored through the cloud key-value store while the switch is on.
-    std::unique_ptr<CloudKeyValueStore> m_cloudStore;
+    // The alert settings mirrored through the cloud key-value store while the switch is
+    // on: the program's one sync (ShellServices), which outlives the window.
     CloudSettingsService *m_cloudSettings = nullptr;
     QTabWidget *m_tabs;
     QString m_syncState;
@@ -70,5 +67,6 @@ private:
     QPushButton *m_disableShown = nullptr;
     QLabel *m_accountStatus = nullptr;
     QPushButton *m_signOut = nullptr;
+    QLabel *m_accountProblem = nullptr;
     QLabel *m_signInUnavailable = nullptr;
 };

@@ -5,7 +5,9 @@
 #include "backend/ContributionService.h"
 #include "backend/CrashReporter.h"
 #include "backend/LiveSupabaseClient.h"
+#include "platform/CloudKeyValueStore.h"
 #include "shell/BackendAccountSession.h"
+#include "system/CloudSettingsService.h"
 #include "system/ReviewRequestService.h"
 
 #include <QCoreApplication>
@@ -35,4 +37,14 @@ void ShellServices::completeWith(SettingsStore &settings)
                                             : std::optional<QString>();
         };
     }
+}
+
+CloudSettingsService &ShellServices::startSettingsSync(SettingsStore &settings)
+{
+    if (!settingsSync) {
+        if (!cloudStore)
+            cloudStore = std::make_shared<FileCloudKeyValueStore>();
+        settingsSync = std::make_shared<CloudSettingsService>(*cloudStore, settings);
+    }
+    return *settingsSync;
 }

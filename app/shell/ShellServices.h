@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class CloudKeyValueStore;
+class CloudSettingsService;
 class ContributionSubmitting;
 class ReviewGate;
 class SettingsStore;
@@ -32,9 +34,17 @@ struct ShellServices
     std::shared_ptr<SpendingAlertSettingsSource> alertSettings;
     // The installed classifier model's version text; none means the built-in one.
     std::function<std::optional<QString>()> installedModelVersion;
+    // The alert settings' sync through the cloud key-value store, one for the program:
+    // started at start-up when its switch is on, so that it pulls what other machines
+    // wrote, else when the settings window first needs it.
+    std::shared_ptr<CloudKeyValueStore> cloudStore;
+    std::shared_ptr<CloudSettingsService> settingsSync;
 
     // Fills every absent service with the program's own over `settings`.
     void completeWith(SettingsStore &settings);
+    // The settings sync over `settings`, made (with the data folder's key-value file when
+    // no cloud store was given) unless it exists.
+    CloudSettingsService &startSettingsSync(SettingsStore &settings);
 
     // The classifier version shipped inside the program.
     static constexpr const char *bundledModelVersion = "4.6.1";

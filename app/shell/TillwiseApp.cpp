@@ -1,11 +1,13 @@
 #include "shell/TillwiseApp.h"
 
+#include "core/SettingsStore.h"
 #include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
 #include "shell/MacSettingsDialog.h"
 #include "scope/LaunchArguments.h"
 #include "shell/MacMainWindow.h"
 #include "shell/WindowParts.h"
+#include "system/CloudSettingsService.h"
 #include "sections/MacAskAIView.h"
 #include "sections/MacRulesView.h"
 
@@ -42,6 +44,10 @@ TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, 
     }
     if (!m_container)
         m_services.crashReporting->capture(m_containerError, {{QStringLiteral("phase"), QStringLiteral("model_container_init")}});
+    // With its switch on, the settings sync runs from the start: what another machine
+    // wrote while this one was off is pulled now, not when the settings window opens.
+    if (settings.boolValue(QLatin1String(CloudSettingsService::enabledKey)))
+        m_services.startSettingsSync(settings);
 }
 
 TillwiseApp::~TillwiseApp()

@@ -167,6 +167,7 @@ QFuture<BackendResult<AuthResult>> AuthService::signIn(const IdTokenProvider &au
         setHasChosenAuthPath(true);
         m_settings.setBool(QLatin1String(anonymousUserKey), false);
         m_currentNonce.reset();
+        m_signOutProblem.reset();
         if (onIdentityChanged)
             onIdentityChanged(result.value->userId);
         return result;
@@ -184,7 +185,11 @@ void AuthService::resetAfterSignOut()
 
 QFuture<void> AuthService::signOut()
 {
-    return m_client.signOut().then(this, [this](const BackendResult<BackendDone> &) { resetAfterSignOut(); });
+    return m_client.signOut().then(this, [this](const BackendResult<BackendDone> &result) {
+        m_signOutProblem = !result.ok() && result.error.sessionKept ? std::optional(result.error.description)
+                                                                    : std::nullopt;
+        resetAfterSignOut();
+    });
 }
 
 QFuture<BackendResult<BackendDone>> AuthService::deleteAccount()

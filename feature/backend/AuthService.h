@@ -43,7 +43,8 @@ public:
 // The account state of the window: signed in (and as whom), working without an
 // account, or signed out, with the flags "hasChosenAuthPath", "hasCompletedOnboarding"
 // and "isAnonymousUser". Everything the backend does goes through the client. Sign-out
-// always ends the session here, whatever the backend answers. The nonce is a secret
+// always ends the session here, whatever the backend answers; a kept session that the
+// keyring would not remove is named by signOutProblem(). The nonce is a secret
 // until used: never logged. GUI thread; the client and settings must outlive it.
 class AuthService : public QObject
 {
@@ -70,8 +71,12 @@ public:
     // invalidCredential (no token, not UTF-8, no nonce: no backend call) or with the
     // backend's own failure; state and nonce then stay as they were.
     QFuture<BackendResult<AuthResult>> signIn(const IdTokenProvider &authorization);
-    // Signed out afterwards in every case.
+    // Signed out afterwards in every case. When the session kept on this computer could
+    // not be removed, signOutProblem() says so (the client never uses it again).
     QFuture<void> signOut();
+    // The localised text of the last sign-out's failure to remove the kept session; none
+    // after a clean sign-out or a sign-in.
+    std::optional<QString> signOutProblem() const { return m_signOutProblem; }
     // Deletes the account, then signs out; a failure changes nothing.
     QFuture<BackendResult<BackendDone>> deleteAccount();
 
@@ -105,4 +110,5 @@ private:
     bool m_hasChosenAuthPath = false;
     bool m_hasCompletedOnboarding = false;
     std::optional<QString> m_currentNonce;
+    std::optional<QString> m_signOutProblem;
 };

@@ -10,6 +10,8 @@ struct BackendError
 {
     QString description;
     int httpStatus = 0;
+    // A sign-out that could not remove the session kept on this computer.
+    bool sessionKept = false;
 };
 
 // The outcome of a backend call: a value or a BackendError. Default-constructible so

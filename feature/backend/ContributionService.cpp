@@ -1,6 +1,7 @@
 #include "backend/ContributionService.h"
 
 #include "backend/BackendErrors.h"
+#include "backend/PostgrestFilter.h"
 #include "model/TransactionCategory.h"
 
 #include <QJsonArray>
@@ -197,7 +198,7 @@ QFuture<void> ContributorStatsService::loadStats()
         m_loading = true;
         m_lastError.reset();
         Q_EMIT changed();
-        const QMap<QString, QString> query{{u"user_id"_qs, u"eq."_qs + user->toString(QUuid::WithoutBraces).toUpper()}};
+        const QMap<QString, QString> query{{u"user_id"_qs, PostgrestFilter::equalTo(user->toString(QUuid::WithoutBraces).toUpper())}};
         m_client.select(u"contributor_stats"_qs, query).then(this, [this, promise](const BackendResult<QJsonArray> &rows) {
             if (!rows.ok()) {
                 m_lastError = rows.error.description;

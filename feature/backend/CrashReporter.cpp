@@ -1,14 +1,17 @@
 #include "backend/CrashReporter.h"
 
+#include "backend/BuildNumber.h"
 #include "backend/TelemetrySender.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QJsonObject>
 
-CrashReporter::CrashReporter(SettingsStore &settings, TelemetrySender *sender, QObject *parent)
-    : QObject(parent), m_settings(settings), m_sender(sender)
+CrashReporter::CrashReporter(SettingsStore &settings, TelemetrySender *sender, QObject *parent, QString crashReports)
+    : QObject(parent), m_settings(settings), m_sender(sender), m_crashReports(std::move(crashReports))
 {
 }
 
@@ -40,13 +43,31 @@ void CrashReporter::observeConsentChanges()
 
 void CrashReporter::start()
 {
-    if (!isEnabled())
-        return;
-    if (!m_sender) {
-        m_sender = new TelemetrySender(QUrl(qEnvironmentVariable("TILLWISE_CRASH_URL")),
-                                       qEnvironmentVariable("TILLWISE_CRASH_KEY"), this);
+    if (isEnabled()) {
+        if (!m_sender) {
+            m_sender = new TelemetrySender(QUrl(qEnvironmentVariable("TILLWISE_CRASH_URL")),
+                                           qEnvironmentVariable("TILLWISE_CRASH_KEY"), this);
+        }
+        m_running = true;
     }
-    m_running = true;
+    takeCrashReports();
+}
+
+void CrashReporter::takeCrashReports()
+{
+    const bool sending = m_running && isEnabled() && m_sender && m_sender->isConfigured();
+    for (const QString &path : CrashHandler::pendingReports(m_crashReports)) {
+        if (sending) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QString report = QString::fromUtf8(file.read(maximumCrashReportBytes));
+                static const QRegularExpression signalLine(u"^signal: \\d+ (\\w+)$"_qs, QRegularExpression::MultilineOption);
+                const QString signal = signalLine.match(report).captured(1);
+                capture(report, {{u"phase"_qs, u"crash"_qs}, {u"signal"_qs, signal.isEmpty() ? u"unknown"_qs : signal}});
+            }
+        }
+        QFile::remove(path);
+    }
 }
 
 void CrashReporter::stop()
@@ -88,11 +109,7 @@ std::optional<QString> CrashReporter::releaseName(const QString &version, const 
 
 std::optional<QString> CrashReporter::releaseName()
 {
-#ifdef TILLWISE_BUILD_NUMBER
-    return releaseName(QStringLiteral(TILLWISE_VERSION), QStringLiteral(TILLWISE_BUILD_NUMBER));
-#else
-    return releaseName(QStringLiteral(TILLWISE_VERSION), QString());
-#endif
+    return releaseName(QStringLiteral(TILLWISE_VERSION), QString::fromLatin1(BuildNumber::text()));
 }
 
 QString CrashReporter::withoutHomeFolder(const QString &text)

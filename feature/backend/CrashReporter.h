@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/CrashHandler.h"
 #include "backend/CrashReporting.h"
 
 #include <QObject>
@@ -14,7 +15,10 @@ class TelemetrySender;
 // Crash and error reports over our own consent-gated sender: off until the user turns it
 // on ("crashReporting.enabled" absent is off, kept so for privacy). Running from start()
 // with consent until consent is withdrawn. A report carries the error text with the
-// home folder replaced by "~", the tags and the release name; never ledger data. GUI
+// home folder replaced by "~", the tags and the release name; never ledger data.
+// start() also deals with the reports that CrashHandler left from crashes: with consent
+// each is sent as an error (the report's text, tags "phase" = "crash" and "signal") and
+// then removed; without consent, or with no endpoint to send to, removed unsent. GUI
 // thread; the settings must outlive it.
 class CrashReporter final : public QObject, public CrashReporting
 {
@@ -23,7 +27,9 @@ class CrashReporter final : public QObject, public CrashReporting
 public:
     // `sender` none: the endpoint and key from the environment (TILLWISE_CRASH_URL,
     // TILLWISE_CRASH_KEY); without them nothing is ever sent.
-    explicit CrashReporter(SettingsStore &settings, TelemetrySender *sender = nullptr, QObject *parent = nullptr);
+    // `crashReports`: the folder CrashHandler writes to.
+    explicit CrashReporter(SettingsStore &settings, TelemetrySender *sender = nullptr, QObject *parent = nullptr,
+                           QString crashReports = CrashHandler::defaultFolder());
 
     bool isEnabled() const override;
     // Only a real change writes and tells the consent handler.
@@ -44,10 +50,16 @@ public:
     static std::optional<QString> releaseName();
     // `text` with the user's home folder written as "~".
     static QString withoutHomeFolder(const QString &text);
+    // Reports are read up to this size; the rest of a longer one is left out.
+    static constexpr qint64 maximumCrashReportBytes = 64 * 1024;
 
 private:
+    // Sends (with consent and an endpoint) and removes the reports of earlier crashes.
+    void takeCrashReports();
+
     SettingsStore &m_settings;
     TelemetrySender *m_sender;
+    QString m_crashReports;
     bool m_running = false;
     std::optional<QString> m_user;
 };

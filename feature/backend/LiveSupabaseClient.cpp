@@ -3,6 +3,7 @@
 #include "backend/AuthSessionStore.h"
 #include "backend/BackendConfig.h"
 #include "backend/BackendErrors.h"
+#include "backend/BackendNetwork.h"
 #include "backend/SessionStorageMigration.h"
 #include "core/Clock.h"
 #include "core/ReadyFuture.h"
@@ -10,6 +11,7 @@
 #include "localization/L10n.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -98,6 +100,15 @@ BackendResult<T> failed(QString text, int status = 0)
     return BackendResult<T>::failure({std::move(text), status});
 }
 
+// The stored session that a sign-out could not remove: never used again, and removed
+// when the keyring lets it. Its digest only, which reveals nothing of the tokens.
+const QString signedOutDigestKey = u"auth.signedOutSessionDigest"_qs;
+
+QString digestOf(const QByteArray &stored)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex());
+}
+
 // A refused refresh token: the stored session can never be refreshed again.
 bool isRefused(int status)
 {
@@ -110,10 +121,8 @@ LiveSupabaseClient::LiveSupabaseClient(QUrl projectURL, QString anonKey, std::sh
                                        QObject *parent)
     : QObject(parent), m_projectURL(std::move(projectURL)), m_anonKey(std::move(anonKey)),
       m_sessions(sessions ? std::move(sessions) : std::make_shared<EphemeralSessionStorage>()),
-      m_sessionKey(sessionStorageKey(m_projectURL)), m_network(new QNetworkAccessManager(this))
+      m_sessionKey(sessionStorageKey(m_projectURL)), m_network(BackendNetwork::makeManager(this))
 {
-    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    m_network->setTransferTimeout(defaultTransferTimeoutMilliseconds);
 }
 
 LiveSupabaseClient::~LiveSupabaseClient() = default;
@@ -324,6 +333,14 @@ QFuture<std::optional<BackendSession>> LiveSupabaseClient::readSession()
     m_sessions->retrieve(m_sessionKey).then(this, [this, promise](const SecretResult &read) {
         if (!read.succeeded())
             qCWarning(authLog, "Session could not be read: %s", qUtf8Printable(read.detail));
+        if (read.value && isSignedOut(*read.value)) {
+            m_sessions->remove(m_sessionKey).then(this, [promise](const SecretResult &removed) {
+                if (removed.succeeded())
+                    SettingsStore::standard().remove(signedOutDigestKey);
+                settle(promise, std::optional<BackendSession>());
+            });
+            return;
+        }
         const std::optional<BackendSession> session =
             read.value ? BackendSession::decode(*read.value, Clock::nowUtc()) : std::nullopt;
         if (!session)
@@ -439,19 +456,36 @@ QFuture<BackendResult<AuthResult>> LiveSupabaseClient::signInWithIdToken(const Q
     return promise->future();
 }
 
+bool LiveSupabaseClient::isSignedOut(const QByteArray &stored) const
+{
+    const std::optional<QString> digest = SettingsStore::standard().string(signedOutDigestKey);
+    return digest && *digest == digestOf(stored);
+}
+
 QFuture<BackendResult<BackendDone>> LiveSupabaseClient::signOut()
 {
     // The local session goes first: offline, or with the backend failing, the user is
-    // still signed out here and the next start does not bring the session back.
+    // still signed out here and the next start does not bring the session back. A session
+    // the keyring would not remove is marked as signed out (never used again) and still
+    // ended at the backend; the failure says that it was kept.
     auto promise = startedPromise<BackendResult<BackendDone>>();
     m_sessions->retrieve(m_sessionKey).then(this, [this, promise](const SecretResult &read) {
         const std::optional<BackendSession> session =
             read.value ? BackendSession::decode(*read.value, Clock::nowUtc()) : std::nullopt;
-        m_sessions->remove(m_sessionKey).then(this, [this, promise, session](const SecretResult &removed) {
-            if (!removed.succeeded())
-                return settle(promise, failed<BackendDone>(BackendErrors::secretStoreText(removed)));
-            if (!session)
-                return settle(promise, BackendResult<BackendDone>::success({}));
+        const std::optional<QByteArray> stored = read.value;
+        m_sessions->remove(m_sessionKey).then(this, [this, promise, session, stored](const SecretResult &removed) {
+            std::optional<BackendError> kept;
+            if (!removed.succeeded()) {
+                qCWarning(authLog, "Signed-out session could not be removed: %s", qUtf8Printable(removed.detail));
+                if (stored)
+                    SettingsStore::standard().setString(signedOutDigestKey, digestOf(*stored));
+                kept = BackendError{L10n::format(u"error_sign_out_session_kept", {BackendErrors::secretStoreText(removed)}),
+                                    0, true};
+            }
+            if (!session) {
+                return settle(promise, kept ? BackendResult<BackendDone>::failure(*kept)
+                                            : BackendResult<BackendDone>::success({}));
+            }
             Request request;
             request.method = "POST";
             request.url = endpoint(u"/auth/v1/logout"_qs);
@@ -459,9 +493,11 @@ QFuture<BackendResult<BackendDone>> LiveSupabaseClient::signOut()
             request.contentType = "application/json";
             request.bearer = session->accessToken;
             request.userToken = true;
-            send(request).then(this, [promise](const BackendResult<QByteArray> &answer) {
+            send(request).then(this, [promise, kept](const BackendResult<QByteArray> &answer) {
                 if (!answer.ok())
                     qCInfo(authLog, "Sign-out at the backend failed (HTTP %d); signed out here", answer.error.httpStatus);
+                if (kept)
+                    return settle(promise, BackendResult<BackendDone>::failure(*kept));
                 settle(promise, answer.ok() ? BackendResult<BackendDone>::success({})
                                             : BackendResult<BackendDone>::failure(answer.error));
             });

@@ -31,7 +31,6 @@ class LiveSupabaseClient final : public QObject, public SupabaseClientProviding
     Q_OBJECT
 
 public:
-    static constexpr int defaultTransferTimeoutMilliseconds = 30000;
     static constexpr qint64 maximumAnswerBytes = 16 * 1024 * 1024;
     static constexpr qint64 maximumDownloadBytes = 512 * 1024 * 1024;
 
@@ -95,6 +94,8 @@ private:
     QFuture<BackendResult<AuthResult>> keepSession(const BackendResult<QByteArray> &answer);
     QUrl endpoint(const QString &path) const;
     bool isConfigured() const;
+    // Whether `stored` is the session that a sign-out could not remove.
+    bool isSignedOut(const QByteArray &stored) const;
 
     QUrl m_projectURL;
     QString m_anonKey;

@@ -38,7 +38,9 @@ public:
     // the new session is kept in the session store.
     virtual QFuture<BackendResult<AuthResult>> signInWithIdToken(const QString &idToken, const QString &nonce) = 0;
     // Forgets the stored session, then ends every session of the user at the backend
-    // (best effort: offline, the user is still signed out here).
+    // (best effort: offline, the user is still signed out here). A stored session that
+    // cannot be removed is never used again and still ended at the backend; the failure
+    // then has `sessionKept` and says so.
     virtual QFuture<BackendResult<BackendDone>> signOut() = 0;
     // Whether a session could be had, refreshed where needed.
     virtual QFuture<bool> restoreSession() = 0;

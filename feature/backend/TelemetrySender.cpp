@@ -1,5 +1,6 @@
 #include "backend/TelemetrySender.h"
 
+#include "backend/BackendNetwork.h"
 #include "backend/LiveSupabaseClient.h"
 
 #include <QJsonDocument>
@@ -21,11 +22,8 @@ void TelemetrySender::post(const QJsonObject &report)
 {
     if (!isConfigured())
         return;
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        m_network->setTransferTimeout(LiveSupabaseClient::defaultTransferTimeoutMilliseconds);
-    }
+    if (!m_network)
+        m_network = BackendNetwork::makeManager(this);
     QNetworkRequest request(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setRawHeader("X-Report-Key", m_key.toUtf8());

@@ -9,8 +9,8 @@ class QNetworkAccessManager;
 
 // Posts one telemetry report (JSON) to a configured endpoint and forgets it: no retry, no
 // queue, the answer unread. An endpoint that is not https (plain http only on the
-// loopback) or a missing key sends nothing. The key goes in the "X-Report-Key" header.
-// GUI thread.
+// loopback) or a missing key sends nothing. The key goes in the "X-Report-Key" header;
+// a redirect to another origin is not followed (BackendNetwork). GUI thread.
 class TelemetrySender final : public QObject
 {
     Q_OBJECT

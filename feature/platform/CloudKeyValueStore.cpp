@@ -126,11 +126,39 @@ void FileCloudKeyValueStore::removeObject(const QString &key)
     m_pending.insert(key, QVariant());
 }
 
+QStringList FileCloudKeyValueStore::takeChanges(const QVariantMap &file)
+{
+    QStringList keys;
+    for (auto it = file.cbegin(); it != file.cend(); ++it) {
+        const auto seen = m_seen.constFind(it.key());
+        if (seen == m_seen.cend() || seen->typeId() != it->typeId() || *seen != *it)
+            keys.append(it.key());
+    }
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
+        if (!file.contains(it.key()))
+            keys.append(it.key());
+    }
+    m_seen = file;
+    keys.removeIf([this](const QString &key) { return m_pending.contains(key); });
+    return keys;
+}
+
+void FileCloudKeyValueStore::announceLater(int reason, const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return;
+    // As the platform does: after the call that found the change, never inside it.
+    QMetaObject::invokeMethod(this, [this, reason, keys] { Q_EMIT externalChange(reason, keys); }, Qt::QueuedConnection);
+}
+
 bool FileCloudKeyValueStore::synchronize()
 {
     // What others wrote since, with our own changes laid over it.
     bool readable = false;
     QVariantMap merged = readFile(&readable);
+    if (readable)
+        announceLater(m_synchronized ? serverChange : initialSyncChange, takeChanges(merged));
+    m_synchronized = true;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
         if (it.value().isValid())
             merged.insert(it.key(), it.value());
@@ -149,6 +177,7 @@ bool FileCloudKeyValueStore::synchronize()
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return false;
     m_pending.clear();
+    m_seen = merged;
     m_lastSeen = bytes;
     watch();
     return true;
@@ -167,6 +196,7 @@ void FileCloudKeyValueStore::fileChanged()
     QVariantMap values = readFile(&readable);
     if (!readable)
         return;
+    const QStringList changed = takeChanges(values);
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
         if (it.value().isValid())
             values.insert(it.key(), it.value());
@@ -174,5 +204,6 @@ void FileCloudKeyValueStore::fileChanged()
             values.remove(it.key());
     }
     m_values = values;
-    Q_EMIT externalChange(int(serverChange));
+    if (!changed.isEmpty())
+        Q_EMIT externalChange(int(serverChange), changed);
 }

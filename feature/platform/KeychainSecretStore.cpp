@@ -3,12 +3,45 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QPromise>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
+
+const QStringList keyringServices{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                  QStringLiteral("org.kde.kwalletd5"), QStringLiteral("org.kde.kwalletd")};
+
+// Whether a keyring can be reached at all: a session bus with a Secret Service or a
+// wallet on it, running or one the bus can start.
+bool keyringReachable()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    for (const QString &service : keyringServices) {
+        if (names->isServiceRegistered(service).value())
+            return true;
+    }
+    const QStringList startable = names->activatableServiceNames().value();
+    return std::any_of(keyringServices.cbegin(), keyringServices.cend(),
+                       [&startable](const QString &service) { return startable.contains(service); });
+}
+
+// QtKeychain names a missing keyring only sometimes (NoBackendAvailable); without a bus,
+// or with no Secret Service on it, the call fails with the D-Bus error as text.
+bool isMissingKeyring(const QKeychain::Job &job)
+{
+    const QString text = job.errorString();
+    if (text.contains(u"ServiceUnknown") || text.contains(u"was not provided by any .service files"))
+        return true;
+    return !keyringReachable();
+}
 
 SecretResult resultOf(const QKeychain::Job &job, std::optional<QByteArray> bytes)
 {
@@ -25,7 +58,7 @@ SecretResult resultOf(const QKeychain::Job &job, std::optional<QByteArray> bytes
     case QKeychain::NotImplemented:
         return SecretResult::failure(S::unavailable, int(job.error()), detail);
     default:
-        return SecretResult::failure(S::failed, int(job.error()), detail);
+        return SecretResult::failure(isMissingKeyring(job) ? S::unavailable : S::failed, int(job.error()), detail);
     }
 }
 

@@ -3,7 +3,8 @@
 #include "platform/SecretStore.h"
 
 // The desktop's secret service (Secret Service over D-Bus) through QtKeychain, with its
-// plain-file fallback switched off. GUI thread: the jobs need its event loop.
+// plain-file fallback switched off. No session bus, or no keyring on it, is
+// `unavailable`. GUI thread: the jobs need its event loop.
 class KeychainSecretStore final : public SecretStore
 {
 public:

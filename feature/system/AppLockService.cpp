@@ -91,36 +91,100 @@ qint64 AppLockService::waitAfter(int failures)
     return std::min(wait, longestWaitSeconds);
 }
 
-std::optional<qint64> AppLockService::secondsToWait() const
+// The keyring item: the verifier's text, the wrong PINs in a row and the end of the wait.
+struct AppLockService::Item
 {
-    const std::optional<QDateTime> until = m_settings.date(QLatin1String(retryAfterKey));
-    if (!until)
-        return std::nullopt;
-    const qint64 seconds = Clock::now().secsTo(*until);
-    // A clock set back does not stretch the wait beyond its longest.
-    if (seconds <= 0)
-        return std::nullopt;
-    return std::min(seconds, longestWaitSeconds);
+    QByteArray verifier;
+    int failures = 0;
+    std::optional<QDateTime> retryAfter;
+    bool olderForm = false;
+
+    QByteArray encoded() const
+    {
+        return verifier + '$' + QByteArray::number(failures) + '$'
+               + QByteArray::number(retryAfter ? retryAfter->toSecsSinceEpoch() : 0);
+    }
+    // Seconds still to wait now; none when the wait is over. A clock set back does not
+    // stretch it beyond its longest.
+    std::optional<qint64> secondsToWait() const
+    {
+        if (!retryAfter)
+            return std::nullopt;
+        const qint64 seconds = Clock::now().secsTo(*retryAfter);
+        if (seconds <= 0)
+            return std::nullopt;
+        return std::min(seconds, longestWaitSeconds);
+    }
+};
+
+namespace {
+
+// The verifier of a stored item, of either form; the older form is the verifier alone.
+std::optional<PinVerifier::Verifier> verifierOf(const QByteArray &stored)
+{
+    const QList<QByteArray> parts = stored.split('$');
+    if (parts.size() == 6)
+        return PinVerifier::parse(parts.mid(0, 4).join('$'));
+    return PinVerifier::parse(stored);
 }
 
-void AppLockService::recordFailure()
+} // namespace
+
+AppLockService::Item AppLockService::itemFrom(const QByteArray &stored) const
 {
-    const int failures = int(m_settings.integer(QLatin1String(failedAttemptsKey))) + 1;
-    m_settings.setInteger(QLatin1String(failedAttemptsKey), failures);
-    if (const qint64 wait = waitAfter(failures); wait > 0)
-        m_settings.setValue(QLatin1String(retryAfterKey), Clock::now().addSecs(wait));
+    Item item;
+    const QList<QByteArray> parts = stored.split('$');
+    item.verifier = parts.mid(0, 4).join('$');
+    if (parts.size() == 6) {
+        bool ok = false;
+        const int failures = parts[4].toInt(&ok);
+        item.failures = ok && failures >= 0 ? failures : freeAttempts;
+        const qint64 until = parts[5].toLongLong(&ok);
+        if (!ok || until < 0)
+            item.retryAfter = Clock::now().addSecs(longestWaitSeconds);
+        else if (until > 0)
+            item.retryAfter = QDateTime::fromSecsSinceEpoch(until, Qt::UTC);
+        return item;
+    }
+    // The older form: the counts were in the settings.
+    item.olderForm = true;
+    item.failures = std::max(0, int(m_settings.integer(QLatin1String(legacyFailedAttemptsKey))));
+    item.retryAfter = m_settings.date(QLatin1String(legacyRetryAfterKey));
+    return item;
 }
 
-void AppLockService::clearFailures()
+void AppLockService::clearLegacyCounts()
 {
-    m_settings.remove(QLatin1String(failedAttemptsKey));
-    m_settings.remove(QLatin1String(retryAfterKey));
+    m_settings.remove(QLatin1String(legacyFailedAttemptsKey));
+    m_settings.remove(QLatin1String(legacyRetryAfterKey));
+}
+
+void AppLockService::enqueue(Step step)
+{
+    m_queue.append(std::move(step));
+    if (!m_busy)
+        runNext();
+}
+
+void AppLockService::runNext()
+{
+    if (m_queue.isEmpty()) {
+        m_busy = false;
+        return;
+    }
+    m_busy = true;
+    Step step = m_queue.takeFirst();
+    QPointer<AppLockService> self(this);
+    step([self] {
+        if (self)
+            self->runNext();
+    });
 }
 
 QFuture<bool> AppLockService::hasPIN()
 {
     return m_secrets.read(service, account).then(this, [](const SecretResult &read) {
-        return read.value && PinVerifier::parse(*read.value).has_value();
+        return read.value && verifierOf(*read.value).has_value();
     });
 }
 
@@ -129,43 +193,84 @@ QFuture<PinResult> AppLockService::setPIN(const QString &pin)
     if (pin.toUcs4().size() < minimumLength)
         return readyFuture(failure(PinResult::Status::tooShort, L10n::format(u"pin_too_short", {qint64(minimumLength)})));
     auto promise = started<PinResult>();
-    QtConcurrent::run([pin] { return PinVerifier::make(pin); }).then(this, [this, promise](const QByteArray &verifier) {
-        if (verifier.isEmpty())
-            return settle(promise, failure(PinResult::Status::keyringFailed, L10n::pin_save_error()));
-        m_secrets.write(service, account, verifier).then(this, [promise](const SecretResult &written) {
-            if (!written.succeeded())
-                return settle(promise, failure(PinResult::Status::keyringFailed, BackendErrors::secretStoreText(written)));
-            settle(promise, PinResult{PinResult::Status::done, {}, 0});
-        });
+    enqueue([this, pin, promise](std::function<void()> done) {
+        QtConcurrent::run([pin] { return PinVerifier::make(pin); })
+            .then(this, [this, promise, done](const QByteArray &verifier) {
+                if (verifier.isEmpty()) {
+                    settle(promise, failure(PinResult::Status::keyringFailed, L10n::pin_save_error()));
+                    return done();
+                }
+                Item item;
+                item.verifier = verifier;
+                m_secrets.write(service, account, item.encoded()).then(this, [this, promise, done](const SecretResult &written) {
+                    if (!written.succeeded()) {
+                        settle(promise, failure(PinResult::Status::keyringFailed, BackendErrors::secretStoreText(written)));
+                        return done();
+                    }
+                    clearLegacyCounts();
+                    settle(promise, PinResult{PinResult::Status::done, {}, 0});
+                    done();
+                });
+            });
     });
     return promise->future();
 }
 
 QFuture<PinResult> AppLockService::verifyPIN(const QString &pin)
 {
-    if (const std::optional<qint64> wait = secondsToWait())
-        return readyFuture(waiting(*wait));
     auto promise = started<PinResult>();
-    m_secrets.read(service, account).then(this, [this, promise, pin](const SecretResult &read) {
-        if (!read.succeeded())
-            return settle(promise, failure(PinResult::Status::keyringFailed, BackendErrors::secretStoreText(read)));
-        const std::optional<PinVerifier::Verifier> verifier = read.value ? PinVerifier::parse(*read.value) : std::nullopt;
-        if (!verifier)
-            return settle(promise, failure(PinResult::Status::noPin, L10n::incorrect_pin()));
-        QtConcurrent::run([pin, verifier = *verifier] { return PinVerifier::matches(pin, verifier); })
-            .then(this, [this, promise](bool matched) {
-                if (matched) {
-                    clearFailures();
-                    setLocked(false);
-                    return settle(promise, PinResult{PinResult::Status::done, {}, 0});
-                }
-                recordFailure();
-                if (const std::optional<qint64> wait = secondsToWait())
-                    return settle(promise, waiting(*wait));
-                settle(promise, failure(PinResult::Status::wrongPin, L10n::incorrect_pin()));
-            });
-    });
+    enqueue([this, pin, promise](std::function<void()> done) { attempt(pin, promise, std::move(done)); });
     return promise->future();
+}
+
+void AppLockService::attempt(const QString &pin, const std::shared_ptr<QPromise<PinResult>> &promise,
+                             std::function<void()> done)
+{
+    auto finish = [promise, done](PinResult result) {
+        settle(promise, std::move(result));
+        done();
+    };
+    m_secrets.read(service, account).then(this, [this, pin, finish](const SecretResult &read) {
+        if (!read.succeeded())
+            return finish(failure(PinResult::Status::keyringFailed, BackendErrors::secretStoreText(read)));
+        const std::optional<PinVerifier::Verifier> parsed = read.value ? verifierOf(*read.value) : std::nullopt;
+        if (!parsed)
+            return finish(failure(PinResult::Status::noPin, L10n::incorrect_pin()));
+        const PinVerifier::Verifier verifier = *parsed;
+        Item item = itemFrom(*read.value);
+        if (const std::optional<qint64> wait = item.secondsToWait())
+            return finish(waiting(*wait));
+        // Counted before the derivation starts: a try cut short still counts.
+        const bool olderForm = item.olderForm;
+        item.olderForm = false;
+        item.failures += 1;
+        if (const qint64 wait = waitAfter(item.failures); wait > 0)
+            item.retryAfter = Clock::now().addSecs(wait);
+        else
+            item.retryAfter.reset();
+        m_secrets.write(service, account, item.encoded()).then(this, [this, pin, finish, item, verifier, olderForm](const SecretResult &written) {
+            if (!written.succeeded())
+                return finish(failure(PinResult::Status::keyringFailed, BackendErrors::secretStoreText(written)));
+            if (olderForm)
+                clearLegacyCounts();
+            QtConcurrent::run([pin, verifier] { return PinVerifier::matches(pin, verifier); })
+                .then(this, [this, finish, item](bool matched) {
+                    if (!matched) {
+                        if (const std::optional<qint64> wait = item.secondsToWait())
+                            return finish(waiting(*wait));
+                        return finish(failure(PinResult::Status::wrongPin, L10n::incorrect_pin()));
+                    }
+                    Item cleared = item;
+                    cleared.failures = 0;
+                    cleared.retryAfter.reset();
+                    // The PIN was right whether or not the count could be cleared.
+                    m_secrets.write(service, account, cleared.encoded()).then(this, [this, finish](const SecretResult &) {
+                        setLocked(false);
+                        finish(PinResult{PinResult::Status::done, {}, 0});
+                    });
+                });
+        });
+    });
 }
 
 QFuture<PinResult> AppLockService::changePIN(const QString &current, const QString &newPin)
@@ -185,11 +290,14 @@ QFuture<PinResult> AppLockService::changePIN(const QString &current, const QStri
 QFuture<void> AppLockService::removePIN()
 {
     auto promise = started<void>();
-    m_secrets.remove(service, account).then(this, [this, promise](const SecretResult &) {
-        clearFailures();
-        setEnabled(false);
-        setLocked(false);
-        promise->finish();
+    enqueue([this, promise](std::function<void()> done) {
+        m_secrets.remove(service, account).then(this, [this, promise, done](const SecretResult &) {
+            clearLegacyCounts();
+            setEnabled(false);
+            setLocked(false);
+            promise->finish();
+            done();
+        });
     });
     return promise->future();
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "system/PinVerifier.h"
+
 #include <QDateTime>
 #include <QFuture>
+#include <QList>
 #include <QObject>
+#include <QPromise>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class SecretStore;
@@ -34,19 +40,26 @@ struct PinResult
 };
 
 // Protects the window with a PIN (no view creates it yet). Only the PIN's verifier is
-// kept, as one keyring item. After five wrong PINs in a row each further try waits,
-// 30 seconds doubling with every wrong PIN up to an hour; the count and the end of the
-// wait are kept in the settings ("appLock.failedAttempts", "appLock.retryAfter"), so a
-// restart does not reset them. Without a keyring the lock says so and cannot be set.
-// GUI thread; derivations run in the thread pool. The store and settings must outlive it.
+// kept, in one keyring item, and beside it the count of wrong PINs in a row and the end
+// of the wait they earned: "<verifier>$<wrong PINs>$<retry after, Unix seconds, 0 none>",
+// as hard to edit as the PIN itself, and kept over a restart. After five wrong PINs in a
+// row each further try waits, 30 seconds doubling with every wrong PIN up to an hour.
+// An attempt is written into the item before the slow derivation starts, and PIN
+// operations run one at a time in the order asked, so attempts started together cannot
+// run past the wait. An item of the older form (the verifier alone, the counts in the
+// settings "appLock.failedAttempts" and "appLock.retryAfter") is read with those counts
+// and written in the new form at the next attempt. Without a keyring the lock says so
+// and cannot be set. GUI thread; derivations run in the thread pool. The store and
+// settings must outlive it.
 class AppLockService final : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr const char *enabledKey = "appLock.enabled";
-    static constexpr const char *failedAttemptsKey = "appLock.failedAttempts";
-    static constexpr const char *retryAfterKey = "appLock.retryAfter";
+    // Where the counts were kept before they moved into the keyring item.
+    static constexpr const char *legacyFailedAttemptsKey = "appLock.failedAttempts";
+    static constexpr const char *legacyRetryAfterKey = "appLock.retryAfter";
     static constexpr int minimumLength = 4;
     static constexpr int freeAttempts = 5;
     static constexpr qint64 firstWaitSeconds = 30;
@@ -62,10 +75,12 @@ public:
     bool isBiometricAvailable() const { return biometricType() != BiometricType::none; }
 
     QFuture<bool> hasPIN();
-    // At least four characters; one new verifier replaces the old in one write, so a
-    // failure leaves the old PIN working. Changes neither the switch nor the lock.
+    // At least four characters; one new item (verifier, no wrong PINs) replaces the old in
+    // one write, so a failure leaves the old PIN working. Changes neither the switch nor
+    // the lock.
     QFuture<PinResult> setPIN(const QString &pin);
     // A match unlocks and clears the count; a miss counts (and leaves the lock as it was).
+    // An attempt that cannot be recorded is not made (keyringFailed).
     QFuture<PinResult> verifyPIN(const QString &pin);
     // A wrong current PIN locks.
     QFuture<PinResult> changePIN(const QString &current, const QString &newPin);
@@ -83,12 +98,20 @@ Q_SIGNALS:
     void lockedChanged(bool locked);
 
 private:
+    struct Item;
+    using Step = std::function<void(std::function<void()> done)>;
+
     void setLocked(bool locked);
-    std::optional<qint64> secondsToWait() const;
-    void recordFailure();
-    void clearFailures();
+    // Runs `step` after every operation asked before it has called its `done`.
+    void enqueue(Step step);
+    void runNext();
+    void attempt(const QString &pin, const std::shared_ptr<QPromise<PinResult>> &promise, std::function<void()> done);
+    Item itemFrom(const QByteArray &stored) const;
+    void clearLegacyCounts();
 
     SecretStore &m_secrets;
     SettingsStore &m_settings;
     bool m_locked = false;
+    bool m_busy = false;
+    QList<Step> m_queue;
 };

@@ -1,6 +1,7 @@
 #include "system/IntentCommandLine.h"
 
-#include "core/DecimalInput.h"
+#include "core/DataDirectory.h"
+#include "core/PrivateFiles.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
 #include "model/TransactionEntryLimits.h"
@@ -11,7 +12,6 @@
 
 #include <QHash>
 
-#include <algorithm>
 #include <variant>
 
 namespace {
@@ -20,15 +20,21 @@ const QString addExpense = QStringLiteral("add-expense");
 const QString addIncome = QStringLiteral("add-income");
 const QString balance = QStringLiteral("balance");
 const QString shortcuts = QStringLiteral("shortcuts");
+const QString versionOption = QStringLiteral("--version");
+const QString helpOption = QStringLiteral("--help");
 
 const QString amountOption = QStringLiteral("--amount");
 const QString descriptionOption = QStringLiteral("--description");
 const QString categoryOption = QStringLiteral("--category");
 
+QString usageText()
+{
+    return L10n::string(u"cli_usage") + QLatin1Char('\n');
+}
+
 IntentCommandLine::Outcome usage(const QString &message)
 {
-    return {IntentCommandLine::usageError, {},
-            (message + QLatin1Char('\n') + L10n::string(u"cli_usage") + QLatin1Char('\n')).toUtf8()};
+    return {IntentCommandLine::usageError, {}, (message + QLatin1Char('\n') + usageText()).toUtf8()};
 }
 
 IntentCommandLine::Outcome answer(const QString &line)
@@ -47,7 +53,7 @@ IntentCommandLine::Outcome outcomeOf(const StoreResult<QString> &result)
 }
 
 // The options after the command, each of `known` at most once with its value; an
-// unknown option or a stray argument is a usage error.
+// unknown option, a stray argument or an option given twice is a usage error.
 struct Options
 {
     QHash<QString, QString> values;
@@ -77,6 +83,10 @@ Options readOptions(const QStringList &arguments, const QStringList &known)
             }
             value = arguments[++i];
         }
+        if (options.values.contains(name)) {
+            options.error = usage(L10n::format(u"cli_repeated_option", {name}));
+            return options;
+        }
         options.values.insert(name, *value);
     }
     return options;
@@ -96,8 +106,8 @@ IntentCommandLine::Outcome tooLarge(const QString &amountText)
                               {amountText, MoneyText::euroFormatted(TransactionEntryLimits::largestAmount())}));
 }
 
-// The --amount of either command: digits with at most two decimals, within what a
-// household or small organisation can hold; otherwise the usage error to print.
+// The --amount of either command: parseAmount's grammar, within what a household or
+// small organisation can hold; otherwise the usage error to print.
 std::variant<Decimal, IntentCommandLine::Outcome> readAmount(const Options &options)
 {
     const QString amountText = options.values.value(amountOption);
@@ -107,6 +117,16 @@ std::variant<Decimal, IntentCommandLine::Outcome> readAmount(const Options &opti
     if (!TransactionEntryLimits::acceptsAmount(*amount))
         return tooLarge(amountText);
     return *amount;
+}
+
+// Runs an intent that opens the ledger, whose files are the user's alone however the
+// program was started.
+template<typename Intent>
+IntentCommandLine::Outcome performPrivately(const Intent &intent)
+{
+    PrivateFiles::restrictNewFiles();
+    PrivateFiles::tighten(dataDirectory());
+    return outcomeOf(intent.perform());
 }
 
 IntentCommandLine::Outcome runAddExpense(const QStringList &arguments)
@@ -133,7 +153,7 @@ IntentCommandLine::Outcome runAddExpense(const QStringList &arguments)
         }
         intent.category = *category;
     }
-    return outcomeOf(intent.perform());
+    return performPrivately(intent);
 }
 
 IntentCommandLine::Outcome runAddIncome(const QStringList &arguments)
@@ -149,7 +169,7 @@ IntentCommandLine::Outcome runAddIncome(const QStringList &arguments)
     AddIncomeIntent intent;
     intent.amount = std::get<Decimal>(amount);
     intent.incomeDescription = options.values.value(descriptionOption);
-    return outcomeOf(intent.perform());
+    return performPrivately(intent);
 }
 
 } // namespace
@@ -160,35 +180,62 @@ bool IntentCommandLine::isCommand(QStringView firstArgument)
         || firstArgument == shortcuts;
 }
 
+bool IntentCommandLine::opensWindow(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return true;
+    const QString &first = arguments[1];
+    if (isCommand(first) || first == versionOption || first == helpOption)
+        return false;
+    return first.size() > 1 && first.startsWith(u'-');
+}
+
 std::optional<Decimal> IntentCommandLine::parseAmount(QStringView text)
 {
-    const qsizetype lastSeparator = std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u','));
-    if (lastSeparator >= 0) {
-        qsizetype digits = 0;
-        for (QChar c : text.mid(lastSeparator + 1))
-            digits += c.isDigit() ? 1 : 0;
-        if (digits > 2)
-            return std::nullopt;
-    }
-    const std::optional<Decimal> amount = DecimalInput::parse(text);
-    if (!amount || amount->scale() > 2)
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype integerStart = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    if (i == integerStart)
         return std::nullopt;
-    return amount;
+    if (i < text.size()) {
+        if (text[i] != u'.' && text[i] != u',')
+            return std::nullopt;
+        const qsizetype fraction = text.size() - (i + 1);
+        if (fraction < 1 || fraction > 2)
+            return std::nullopt;
+        for (qsizetype j = i + 1; j < text.size(); ++j) {
+            if (text[j] < u'0' || text[j] > u'9')
+                return std::nullopt;
+        }
+    }
+    QString plain = text.toString();
+    plain.replace(u',', u'.');
+    return Decimal::parse(plain);
 }
 
 IntentCommandLine::Outcome IntentCommandLine::run(const QStringList &arguments)
 {
     const QString command = arguments.value(1);
+    if (command == versionOption || command == helpOption) {
+        if (arguments.size() > 2)
+            return usage(L10n::format(u"cli_unknown_option", {arguments[2]}));
+        if (command == versionOption)
+            return answer(QStringLiteral("Tillwise " TILLWISE_VERSION));
+        return {done, usageText().toUtf8(), {}};
+    }
+    if (!isCommand(command))
+        return usage(L10n::format(u"cli_unknown_command", {command}));
+    if (command == shortcuts) {
+        if (arguments.size() > 2)
+            return usage(L10n::format(u"cli_unknown_option", {arguments[2]}));
+        return {done, TillwiseShortcuts::listing().toUtf8(), {}};
+    }
     if (command == addExpense)
         return runAddExpense(arguments);
     if (command == addIncome)
         return runAddIncome(arguments);
-    if (command == balance || command == shortcuts) {
-        if (arguments.size() > 2)
-            return usage(L10n::format(u"cli_unknown_option", {arguments[2]}));
-        if (command == shortcuts)
-            return {done, TillwiseShortcuts::listing().toUtf8(), {}};
-        return outcomeOf(GetBalanceIntent().perform());
-    }
-    return usage(L10n::format(u"cli_unknown_option", {command}));
+    if (arguments.size() > 2)
+        return usage(L10n::format(u"cli_unknown_option", {arguments[2]}));
+    return performPrivately(GetBalanceIntent());
 }

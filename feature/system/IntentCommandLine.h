@@ -15,8 +15,10 @@
 //   tillwise add-income --amount 100 --description Freelance
 //   tillwise balance
 //   tillwise shortcuts
-// Options may also be written "--amount=12.50". The answer goes to standard output in
-// UTF-8; a failure to standard error in the user's language. Main thread.
+//   tillwise --version | --help      (each only on its own)
+// Options may also be written "--amount=12.50", each at most once. The answer goes to
+// standard output in UTF-8; a failure to standard error in the user's language, a usage
+// error with the usage after it. Main thread.
 class IntentCommandLine
 {
 public:
@@ -31,13 +33,20 @@ public:
 
     // Whether the program's first argument names a subcommand.
     static bool isCommand(QStringView firstArgument);
+    // Whether these arguments (the program first) open the window: none, or a first
+    // argument that starts with "-" and is an option of the window ("-ScreenshotDemo",
+    // "-key value", Qt's own "-platform ..."). Anything else is answered by run(): a
+    // command, "--version" or "--help", or a usage error for an unknown command.
+    static bool opensWindow(const QStringList &arguments);
     // `arguments` as QCoreApplication::arguments(): the program first, then the command.
+    // A command that opens the ledger first makes new files private and tightens the data
+    // folder, as the window does.
     static Outcome run(const QStringList &arguments);
 
-    // An amount as typed: digits with at most two decimals after a point or a comma, an
-    // optional sign, euro sign and grouping allowed (DecimalInput, no floating point).
-    // None for an empty text, "nan", "inf", an exponent, three or more digits after the
-    // last separator ("12,505" reads either as thousands or as three decimals) and amounts
+    // An amount as typed: ASCII digits, optionally a minus sign before them and a point or
+    // a comma with one or two decimals after them ("12", "-12.5", "12,50"). Nothing else:
+    // no plus sign, euro sign, blank, grouping ("1.234,50"), exponent, "nan" or "inf", and
+    // no third decimal ("12,505" reads either as thousands or as three decimals). None
     // beyond the decimal range.
     static std::optional<Decimal> parseAmount(QStringView text);
 

@@ -8,6 +8,7 @@
 #include "model/BankAccount.h"
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
+#include "platform/CloudKeyValueStore.h"
 #include "persistence/ModelContext.h"
 #include "sections/MacEntitiesView.h"
 #include "sheets/MacEntityWizard.h"
@@ -1126,6 +1127,37 @@ private Q_SLOTS:
         QCOMPARE(m_analytics->opens, 0);
         // The menu still posts; nothing acts.
         CommandCenter::instance().requestImport(window);
+    }
+
+    // With its switch on, the settings sync pulls at start-up what another machine wrote
+    // meanwhile; the settings window need not be opened. With it off, nothing is read.
+    void settingsSyncPullsAtStartUp_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void settingsSyncPullsAtStartUp()
+    {
+        QFETCH(bool, on);
+        const QString maxAlerts = QStringLiteral("spendingAlert.maxAlerts");
+        {
+            FileCloudKeyValueStore elsewhere;
+            elsewhere.setObject(maxAlerts, qint64(7));
+            QVERIFY(elsewhere.synchronize());
+        }
+        m_settings->setBool(QStringLiteral("icloud.settingsSyncEnabled"), on);
+        m_settings->setInteger(maxAlerts, 3);
+        makeApp();
+        if (on)
+            QTRY_COMPARE(m_settings->integer(maxAlerts), 7);
+        QTest::qWait(on ? 0 : 200);
+        QCOMPARE(m_settings->integer(maxAlerts), on ? 7 : 3);
+        QVERIFY(!m_app->settingsDialog());
+        // The settings window uses that same sync.
+        m_app->showSettings();
+        QCOMPARE(m_app->services().settingsSync != nullptr, true);
+        m_app->settingsDialog()->close();
     }
 
     void dutchWindow()

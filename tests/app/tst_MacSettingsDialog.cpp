@@ -12,6 +12,8 @@
 #include "backend/LiveSupabaseClient.h"
 #include "core/Clock.h"
 #include "shell/BackendAccountSession.h"
+#include "backend/BackendErrors.h"
+#include "platform/InMemorySecretStore.h"
 #include "shell/ShellServices.h"
 
 #include "../support/BackendTesting.h"
@@ -143,6 +145,18 @@ private:
         if (alerts == Alerts::none)
             m_services.alertSettings.reset();
         return std::make_unique<MacSettingsDialog>(*m_settings, m_services);
+    }
+
+    // The program's own account service over `client`, with a session stored for it.
+    std::shared_ptr<BackendAccountSession> signedInAccount(LiveSupabaseClient &client, FakeSupabaseBackend &backend)
+    {
+        if (!waitFor(client.sessionStorage().store(client.sessionKey(), backend.issueSession({QUuid::createUuid(), {}}, 3600))))
+            qFatal("the session was not stored");
+        m_services = ShellServices();
+        auto account = std::make_shared<BackendAccountSession>(client, *m_settings, QStringList{u"tillwise"_qs});
+        m_services.account = account;
+        m_services.completeWith(*m_settings);
+        return account;
     }
 
 private Q_SLOTS:
@@ -428,11 +442,7 @@ private Q_SLOTS:
         FakeSupabaseBackend backend;
         auto store = std::make_shared<EphemeralSessionStorage>();
         LiveSupabaseClient client(backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey), store);
-        QVERIFY(waitFor(store->store(client.sessionKey(), backend.issueSession({QUuid::createUuid(), {}}, 3600))));
-        m_services = ShellServices();
-        auto account = std::make_shared<BackendAccountSession>(client, *m_settings, QStringList{u"tillwise"_qs});
-        m_services.account = account;
-        m_services.completeWith(*m_settings);
+        auto account = signedInAccount(client, backend);
         MacSettingsDialog dialog(*m_settings, m_services);
         dialog.tabs()->setCurrentIndex(2);
         auto *status = dialog.findChild<QLabel *>(QStringLiteral("accountStatus"));
@@ -446,6 +456,31 @@ private Q_SLOTS:
         QVERIFY(!kept.result().value);
         QCOMPARE(backend.requestsTo(FakeSupabaseBackend::Route::logout), 1);
         grabIfAsked(dialog, u"settings-account-signed-out"_qs);
+    }
+
+    // A keyring that will not let the kept session go: signed out, and the pane says what
+    // was left behind.
+    void aKeptSessionIsNamedAfterSigningOut()
+    {
+        FakeSupabaseBackend backend;
+        InMemorySecretStore keyring;
+        LiveSupabaseClient client(backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey),
+                                  std::make_shared<KeychainSessionStorage>(keyring));
+        auto account = signedInAccount(client, backend);
+        MacSettingsDialog dialog(*m_settings, m_services);
+        dialog.tabs()->setCurrentIndex(2);
+        auto *status = dialog.findChild<QLabel *>(QStringLiteral("accountStatus"));
+        auto *problem = dialog.findChild<QLabel *>(QStringLiteral("accountProblem"));
+        QTRY_COMPARE(status->text(), L10n::signed_in());
+        QVERIFY(!problem->isVisibleTo(&dialog));
+        const SecretResult locked = SecretResult::failure(SecretResult::Status::failed, 7, u"QtKeychain error 7"_qs);
+        keyring.failAlways(InMemorySecretStore::Operation::remove, locked);
+        account->signOut();
+        QTRY_COMPARE(status->text(), L10n::mac_account_not_signed_in());
+        QVERIFY(problem->isVisibleTo(&dialog));
+        QCOMPARE(problem->text(), L10n::format(u"error_sign_out_session_kept", {BackendErrors::secretStoreText(locked)}));
+        QCOMPARE(backend.requestsTo(FakeSupabaseBackend::Route::logout), 1);
+        grabIfAsked(dialog, u"settings-account-session-kept"_qs);
     }
 
     // The privacy tab over the real analytics and crash reporting: both off until

@@ -135,6 +135,22 @@ private Q_SLOTS:
         plain.post({});
         QCOMPARE(plain.sentCount(), 0);
     }
+
+    // A 307 keeps the method and the body: followed to another port of the same host, that
+    // origin would get the key and the report.
+    void senderFollowsNoRedirectToAnotherOrigin()
+    {
+        LoopbackHttpServer elsewhere([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Response{202, "{}"}; });
+        LoopbackHttpServer endpoint([&elsewhere](const LoopbackHttpServer::Request &) {
+            return LoopbackHttpServer::Response{307, {}, "text/plain", {{"Location", elsewhere.url(u"/collect"_qs).toEncoded()}}};
+        });
+        TelemetrySender sender(endpoint.url(u"/report"_qs), u"app-key"_qs);
+        sender.post(QJsonObject{{u"event"_qs, u"app_opened"_qs}});
+        QTRY_COMPARE(endpoint.requests().size(), 1);
+        QTest::qWait(300);
+        QVERIFY(elsewhere.requests().isEmpty());
+        QCOMPARE(endpoint.requests().first().headers.value("x-report-key"), QByteArray("app-key"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAnalyticsService)

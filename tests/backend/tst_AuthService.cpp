@@ -3,6 +3,7 @@
 #include "backend/LiveSupabaseClient.h"
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
+#include "platform/InMemorySecretStore.h"
 
 #include "../support/BackendTesting.h"
 #include "../support/FutureTesting.h"
@@ -159,6 +160,30 @@ private Q_SLOTS:
         QVERIFY(!signedIn.result().error.description.isEmpty());
         QCOMPARE(auth.state().kind, AuthState::Kind::unknown);
         QVERIFY(!auth.hasChosenAuthPath());
+    }
+
+    // The kept session could not be removed: signed out all the same, and the problem named.
+    void signOutNamesAKeptSession()
+    {
+        Fixture f;
+        SettingsStore::setStandard(&f.settings);
+        InMemorySecretStore keyring;
+        LiveSupabaseClient client(f.backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey),
+                                  std::make_shared<KeychainSessionStorage>(keyring));
+        QVERIFY(waitFor(client.sessionStorage().store(client.sessionKey(), f.backend.issueSession(f.user, 3600))));
+        AuthService auth(client, f.settings, true);
+        QVERIFY(waitFor(auth.restoreSession()));
+        QVERIFY(auth.isAuthenticated());
+        keyring.failAlways(InMemorySecretStore::Operation::remove,
+                           SecretResult::failure(SecretResult::Status::failed, 7, u"QtKeychain error 7"_qs));
+        QVERIFY(waitFor(auth.signOut()));
+        QCOMPARE(auth.state().kind, AuthState::Kind::signedOut);
+        QVERIFY(auth.signOutProblem());
+        QVERIFY(auth.signOutProblem()->contains(L10n::string(u"error_secret_service_failed")));
+        AuthService next(client, f.settings, true);
+        QVERIFY(waitFor(next.restoreSession()));
+        QCOMPARE(next.state().kind, AuthState::Kind::signedOut);
+        SettingsStore::setStandard(nullptr);
     }
 
     void signOutOfflineStillSignsOut()

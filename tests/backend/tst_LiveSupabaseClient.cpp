@@ -6,6 +6,8 @@
 
 #include "backend/AuthSessionStore.h"
 #include "backend/BackendErrors.h"
+#include "backend/PostgrestFilter.h"
+#include "core/SettingsStore.h"
 #include "localization/L10n.h"
 #include "platform/InMemorySecretStore.h"
 
@@ -17,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 using QueryMap = QMap<QString, QString>;
@@ -50,6 +53,55 @@ LoopbackHttpServer::Response faultResponse(Fault fault)
         return LoopbackHttpServer::Response{.raw = "HTTP/1.1 2x0 ???\r\nContent-Length: -5\r\n\r\n\x01\x02"};
     }
     return {};
+}
+
+// How the server reads a filter value: the operator up to the first ".", then for a
+// list "(…)" elements split at "," where unquoted, a quoted element with "\" escaping
+// the next character; any other operator takes the rest as it stands.
+struct ReadFilter
+{
+    QString op;
+    QStringList values;
+};
+std::optional<ReadFilter> readLikeTheServer(const QString &text)
+{
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot <= 0)
+        return std::nullopt;
+    ReadFilter read{text.left(dot), {}};
+    const QString rest = text.mid(dot + 1);
+    if (read.op != u"in") {
+        read.values = {rest};
+        return read;
+    }
+    if (!rest.startsWith(u'(') || !rest.endsWith(u')'))
+        return std::nullopt;
+    qsizetype i = 1;
+    const qsizetype end = rest.size() - 1;
+    while (i <= end) {
+        QString element;
+        if (i < end && rest[i] == u'"') {
+            ++i;
+            while (i < end && rest[i] != u'"') {
+                if (rest[i] == u'\\' && i + 1 < end)
+                    ++i;
+                element += rest[i++];
+            }
+            if (i >= end)
+                return std::nullopt;  // no closing quote
+            ++i;
+        } else {
+            while (i < end && rest[i] != u',')
+                element += rest[i++];
+        }
+        read.values.append(element);
+        if (i == end)
+            break;
+        if (rest[i] != u',')
+            return std::nullopt;
+        ++i;
+    }
+    return read;
 }
 
 } // namespace
@@ -384,6 +436,50 @@ private Q_SLOTS:
         QVERIFY(!kept.result().value);
     }
 
+    // The keyring will not remove the session: the backend still ends it, the failure says
+    // the session was kept, and neither this run nor the next start uses it again.
+    void signOutWhoseRemovalFailsIsHonest()
+    {
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(u"settings.json"_qs));
+        SettingsStore::setStandard(&settings);
+        InMemorySecretStore keyring;
+        FakeSupabaseBackend backend;
+        QString key;
+        {
+            LiveSupabaseClient client(backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey),
+                                      std::make_shared<KeychainSessionStorage>(keyring));
+            key = client.sessionKey();
+            QVERIFY(waitFor(client.sessionStorage().store(key, backend.issueSession({QUuid::createUuid(), {}}, 3600))));
+            auto before = client.restoreSession();
+            QVERIFY(waitFor(before));
+            QVERIFY(before.result());
+            const SecretResult refused = SecretResult::failure(SecretResult::Status::failed, 7, u"QtKeychain error 7: locked"_qs);
+            keyring.failAlways(InMemorySecretStore::Operation::remove, refused);
+            auto out = client.signOut();
+            QVERIFY(waitFor(out));
+            QVERIFY(!out.result().ok());
+            QVERIFY(out.result().error.sessionKept);
+            QCOMPARE(out.result().error.description,
+                     L10n::format(u"error_sign_out_session_kept", {BackendErrors::secretStoreText(refused)}));
+            QCOMPARE(backend.requestsTo(FakeSupabaseBackend::Route::logout), 1);
+            QVERIFY(keyring.item(QString::fromLatin1(KeychainSessionStorage::applicationService), key));
+            auto after = client.restoreSession();
+            QVERIFY(waitFor(after));
+            QVERIFY(!after.result());
+        }
+        // The next start: still not signed in; once the keyring lets go, the item is gone.
+        keyring.failAlways(InMemorySecretStore::Operation::remove, std::nullopt);
+        LiveSupabaseClient next(backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey),
+                                std::make_shared<KeychainSessionStorage>(keyring));
+        auto restored = next.restoreSession();
+        QVERIFY(waitFor(restored));
+        QVERIFY(!restored.result());
+        QVERIFY(!keyring.item(QString::fromLatin1(KeychainSessionStorage::applicationService), key));
+        QVERIFY(!settings.contains(u"auth.signedOutSessionDigest"_qs));
+        SettingsStore::setStandard(nullptr);
+    }
+
     // No token, refresh token, ID token or nonce ever reaches a log line.
     void secretsNeverLogged()
     {
@@ -428,6 +524,50 @@ private Q_SLOTS:
         QVERIFY2(target.contains("updated_at=gt.2025-01-31T10%3A00%3A00%2B01%3A00"), target.constData());
         const QUrlQuery decoded(QString::fromUtf8(backend.requests().last().query()));
         QCOMPARE(decoded.queryItemValue(u"updated_at"_qs, QUrl::FullyDecoded), u"gt.2025-01-31T10:00:00+01:00"_qs);
+    }
+
+    // Outside text in a filter arrives as the literal it is, whatever it holds.
+    void filterLiteralsArriveAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dot") << u"abc.def"_qs;
+        QTest::newRow("comma") << u"Hebdon,John"_qs;
+        QTest::newRow("parentheses") << u"Foo (Bar)"_qs;
+        QTest::newRow("closing parenthesis and comma") << u"a),b"_qs;
+        QTest::newRow("double quotes") << u"say \"hi\""_qs;
+        QTest::newRow("backslash") << u"C:\\temp\\"_qs;
+        QTest::newRow("colon") << u"10:00"_qs;
+        QTest::newRow("is null") << u"is.null"_qs;
+        QTest::newRow("a list") << u"in.(1,2)"_qs;
+        QTest::newRow("another operator") << u"neq.x"_qs;
+        QTest::newRow("negated") << u"not.eq.1"_qs;
+        QTest::newRow("empty") << QString();
+    }
+    void filterLiteralsArriveAsWritten()
+    {
+        QFETCH(QString, text);
+        FakeSupabaseBackend backend;
+        LiveSupabaseClient client(backend.url(), QString::fromLatin1(FakeSupabaseBackend::anonKey));
+        backend.setRows(u"categories"_qs, {});
+        const QStringList list{text, u"plain"_qs, text + u","_qs};
+        auto rows = client.select(u"categories"_qs, {{u"key"_qs, PostgrestFilter::equalTo(text)},
+                                                     {u"label_en"_qs, PostgrestFilter::notEqualTo(text)},
+                                                     {u"source"_qs, PostgrestFilter::oneOf(list)}});
+        QVERIFY(waitFor(rows));
+        QVERIFY(rows.result().ok());
+        const QUrlQuery sent(QString::fromUtf8(backend.requests().last().query()));
+        const auto key = readLikeTheServer(sent.queryItemValue(u"key"_qs, QUrl::FullyDecoded));
+        QVERIFY(key);
+        QCOMPARE(key->op, u"eq"_qs);
+        QCOMPARE(key->values, QStringList{text});
+        const auto label = readLikeTheServer(sent.queryItemValue(u"label_en"_qs, QUrl::FullyDecoded));
+        QVERIFY(label);
+        QCOMPARE(label->op, u"neq"_qs);
+        QCOMPARE(label->values, QStringList{text});
+        const auto source = readLikeTheServer(sent.queryItemValue(u"source"_qs, QUrl::FullyDecoded));
+        QVERIFY(source);
+        QCOMPARE(source->op, u"in"_qs);
+        QCOMPARE(source->values, list);
     }
 
     void crossOriginRedirectRefused()

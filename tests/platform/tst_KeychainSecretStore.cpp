@@ -84,6 +84,67 @@ private Q_SLOTS:
         QVERIFY(!anyFileHolds(home.filePath(u"home"_qs), QByteArray("s3cr3t-bytes-\x01\x02").toBase64()));
     }
 
+    // A session bus without a Secret Service, or no session bus at all: every call says
+    // the keyring is missing, so the user sees what to do about it.
+    void noSecretServiceIsUnavailable_data()
+    {
+        QTest::addColumn<bool>("bus");
+        QTest::newRow("a session bus without a keyring") << true;
+        QTest::newRow("no session bus") << false;
+    }
+    void noSecretServiceIsUnavailable()
+    {
+        if (isChild()) {
+            if (qEnvironmentVariable(childVariable) == u"none")
+                unavailableEverywhere();
+            return;
+        }
+        QFETCH(bool, bus);
+        const QString dbus = QStandardPaths::findExecutable(u"dbus-run-session"_qs);
+        if (bus && dbus.isEmpty())
+            QSKIP("dbus-run-session is not installed");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir(home.path()).mkpath(u"run"_qs));
+        QFile::setPermissions(home.filePath(u"run"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_qs, home.path());
+        environment.insert(u"XDG_RUNTIME_DIR"_qs, home.filePath(u"run"_qs));
+        environment.insert(u"XDG_CURRENT_DESKTOP"_qs, u"GNOME"_qs);
+        environment.insert(QString::fromLatin1(childVariable), u"none"_qs);
+        // No display: nothing may start a bus or a keyring on its own.
+        environment.remove(u"DISPLAY"_qs);
+        environment.remove(u"WAYLAND_DISPLAY"_qs);
+        if (bus)
+            environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        else
+            environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path="_qs + home.filePath(u"no-bus"_qs));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const QString self = QCoreApplication::applicationFilePath();
+        const QString function = u"noSecretServiceIsUnavailable:"_qs + QString::fromLatin1(QTest::currentDataTag());
+        if (bus) {
+            // A bus of its own that can start nothing: no keyring comes up by activation.
+            QFile config(home.filePath(u"session.conf"_qs));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                         "</busconfig>\n");
+            config.close();
+            child.start(dbus, {u"--config-file="_qs + config.fileName(), u"--"_qs, self, function});
+        } else {
+            child.start(self, {function});
+        }
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestKeychainSecretStore::noSecretServiceIsUnavailable("), output.constData());
+    }
+
     void inMemoryStore()
     {
         if (isChild())
@@ -103,6 +164,22 @@ private Q_SLOTS:
     }
 
 private:
+    void unavailableEverywhere()
+    {
+        KeychainSecretStore store;
+        const QList<std::pair<const char *, QFuture<SecretResult>>> calls{
+            {"read", store.read(service, u"pin"_qs)},
+            {"write", store.write(service, u"pin"_qs, "bytes")},
+            {"remove", store.remove(service, u"pin"_qs)},
+        };
+        for (const auto &[name, call] : calls) {
+            QVERIFY(waitFor(call, 60000));
+            const SecretResult result = call.result();
+            QVERIFY2(result.status == SecretResult::Status::unavailable,
+                     qPrintable(QString::fromLatin1(name) + u": "_qs + QString::number(int(result.status)) + u" "_qs + result.detail));
+        }
+    }
+
     void roundTrip()
     {
         KeychainSecretStore store;

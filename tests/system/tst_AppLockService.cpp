@@ -49,14 +49,17 @@ private Q_SLOTS:
         QVERIFY(f.run(lock.setPIN(u"2580"_qs)).ok());
         const QByteArray stored = *f.keyring.item(service, account);
         const QList<QByteArray> parts = stored.split('$');
-        QCOMPARE(parts.size(), 4);
+        // The verifier, then no wrong PINs and no wait.
+        QCOMPARE(parts.size(), 6);
         QCOMPARE(parts[0], QByteArray("pbkdf2-sha256"));
         QVERIFY(parts[1].toInt() >= 600000);
         QCOMPARE(QByteArray::fromBase64(parts[2]).size(), 16);
         QCOMPARE(QByteArray::fromBase64(parts[3]).size(), 32);
+        QCOMPARE(parts[4], QByteArray("0"));
+        QCOMPARE(parts[5], QByteArray("0"));
         QCOMPARE(f.keyring.itemCount(), 1);
         // The standard derivation, so another implementation can check it.
-        const auto verifier = *PinVerifier::parse(stored);
+        const auto verifier = *PinVerifier::parse(parts.mid(0, 4).join('$'));
         QCOMPARE(verifier.hash, PinVerifier::derive(u"2580"_qs, verifier.salt, verifier.iterations));
         QVERIFY(!stored.contains("2580"));
     }
@@ -184,6 +187,95 @@ private Q_SLOTS:
         QVERIFY(f.run(restarted.verifyPIN(u"9999"_qs)).ok());
         QVERIFY(!f.settings.contains(u"appLock.failedAttempts"_qs));
         Clock::reset();
+    }
+
+    // Tries started together run one after the other, each counted before it derives: the
+    // right PIN after the fifth wrong one waits like any other.
+    void triesStartedTogetherCannotRunPastTheWait()
+    {
+        Fixture f;
+        ScopedFixedClock clock(QDateTime(QDate(2025, 6, 1), QTime(10, 0)));
+        f.settings.setBool(u"appLock.enabled"_qs, true);
+        AppLockService lock(f.keyring, f.settings);
+        QVERIFY(f.run(lock.setPIN(u"9999"_qs)).ok());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(f.run(lock.verifyPIN(u"0000"_qs)).status, PinResult::Status::wrongPin);
+        QFuture<PinResult> wrong = lock.verifyPIN(u"0000"_qs);
+        QFuture<PinResult> right = lock.verifyPIN(u"9999"_qs);
+        QFuture<PinResult> another = lock.verifyPIN(u"1111"_qs);
+        QCOMPARE(f.run(wrong).status, PinResult::Status::waiting);
+        QCOMPARE(f.run(right).status, PinResult::Status::waiting);
+        QCOMPARE(f.run(another).status, PinResult::Status::waiting);
+        QVERIFY(lock.isLocked());
+        QCOMPARE(f.keyring.item(service, account)->split('$').value(4), QByteArray("5"));
+    }
+
+    // The try is in the keyring before the slow derivation ends: stopping the program
+    // meanwhile does not take it back.
+    void aTryIsCountedBeforeItsDerivation()
+    {
+        Fixture f;
+        AppLockService lock(f.keyring, f.settings);
+        QVERIFY(f.run(lock.setPIN(u"9999"_qs)).ok());
+        QFuture<PinResult> pending = lock.verifyPIN(u"0000"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.keyring.item(service, account)->split('$').value(4), QByteArray("1"), 5000);
+        QVERIFY(!pending.isFinished());
+        QCOMPARE(f.run(pending).status, PinResult::Status::wrongPin);
+        QVERIFY(f.run(lock.verifyPIN(u"9999"_qs)).ok());
+        QCOMPARE(f.keyring.item(service, account)->split('$').value(4), QByteArray("0"));
+    }
+
+    // The counts sit beside the verifier: a settings file without them resets nothing.
+    void theCountsAreNotInTheSettings()
+    {
+        Fixture f;
+        const QDateTime start(QDate(2025, 6, 1), QTime(10, 0));
+        ScopedFixedClock clock(start);
+        {
+            AppLockService lock(f.keyring, f.settings);
+            QVERIFY(f.run(lock.setPIN(u"9999"_qs)).ok());
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(f.run(lock.verifyPIN(u"0000"_qs)).status, PinResult::Status::wrongPin);
+            QCOMPARE(f.run(lock.verifyPIN(u"0000"_qs)).status, PinResult::Status::waiting);
+        }
+        QTemporaryDir otherDir;
+        SettingsStore freshSettings(otherDir.filePath(u"settings.json"_qs));
+        AppLockService restarted(f.keyring, freshSettings);
+        const PinResult waited = f.run(restarted.verifyPIN(u"9999"_qs));
+        QCOMPARE(waited.status, PinResult::Status::waiting);
+        QCOMPARE(waited.waitSeconds, 30);
+        QVERIFY(!freshSettings.contains(u"appLock.failedAttempts"_qs) && !freshSettings.contains(u"appLock.retryAfter"_qs));
+        Clock::setFixed(start.addSecs(31));
+        QVERIFY(f.run(restarted.verifyPIN(u"9999"_qs)).ok());
+    }
+
+    // An item of the older form (the verifier alone, the counts in the settings) still
+    // works, keeps its counts, and is written in the new form at the next try.
+    void anItemOfTheOlderFormIsRead()
+    {
+        Fixture f;
+        const QDateTime start(QDate(2025, 6, 1), QTime(10, 0));
+        ScopedFixedClock clock(start);
+        QVERIFY(waitFor(f.keyring.write(service, account, PinVerifier::make(u"2580"_qs))));
+        f.settings.setInteger(u"appLock.failedAttempts"_qs, 5);
+        f.settings.setValue(u"appLock.retryAfter"_qs, start.addSecs(30));
+        AppLockService lock(f.keyring, f.settings);
+        auto has = lock.hasPIN();
+        QVERIFY(waitFor(has));
+        QVERIFY(has.result());
+        QCOMPARE(f.run(lock.verifyPIN(u"2580"_qs)).status, PinResult::Status::waiting);
+        Clock::setFixed(start.addSecs(31));
+        // The sixth try, counted as such: a wrong PIN now waits a minute.
+        const PinResult sixth = f.run(lock.verifyPIN(u"0000"_qs));
+        QCOMPARE(sixth.status, PinResult::Status::waiting);
+        QCOMPARE(sixth.waitSeconds, 60);
+        const QList<QByteArray> parts = f.keyring.item(service, account)->split('$');
+        QCOMPARE(parts.size(), 6);
+        QCOMPARE(parts[4], QByteArray("6"));
+        QVERIFY(!f.settings.contains(u"appLock.failedAttempts"_qs));
+        QVERIFY(!f.settings.contains(u"appLock.retryAfter"_qs));
+        Clock::setFixed(start.addSecs(100));
+        QVERIFY(f.run(lock.verifyPIN(u"2580"_qs)).ok());
     }
 
     // One item holds salt and hash: a failed write leaves the old PIN working.

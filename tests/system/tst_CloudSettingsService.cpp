@@ -67,6 +67,49 @@ private Q_SLOTS:
         QCOMPARE(pulled.count(), 1);
     }
 
+    // What another machine wrote while this one was off arrives when it starts: the
+    // first synchronisation announces what the file holds, and only what differs is pulled.
+    void whatWasWrittenWhileOffIsPulledAtStart()
+    {
+        QTemporaryDir dir;
+        {
+            Machine laptop(dir, QStringLiteral("laptop"), false);
+            laptop.settings.setInteger(maxAlerts, 7);
+            laptop.settings.setBool(enabled, true);
+            laptop.service.setEnabled(true);
+        }
+        SettingsStore desktopSettings(dir.filePath(QStringLiteral("desktop.json")));
+        desktopSettings.setBool(QStringLiteral("icloud.settingsSyncEnabled"), true);
+        desktopSettings.setBool(enabled, true);
+        FileCloudKeyValueStore cloud(dir.filePath(QStringLiteral("cloud.json")));
+        QSignalSpy announced(&cloud, &CloudKeyValueStore::externalChange);
+        CloudSettingsService desktop(cloud, desktopSettings);
+        QSignalSpy pulled(&desktop, &CloudSettingsService::cloudSettingsDidChange);
+        // Announced after the call, not inside it.
+        QCOMPARE(announced.count(), 0);
+        QTRY_COMPARE(pulled.count(), 1);
+        QCOMPARE(desktopSettings.integer(maxAlerts), 7);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.first().at(0).value<std::optional<int>>(), std::optional<int>(1));
+        QStringList keys = announced.first().at(1).toStringList();
+        keys.sort();
+        QCOMPARE(keys, (QStringList{enabled, maxAlerts}));
+
+        // Nothing new since: the next synchronisation announces nothing.
+        QVERIFY(cloud.synchronize());
+        QTest::qWait(200);
+        QCOMPARE(announced.count(), 1);
+
+        // Another machine writes while this one does not watch: seen at the next look.
+        FileCloudKeyValueStore other(dir.filePath(QStringLiteral("cloud.json")));
+        other.setObject(maxAlerts, qint64(2));
+        QVERIFY(other.synchronize());
+        QVERIFY(cloud.synchronize());
+        QTRY_COMPARE(desktopSettings.integer(maxAlerts), 2);
+        QCOMPARE(announced.last().at(0).value<std::optional<int>>(), std::optional<int>(0));
+        QCOMPARE(announced.last().at(1).toStringList(), QStringList{maxAlerts});
+    }
+
     void aValueOfTheWrongKindIsPassedOver()
     {
         QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // The command-line intents: exact answers, exit codes, what they store, and a running
 // window's context seeing their insert.
+#include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +66,23 @@ Transaction made(const QDateTime &date, const char *amount, std::optional<Transa
                        false, BankSource::manual, date, goal);
 }
 
+// The built program, or none (a test then skips).
+std::optional<QString> builtProgram()
+{
+    const QString program = TestPaths::binaryDir() + QStringLiteral("/app/tillwise");
+    return QFileInfo(program).isExecutable() ? std::optional(program) : std::nullopt;
+}
+
+// As a desktop shortcut starts it: no display at hand.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return environment;
+}
+
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -95,9 +115,22 @@ private Q_SLOTS:
         QTest::newRow("point") << "12.50" << "12.5";
         QTest::newRow("comma") << "12,50" << "12.5";
         QTest::newRow("negative") << "-12.5" << "-12.5";
-        QTest::newRow("euro sign") << "€ 12,50" << "12.5";
-        QTest::newRow("grouped") << "1.234,50" << "1234.5";
+        QTest::newRow("one decimal after a comma") << "7,5" << "7.5";
+        QTest::newRow("leading zeros") << "007" << "7";
         QTest::newRow("zero") << "0" << "0";
+        // Digits only, as the usage says: no currency text.
+        QTest::newRow("euro sign") << "€ 12,50" << "";
+        QTest::newRow("euro sign, no blank") << "€5" << "";
+        QTest::newRow("leading blank") << " 5" << "";
+        QTest::newRow("trailing blank") << "5 " << "";
+        QTest::newRow("plus sign") << "+5" << "";
+        QTest::newRow("two minus signs") << "--5" << "";
+        QTest::newRow("grouped") << "1.234,50" << "";
+        QTest::newRow("grouped thousands") << "1.234" << "";
+        QTest::newRow("separator without decimals") << "5." << "";
+        QTest::newRow("decimals without digits before") << ",50" << "";
+        QTest::newRow("minus alone") << "-" << "";
+        QTest::newRow("other digits") << QString::fromUtf8("\u0665") << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("nan") << "nan" << "";
         QTest::newRow("inf") << "inf" << "";
@@ -180,6 +213,21 @@ private Q_SLOTS:
         QTest::newRow("missing option") << QStringList{"add-expense", "--amount", "5"}
                                         << "The option --description is required.";
         QTest::newRow("balance takes nothing") << QStringList{"balance", "--month", "3"} << "Unknown option: --month";
+        QTest::newRow("repeated amount") << QStringList{"add-expense", "--amount", "5", "--amount", "500", "--description", "x"}
+                                         << "The option --amount may be given only once.";
+        QTest::newRow("repeated with =") << QStringList{"add-income", "--amount=5", "--description", "x", "--description=y"}
+                                         << "The option --description may be given only once.";
+        QTest::newRow("repeated category") << QStringList{"add-expense", "--amount", "5", "--description", "x", "--category",
+                                                          "cash", "--category", "pets"}
+                                           << "The option --category may be given only once.";
+        // Inside a command "--version" is no option of the program.
+        QTest::newRow("version inside a command") << QStringList{"add-expense", "--amount", "7", "--version", "--description", "x"}
+                                                  << "Unknown option: --version";
+        QTest::newRow("misspelled command") << QStringList{"add-expens", "--amount", "7", "--description", "x"}
+                                            << "Unknown command: add-expens";
+        QTest::newRow("a word") << QStringList{"help"} << "Unknown command: help";
+        QTest::newRow("version with more") << QStringList{"--version", "--help"} << "Unknown option: --help";
+        QTest::newRow("help with more") << QStringList{"--help", "add-expense"} << "Unknown option: add-expense";
     }
     void usageErrors()
     {
@@ -192,6 +240,67 @@ private Q_SLOTS:
         QCOMPARE(err.section(u'\n', 0, 0), firstLine);
         QVERIFY(err.contains(QStringLiteral("Usage:\n  tillwise add-expense --amount AMOUNT")));
         QVERIFY(stored().isEmpty());
+    }
+
+    void versionAndHelpOnTheirOwn()
+    {
+        const auto version = run({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QByteArray("Tillwise " TILLWISE_VERSION "\n"));
+        QVERIFY(version.err.isEmpty());
+        const auto help = run({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.startsWith("Usage:\n  tillwise add-expense --amount AMOUNT"));
+        QVERIFY(help.out.endsWith("  tillwise --version\n  tillwise --help\n"));
+        QVERIFY(help.err.isEmpty());
+        // After --description, "--version" is the description.
+        const auto described = run({"add-expense", "--amount", "7", "--description", "--version"});
+        QCOMPARE(described.exitCode, 0);
+        QCOMPARE(described.out, QByteArray("Added \xE2\x82\xAC\xC2\xA0" "7,00 expense for --version\n"));
+        QCOMPARE(stored().size(), 1);
+        QCOMPARE(stored().first().description(), QStringLiteral("--version"));
+    }
+
+    void whatOpensTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("nothing") << QStringList{} << true;
+        QTest::newRow("demo") << QStringList{"-ScreenshotDemo"} << true;
+        QTest::newRow("a setting") << QStringList{"-analytics.enabled", "false"} << true;
+        QTest::newRow("Qt's own") << QStringList{"-platform", "offscreen"} << true;
+        QTest::newRow("Qt's own, two dashes") << QStringList{"--platform", "offscreen"} << true;
+        QTest::newRow("command") << QStringList{"balance"} << false;
+        QTest::newRow("version") << QStringList{"--version"} << false;
+        QTest::newRow("help") << QStringList{"--help"} << false;
+        QTest::newRow("version after a window option") << QStringList{"-ScreenshotDemo", "--version"} << true;
+        QTest::newRow("misspelled command") << QStringList{"add-expens"} << false;
+        QTest::newRow("a file") << QStringList{"statement.csv"} << false;
+        QTest::newRow("a lone dash") << QStringList{"-"} << false;
+        QTest::newRow("empty") << QStringList{""} << false;
+    }
+    void whatOpensTheWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, window);
+        arguments.prepend(QStringLiteral("tillwise"));
+        QCOMPARE(IntentCommandLine::opensWindow(arguments), window);
+    }
+
+    // Started with a lax umask, the commands still keep the ledger to its owner.
+    void theLedgerIsPrivate()
+    {
+        const mode_t before = ::umask(022);
+        const auto outcome = run({"add-expense", "--amount", "1", "--description", "x"});
+        ::umask(before);
+        QCOMPARE(outcome.exitCode, 0);
+        const QString path = ModelContainerFactory::storeFilePath();
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
     }
 
     void anUnknownCategoryListsTheThirtyFour()
@@ -240,8 +349,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(QString, start);
-        const QString program = TestPaths::binaryDir() + QStringLiteral("/app/tillwise");
-        if (!QFileInfo(program).isExecutable())
+        const std::optional<QString> program = builtProgram();
+        if (!program)
             QSKIP("the tillwise program is not built");
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -250,7 +359,7 @@ private Q_SLOTS:
         environment.remove(QStringLiteral("LC_ALL"));
         environment.remove(QStringLiteral("LC_MESSAGES"));
         child.setProcessEnvironment(environment);
-        child.start(program, {"add-expense", "--amount", "inf", "--description", "x"});
+        child.start(*program, {"add-expense", "--amount", "inf", "--description", "x"});
         QVERIFY(child.waitForFinished(childWaitMs));
         QCOMPARE(child.exitCode(), 2);
         const QString err = QString::fromUtf8(child.readAllStandardError());
@@ -283,9 +392,12 @@ private Q_SLOTS:
                                          "0,00 expenses. You've saved \xE2\x82\xAC\xC2\xA0" "0,00.\n"));
     }
 
+    // In the machine's own zone, whichever it is: the month is cut there.
     void balanceCountsTheMonthOnly()
     {
-        const QTimeZone zone("Europe/Brussels");
+        const QTimeZone zone = CalendarDates::current();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 14), QTime(12, 30), zone));
+        const QDateTime now = Clock::now();
         const QDateTime first(QDate(2026, 3, 1), QTime(0, 0), zone);
         store({
             made(first, "1000", TransactionCategory::salary),
@@ -357,8 +469,8 @@ private Q_SLOTS:
     // The program itself, as a desktop shortcut runs it, while a window's context is open.
     void aRunningWindowSeesTheProgramsInsert()
     {
-        const QString program = TestPaths::binaryDir() + QStringLiteral("/app/tillwise");
-        if (!QFileInfo(program).isExecutable())
+        const std::optional<QString> program = builtProgram();
+        if (!program)
             QSKIP("the tillwise program is not built");
         auto window = ModelContainerFactory::makeSharedContainer();
         QVERIFY(window);
@@ -368,12 +480,8 @@ private Q_SLOTS:
         QSignalSpy outside(&context, &ModelContext::remoteChange);
 
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        child.setProcessEnvironment(environment);
-        child.start(program, {"add-expense", "--amount", "12.50", "--description", "Lunch", "--category", "restaurants"});
+        child.setProcessEnvironment(withoutDisplay());
+        child.start(*program, {"add-expense", "--amount", "12.50", "--description", "Lunch", "--category", "restaurants"});
         QVERIFY(child.waitForFinished(childWaitMs));
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput(), QByteArray("Added \xE2\x82\xAC\xC2\xA0" "12,50 expense for Lunch\n"));
@@ -382,11 +490,91 @@ private Q_SLOTS:
         QCOMPARE(outside.count(), 1);
         QCOMPARE(context.fetchCount(FetchDescriptor<TransactionEntity>()).valueOr(-1), 1);
 
-        child.start(program, {"add-expense", "--amount", "nan", "--description", "x"});
+        child.start(*program, {"add-expense", "--amount", "nan", "--description", "x"});
         QVERIFY(child.waitForFinished(childWaitMs));
         QCOMPARE(child.exitCode(), 2);
         QVERIFY(child.readAllStandardError().startsWith("\"nan\" is not an amount."));
         QVERIFY(!context.checkForRemoteChanges());
+    }
+
+    // The program itself: what main() does with each argument list.
+    void theProgramDispatches_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");      // how standard output starts
+        QTest::addColumn<QString>("err");      // standard error's first line; empty: nothing
+        QTest::addColumn<int>("rows");
+        const QString usage = QStringLiteral("Usage:\n  tillwise add-expense --amount AMOUNT");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << usage << QString() << 0;
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("Tillwise " TILLWISE_VERSION "\n")
+                                 << QString() << 0;
+        QTest::newRow("version as the description") << QStringList{"add-expense", "--amount", "7", "--description", "--version"}
+                                                    << 0 << QStringLiteral("Added €\u00A07,00 expense for --version\n")
+                                                    << QString() << 1;
+        QTest::newRow("version inside a command") << QStringList{"add-expense", "--amount", "7", "--version", "--description", "x"}
+                                                  << 2 << QString() << QStringLiteral("Unknown option: --version") << 0;
+        QTest::newRow("version with more") << QStringList{"--version", "balance"} << 2 << QString()
+                                           << QStringLiteral("Unknown option: balance") << 0;
+        QTest::newRow("misspelled command") << QStringList{"add-expens", "--amount", "7", "--description", "x"} << 2
+                                            << QString() << QStringLiteral("Unknown command: add-expens") << 0;
+        QTest::newRow("repeated option") << QStringList{"add-expense", "--amount", "5", "--amount", "500", "--description", "x"}
+                                         << 2 << QString() << QStringLiteral("The option --amount may be given only once.") << 0;
+        QTest::newRow("currency text") << QStringList{"add-expense", "--amount", "€5", "--description", "x"} << 2 << QString()
+                                       << QStringLiteral("\"€5\" is not an amount. Write it with digits and at most two "
+                                                         "decimals, such as 12.50 or 12,50.") << 0;
+        QTest::newRow("income") << QStringList{"add-income", "--amount", "100", "--description", "Freelance"} << 0
+                                << QStringLiteral("Added €\u00A0100,00 income: Freelance\n") << QString() << 1;
+        QTest::newRow("balance") << QStringList{"balance"} << 0 << QStringLiteral("This month: ") << QString() << 0;
+    }
+    void theProgramDispatches()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(int, rows);
+        const std::optional<QString> program = builtProgram();
+        if (!program)
+            QSKIP("the tillwise program is not built");
+        QProcess child;
+        child.setProcessEnvironment(withoutDisplay());
+        child.start(*program, arguments);
+        QVERIFY(child.waitForFinished(childWaitMs));
+        const QString stdOut = QString::fromUtf8(child.readAllStandardOutput());
+        const QString stdErr = QString::fromUtf8(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == exitCode, qPrintable(stdErr));
+        if (out.isEmpty())
+            QVERIFY2(stdOut.isEmpty(), qPrintable(stdOut));
+        else
+            QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+        if (err.isEmpty()) {
+            QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
+        } else {
+            QCOMPARE(stdErr.section(u'\n', 0, 0), err);
+            QVERIFY(stdErr.contains(QStringLiteral("Usage:\n  tillwise add-expense --amount AMOUNT")));
+        }
+        QCOMPARE(stored().size(), rows);
+    }
+
+    // A first argument that is an option of the window opens it, and no usage is printed.
+    void anOptionOfTheWindowOpensIt()
+    {
+        const std::optional<QString> program = builtProgram();
+        if (!program)
+            QSKIP("the tillwise program is not built");
+        const QString shot = qEnvironmentVariable("TILLWISE_HOME") + QStringLiteral("/shot.png");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        child.start(*program, {"-ScreenshotDemo", "-ScreenshotGrab", shot});
+        QVERIFY(child.waitForFinished(childWaitMs));
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(child.exitCode() == 0, err.constData());
+        QVERIFY(!err.contains("Usage:"));
+        QVERIFY(QFileInfo(shot).size() > 0);
     }
 };
 
