@@ -127,7 +127,7 @@ std::optional<Decimal> FactSheetReading::money(QStringView text)
     return Decimal::parse(found.captured(1) + found.captured(2).remove(u'.') + u'.' + found.captured(3));
 }
 
-QDate FactSheetReading::monthOfLabel(const QString &label)
+QDate FactSheetReading::monthOfLabel(const QString &label, const std::function<QString(const QDateTime &)> &labelOf)
 {
     static const QRegularExpression yearText(QStringLiteral("([0-9]{4})"));
     const QTimeZone calendar = CalendarDates::current();
@@ -135,7 +135,8 @@ QDate FactSheetReading::monthOfLabel(const QString &label)
         const int year = years.next().captured(1).toInt();
         for (int month = 1; month <= 12; ++month) {
             const QDate first(year, month, 1);
-            if (SpendingFactSheet::monthLabel(QDateTime(first, QTime(12, 0), calendar), calendar) == label)
+            const QDateTime noon(first, QTime(12, 0), calendar);
+            if ((labelOf ? labelOf(noon) : SpendingFactSheet::monthLabel(noon, calendar)) == label)
                 return first;
         }
     }

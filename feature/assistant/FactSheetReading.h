@@ -3,10 +3,12 @@
 #include "core/Decimal.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The figures of a spending fact sheet read back from its lines, as a model reads them:
@@ -58,8 +60,9 @@ struct FactSheetReading
 
     // None when no line names the month in view.
     static std::optional<FactSheetReading> read(const QStringList &lines);
-    // The first day of the month a sheet's month label names, in the language shown now.
-    static QDate monthOfLabel(const QString &label);
+    // The first day of the month a month label names: as the sheet writes labels
+    // (SpendingFactSheet::monthLabel), or as `labelOf` does.
+    static QDate monthOfLabel(const QString &label, const std::function<QString(const QDateTime &)> &labelOf = {});
     // "€ -1.234,50" back to its amount.
     static std::optional<Decimal> money(QStringView text);
 };

@@ -1,6 +1,7 @@
 #include "assistant/QuestionIntent.h"
 
 #include "assistant/SpendingTools.h"
+#include "core/UnicodeText.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/L10nBundle.h"
@@ -36,20 +37,7 @@ using Words = QStringList;
 // "ß" as "ss", as the table writes it.
 Words wordsOf(QStringView text)
 {
-    Words words;
-    QString current;
-    const QString folded = TextFolding::fold(text).replace(QChar(0x00df), QStringLiteral("ss"));
-    for (const QChar c : folded) {
-        if (c.isLetterOrNumber()) {
-            current.append(c);
-        } else if (!current.isEmpty()) {
-            words.append(current);
-            current.clear();
-        }
-    }
-    if (!current.isEmpty())
-        words.append(current);
-    return words;
+    return letterAndDigitRuns(TextFolding::fold(text).replace(QChar(0x00df), QStringLiteral("ss")));
 }
 
 struct Phrase

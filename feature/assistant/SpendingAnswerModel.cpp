@@ -282,22 +282,6 @@ private:
     const QList<LanguageModelTool> &m_tools;
 };
 
-// The month a query's label names.
-QDate monthOfQueryLabel(const QString &label)
-{
-    static const QRegularExpression yearText(QStringLiteral("([0-9]{4})"));
-    const QTimeZone calendar = CalendarDates::current();
-    for (QRegularExpressionMatchIterator years = yearText.globalMatch(label); years.hasNext();) {
-        const int year = years.next().captured(1).toInt();
-        for (int month = 1; month <= 12; ++month) {
-            const QDate first(year, month, 1);
-            if (SpendingQueryService::monthLabel(QDateTime(first, QTime(12, 0), calendar)) == label)
-                return first;
-        }
-    }
-    return {};
-}
-
 // "Name: € 1,00 (12%), Other: € 2,00" or without the shares, into its amounts.
 QList<Amount> amountsOf(const QString &text, bool withShares)
 {
@@ -442,7 +426,7 @@ QString SpendingAnswerModel::answerWithTools(const QString &question, const QLis
     if (intent.namedMonth) {
         // A named month counts from the tools' own month, which their texts name.
         if (const std::optional<QString> label = tools.monthLabel(0)) {
-            if (const QDate reference = monthOfQueryLabel(*label); reference.isValid())
+            if (const QDate reference = FactSheetReading::monthOfLabel(*label, &SpendingQueryService::monthLabel); reference.isValid())
                 offset = intent.monthOffset(reference);
         }
     }
