@@ -129,6 +129,7 @@ void TestSpendingAnswerModel::questions_data()
     row("en salary", "en", "How much salary did I get last month?", "incomeAndSavings", "", 1, "2.500,00", "-");
     row("en groceries may", "en", "How much did I spend on groceries in May?", "categorySpending", "groceries", 10, "~", "~");
     row("en may is a verb", "en", "May I ask what the weather will be?", "none", "", 0, "", "");
+    row("en hint", "en", "Where did most of my money go this month?", "breakdown", "", 0, "950,00", "950,00");
     row("en poem", "en", "Write me a poem about spring", "none", "", 0, "", "");
     // Dutch
     row("nl top category", "nl", "Waaraan gaf ik deze maand het meest uit?", "breakdown", "", 0, "950,00", "950,00");
@@ -144,6 +145,7 @@ void TestSpendingAnswerModel::questions_data()
     row("nl bills", "nl", "Welke vaste kosten komen eraan?", "upcomingBills", "", 0, "12,99", "-");
     row("nl merchants", "nl", "Bij welke handelaars gaf ik het meest uit?", "topMerchants", "", 0, "950,00", "950,00");
     row("nl january with year", "nl", "Wat gaf ik uit in januari 2025?", "breakdown", "", 2, "1.052,99", "1.052,99");
+    row("nl hint", "nl", "Waar ging het meeste van mijn geld naartoe deze maand?", "breakdown", "", 0, "950,00", "950,00");
     row("nl weather", "nl", "Hoe wordt het weer morgen?", "none", "", 0, "", "");
     row("nl joke", "nl", "Vertel eens een mop", "none", "", 0, "", "");
     // French
@@ -163,6 +165,7 @@ void TestSpendingAnswerModel::questions_data()
         "1.480,89", "1.480,89");
     row("fr comparison january", "fr", "Comparer janvier avec le mois précédent", "monthComparison", "", 2, "1.052,99",
         "1.052,99");
+    row("fr hint", "fr", "Où est passé l'essentiel de mon argent ce mois-ci ?", "breakdown", "", 0, "950,00", "950,00");
     row("fr weather", "fr", "Quel temps fera-t-il demain ?", "none", "", 0, "", "");
     row("fr joke", "fr", "Raconte-moi une blague", "none", "", 0, "", "");
     // German
@@ -181,6 +184,7 @@ void TestSpendingAnswerModel::questions_data()
         "950,00", "950,00");
     row("de groceries against last month", "de", "Wie viel Lebensmittel im Vergleich zum Vormonat?", "categorySpending",
         "groceries", 0, "200,50", "200,50");
+    row("de hint", "de", "Wofür habe ich diesen Monat das meiste Geld ausgegeben?", "breakdown", "", 0, "950,00", "950,00");
     row("de weather", "de", "Wie wird das Wetter morgen?", "none", "", 0, "", "");
     row("de joke", "de", "Erzähl mir einen Witz", "none", "", 0, "", "");
 }
