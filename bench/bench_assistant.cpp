@@ -3,6 +3,7 @@
 #include "QtBenchmarkMain.h"
 
 #include "assistant/LocalLLMClient.h"
+#include "assistant/SpendingAnswerModel.h"
 #include "assistant/SpendingFactSheet.h"
 #include "core/Clock.h"
 
@@ -78,6 +79,22 @@ void BM_FactSheet(benchmark::State &state)
     Clock::reset();
 }
 
+// The on-device answer of this system once the fact sheet is built: the question read,
+// the sheet's lines read back, the answer written.
+void BM_OnDeviceAnswer(benchmark::State &state)
+{
+    const QList<Transaction> &lines = ledger(int(state.range(0)));
+    Clock::setFixed(QDateTime(QDate(2028, 11, 20), QTime(12, 0), zone));
+    const QStringList facts = sheet(lines).lines;
+    qsizetype size = 0;
+    for (auto _ : state) {
+        size = SpendingAnswerModel::answerFromFacts(QStringLiteral("What did I spend the most on this month?"), facts).size();
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["peakMB"] = benchmemory::peakRssMB();
+    Clock::reset();
+}
+
 // A model server that notes when a whole request has arrived and answers it.
 class Arrival : public QObject
 {
@@ -142,6 +159,7 @@ void BM_ReturnToRequestOnTheWire(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FactSheet)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnDeviceAnswer)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReturnToRequestOnTheWire)->Arg(10000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 TILLWISE_QT_BENCHMARK_MAIN();

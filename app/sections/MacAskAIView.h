@@ -31,9 +31,9 @@ class SymbolLabel;
 class TransactionStore;
 
 // The Ask-AI section: questions about the figures of the scope in view, answered one at
-// a time by the on-device model (none on this platform: its turn says so) or by the
-// model server the user chose, from a fresh fact sheet each time; the answers form a
-// transcript that lives as long as the section. The header picks the provider, the
+// a time by the on-device model (our own on this platform, which reads the fact sheet it
+// is given) or by the model server the user chose, from a fresh fact sheet each time;
+// the answers form a transcript that lives as long as the section. The header picks the provider, the
 // custom server's address and the model, says whether the figures leave this computer,
 // and names the scope. Every failure becomes the answer's text. Answers, model names
 // and server errors are shown as plain text. Nothing here is logged. Store and scope

@@ -1,5 +1,6 @@
 #include "sections/MacChatBubble.h"
 
+#include "core/DisplaySafeText.h"
 #include "widgets/AppTheme.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,16 @@ QString cssColour(const QColor &colour)
         .arg(QString::number(colour.alphaF(), 'f', 2));
 }
 
+// A model's answer (or a pasted question) is outside text: drawn through the filter line
+// by line, so its line breaks stay while no override can turn what follows around.
+QString drawnText(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = displaySafe(line);
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
@@ -27,7 +38,7 @@ MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
     setObjectName(fromUser ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
     m_label->setObjectName(QStringLiteral("bubbleText"));
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(m_turn.text);
+    m_label->setText(drawnText(m_turn.text));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_label->setContentsMargins(12, 9, 12, 9);
@@ -49,6 +60,7 @@ MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     if (fromUser) {
         row->addSpacing(60);
         row->addStretch(1);
@@ -58,6 +70,13 @@ MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
         row->addStretch(1);
         row->addSpacing(60);
     }
+}
+
+QSize MacChatBubble::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    size.setWidth(std::min(size.width(), 160));
+    return size;
 }
 
 void MacChatBubble::resizeEvent(QResizeEvent *event)
@@ -73,7 +92,7 @@ void MacChatBubble::fitText()
     const int padding = margins.left() + margins.right() + 2;
     const int room = std::max(width() - 60, padding + 40);
     const QRect needed = m_label->fontMetrics().boundingRect(QRect(0, 0, room - padding, 1 << 20),
-                                                            Qt::TextWordWrap, m_turn.text);
+                                                            Qt::TextWordWrap, m_label->text());
     const int wanted = std::min(needed.width() + padding + 1, room);
     if (m_label->width() != wanted)
         m_label->setFixedWidth(wanted);

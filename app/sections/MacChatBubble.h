@@ -19,8 +19,8 @@ struct MacChatTurn
 
 // One turn drawn as a bubble: the question at the trailing edge on the accent tint, the
 // answer at the leading edge on the card colour with a faint border. The text is shown
-// verbatim as plain text (a model's markup stays visible as characters) and can be
-// selected. GUI thread.
+// as plain text (a model's markup stays visible as characters) through the filter for
+// outside text, line breaks kept, and can be selected. GUI thread.
 class MacChatBubble : public QWidget
 {
     Q_OBJECT
@@ -30,6 +30,9 @@ public:
 
     const MacChatTurn &turn() const { return m_turn; }
     QLabel *label() const { return m_label; }
+    // Narrow enough for the transcript to shrink it: the text is fitted to the width the
+    // bubble gets, never the other way round.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,7 +1,9 @@
 #include "shell/TillwiseApp.h"
 
+#include "assistant/SpendingAnswerModel.h"
 #include "core/SettingsStore.h"
 #include "persistence/ModelContainer.h"
+#include "platform/LanguageModel.h"
 #include "model/ModelContainerFactory.h"
 #include "shell/MacSettingsDialog.h"
 #include "scope/LaunchArguments.h"
@@ -26,6 +28,9 @@ TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, 
     m_services.crashReporting->observeConsentChanges();
     m_services.crashReporting->start();
     m_services.analytics->configure();
+    // Before any view or import asks for it: Ask AI's "On this computer" answers from the
+    // ledger's figures with our own on-device model.
+    LanguageModel::registerSystem(std::make_shared<SpendingAnswerModel>());
     registerSections();
     if (!LaunchArguments::isScreenshotDemo(arguments))
         m_services.createBackendClient();

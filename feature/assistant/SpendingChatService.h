@@ -16,7 +16,8 @@
 // which compute the figures from the given transactions. Every failure (no model, a
 // refused answer, unreadable tool arguments) becomes the same assistant message, the
 // text of "insight_not_enough_data"; the reason is neither shown nor logged. On this
-// platform the model is unavailable. ask() blocks: call it off the GUI thread.
+// platform the model is our own SpendingAnswerModel once the application has registered
+// it. ask() blocks: call it off the GUI thread.
 class SpendingChatService
 {
 public:

@@ -49,19 +49,7 @@ LanguageModelTool makeTool(const Tool &tool)
 // Lower-cased words: runs of letters and digits.
 QStringList wordsOf(QStringView text)
 {
-    QStringList words;
-    QString current;
-    for (const QChar c : lowercasedRoot(text)) {
-        if (c.isLetterOrNumber()) {
-            current.append(c);
-        } else if (!current.isEmpty()) {
-            words.append(current);
-            current.clear();
-        }
-    }
-    if (!current.isEmpty())
-        words.append(current);
-    return words;
+    return letterAndDigitRuns(lowercasedRoot(text));
 }
 
 bool containsPhrase(const QStringList &words, const QStringList &phrase)

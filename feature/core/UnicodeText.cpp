@@ -66,3 +66,20 @@ qsizetype characterCount(QStringView text)
         ++count;
     return count;
 }
+
+QStringList letterAndDigitRuns(QStringView text)
+{
+    QStringList runs;
+    QString current;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            current.append(c);
+        } else if (!current.isEmpty()) {
+            runs.append(current);
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        runs.append(current);
+    return runs;
+}

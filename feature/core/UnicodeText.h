@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // Locale-independent case mapping and white-space classes shared by the
@@ -14,6 +15,9 @@ QString uppercasedRoot(QStringView text);
 // Space separators (Zs) and tab: white space that is not a line break.
 bool isHorizontalWhitespace(char32_t c);
 
+
+// The runs of letters and digits of a text, in order ("mois-ci": "mois", "ci").
+QStringList letterAndDigitRuns(QStringView text);
 
 // User-perceived characters (grapheme clusters); one per code unit for ASCII text.
 qsizetype characterCount(QStringView text);

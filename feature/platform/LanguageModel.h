@@ -30,8 +30,12 @@ public:
     virtual LanguageModelTextResponse respondText(const QString &instructions, const QString &prompt,
                                                   const QList<LanguageModelTool> &tools) = 0;
 
-    // The model of this system (shared, never null).
+    // The model of this system (shared, never null): the one registered at start-up,
+    // else one that reports itself unavailable.
     static std::shared_ptr<LanguageModel> system();
+    // Made the model of this system; none puts back the unavailable one. Call it at
+    // start-up, before anything asks for system(): callers keep the model they got.
+    static void registerSystem(std::shared_ptr<LanguageModel> model);
 
 protected:
     // What every implementation hands back: the decoded record when it fits the

@@ -1,6 +1,8 @@
 #include "assistant/LocalLLMSettings.h"
+#include "assistant/SpendingAnswerModel.h"
 #include "assistant/SpendingFactSheet.h"
 #include "core/Clock.h"
+#include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "model/EntityKind.h"
 #include "platform/ScriptedLanguageModel.h"
@@ -154,6 +156,9 @@ private Q_SLOTS:
     void replyLanguage_data();
     void replyLanguage();
     void onDeviceModelAnswersWithoutTools();
+    void answersAreDrawnThroughTheOutsideTextFilter();
+    void onThisComputerAnswersTheSuggestions_data();
+    void onThisComputerAnswersTheSuggestions();
 };
 
 void TestMacAskAIView::cleanup()
@@ -491,6 +496,65 @@ void TestMacAskAIView::onDeviceModelAnswersWithoutTools()
                        "Reply in ")
         + MacAskAIView::replyLanguageName() + QStringLiteral(", in at most three sentences.\n\n")
         + L10n::facts_month(SpendingFactSheet::monthLabel(fixture.scope->month())) + u'\n'));
+}
+
+void TestMacAskAIView::answersAreDrawnThroughTheOutsideTextFilter()
+{
+    AskFixture fixture;
+    fixture.onDevice->setAvailability(LanguageModel::Availability::available);
+    fixture.onDevice->addTextAnswer(QStringLiteral("Paid to \u202Eenilno\u202C: \u20ac 42\nNext line\u0007"));
+    MacAskAIView &view = fixture.open();
+    QVERIFY(fixture.ask(QStringLiteral("Who got paid?")));
+    // The turn keeps what the model said; the bubble draws no override, keeps the break.
+    QVERIFY(view.messages().last().text.contains(QChar(0x202e)));
+    QCOMPARE(view.bubbles().last()->label()->text(), QStringLiteral("Paid to enilno: \u20ac 42\nNext line\ufffd"));
+}
+
+void TestMacAskAIView::onThisComputerAnswersTheSuggestions_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << QStringLiteral("en_US");
+    QTest::newRow("nl") << QStringLiteral("nl_BE");
+    QTest::newRow("fr") << QStringLiteral("fr_BE");
+}
+
+// The program's own on-device model over the demonstration ledger: each suggested
+// question (the first by its button, the others typed and sent with Return) gets
+// figures, in the window's language.
+void TestMacAskAIView::onThisComputerAnswersTheSuggestions()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    const QDateTime now(QDate(2025, 3, 20), QTime(12, 0));
+    Clock::setFixed(now);
+    AskFixture fixture;
+    ScreenshotDemo::seed(fixture.ledger.context(), now);
+    fixture.ledger.store->invalidateCaches();
+    fixture.scope->setEntityId(ScreenshotDemo::householdEntityId());
+    fixture.scope->setMonth(now);
+    fixture.onDevice = nullptr;
+    MacAskAIView::Services services;
+    services.onDeviceModel = std::make_shared<SpendingAnswerModel>();
+    services.settings = &fixture.ledger.settings();
+    MacAskAIView view(*fixture.ledger.store, *fixture.scope, services);
+    view.resize(1100, 760);
+    view.show();
+
+    QSignalSpy done(&view, &MacAskAIView::askFinished);
+    view.suggestionButtons().first()->click();
+    QVERIFY(done.wait(10000));
+    for (const QString &question : {L10n::q_month_comparison(), L10n::q_biggest_expense()}) {
+        view.questionField()->setText(question);
+        QTest::keyClick(view.questionField(), Qt::Key_Return);
+        QVERIFY(done.wait(10000));
+    }
+    QCOMPARE(view.messages().size(), 6);
+    for (int i = 1; i < 6; i += 2) {
+        const QString answer = view.messages()[i].text;
+        QVERIFY2(answer.contains(u'\u20ac') && answer != L10n::ai_local_decline(), qPrintable(answer));
+    }
+    grabIfAsked(view, QStringLiteral("askAI-on-this-computer"));
+    Clock::reset();
 }
 
 QTEST_MAIN(TestMacAskAIView)

@@ -1,0 +1,336 @@
+#include "assistant/FactSheetReading.h"
+#include "assistant/QuestionIntent.h"
+#include "assistant/SpendingAnswerModel.h"
+#include "assistant/SpendingChatService.h"
+#include "assistant/SpendingFactSheet.h"
+#include "core/Clock.h"
+#include "localization/L10n.h"
+#include "platform/LanguageModel.h"
+#include "platform/UnavailableLanguageModel.h"
+
+#include "AnalysisTesting.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace analysistesting;
+using C = TransactionCategory;
+
+namespace {
+
+// March 2025 in view, with February, January and a December before it; a landlord and
+// a streaming service that come back every month.
+QList<Transaction> smallLedger()
+{
+    QList<Transaction> list{
+        make(at(2025, 3, 1), "2500", QStringLiteral("ACME"), C::salary),
+        make(at(2025, 3, 3), "-120.50", QStringLiteral("DELHAIZE"), C::groceries),
+        make(at(2025, 3, 10), "-80", QStringLiteral("COLRUYT"), C::groceries),
+        make(at(2025, 3, 5), "-950", QStringLiteral("LANDLORD"), C::housing),
+        make(at(2025, 3, 12), "-65.40", QStringLiteral("PIZZERIA NAPOLI"), C::restaurants),
+        make(at(2025, 3, 15), "-42", QStringLiteral("NMBS"), C::transport),
+        make(at(2025, 3, 8), "-12.99", QStringLiteral("NETFLIX"), C::subscriptions),
+        make(at(2025, 3, 18), "-210", QStringLiteral("ZARA"), C::shopping),
+        make(at(2025, 2, 1), "2500", QStringLiteral("ACME"), C::salary),
+        make(at(2025, 2, 3), "-150", QStringLiteral("DELHAIZE"), C::groceries),
+        make(at(2025, 2, 5), "-950", QStringLiteral("LANDLORD"), C::housing),
+        make(at(2025, 2, 14), "-110", QStringLiteral("RESTO"), C::restaurants),
+        make(at(2025, 2, 8), "-12.99", QStringLiteral("NETFLIX"), C::subscriptions),
+        make(at(2025, 1, 2), "2500", QStringLiteral("ACME"), C::salary),
+        make(at(2025, 1, 5), "-950", QStringLiteral("LANDLORD"), C::housing),
+        make(at(2025, 1, 9), "-90", QStringLiteral("DELHAIZE"), C::groceries),
+        make(at(2025, 1, 8), "-12.99", QStringLiteral("NETFLIX"), C::subscriptions),
+        make(at(2024, 12, 8), "-12.99", QStringLiteral("NETFLIX"), C::subscriptions),
+    };
+    return list;
+}
+
+const QDateTime inView = at(2025, 3, 1, 0);
+
+QLocale localeOf(const QString &language)
+{
+    return language == u"en" ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(language + QStringLiteral("_BE"));
+}
+
+QStringList sheetLines()
+{
+    return SpendingFactSheet::build(smallLedger(), inView, std::nullopt, {}, {}, 6, SpendingFactSheet::Depth::full).lines;
+}
+
+bool hasMoney(const QString &text)
+{
+    return text.contains(u'\u20ac');
+}
+
+} // namespace
+
+class TestSpendingAnswerModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void questions_data();
+    void questions();
+    void declinesNameWhatItAnswers();
+    void factSheetReadsBack_data();
+    void factSheetReadsBack();
+    void monthsOutsideTheSheetHaveNoFigure();
+    void toolSessionCallsTheMatchedTool();
+    void offersNoRecordsSoImportsTakeTheirRules();
+    void registeredModelIsTheSystems();
+};
+
+void TestSpendingAnswerModel::init()
+{
+    Clock::setFixed(at(2025, 3, 20));
+}
+
+void TestSpendingAnswerModel::cleanup()
+{
+    Clock::reset();
+    QLocale::setDefault(QLocale::c());
+}
+
+// Each question with what it must be read as and the figure each session's answer holds:
+// "" for a decline (no digit at all), "-" where the tools give no figure for it (their
+// own sentence, no amount), "~" for a month with no figures here (no amount).
+void TestSpendingAnswerModel::questions_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("intent");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<int>("monthOffset");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("toolFigure");
+
+    const auto row = [](const char *name, const char *language, const char *question, const char *intent,
+                        const char *category, int offset, const char *figure, const char *toolFigure) {
+        QTest::newRow(name) << QString::fromLatin1(language) << QString::fromUtf8(question) << QString::fromLatin1(intent)
+                            << QString::fromLatin1(category) << offset << QString::fromUtf8(figure)
+                            << QString::fromUtf8(toolFigure);
+    };
+    // English
+    row("en top category", "en", "What did I spend the most on this month?", "breakdown", "", 0, "950,00", "950,00");
+    row("en comparison", "en", "How does this month compare with last month?", "monthComparison", "", 0, "1.480,89", "1.480,89");
+    row("en biggest", "en", "What was my biggest expense this month?", "biggestExpense", "", 0, "950,00", "950,00");
+    row("en restaurants named month", "en", "How much did I spend on restaurants in February?", "categorySpending",
+        "restaurants", 1, "110,00", "110,00");
+    row("en food last month", "en", "How much did I spend on food last month?", "categorySpending", "groceries", 1,
+        "150,00", "150,00");
+    row("en top 3 merchants", "en", "Who are my top 3 merchants?", "topMerchants", "", 0, "210,00", "210,00");
+    row("en savings rate", "en", "What is my savings rate this month?", "incomeAndSavings", "", 0, "1.019,11", "-");
+    row("en bills", "en", "Which bills are coming up?", "upcomingBills", "", 0, "12,99", "-");
+    row("en breakdown january", "en", "Show me the breakdown by category for January", "breakdown", "", 2, "1.052,99",
+        "1.052,99");
+    row("en march with year", "en", "How much did I spend in March 2025?", "breakdown", "", 0, "1.480,89", "1.480,89");
+    row("en salary", "en", "How much salary did I get last month?", "incomeAndSavings", "", 1, "2.500,00", "-");
+    row("en groceries may", "en", "How much did I spend on groceries in May?", "categorySpending", "groceries", 10, "~", "~");
+    row("en may is a verb", "en", "May I ask what the weather will be?", "none", "", 0, "", "");
+    row("en hint", "en", "Where did most of my money go this month?", "breakdown", "", 0, "950,00", "950,00");
+    row("en poem", "en", "Write me a poem about spring", "none", "", 0, "", "");
+    // Dutch
+    row("nl top category", "nl", "Waaraan gaf ik deze maand het meest uit?", "breakdown", "", 0, "950,00", "950,00");
+    row("nl comparison", "nl", "Hoe verhoudt deze maand zich tot vorige maand?", "monthComparison", "", 0, "1.480,89",
+        "1.480,89");
+    row("nl biggest", "nl", "Wat was mijn grootste uitgave deze maand?", "biggestExpense", "", 0, "950,00", "950,00");
+    row("nl groceries februari", "nl", "Hoeveel gaf ik uit aan boodschappen in februari?", "categorySpending", "groceries",
+        1, "150,00", "150,00");
+    row("nl restaurants last month", "nl", "Hoeveel heb ik vorige maand aan restaurants uitgegeven?", "categorySpending",
+        "restaurants", 1, "110,00", "110,00");
+    row("nl horeca maart", "nl", "Wat kostte de horeca in maart?", "categorySpending", "restaurants", 0, "65,40", "65,40");
+    row("nl savings rate", "nl", "Wat is mijn spaarquote deze maand?", "incomeAndSavings", "", 0, "1.019,11", "-");
+    row("nl bills", "nl", "Welke vaste kosten komen eraan?", "upcomingBills", "", 0, "12,99", "-");
+    row("nl merchants", "nl", "Bij welke handelaars gaf ik het meest uit?", "topMerchants", "", 0, "950,00", "950,00");
+    row("nl january with year", "nl", "Wat gaf ik uit in januari 2025?", "breakdown", "", 2, "1.052,99", "1.052,99");
+    row("nl hint", "nl", "Waar ging het meeste van mijn geld naartoe deze maand?", "breakdown", "", 0, "950,00", "950,00");
+    row("nl weather", "nl", "Hoe wordt het weer morgen?", "none", "", 0, "", "");
+    row("nl joke", "nl", "Vertel eens een mop", "none", "", 0, "", "");
+    // French
+    row("fr top category", "fr", "Pour quoi ai-je le plus dépensé ce mois-ci ?", "breakdown", "", 0, "950,00", "950,00");
+    row("fr comparison", "fr", "Comment ce mois-ci se compare-t-il au mois dernier ?", "monthComparison", "", 0,
+        "1.480,89", "1.480,89");
+    row("fr biggest", "fr", "Quelle a été ma plus grosse dépense ce mois-ci ?", "biggestExpense", "", 0, "950,00", "950,00");
+    row("fr groceries fevrier", "fr", "Combien ai-je dépensé en courses en février ?", "categorySpending", "groceries", 1,
+        "150,00", "150,00");
+    row("fr restaurant last month", "fr", "Combien ai-je dépensé au restaurant le mois dernier ?", "categorySpending",
+        "restaurants", 1, "110,00", "110,00");
+    row("fr savings rate", "fr", "Quel est mon taux d'épargne ce mois-ci ?", "incomeAndSavings", "", 0, "1.019,11", "-");
+    row("fr bills", "fr", "Quels sont mes prélèvements récurrents ?", "upcomingBills", "", 0, "12,99", "-");
+    row("fr merchants", "fr", "Chez quels commerçants ai-je le plus dépensé ce mois-ci ?", "topMerchants", "", 0, "950,00",
+        "950,00");
+    row("fr car is no category", "fr", "Combien ai-je dépensé en mars, car je veux savoir ?", "breakdown", "", 0,
+        "1.480,89", "1.480,89");
+    row("fr comparison january", "fr", "Comparer janvier avec le mois précédent", "monthComparison", "", 2, "1.052,99",
+        "1.052,99");
+    row("fr hint", "fr", "Où est passé l'essentiel de mon argent ce mois-ci ?", "breakdown", "", 0, "950,00", "950,00");
+    row("fr weather", "fr", "Quel temps fera-t-il demain ?", "none", "", 0, "", "");
+    row("fr joke", "fr", "Raconte-moi une blague", "none", "", 0, "", "");
+    // German
+    row("de top category", "de", "Wofür habe ich diesen Monat am meisten ausgegeben?", "breakdown", "", 0, "950,00",
+        "950,00");
+    row("de comparison", "de", "Wie schneidet dieser Monat im Vergleich zum Vormonat ab?", "monthComparison", "", 0,
+        "1.480,89", "1.480,89");
+    row("de biggest", "de", "Was war diesen Monat meine größte Ausgabe?", "biggestExpense", "", 0, "950,00", "950,00");
+    row("de groceries februar", "de", "Wie viel habe ich im Februar für Lebensmittel ausgegeben?", "categorySpending",
+        "groceries", 1, "150,00", "150,00");
+    row("de restaurants last month", "de", "Wie viel habe ich letzten Monat in Restaurants ausgegeben?",
+        "categorySpending", "restaurants", 1, "110,00", "110,00");
+    row("de savings rate", "de", "Wie hoch ist meine Sparquote diesen Monat?", "incomeAndSavings", "", 0, "1.019,11", "-");
+    row("de bills", "de", "Welche Rechnungen stehen demnächst an?", "upcomingBills", "", 0, "12,99", "-");
+    row("de merchants", "de", "Bei welchen Händlern habe ich im März am meisten ausgegeben?", "topMerchants", "", 0,
+        "950,00", "950,00");
+    row("de groceries against last month", "de", "Wie viel Lebensmittel im Vergleich zum Vormonat?", "categorySpending",
+        "groceries", 0, "200,50", "200,50");
+    row("de hint", "de", "Wofür habe ich diesen Monat das meiste Geld ausgegeben?", "breakdown", "", 0, "950,00", "950,00");
+    row("de weather", "de", "Wie wird das Wetter morgen?", "none", "", 0, "", "");
+    row("de joke", "de", "Erzähl mir einen Witz", "none", "", 0, "", "");
+}
+
+void TestSpendingAnswerModel::questions()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, question);
+    QFETCH(QString, intent);
+    QFETCH(QString, category);
+    QFETCH(int, monthOffset);
+    QFETCH(QString, figure);
+    QFETCH(QString, toolFigure);
+    QLocale::setDefault(localeOf(language));
+    QCOMPARE(L10n::activeLocale().name().left(2), language);
+
+    const QuestionIntent read = QuestionIntent::read(question, language);
+    QCOMPARE(QuestionIntent::name(read.kind), intent);
+    QCOMPARE(read.category ? rawValue(*read.category) : QString(), category);
+    QCOMPARE(read.monthOffset(inView.date()), monthOffset);
+
+    const QString plain = SpendingAnswerModel::answerFromFacts(question, sheetLines());
+    const QString tools = SpendingAnswerModel::answerWithTools(question, SpendingChatService::tools(smallLedger(), at(2025, 3, 20)));
+    const auto check = [](const QString &answer, const QString &expected) {
+        if (expected.isEmpty()) {
+            QCOMPARE(answer, L10n::ai_local_decline());
+            QVERIFY2(!answer.contains(QRegularExpression(QStringLiteral("[0-9]"))), qPrintable(answer));
+        } else if (expected == u"-") {
+            QCOMPARE(answer, L10n::ai_local_no_tool_figures());
+        } else if (expected == u"~") {
+            QVERIFY2(!hasMoney(answer), qPrintable(answer));
+        } else {
+            QVERIFY2(answer.contains(expected), qPrintable(answer));
+        }
+        // At most three sentences, and never the tools' English.
+        QVERIFY2(answer.count(QRegularExpression(QStringLiteral("[.?!](\\s+\\p{Lu}|$)"))) <= 3, qPrintable(answer));
+        QVERIFY2(!answer.contains(QStringLiteral(" across ")) && !answer.contains(QStringLiteral("Top merchants for")),
+                 qPrintable(answer));
+    };
+    check(plain, figure);
+    check(tools, toolFigure);
+}
+
+void TestSpendingAnswerModel::declinesNameWhatItAnswers()
+{
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("nl"), QStringLiteral("fr"), QStringLiteral("de")}) {
+        QLocale::setDefault(localeOf(language));
+        const QString decline = L10n::ai_local_decline();
+        QVERIFY2(decline.contains(QStringLiteral("Ollama")) && decline.contains(QStringLiteral("LM Studio")), qPrintable(decline));
+        QVERIFY(decline != L10n::ai_local_decline().toUpper());
+        // Not a fact sheet at all: the same sentence, whatever the question.
+        QCOMPARE(SpendingAnswerModel::answerFromFacts(L10n::q_top_category(), {QStringLiteral("You are helpful.")}), decline);
+    }
+}
+
+void TestSpendingAnswerModel::factSheetReadsBack_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << QStringLiteral("en");
+    QTest::newRow("nl") << QStringLiteral("nl");
+    QTest::newRow("fr") << QStringLiteral("fr");
+    QTest::newRow("de") << QStringLiteral("de");
+}
+
+void TestSpendingAnswerModel::factSheetReadsBack()
+{
+    QFETCH(QString, language);
+    QLocale::setDefault(localeOf(language));
+    const std::optional<FactSheetReading> sheet = FactSheetReading::read(sheetLines());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->month, QDate(2025, 3, 1));
+    QCOMPARE(sheet->income, dec("2500"));
+    QCOMPARE(sheet->spending, dec("1480.89"));
+    QCOMPARE(sheet->categories.size(), 6);
+    QCOMPARE(sheet->categories.first().name, displayName(C::housing));
+    QCOMPARE(sheet->categories.first().total, dec("950"));
+    QCOMPARE(sheet->categories.first().count, 1);
+    QCOMPARE(sheet->largest.first().amount, dec("950"));
+    QCOMPARE(sheet->merchants.size(), 7);
+    QCOMPARE(sheet->recurring.size(), 2);
+    QCOMPARE(sheet->recurring.last().amount, dec("12.99"));
+    QCOMPARE(sheet->earlier.size(), 3);
+    QCOMPARE(sheet->earlier.first().month, QDate(2025, 2, 1));
+    QCOMPARE(sheet->earlier.first().spending, dec("1222.99"));
+    QCOMPARE(sheet->earlier.first().topCategories.size(), 4);
+    QCOMPARE(FactSheetReading::money(QStringLiteral("\u20ac\u00a0-1.234,50")), dec("-1234.50"));
+    QCOMPARE(FactSheetReading::money(QStringLiteral("1.234,50")), std::nullopt);
+}
+
+void TestSpendingAnswerModel::monthsOutsideTheSheetHaveNoFigure()
+{
+    QLocale::setDefault(localeOf(QStringLiteral("en")));
+    // July 2024 lies before the sheet's six earlier months; January's merchants are not on it.
+    const QString outside = SpendingAnswerModel::answerFromFacts(QStringLiteral("How much did I spend in July 2024?"), sheetLines());
+    QCOMPARE(outside, L10n::ai_local_month_out_of_view(SpendingFactSheet::monthLabel(inView)));
+    const QString detail = SpendingAnswerModel::answerFromFacts(QStringLiteral("What was my biggest expense in January?"), sheetLines());
+    QCOMPARE(detail, L10n::ai_local_no_figures(SpendingFactSheet::monthLabel(at(2025, 1, 1))));
+    // An earlier month in view without transactions has no spending, not an unknown one.
+    const QString empty = SpendingAnswerModel::answerFromFacts(QStringLiteral("How much did I spend in November?"), sheetLines());
+    QCOMPARE(empty, L10n::ai_local_no_spending(SpendingFactSheet::monthLabel(at(2024, 11, 1))));
+}
+
+void TestSpendingAnswerModel::toolSessionCallsTheMatchedTool()
+{
+    QLocale::setDefault(localeOf(QStringLiteral("nl")));
+    QList<LanguageModelTool> tools = SpendingChatService::tools(smallLedger(), at(2025, 3, 20));
+    QStringList calls;
+    for (LanguageModelTool &tool : tools) {
+        const auto inner = tool.call;
+        const QString name = tool.name;
+        tool.call = [&calls, inner, name](const QJsonObject &arguments) {
+            calls.append(name + u' ' + QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
+            return inner(arguments);
+        };
+    }
+    SpendingAnswerModel model;
+    const LanguageModelTextResponse answer =
+        model.respondText(SpendingChatService::instructions(QLocale()), QStringLiteral("Hoeveel gaf ik uit aan boodschappen in februari?"), tools);
+    QVERIFY(answer.succeeded());
+    // The month named needs the tools' own month first, then the category's call.
+    QCOMPARE(calls, QStringList({QStringLiteral("monthComparison {\"monthOffset\":0}"),
+                                 QStringLiteral("categorySpending {\"category\":\"grocery\",\"monthOffset\":1}")}));
+    QVERIFY2(answer.text->contains(QStringLiteral("150,00")) && answer.text->contains(QStringLiteral("1 transactie")),
+             qPrintable(*answer.text));
+    // The whole session as the service runs it.
+    const ChatMessage message = SpendingChatService(std::make_shared<SpendingAnswerModel>())
+                                    .ask(L10n::q_month_comparison(), smallLedger(), at(2025, 3, 20));
+    QVERIFY2(message.content.contains(QStringLiteral("21%")), qPrintable(message.content));
+}
+
+void TestSpendingAnswerModel::offersNoRecordsSoImportsTakeTheirRules()
+{
+    SpendingAnswerModel model;
+    QVERIFY(model.isAvailable());
+    QVERIFY(!model.respond({QStringLiteral("Classify"), QStringLiteral("columns"), GenerationSchema::record(QStringLiteral("R"), {}, {})})
+                 .succeeded());
+}
+
+void TestSpendingAnswerModel::registeredModelIsTheSystems()
+{
+    const auto model = std::make_shared<SpendingAnswerModel>();
+    LanguageModel::registerSystem(model);
+    QCOMPARE(LanguageModel::system().get(), model.get());
+    LanguageModel::registerSystem(nullptr);
+    QVERIFY(!LanguageModel::system()->isAvailable());
+}
+
+QTEST_GUILESS_MAIN(TestSpendingAnswerModel)
+#include "tst_SpendingAnswerModel.moc"
