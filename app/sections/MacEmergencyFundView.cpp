@@ -24,6 +24,7 @@
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -130,6 +131,8 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
         tiles->addWidget(tile, 1);
     }
     column->addLayout(tiles);
+    m_currencyNote = new OtherCurrencyNote(content);
+    column->addWidget(m_currencyNote);
 
     auto *card = new MacCard(content);
     card->body()->setSpacing(10);
@@ -230,7 +233,8 @@ void MacEmergencyFundView::reload()
             break;
         }
     }
-    m_income->detectIncome(m_store.transactions(entity), Clock::now(), CalendarDates::current());
+    m_currencyNote->follow(m_store, entity);
+    m_income->detectIncome(m_store.countedTransactions(entity), Clock::now(), CalendarDates::current());
     refresh();
 }
 

@@ -22,6 +22,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // The entity's emergency fund (a cash or operating reserve for a business or a club):
 // saved, months of income covered, what is missing, how the target is worked out from the
@@ -56,6 +57,7 @@ public:
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QString formulaText() const;
     bool showsMismatch() const;
 
@@ -77,6 +79,7 @@ private:
     std::optional<SavingsGoal> m_goal;
     QStackedWidget *m_pages;
     MacEmptyState *m_empty;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     std::array<MacStatCard *, 3> m_tiles{};
     MacProgressBar *m_bar;
     QLabel *m_incomeValue;

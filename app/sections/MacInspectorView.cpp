@@ -5,6 +5,7 @@
 #include "core/UuidText.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 #include "model/AnyCategory.h"
 #include "model/BankSource.h"
 #include "model/EntityPalette.h"
@@ -230,7 +231,7 @@ void MacInspectorView::rebuild()
     QLabel *merchant = selectable(transaction.merchantKey(), header);
     merchant->setObjectName(QStringLiteral("inspectorMerchant"));
     merchant->setFont(ViewText::scaled(font(), 1.35, QFont::Bold));
-    auto *amount = new QLabel(IcuFormat::currency(transaction.amount(), u"EUR", QLocale(QStringLiteral("nl_BE"))), header);
+    auto *amount = new QLabel(MoneyText::formatted(transaction.amount(), transaction.currency()), header);
     amount->setObjectName(QStringLiteral("inspectorAmount"));
     amount->setFont(ViewText::scaled(font(), 1.6, QFont::DemiBold));
     amount->setStyleSheet(colored(transaction.amount().isNegative() ? AppTheme::expense() : AppTheme::income()));

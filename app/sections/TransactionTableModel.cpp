@@ -2,8 +2,10 @@
 
 #include "core/DisplaySafeText.h"
 #include "core/CalendarDates.h"
+#include "core/CurrencyCode.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 #include "model/AnyCategory.h"
 #include "scope/MacScope.h"
 #include "sections/RankSort.h"
@@ -176,6 +178,9 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
         case counterpartyColumn: return displaySafe(row.merchantKey());
         case categoryColumn: return chipOf(row).name;
         case amountColumn: {
+            // A row in another currency is written in it; few are, so they are not kept.
+            if (const QString &currency = row.currency(); !sameCurrency(currency, u"EUR"))
+                return MoneyText::formatted(row.amount(), currency);
             CellTexts &texts = cellTexts();
             if (const auto found = texts.amounts.constFind(row.amount()); found != texts.amounts.constEnd())
                 return *found;

@@ -1,10 +1,10 @@
 #include "import/StatementRowChecks.h"
 
+#include "core/UnicodeText.h"
 #include "import/ReaderText.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 
-#include <QTextBoundaryFinder>
 
 StatementRowChecks::StatementRowChecks(const QDateTime &now)
     : m_earliest(localMidnight(1900, 1, 1).value_or(QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC)).toMSecsSinceEpoch())
@@ -16,21 +16,8 @@ QString StatementRowChecks::capped(const QString &text, qsizetype limit)
 {
     if (text.size() <= limit)
         return text;
-    // Boundaries depend on a few characters around them only: a window past the limit
-    // tells them, without looking at the rest of a long text.
-    constexpr qsizetype lookAhead = 64;
-    const QStringView window = QStringView(text).first(std::min(text.size(), limit + lookAhead));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(limit);
-    qsizetype end = finder.isAtBoundary() ? limit : finder.toPreviousBoundary();
-    if (end <= 0) {
-        // One cluster longer than the limit: cut between code points at least.
-        end = limit;
-        if (text[end - 1].isHighSurrogate())
-            --end;
-    }
     // A copy of the start alone, so that the long text's room goes with it.
-    return QString(text.constData(), end);
+    return prefixAtCharacterBoundary(text, limit).toString();
 }
 
 bool StatementRowChecks::hasVisibleText(QStringView text)
