@@ -175,7 +175,7 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
                 texts.dates.clear();
             return *texts.dates.insert(day, macShortDate(row.date(), texts.language, texts.calendar));
         }
-        case counterpartyColumn: return displaySafe(row.merchantKey());
+        case counterpartyColumn: return displayPrefix(row.merchantKey(), cellCharacters);
         case categoryColumn: return chipOf(row).name;
         case amountColumn: {
             // A row in another currency is written in it; few are, so they are not kept.
@@ -193,7 +193,7 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
         break;
     case Qt::ToolTipRole:
         if (index.column() == counterpartyColumn)
-            return displaySafe(row.description());
+            return displayPrefix(row.description(), tooltipCharacters);
         break;
     case Qt::ForegroundRole:
         if (index.column() == amountColumn)

@@ -366,7 +366,7 @@ void MacImportSheet::showPreview(bool mapping)
         auto *item = new QTreeWidgetItem;
         item->setText(0, macShortDate(row.date()));
         item->setForeground(0, palette().brush(QPalette::PlaceholderText));
-        item->setText(1, displaySafe(row.merchantKey()));
+        item->setText(1, displayPrefix(row.merchantKey(), cellCharacters));
         item->setText(2, MoneyText::formatted(row.amount(), row.currency()));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(2, row.amount().isNegative() ? AppTheme::expense() : AppTheme::income());
