@@ -158,9 +158,12 @@ void MacJournalView::reload()
     FilteredSelectionSummary summary;
     const QList<Transaction> &snapshot = m_index.snapshot();
     const bool allCounted = counted.size() == rows.size();
+    // A row in another currency is counted among the lines, not in their totals.
     for (const uint32_t row : shown) {
         if (allCounted || TransactionStore::isInCurrency(snapshot[row], currency))
             summary.add(snapshot[row]);
+        else
+            ++summary.count;
     }
     m_selectionCard->set(summary, m_scope.selectionPeriod(), m_scope.isSearching());
     MacTransactionTable::EmptyContext empty = MacTransactionTable::EmptyContext::noData;

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ MacTextViewer::MacTextViewer(const QString &title, const QString &text, QWidget 
     m_view->setReadOnly(true);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_view->setContentsMargins(16, 0, 16, 0);
+    m_view->document()->setDocumentMargin(16);
     layout->addWidget(m_view, 1);
     auto *done = new QPushButton(L10n::done(), this);
     done->setObjectName(QStringLiteral("textViewerDone"));
@@ -50,6 +51,12 @@ void MacTextViewer::fillSome()
         QStringView part = prefixAtCharacterBoundary(rest, piece);
         if (part.isEmpty())
             part = rest.first(std::min<qsizetype>(rest.size(), piece));
+        // A piece ends after a word where it can, so that no word is split over two.
+        if (part.size() < rest.size()) {
+            const qsizetype space = part.lastIndexOf(u' ');
+            if (space >= part.size() / 2)
+                part = part.first(space + 1);
+        }
         m_view->appendPlainText(displaySafe(part.toString()));
         m_next += part.size();
     }

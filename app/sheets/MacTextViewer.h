@@ -8,8 +8,9 @@ class QTimer;
 
 // A window-modal sheet that shows one outside text (a row's notes) whole, read-only and
 // selectable, as the window draws such text (DisplaySafeText.h). The text goes into the
-// view a piece at a time, `piece` units per pass of the event loop, each piece ending
-// at a character boundary and standing as a paragraph of its own: a text of any length
+// view a piece at a time, `piecesPerPass` pieces of at most `piece` units per pass of the
+// event loop, each ending after a word (else at a character boundary) and standing as a
+// paragraph of its own: a text of any length
 // neither holds the window while it fills nor makes the view lay out one giant line.
 // GUI thread.
 class MacTextViewer : public QDialog

@@ -16,7 +16,7 @@ QString displaySafe(const QString &text);
 // any length is then laid out in a bounded time.
 constexpr qsizetype cellCharacters = 300;
 constexpr qsizetype tooltipCharacters = 1000;
-constexpr qsizetype paragraphCharacters = 1000;
+constexpr qsizetype paragraphCharacters = 600;
 
 // displaySafe() of the start of `text` of at most `limit` units, cut at a character
 // boundary and closed with "…" when cut; only that start is read.
