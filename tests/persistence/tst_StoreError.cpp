@@ -82,6 +82,17 @@ bool makeStore(const QString &path)
     return created.value()->mainContext().save().ok();
 }
 
+// `count` transactions saved in one commit.
+bool addRows(ModelContext &context, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto row = std::make_shared<TransactionEntity>();
+        row->setTransactionDescription(QStringLiteral("row %1").arg(i));
+        context.insert(row);
+    }
+    return context.save().ok();
+}
+
 bool run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -321,13 +332,7 @@ private Q_SLOTS:
         {
             auto writer = open(path);
             QVERIFY(writer);
-            ModelContext &context = writer.value()->mainContext();
-            for (int i = 0; i < 3000; ++i) {
-                auto row = std::make_shared<TransactionEntity>();
-                row->setTransactionDescription(QStringLiteral("row %1").arg(i));
-                context.insert(row);
-            }
-            QVERIFY(context.save().ok());
+            QVERIFY(addRows(writer.value()->mainContext(), 3000));
             QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
         }
         QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), qint64(0));
@@ -349,13 +354,7 @@ private Q_SLOTS:
         QVERIFY(makeStore(source));
         auto writer = open(source);
         QVERIFY(writer);
-        ModelContext &context = writer.value()->mainContext();
-        for (int i = 0; i < 3000; ++i) {
-            auto row = std::make_shared<TransactionEntity>();
-            row->setTransactionDescription(QStringLiteral("row %1").arg(i));
-            context.insert(row);
-        }
-        QVERIFY(context.save().ok());
+        QVERIFY(addRows(writer.value()->mainContext(), 3000));
         QVERIFY(QFileInfo(source + QStringLiteral("-wal")).size() > 0);
 
         const QString folder = dir.filePath(QStringLiteral("mounted"));
