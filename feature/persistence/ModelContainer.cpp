@@ -92,18 +92,24 @@ ModelContainer::~ModelContainer()
 {
     m_mainContext.reset();
     if (!m_primaryConnection.isEmpty()) {
-        checkpointLog();
+        // Only after a commit of its own: a container that only read leaves the files as
+        // they were (another program's log is that program's to copy back).
+        const bool wrote = m_checkpointer && m_checkpointer->sawCommit();
+        // Every other connection is closed: the checkpointer's copy under way ends before
+        // the last one, which it would otherwise make busy.
+        if (sqlite3 *primary = handleOf(m_primaryConnection))
+            sqlite3_wal_hook(primary, nullptr, nullptr);
+        m_checkpointer.reset();
+        if (wrote)
+            checkpointLog();
         closeConnection(m_primaryConnection);
     }
-    // After every connection it watches.
     m_checkpointer.reset();
 }
 
 void ModelContainer::checkpointLog()
 {
-    // Only after a commit of its own: a container that only read leaves the files as
-    // they were (another program's log is that program's to copy back).
-    if (m_configuration.isStoredInMemoryOnly || m_readOnlyCause || !m_checkpointer || !m_checkpointer->sawCommit())
+    if (m_configuration.isStoredInMemoryOnly || m_readOnlyCause)
         return;
     sqlite3 *primary = handleOf(m_primaryConnection);
     if (!primary)

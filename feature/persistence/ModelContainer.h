@@ -70,8 +70,8 @@ private:
     static sqlite3 *handleOf(const QString &connectionName);
     StoreResult<void> setUp();
     // A full checkpoint that empties the log (TRUNCATE), on the primary connection of a
-    // store that can be written and that this container committed to; the last thing
-    // before it closes.
+    // store that can be written; the last thing before it closes, when this container
+    // committed to it.
     void checkpointLog();
     // For a file: whether the store can be written, and a connection that reads a store
     // that cannot. Read-only when told so already or when written by a newer version.
