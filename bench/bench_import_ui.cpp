@@ -3,6 +3,7 @@
 // longest stall of the GUI thread while a 10 MB CSV is read: of a known layout, and of
 // an unknown one that goes through the column mapping.
 #include "BenchLedger.h"
+#include "BenchGaps.h"
 #include "BenchMemory.h"
 
 #include "core/HugePageHeap.h"
@@ -43,37 +44,6 @@ QByteArray unknownRows(int rows)
             + ",25;Winkel " + QByteArray::number(i) + ";Aankoop nummer " + QByteArray::number(i) + "\n";
     return data;
 }
-
-// The longest gap between two ticks of a 5 ms timer on the GUI thread while `busy()`
-// holds, split at the moment `mark` is set (by the caller's own signal): before it and
-// from it on.
-struct GapClock
-{
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worstBefore = 0;
-    qint64 worstAfter = 0;
-    bool marked = false;
-    QTimer tick;
-
-    template<typename Busy>
-    explicit GapClock(Busy busy)
-    {
-        clock.start();
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [this, busy] {
-            const qint64 now = clock.elapsed();
-            if (busy()) {
-                qint64 &worst = marked ? worstAfter : worstBefore;
-                worst = std::max(worst, now - last);
-            }
-            last = now;
-        });
-        tick.start();
-    }
-    // The gap that is running now, as far as it has come.
-    qint64 sinceLastTick() const { return clock.elapsed() - last; }
-};
 
 struct OpenSheet
 {

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             if (!rows[i].date().isValid() || rows[i].description().isEmpty() || rows[i].category()
                 || (i > 0 && rows[i - 1].date() < rows[i].date()))
                 std::abort();
+            checkTexts(rows[i]);
         }
     } catch (const CSVParserError &error) {
         checkRefusal(error);

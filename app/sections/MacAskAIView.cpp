@@ -418,7 +418,8 @@ void MacAskAIView::askSuggested(const QString &text)
 
 SpendingFactSheet MacAskAIView::currentFactSheet() const
 {
-    QList<Transaction> transactions = m_store.transactions(m_scope.entityId());
+    // The figures the answer rests on add up the rows in the entity's currency only.
+    QList<Transaction> transactions = m_store.countedTransactions(m_scope.entityId());
     if (const std::optional<QUuid> account = m_scope.accountId()) {
         transactions.removeIf([&](const Transaction &t) { return t.accountId() != account; });
     }

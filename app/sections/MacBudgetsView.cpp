@@ -20,6 +20,7 @@
 #include "widgets/SectionPage.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/ViewText.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -262,6 +263,8 @@ MacBudgetsView::MacBudgetsView(TransactionStore &store, MacScope &scope, QWidget
     m_showAllToggle = toggle;
     connect(toggle, &QPushButton::toggled, this, &MacBudgetsView::setShowsAllCategories);
     column->addWidget(m_summary);
+    m_currencyNote = new OtherCurrencyNote(content);
+    column->addWidget(m_currencyNote);
     column->addWidget(hint);
     column->addLayout(m_rowsLayout);
     column->addSpacing(6);
@@ -303,7 +306,8 @@ void MacBudgetsView::reload()
     loadSettings();
     const QString key = m_store.refreshTrigger().toString(QUuid::WithoutBraces) + u'|' + scopeFilterKey(m_scope) + u'|'
         + QString::number(m_customCategoriesGeneration);
-    m_run.run(key, [rows = m_store.transactions(m_scope.entityId()), filter = m_scope.transactionScope(),
+    m_currencyNote->follow(m_store, m_scope.entityId());
+    m_run.run(key, [rows = m_store.countedTransactions(m_scope.entityId()), filter = m_scope.transactionScope(),
                     customs = m_store.customCategoryStore().categories(), calendar = CalendarDates::current()] {
         return CategorySpending::totals(filter.filter(rows, calendar, customs));
     });

@@ -22,6 +22,7 @@ class QStackedWidget;
 class QVBoxLayout;
 class SpendingAlertSettings;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // Monthly limits per spending category against what the window scope (entity and every
 // filter) spent: budgeted categories first (in category order), then the unbudgeted ones
@@ -54,6 +55,7 @@ public:
     bool showsAllCategories() const { return m_showAll; }
     void setShowsAllCategories(bool on);
     QAbstractButton *showAllToggle() const { return m_showAllToggle; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
 
     // The limit field of the category's row; null when it has no row.
     QLineEdit *limitField(TransactionCategory category) const;
@@ -92,6 +94,7 @@ private:
     QStackedWidget *m_pages;
     MacEmptyState *m_empty;
     QLabel *m_summary;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     QVBoxLayout *m_rowsLayout;
     QAbstractButton *m_showAllToggle;
     quint64 m_customCategoriesGeneration = 0;

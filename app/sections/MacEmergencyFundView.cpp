@@ -26,6 +26,7 @@
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -154,6 +155,8 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
         tiles->addWidget(tile, 1);
     }
     column->addLayout(tiles);
+    m_currencyNote = new OtherCurrencyNote(content);
+    column->addWidget(m_currencyNote);
 
     auto *card = new MacCard(content);
     card->body()->setSpacing(10);
@@ -263,7 +266,8 @@ void MacEmergencyFundView::reload()
             break;
         }
     }
-    m_income->detectIncome(m_store.transactions(entity), Clock::now(), CalendarDates::current());
+    m_currencyNote->follow(m_store, entity);
+    m_income->detectIncome(m_store.countedTransactions(entity), Clock::now(), CalendarDates::current());
     refresh();
 }
 

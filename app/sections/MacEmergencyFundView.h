@@ -23,6 +23,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // The entity's emergency fund (a cash or operating reserve for a business or a club):
 // saved, months of income covered, what is missing, how the target is worked out from the
@@ -62,6 +63,7 @@ public:
     QPushButton *startButton() const { return m_start; }
     QPushButton *editButton() const { return m_edit; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QString formulaText() const;
     bool showsMismatch() const;
 
@@ -89,6 +91,7 @@ private:
     MacEmptyState *m_empty;
     QPushButton *m_start;
     QPushButton *m_edit;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     std::array<MacStatCard *, 3> m_tiles{};
     MacProgressBar *m_bar;
     QLabel *m_incomeValue;

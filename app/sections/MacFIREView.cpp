@@ -23,6 +23,7 @@
 #include "widgets/SheetLayout.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/ViewText.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -120,6 +121,8 @@ MacFIREView::MacFIREView(TransactionStore &store, MacScope &scope, QWidget *pare
         tiles->addWidget(tile, 1);
     }
     overview->addLayout(tiles);
+    m_currencyNote = new OtherCurrencyNote(m_ready);
+    overview->addWidget(m_currencyNote);
     auto *progressCard = new MacCard(m_ready);
     progressCard->body()->setSpacing(6);
     m_bar = new MacProgressBar(progressCard);
@@ -343,7 +346,8 @@ void MacFIREView::recompute()
                                     expenses ? expenses->toString() : QStringLiteral("-"),
                                     netWorth.toString()}
                             .join(u'|');
-    m_run.run(key, [transactions = m_store.transactions(m_scope.entityId()), netWorth, rate = s.withdrawalRate(),
+    m_currencyNote->follow(m_store, m_scope.entityId());
+    m_run.run(key, [transactions = m_store.countedTransactions(m_scope.entityId()), netWorth, rate = s.withdrawalRate(),
                     growth = s.realReturn(), age = s.currentAge(), target = s.targetRetirementAge(), expenses,
                     reference = m_scope.referenceDate()] {
         return FIRECalculatorService::projection(transactions, netWorth, rate, growth, age, target, expenses,

@@ -25,6 +25,7 @@ class QSlider;
 class QSpinBox;
 class SymbolLabel;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // How far the scope's entity is from financial independence: the FI number, what is
 // missing, the years to it under the detected saving or the user's plan, whether that
@@ -69,6 +70,7 @@ public:
     bool showsReady() const;
     MacEmptyState *emptyState() const { return m_empty; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QString progressText() const;
     QString assumptionLine() const;
     // Empty when the warning is not shown.
@@ -107,6 +109,7 @@ private:
     KeyedRun<FIREProjection> m_run;
 
     QWidget *m_ready;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     MacEmptyState *m_empty;
     std::array<MacStatCard *, 3> m_tiles{};
     MacProgressBar *m_bar;

@@ -15,6 +15,7 @@
 #include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -229,6 +230,8 @@ MacFinancialHealthView::MacFinancialHealthView(TransactionStore &store, MacScope
     scoreRow->addStretch(1);
     scoreCard->body()->addLayout(scoreRow);
     column->addWidget(scoreCard);
+    m_currencyNote = new OtherCurrencyNote(content);
+    column->addWidget(m_currencyNote);
     m_cardsLayout = new QVBoxLayout;
     m_cardsLayout->setSpacing(12);
     column->addLayout(m_cardsLayout);
@@ -257,11 +260,12 @@ void MacFinancialHealthView::reload()
     const QString key = QStringList{m_store.refreshTrigger().toString(QUuid::WithoutBraces),
                                     QString::number(month.toSecsSinceEpoch()), id(entity)}
                             .join(u'|');
+    m_currencyNote->follow(m_store, entity);
     if (m_run.key() == key)
         return;
     // A fresh holder: budget limits changed elsewhere count from the next computation.
     const SpendingAlertSettings settings(m_store.settings(), m_store.financialEntityStore().settingsKeyPrefix(entity));
-    m_run.run(key, [rows = m_store.transactions(entity), limits = BudgetLimitsSnapshot(settings).limits, month,
+    m_run.run(key, [rows = m_store.countedTransactions(entity), limits = BudgetLimitsSnapshot(settings).limits, month,
                     calendar = CalendarDates::current()] {
         return FinancialHealthService::score(rows, limits, month, Clock::now(), calendar);
     });

@@ -15,6 +15,7 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // The financial health of the window scope's entity in the scope's month: a ring with
 // the score and its grade beside the month, then one card per component (its figure,
@@ -43,6 +44,7 @@ public:
     QString monthText() const;
     // The component cards, in order.
     QList<QWidget *> componentCards() const { return m_cards; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
 
     // The raw value of the section a component's card opens, and that section's title.
     static QString sectionFor(FinancialHealthScore::Kind kind);
@@ -65,6 +67,7 @@ private:
     class HealthRing *m_ring;
     QLabel *m_month;
     QVBoxLayout *m_cardsLayout;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     QList<QWidget *> m_cards;
     QList<FinancialHealthScore::Component> m_shown;  // what each card shows
     KeyedRun<FinancialHealthScore> m_run;

@@ -19,6 +19,7 @@
 #include "widgets/MacTextStyle.h"
 #include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,6 +179,8 @@ MacForecastView::MacForecastView(TransactionStore &store, MacScope &scope, QWidg
     }
     m_tiles[0]->setToolTip(L10n::forecast_confidence_help());
     m_column->addLayout(tiles);
+    m_currencyNote = new OtherCurrencyNote(content);
+    m_column->addWidget(m_currencyNote);
 
     m_expected = titledCard(L10n::forecast_expected_title(), content);
     m_expected->setObjectName(QStringLiteral("expectedCard"));
@@ -237,9 +240,10 @@ void MacForecastView::reload()
     const QString key = QStringList{m_store.refreshTrigger().toString(QUuid::WithoutBraces), id(entity),
                                     QString::number(month.toSecsSinceEpoch())}
                             .join(u'|');
+    m_currencyNote->follow(m_store, entity);
     if (m_run.key() == key)
         return;
-    m_run.run(key, [rows = m_store.transactions(entity), reference = m_scope.referenceDate(), month,
+    m_run.run(key, [rows = m_store.countedTransactions(entity), reference = m_scope.referenceDate(), month,
                     ledgerIsEmpty = m_store.transactionCount() == 0, label = m_scope.monthLabel(),
                     calendar = CalendarDates::current()] {
         Computed computed;

@@ -18,6 +18,7 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // The month's spending projected to its end for the window scope's entity: the projected
 // total with its confidence, spent so far, the recurring and the variable spending still
@@ -59,6 +60,7 @@ public:
     const std::optional<Computed> &computed() const { return m_run.result(); }
     bool showsForecast() const;
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     // The visible cards' rows, as "name · due · amount" (categories: "name · amount").
     QStringList expectedRows() const;
     QStringList missedRows() const;
@@ -88,6 +90,7 @@ private:
     QWidget *m_categoryRows = nullptr;
     QLabel *m_incomeTotal;
     QVBoxLayout *m_column;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     MacEmptyState *m_empty = nullptr;
     KeyedRun<Computed> m_run;
 };

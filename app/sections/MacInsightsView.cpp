@@ -14,6 +14,7 @@
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/OtherCurrencyNote.h"
 #include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 
@@ -151,10 +152,16 @@ MacInsightsView::MacInsightsView(TransactionStore &store, MacScope &scope, QWidg
     m_pages->addWidget(SectionPage::emptyPage(m_empty));
 
     auto *content = new QWidget;
-    auto *columns = new QHBoxLayout(content);
-    columns->setContentsMargins(20, 20, 20, 20);
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(12);
+    m_currencyNote = new OtherCurrencyNote(content);
+    stack->addWidget(m_currencyNote);
+    auto *columns = new QHBoxLayout;
     columns->setSpacing(16);
     columns->setAlignment(Qt::AlignTop);
+    stack->addLayout(columns);
+    stack->addStretch(1);
     auto *donutCard = new MacCard(content);
     donutCard->setObjectName(QStringLiteral("donutCard"));
     donutCard->setFixedWidth(donutCardWidth);
@@ -247,7 +254,8 @@ void MacInsightsView::reload()
     const QString key = parts.join(u'|');
     if (m_run.key() == key)
         return;
-    m_run.run(key, [rows = m_store.transactions(m_scope.entityId()), filter = m_scope.transactionScope(),
+    m_currencyNote->follow(m_store, m_scope.entityId());
+    m_run.run(key, [rows = m_store.countedTransactions(m_scope.entityId()), filter = m_scope.transactionScope(),
                     customs = m_store.customCategoryStore().categories(), calendar = CalendarDates::current()] {
         return CategorySpending::ranked(filter.filter(rows, calendar, customs));
     });
@@ -288,6 +296,7 @@ MacCategoryDetailSheet *MacInsightsView::openDetail(TransactionCategory category
     // names the scope's month, whatever date filter made the list.
     m_detail = new MacCategoryDetailSheet(m_store, category, m_scope.month(),
                                           [this, category] { return transactions(category); }, this);
+    m_detail->setCountedCurrency(m_store.currencyCode(m_scope.entityId()));
     m_detail->setAttribute(Qt::WA_DeleteOnClose);
     m_detail->open();
     return m_detail;

@@ -14,6 +14,7 @@
 class DonutChart;
 class MacEmptyState;
 class MacScope;
+class OtherCurrencyNote;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -55,6 +56,7 @@ public:
     MacCategoryDetailSheet *detailSheet() const { return m_detail.data(); }
 
     DonutChart *donut() const { return m_donut; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     MacEmptyState *emptyState() const { return m_empty; }
     bool showsEmptyState() const;
     // The list's rows, top to bottom: name, share, amount.
@@ -70,6 +72,7 @@ private:
     QStackedWidget *m_pages;
     MacEmptyState *m_empty;
     DonutChart *m_donut;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     QVBoxLayout *m_rowsLayout;
     QList<QWidget *> m_rows;
     QList<Slice> m_slices;

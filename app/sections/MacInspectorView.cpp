@@ -6,6 +6,7 @@
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/LocaleText.h"
+#include "localization/MoneyText.h"
 #include "model/AnyCategory.h"
 #include "model/BankSource.h"
 #include "model/EntityPalette.h"
@@ -17,11 +18,13 @@
 #include "scope/WindowSelection.h"
 #include "sections/TransactionTableModel.h"
 #include "sheets/MacCategoryPicker.h"
+#include "sheets/MacTextViewer.h"
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
+#include "widgets/OneLineLabel.h"
 #include "widgets/MacInspectorPlaceholder.h"
 #include "widgets/QuestionDialog.h"
 #include "widgets/StoreErrorAlert.h"
@@ -45,10 +48,10 @@
 namespace {
 
 
-// Statement text, drawn as it reads.
-QLabel *selectable(const QString &text, QWidget *parent)
+// Statement text, drawn as it reads: of a long one, its start (`limit` units).
+QLabel *selectable(const QString &text, QWidget *parent, qsizetype limit = tooltipCharacters)
 {
-    auto *label = new QLabel(displaySafe(text), parent);
+    auto *label = new QLabel(displayPrefix(text, limit), parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
@@ -198,6 +201,7 @@ void MacInspectorView::rebuild()
 {
     const std::optional<Transaction> shown = selectedTransaction();
     m_sameMerchant = nullptr;
+    m_wholeNotes = nullptr;
     m_goalMenu = nullptr;
     m_delete = nullptr;
     m_footerSource = nullptr;
@@ -228,10 +232,10 @@ void MacInspectorView::rebuild()
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(6);
-    QLabel *merchant = selectable(transaction.merchantKey(), header);
+    QLabel *merchant = selectable(transaction.merchantKey(), header, cellCharacters);
     merchant->setObjectName(QStringLiteral("inspectorMerchant"));
     merchant->setFont(ViewText::scaled(font(), 1.35, QFont::Bold));
-    auto *amount = new QLabel(IcuFormat::currency(transaction.amount(), u"EUR", QLocale(QStringLiteral("nl_BE"))), header);
+    auto *amount = new QLabel(MoneyText::formatted(transaction.amount(), transaction.currency()), header);
     amount->setObjectName(QStringLiteral("inspectorAmount"));
     amount->setFont(ViewText::scaled(font(), 1.6, QFont::DemiBold));
     amount->setStyleSheet(colored(transaction.amount().isNegative() ? AppTheme::expense() : AppTheme::income()));
@@ -355,9 +359,30 @@ void MacInspectorView::rebuild()
     }
 
     if (transaction.communication() && !transaction.communication()->isEmpty()) {
-        QLabel *notes = selectable(*transaction.communication(), nullptr);
+        const QString &text = *transaction.communication();
+        auto *notesBox = new QWidget;
+        auto *notesLayout = new QVBoxLayout(notesBox);
+        notesLayout->setContentsMargins(0, 0, 0, 0);
+        notesLayout->setSpacing(4);
+        QLabel *notes = selectable(text, notesBox, paragraphCharacters);
         notes->setObjectName(QStringLiteral("inspectorNotes"));
-        stack->addWidget(labelled(L10n::mac_notes(), notes));
+        notesLayout->addWidget(notes);
+        // Of a long text the label holds the start; the whole is a click away.
+        if (text.size() > paragraphCharacters) {
+            m_wholeNotes = new QPushButton(L10n::mac_inspector_show_whole_text(), notesBox);
+            m_wholeNotes->setObjectName(QStringLiteral("inspectorWholeNotes"));
+            m_wholeNotes->setFlat(true);
+            m_wholeNotes->setCursor(Qt::PointingHandCursor);
+            m_wholeNotes->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: %1; }")
+                                            .arg(AppTheme::gradientStart().name()));
+            connect(m_wholeNotes, &QPushButton::clicked, this, [this, text] {
+                auto *viewer = new MacTextViewer(L10n::mac_notes(), text, this);
+                viewer->setAttribute(Qt::WA_DeleteOnClose);
+                viewer->open();
+            });
+            notesLayout->addWidget(m_wholeNotes, 0, Qt::AlignLeft);
+        }
+        stack->addWidget(labelled(L10n::mac_notes(), notesBox));
     }
 
     if (derivedValid && m_derived->similarCount >= 1) {
@@ -377,12 +402,11 @@ void MacInspectorView::rebuild()
         auto *count = new QLabel(LocaleText::count(m_derived->similarCount), m_sameMerchant);
         count->setObjectName(QStringLiteral("sameMerchantCount"));
         count->setFont(ViewText::scaled(font(), 1.0, QFont::Bold));
-        auto *name = new QLabel(transaction.merchantKey(), m_sameMerchant);
-        name->setTextFormat(Qt::PlainText);
+        auto *name = new OneLineLabel(displayPrefix(transaction.merchantKey(), cellCharacters), m_sameMerchant);
         name->setForegroundRole(QPalette::PlaceholderText);
         auto *filter = new QLabel(m_sameMerchant);
         filter->setPixmap(SymbolIcons::icon(u"line.3.horizontal.decrease.circle").pixmap(16, 16));
-        for (QLabel *part : {icon, count, name, filter})
+        for (QLabel *part : std::initializer_list<QLabel *>{icon, count, name, filter})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         row->addWidget(count);

@@ -73,6 +73,8 @@ public:
     QWidget *content() const { return m_content; }
     // Present only while shown.
     QPushButton *sameMerchantButton() const { return m_sameMerchant; }
+    // Under notes too long to show whole; opens them in full. None otherwise.
+    QPushButton *wholeNotesButton() const { return m_wholeNotes; }
     QToolButton *goalMenuButton() const { return m_goalMenu; }
     QPushButton *deleteButton() const { return m_delete; }
     QLabel *footerSource() const { return m_footerSource; }
@@ -115,6 +117,7 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_content = nullptr;
     QPushButton *m_sameMerchant = nullptr;
+    QPushButton *m_wholeNotes = nullptr;
     QToolButton *m_goalMenu = nullptr;
     QPushButton *m_delete = nullptr;
     QLabel *m_footerSource = nullptr;

@@ -19,6 +19,7 @@
 #include "widgets/MacFilterBar.h"
 #include "widgets/MacStatCard.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/OtherCurrencyNote.h"
 #include "widgets/SectionPage.h"
 #include "widgets/TimeSeriesChart.h"
 
@@ -96,6 +97,8 @@ MacJournalView::MacJournalView(TransactionStore &store, MacScope &scope, WindowS
     for (MacStatCard *card : m_tiles)
         tiles->addWidget(card, 1);
     overview->addLayout(tiles);
+    m_currencyNote = new OtherCurrencyNote(this);
+    overview->addWidget(m_currencyNote);
     layout->addLayout(overview);
 
     auto *charts = new QHBoxLayout;
@@ -142,6 +145,10 @@ void MacJournalView::reload()
 {
     Q_ASSERT_X(QThread::currentThread() == thread(), "MacJournalView", "used off the GUI thread");
     const QList<Transaction> rows = m_store.transactions(m_scope.entityId());
+    // The figures add up the rows in the entity's currency only; the table lists all.
+    const QList<Transaction> counted = m_store.countedTransactions(m_scope.entityId());
+    const QString currency = m_store.currencyCode(m_scope.entityId());
+    m_currencyNote->follow(m_store, m_scope.entityId());
     const QTimeZone calendar = CalendarDates::current();
 
     // The selection card and the table: every filter, at once.
@@ -150,8 +157,14 @@ void MacJournalView::reload()
     std::vector<uint32_t> shown = m_index.filter(filter, calendar, m_store.customCategoryStore().categories());
     FilteredSelectionSummary summary;
     const QList<Transaction> &snapshot = m_index.snapshot();
-    for (const uint32_t row : shown)
-        summary.add(snapshot[row]);
+    const bool allCounted = counted.size() == rows.size();
+    // A row in another currency is counted among the lines, not in their totals.
+    for (const uint32_t row : shown) {
+        if (allCounted || TransactionStore::isInCurrency(snapshot[row], currency))
+            summary.add(snapshot[row]);
+        else
+            ++summary.count;
+    }
     m_selectionCard->set(summary, m_scope.selectionPeriod(), m_scope.isSearching());
     MacTransactionTable::EmptyContext empty = MacTransactionTable::EmptyContext::noData;
     if (filter.hasActiveFilters())
@@ -166,11 +179,11 @@ void MacJournalView::reload()
         + u'|' + uuidOrStar(m_scope.accountId()) + u'|' + QString::number(m_scope.month().toSecsSinceEpoch());
     const TransactionScope month = filter.clearingFilters();
     const QDateTime monthStart = m_scope.month();
-    m_monthRun.run(base, [rows, month, monthStart, calendar] {
-        return monthFigures(monthStart, month.filter(rows, calendar, {}),
-                            month.shiftingMonth(1, calendar).filter(rows, calendar, {}));
+    m_monthRun.run(base, [counted, month, monthStart, calendar] {
+        return monthFigures(monthStart, month.filter(counted, calendar, {}),
+                            month.shiftingMonth(1, calendar).filter(counted, calendar, {}));
     });
-    MacIncomeSpendingChart::Input input{rows, m_scope.accountId(), monthStart, m_scope.startDate(), m_scope.endDate(),
+    MacIncomeSpendingChart::Input input{counted, m_scope.accountId(), monthStart, m_scope.startDate(), m_scope.endDate(),
                                         calendar};
     // A partial or reversed range draws the six months, as no range does.
     const std::optional<MacIncomeSpendingChart::Range> custom =

@@ -19,6 +19,7 @@ class MacNotableChangesCard;
 class MacScope;
 class MacStatCard;
 class MacTransactionTable;
+class OtherCurrencyNote;
 class QLabel;
 class QLineEdit;
 class ToolbarSearch;
@@ -69,6 +70,7 @@ public:
     QString netTitle() const;
 
     QLabel *heading() const { return m_heading; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     MacStatCard *tile(int index) const { return m_tiles[index]; }
     MacIncomeSpendingChart *chart() const { return m_chart; }
     MacNotableChangesCard *notableChanges() const { return m_notable; }
@@ -86,6 +88,7 @@ private:
     TransactionFilterIndex m_index;
     QLabel *m_heading;
     MacStatCard *m_tiles[3];
+    OtherCurrencyNote *m_currencyNote = nullptr;
     MacIncomeSpendingChart *m_chart;
     MacNotableChangesCard *m_notable;
     MacFilteredSelectionCard *m_selectionCard;

@@ -15,6 +15,7 @@
 #include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,10 +194,16 @@ MacProgressJournalView::MacProgressJournalView(TransactionStore &store, MacScope
     m_pages->addWidget(new QWidget);
     m_emptyPage = m_pages->addWidget(SectionPage::emptyPage(m_empty));
     auto *content = new QWidget;
-    m_cardsLayout = new QVBoxLayout(content);
-    m_cardsLayout->setContentsMargins(20, 20, 20, 20);
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setSpacing(14);
+    m_currencyNote = new OtherCurrencyNote(content);
+    outer->addWidget(m_currencyNote);
+    m_cardsLayout = new QVBoxLayout;
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(14);
     m_cardsLayout->addStretch(1);
+    outer->addLayout(m_cardsLayout, 1);
     m_pages->addWidget(content);
     m_pages->setCurrentIndex(0);
 
@@ -224,7 +231,8 @@ void MacProgressJournalView::reload()
         return;
     // A fresh holder each time: limits changed in the budgets section count from here.
     const SpendingAlertSettings settings(m_store.settings(), m_store.financialEntityStore().settingsKeyPrefix(entity));
-    m_run.run(key, [rows = m_store.transactions(entity), limits = settings.snapshot().limits,
+    m_currencyNote->follow(m_store, entity);
+    m_run.run(key, [rows = m_store.countedTransactions(entity), limits = settings.snapshot().limits,
                     goals = m_store.savingsGoals(entity), reference = m_scope.referenceDate(),
                     calendar = CalendarDates::current()] {
         return ProgressJournalService::journal(rows, limits, goals, reference, calendar);

@@ -19,6 +19,7 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // One past month of the progress journal: its name and year with the savings rate,
 // income, spending and what was left, and the highlights the journal found. No actions.
@@ -80,6 +81,7 @@ public:
     bool showsNothing() const;
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QList<MacJournalEntryCard *> cards() const { return m_cards; }
 
 private:
@@ -89,6 +91,7 @@ private:
     MacScope &m_scope;
     QStackedWidget *m_pages;
     MacEmptyState *m_empty;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     int m_emptyPage = 0;
     QVBoxLayout *m_cardsLayout;
     QList<MacJournalEntryCard *> m_cards;

@@ -17,6 +17,7 @@
 #include "widgets/MacTextStyle.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -137,6 +138,9 @@ MacSubscriptionsView::MacSubscriptionsView(TransactionStore &store, MacScope &sc
         header->addWidget(tile, 1);
     }
     column->addLayout(header);
+    m_currencyNote = new OtherCurrencyNote(content);
+    m_currencyNote->setContentsMargins(20, 0, 20, 12);
+    column->addWidget(m_currencyNote);
 
     auto *tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(tablePage);
@@ -195,13 +199,14 @@ void MacSubscriptionsView::reload()
                                     QString::number(m_scope.month().toSecsSinceEpoch()),
                                     QString::number(m_decisionVersion)}
                             .join(u'|');
+    m_currencyNote->follow(m_store, entity);
     if (m_run.key() == key)
         return;
     // The entity's decisions as stored now; the holder of the rows on screen stays until
     // this run's rows replace them.
     const QString prefix = m_store.financialEntityStore().settingsKeyPrefix(entity);
     const SubscriptionDecisions stored(m_store.settings(), prefix);
-    m_run.run(key, [rows = m_store.transactions(entity), reference = m_scope.referenceDate(),
+    m_run.run(key, [rows = m_store.countedTransactions(entity), reference = m_scope.referenceDate(),
                     verdict = SubscriptionDecisions::verdict(stored.decisions()), prefix,
                     calendar = CalendarDates::current()] {
         return Computed{SubscriptionsService().detect(rows, reference, verdict, calendar), prefix};

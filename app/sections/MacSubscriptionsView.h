@@ -20,6 +20,7 @@ class QStackedWidget;
 class QTableWidget;
 class SubscriptionDecisions;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // The subscriptions among the recurring charges of the window scope's entity (every
 // month of it): the monthly and yearly cost of the active ones with their count, and a
@@ -60,6 +61,7 @@ public:
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QTableWidget *table() const { return m_table; }
     // The rows shown, top to bottom.
     const QList<Subscription> &rows() const { return m_rows; }
@@ -91,6 +93,7 @@ private:
     QStackedWidget *m_body;
     std::array<MacStatCard *, 2> m_tiles{};
     MacEmptyState *m_empty;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     QTableWidget *m_table;
     KeyedRun<Computed> m_run;
 };

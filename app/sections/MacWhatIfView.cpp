@@ -26,6 +26,7 @@
 #include "widgets/SheetLayout.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -155,6 +156,9 @@ MacWhatIfView::MacWhatIfView(TransactionStore &store, MacScope &scope, QWidget *
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
+    m_currencyNote = new OtherCurrencyNote(page);
+    m_currencyNote->setContentsMargins(20, 20, 20, 0);
+    pageLayout->addWidget(m_currencyNote);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(16);
@@ -299,7 +303,8 @@ void MacWhatIfView::reload()
     m_decisions = std::make_unique<SubscriptionDecisions>(m_store.settings(), prefix);
 
     LoadInputs in;
-    in.transactions = m_store.transactions(entity);
+    m_currencyNote->follow(m_store, entity);
+    in.transactions = m_store.countedTransactions(entity);
     in.goals = m_store.savingsGoals(entity);
     in.verdict = m_decisions->verdict();
     const FIRESettingsStore &s = *m_fireSettings;

@@ -36,6 +36,7 @@ class QVBoxLayout;
 class SubscriptionDecisions;
 class SymbolLabel;
 class TransactionStore;
+class OtherCurrencyNote;
 
 // Try changes to the monthly money flow of the scope's entity and see their effect at
 // once: cut spending per category, cancel detected subscriptions, add an extra deposit;
@@ -92,6 +93,7 @@ public:
     std::optional<WhatIfSimulator::Outcome> outcome() const;
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
 
     // The controls.
     QSlider *cutSlider(TransactionCategory category) const;
@@ -150,6 +152,7 @@ private:
 
     QStackedWidget *m_pages;
     MacEmptyState *m_empty;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     QVBoxLayout *m_cutRows;
     QHash<TransactionCategory, CutRow> m_cuts;
     QList<TransactionCategory> m_sliderOrder;

@@ -2,8 +2,10 @@
 
 #include "core/DisplaySafeText.h"
 #include "core/CalendarDates.h"
+#include "core/CurrencyCode.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 #include "model/AnyCategory.h"
 #include "scope/MacScope.h"
 #include "sections/RankSort.h"
@@ -173,9 +175,12 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
                 texts.dates.clear();
             return *texts.dates.insert(day, macShortDate(row.date(), texts.language, texts.calendar));
         }
-        case counterpartyColumn: return displaySafe(row.merchantKey());
+        case counterpartyColumn: return displayPrefix(row.merchantKey(), cellCharacters);
         case categoryColumn: return chipOf(row).name;
         case amountColumn: {
+            // A row in another currency is written in it; few are, so they are not kept.
+            if (const QString &currency = row.currency(); !sameCurrency(currency, u"EUR"))
+                return MoneyText::formatted(row.amount(), currency);
             CellTexts &texts = cellTexts();
             if (const auto found = texts.amounts.constFind(row.amount()); found != texts.amounts.constEnd())
                 return *found;
@@ -188,7 +193,7 @@ QVariant TransactionTableModel::data(const QModelIndex &index, int role) const
         break;
     case Qt::ToolTipRole:
         if (index.column() == counterpartyColumn)
-            return displaySafe(row.description());
+            return displayPrefix(row.description(), tooltipCharacters);
         break;
     case Qt::ForegroundRole:
         if (index.column() == amountColumn)

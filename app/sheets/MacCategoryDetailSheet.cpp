@@ -1,5 +1,6 @@
 #include "sheets/MacCategoryDetailSheet.h"
 
+#include "core/DisplaySafeText.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
@@ -9,6 +10,7 @@
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
+#include "widgets/OtherCurrencyNote.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -60,13 +62,13 @@ public:
         case Qt::DisplayRole:
             switch (index.column()) {
             case dateColumn: return macShortDate(t.date());
-            case counterpartyColumn: return m_keys[index.row()];
-            case amountColumn: return MoneyText::euroFormatted(t.amount());
+            case counterpartyColumn: return displayPrefix(m_keys[index.row()], cellCharacters);
+            case amountColumn: return MoneyText::formatted(t.amount(), t.currency());
             }
             break;
         case Qt::ToolTipRole:
             if (index.column() == counterpartyColumn)
-                return t.description();
+                return displayPrefix(t.description(), tooltipCharacters);
             break;
         case Qt::ForegroundRole:
             if (index.column() == amountColumn)
@@ -201,6 +203,9 @@ MacCategoryDetailSheet::MacCategoryDetailSheet(TransactionStore &store, Transact
     header->addStretch(1);
     header->addLayout(figures);
     layout->addLayout(header);
+    m_currencyNote = new OtherCurrencyNote(this);
+    m_currencyNote->setContentsMargins(16, 0, 16, 12);
+    layout->addWidget(m_currencyNote);
     layout->addWidget(ViewText::divider(this));
 
     m_table->setObjectName(QStringLiteral("detailTable"));
@@ -274,9 +279,22 @@ const QList<Transaction> &MacCategoryDetailSheet::transactions() const
 Decimal MacCategoryDetailSheet::total() const
 {
     Decimal sum;
-    for (const Transaction &t : m_model->rows())
-        sum += t.amount().abs();
+    for (const Transaction &t : m_model->rows()) {
+        if (TransactionStore::isInCurrency(t, m_countedCurrency))
+            sum += t.amount().abs();
+    }
     return sum;
+}
+
+void MacCategoryDetailSheet::setCountedCurrency(const QString &currencyCode)
+{
+    m_countedCurrency = currencyCode;
+    updateHeader();
+}
+
+QString MacCategoryDetailSheet::currencyNoteText() const
+{
+    return m_currencyNote->text();
 }
 
 QString MacCategoryDetailSheet::totalText() const
@@ -374,7 +392,13 @@ void MacCategoryDetailSheet::showContextMenu(const QPoint &position)
 void MacCategoryDetailSheet::updateHeader()
 {
     m_monthLabel->setText(IcuFormat::date(m_month, u"MMMMy", L10n::activeLocale()));
-    m_total->setText(MoneyText::euroFormatted(total()));
+    m_total->setText(MoneyText::formatted(total(), m_countedCurrency));
+    const QList<Transaction> &rows = m_model->rows();
+    m_currencyNote->setLeftOut(std::count_if(rows.cbegin(), rows.cend(),
+                                             [this](const Transaction &t) {
+                                                 return !TransactionStore::isInCurrency(t, m_countedCurrency);
+                                             }),
+                               m_countedCurrency);
     m_count->setText(L10n::mac_category_detail_count(m_model->rowCount()));
 }
 

@@ -22,6 +22,7 @@ class QPushButton;
 class QTableView;
 class TransactionStore;
 class CategoryDetailModel;
+class OtherCurrencyNote;
 
 // The sheet of one category's spending in the window's scope: its total and count, the
 // lines in a sortable table with multiple selection, and a button (and a context menu)
@@ -48,8 +49,13 @@ public:
     void reload();
 
     const QList<Transaction> &transactions() const;
-    // The magnitudes of the listed amounts added up.
+    // The magnitudes of the listed amounts in the counted currency added up; the others
+    // are listed in their own currency and left out, which a note under the total says.
     Decimal total() const;
+    // EUR until told otherwise: the currency of the scope's entity.
+    void setCountedCurrency(const QString &currencyCode);
+    // The note's text while it shows; empty otherwise.
+    QString currencyNoteText() const;
     QString totalText() const;
     QString countText() const;
     QString monthText() const;
@@ -85,6 +91,8 @@ private:
     QLabel *m_monthLabel;
     QPushButton *m_bulk;
     QLabel *m_selected;
+    OtherCurrencyNote *m_currencyNote = nullptr;
+    QString m_countedCurrency = QStringLiteral("EUR");
     QPointer<MacCategoryPicker> m_picker;
     QSet<QUuid> m_pickFor;
 };

@@ -1,10 +1,12 @@
 #include "sheets/MacImportSheet.h"
 
 #include "core/Clock.h"
+#include "core/CurrencyCode.h"
 #include "core/DisplaySafeText.h"
 #include "core/LatestRun.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
 #include "scope/MacScope.h"
@@ -171,6 +173,14 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_warnings->setStyleSheet(QStringLiteral("color: rgb(201, 110, 0);"));
     m_warnings->hide();
     previewLayout->addWidget(m_warnings);
+    m_currencyLines = new QLabel(m_previewPane);
+    m_currencyLines->setObjectName(QStringLiteral("importCurrency"));
+    m_currencyLines->setTextFormat(Qt::PlainText);
+    m_currencyLines->setWordWrap(true);
+    m_currencyLines->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_currencyLines->setStyleSheet(QStringLiteral("color: rgb(201, 110, 0);"));
+    m_currencyLines->hide();
+    previewLayout->addWidget(m_currencyLines);
     m_list = new QTreeWidget(m_previewPane);
     m_list->setObjectName(QStringLiteral("importPreviewList"));
     m_list->setColumnCount(3);
@@ -357,7 +367,6 @@ void MacImportSheet::showPreview(bool mapping)
         m_noAccountNote->setVisible(accounts.isEmpty());
     }
     m_list->clear();
-    const QLocale money(QStringLiteral("nl_BE"));
     QFont digits = m_list->font();
     digits.setStyleHint(QFont::Monospace);
     QList<QTreeWidgetItem *> items;
@@ -366,15 +375,52 @@ void MacImportSheet::showPreview(bool mapping)
         auto *item = new QTreeWidgetItem;
         item->setText(0, macShortDate(row.date()));
         item->setForeground(0, palette().brush(QPalette::PlaceholderText));
-        item->setText(1, displaySafe(row.merchantKey()));
-        item->setText(2, IcuFormat::currency(row.amount(), u"EUR", money));
+        item->setText(1, displayPrefix(row.merchantKey(), cellCharacters));
+        item->setText(2, MoneyText::formatted(row.amount(), row.currency()));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(2, row.amount().isNegative() ? AppTheme::expense() : AppTheme::income());
         item->setData(0, Qt::UserRole, row.id());
         items.append(item);
     }
     m_list->addTopLevelItems(items);
+    showCurrencyLines();
     setPhase(Phase::preview);
+}
+
+void MacImportSheet::showCurrencyLines()
+{
+    m_currencyLines->setText(currencyText());
+    m_currencyLines->setVisible(!m_currencyLines->text().isEmpty());
+}
+
+QString MacImportSheet::currencyText()
+{
+    if (!m_preview)
+        return {};
+    // The currency the rows' entity keeps its money in, and the one most rows are in.
+    const QString target = m_store.currencyCode(m_store.entityId(m_targetAccountId));
+    QHash<QString, qsizetype> byCurrency;
+    qsizetype other = 0;
+    for (const Transaction &row : m_preview->result.transactions) {
+        if (!TransactionStore::isInCurrency(row, target))
+            ++other;
+        ++byCurrency[normalizedCurrencyCode(row.currency())];
+    }
+    if (other == 0)
+        return {};
+    QString statement;
+    qsizetype most = 0;
+    for (auto it = byCurrency.cbegin(); it != byCurrency.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < statement)) {
+            statement = it.key();
+            most = it.value();
+        }
+    }
+    QStringList lines;
+    if (statement != target)
+        lines.append(L10n::mac_import_currency_differs(statement, target));
+    lines.append(L10n::mac_import_other_currency(other, target));
+    return lines.join(u'\n');
 }
 
 void MacImportSheet::setTarget(const std::optional<QUuid> &accountId)
@@ -382,8 +428,10 @@ void MacImportSheet::setTarget(const std::optional<QUuid> &accountId)
     if (m_targetAccountId == accountId)
         return;
     m_targetAccountId = accountId;
-    if (m_phase == Phase::preview)
+    if (m_phase == Phase::preview) {
+        showCurrencyLines();
         recount();
+    }
 }
 
 void MacImportSheet::recount()

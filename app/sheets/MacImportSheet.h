@@ -100,6 +100,9 @@ public:
     // The near duplicates' line, hidden without any.
     QLabel *nearDuplicates() const { return m_nearDuplicates; }
     QLabel *warnings() const { return m_warnings; }
+    // How many rows are in another currency than the target's entity, and whether the
+    // statement itself is; hidden when every row is in its currency.
+    QLabel *currencyLines() const { return m_currencyLines; }
     // Says where the rows go while there is no account to choose.
     QLabel *noAccountNote() const { return m_noAccountNote; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -135,6 +138,8 @@ private:
     void fail(const QString &message);
     void setPhase(Phase phase);
     void refreshFooter();
+    void showCurrencyLines();
+    QString currencyText();
     QString failureText() const;
     QWidget *resultPanel(const QString &symbol, const QString &title, QLabel **message);
 
@@ -162,6 +167,7 @@ private:
     QLabel *m_summary;
     QLabel *m_nearDuplicates;
     QLabel *m_warnings;  // the reader's warnings, hidden without any
+    QLabel *m_currencyLines = nullptr;
     QLabel *m_noAccountNote;
     QTreeWidget *m_list;
     QWidget *m_donePanel;

@@ -1,5 +1,7 @@
 #include "core/DisplaySafeText.h"
 
+#include "core/UnicodeText.h"
+
 namespace {
 
 enum class Treatment { keep, drop, space, replace };
@@ -50,4 +52,11 @@ QString displaySafe(const QString &text)
         }
     }
     return out;
+}
+
+QString displayPrefix(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return displaySafe(text);
+    return displaySafe(prefixAtCharacterBoundary(text, limit).toString()) + QChar(0x2026);
 }

@@ -10,3 +10,14 @@
 // otherwise unchanged (the text itself is shared when nothing needs to change). The
 // stored text stays as read; use this only where it is drawn. Any thread.
 QString displaySafe(const QString &text);
+
+// What the window draws of an outside text at most, in UTF-16 units: a table cell or a
+// list line (one elided line), a tooltip, a paragraph of the inspector. A stored text of
+// any length is then laid out in a bounded time.
+constexpr qsizetype cellCharacters = 300;
+constexpr qsizetype tooltipCharacters = 1000;
+constexpr qsizetype paragraphCharacters = 600;
+
+// displaySafe() of the start of `text` of at most `limit` units, cut at a character
+// boundary and closed with "…" when cut; only that start is read.
+QString displayPrefix(const QString &text, qsizetype limit);

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 #include <unicode/ustring.h>
 
 namespace {
@@ -82,4 +84,25 @@ QStringList letterAndDigitRuns(QStringView text)
     if (!current.isEmpty())
         runs.append(current);
     return runs;
+}
+
+QStringView prefixAtCharacterBoundary(QStringView text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    if (limit <= 0)
+        return text.first(0);
+    // Boundaries depend on a few characters around them only: a window past the limit
+    // tells them, without looking at the rest of a long text.
+    constexpr qsizetype lookAhead = 64;
+    const QStringView window = text.first(std::min(text.size(), limit + lookAhead));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(limit);
+    qsizetype end = finder.isAtBoundary() ? limit : finder.toPreviousBoundary();
+    if (end <= 0) {
+        end = limit;
+        if (text[end - 1].isHighSurrogate())
+            --end;
+    }
+    return text.first(end);
 }

@@ -21,3 +21,8 @@ QStringList letterAndDigitRuns(QStringView text);
 
 // User-perceived characters (grapheme clusters); one per code unit for ASCII text.
 qsizetype characterCount(QStringView text);
+
+// The longest start of `text` of at most `limit` UTF-16 units that ends at a character
+// (grapheme cluster) boundary, looking at no more of the text than a few characters past
+// the limit; a single cluster longer than the limit is cut between code points.
+QStringView prefixAtCharacterBoundary(QStringView text, qsizetype limit);

@@ -281,7 +281,7 @@ QByteArray PDFReportRenderer::render(const QList<Transaction> &transactions, con
                     categoryName = *name;
                 }
                 draw.text(categoryName, 340, cursor, fonts.cell, colours.primary);
-                draw.text(MoneyText::euroFormatted(row.amount()), 475, cursor, fonts.cell,
+                draw.text(MoneyText::formatted(row.amount(), row.currency()), 475, cursor, fonts.cell,
                           row.amount().isNegative() ? colours.negative : colours.positive);
                 cursor += 18;
             }

@@ -7,6 +7,7 @@
 #include "import/ReaderText.h"
 #include "import/StatementAmount.h"
 #include "import/StatementDays.h"
+#include "import/StatementRowChecks.h"
 #include "localization/L10n.h"
 #include "model/UserCharacters.h"
 #include "platform/LanguageModel.h"
@@ -257,6 +258,7 @@ struct AdaptiveCSVParser::LineReader
     QHash<QString, std::optional<CSVDate>> dates;
     // One import, one moment: asking the clock per row costs a system call each.
     const QDateTime importedAt = Clock::now();
+    StatementRowChecks checks{importedAt};
     QList<ImportWarning> &warnings;
 
     LineReader(const ColumnMapping &mapping, const QStringList &headers, QList<ImportWarning> &warnings)
@@ -403,9 +405,14 @@ struct AdaptiveCSVParser::LineReader
             warnings.append(ImportWarning{number, L10n::format(u"import_warning_day_past_month_end",
                                                                {number, elidedForMessage(trimmedWhitespace(*dateCell))})});
         }
-        Transaction transaction(QUuid::createUuid(), (*known)->date, description, *value, currencyCode,
-                                counterpartyText, communicationText, std::nullopt, std::nullopt, std::nullopt, false,
-                                BankSource::unknown, importedAt);
+        OptionalText counterpartyStored = counterpartyText;
+        OptionalText communicationStored = communicationText;
+        checks.checkTexts(description, counterpartyStored, communicationStored, *value, (*known)->date, number,
+                          warnings);
+        checks.checkDate((*known)->date, number, warnings);
+        Transaction transaction(QUuid::createUuid(), (*known)->date, std::move(description), *value, currencyCode,
+                                std::move(counterpartyStored), std::move(communicationStored), std::nullopt,
+                                std::nullopt, std::nullopt, false, BankSource::unknown, importedAt);
         transaction.setCounterpartyAccountNumber(std::move(account));
         return transaction;
     }

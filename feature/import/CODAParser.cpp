@@ -4,6 +4,7 @@
 #include "core/UuidGenerator.h"
 #include "import/ImportKeywords.h"
 #include "import/ReaderText.h"
+#include "import/StatementRowChecks.h"
 #include "import/SharedTexts.h"
 #include "import/StatementBank.h"
 #include "import/StatementDays.h"
@@ -431,7 +432,7 @@ CODAStatement CODAParser::parseStatement(const QByteArray &data) const
 }
 
 CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarning> &warnings,
-                                        const std::function<void(CODATransaction &&)> &takeMovement) const
+                                        const std::function<void(CODATransaction &&, qint64)> &takeMovement) const
 {
     StatementLines lines(data, encodingOf(data));
     QStringView line;
@@ -599,7 +600,7 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         CODATransaction movement = buildMovement(m, fields, total, kept, now);
         movement.bank = bank;
         if (takeMovement)
-            takeMovement(std::move(movement));
+            takeMovement(std::move(movement), m.line);
         else
             statement.transactions.append(std::move(movement));
         if (m.statement >= 0 && size_t(m.statement) < sums.size())
@@ -704,8 +705,9 @@ ImportResult CODAParser::read(const QByteArray &data) const
     SharedTexts names;  // counterparty names and accounts come back row after row
     // Each movement becomes its transaction at once, sharing its texts: no list of
     // movements is held beside the transactions.
-    const CODAStatement statement = readStatement(data, result.warnings, [&](CODATransaction &&movement) {
-        std::optional<QString> counterparty;
+    StatementRowChecks checks(now);
+    const CODAStatement statement = readStatement(data, result.warnings, [&](CODATransaction &&movement, qint64 line) {
+        OptionalText counterparty;
         if (movement.counterpartyName)
             counterparty = names.shared(storableText(*movement.counterpartyName));
         if (movement.counterpartyAccount)
@@ -713,9 +715,13 @@ ImportResult CODAParser::read(const QByteArray &data) const
         QString description = movement.counterpartyName ? *counterparty
             : !movement.communication.isEmpty()         ? storableText(movement.communication)
                                                          : fallback;
+        OptionalText communication = nonBlank(withoutControlCharacters(std::move(movement.communication)));
+        checks.checkTexts(description, counterparty, communication, movement.amount, movement.date, line,
+                          result.warnings);
+        checks.checkDate(movement.date, line, result.warnings);
         Transaction transaction(uuids.next(), movement.date, std::move(description), movement.amount, currency,
-                                std::move(counterparty), nonBlank(std::move(movement.communication)), std::nullopt,
-                                std::nullopt, std::nullopt, false, movement.bank, now);
+                                std::move(counterparty), std::move(communication), std::nullopt, std::nullopt,
+                                std::nullopt, false, movement.bank, now);
         transaction.setCounterpartyAccountNumber(std::move(movement.counterpartyAccount));
         transactions.append(std::move(transaction));
     });

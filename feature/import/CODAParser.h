@@ -32,8 +32,8 @@ public:
     CODAStatement parseStatement(const QByteArray &data) const;
 
 private:
-    // Each movement goes to `take` as it is made when one is given, else into the
-    // statement's list.
+    // Each movement goes to `take` as it is made when one is given, with the line of its
+    // 2.1 record, else into the statement's list.
     CODAStatement readStatement(const QByteArray &data, QList<ImportWarning> &warnings,
-                                const std::function<void(CODATransaction &&)> &take = {}) const;
+                                const std::function<void(CODATransaction &&, qint64)> &take = {}) const;
 };

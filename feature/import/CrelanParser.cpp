@@ -6,6 +6,7 @@
 #include "import/DatePatternReader.h"
 #include "import/DelimiterDetector.h"
 #include "import/ReaderText.h"
+#include "import/StatementRowChecks.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 
@@ -118,6 +119,7 @@ BankCSVParser::Rows CrelanParser::parseRows(const QByteArray &data) const
 
     const QString euro = QStringLiteral("EUR");
     const QDateTime importedAt = Clock::now();
+    StatementRowChecks checks(importedAt);
     const QList<qint64> numbers = DelimiterDetector::lineNumbers(*text, lines);
     // Each distinct date cell read once; true where it names a day its month lacks.
     QHash<QString, std::optional<std::pair<QDateTime, bool>>> dates;
@@ -193,9 +195,14 @@ BankCSVParser::Rows CrelanParser::parseRows(const QByteArray &data) const
             rows.warnings.append(ImportWarning{
                 number, L10n::format(u"import_warning_day_past_month_end", {number, elidedForMessage(dateText)})});
         }
-        Transaction transaction(QUuid::createUuid(), (*known)->first, description, *amount, currency, counterparty,
-                                communication, std::nullopt, std::nullopt, std::nullopt, false, m_bankSource,
-                                importedAt);
+        OptionalText counterpartyStored = counterparty;
+        OptionalText communicationStored = communication;
+        checks.checkTexts(description, counterpartyStored, communicationStored, *amount, (*known)->first, number,
+                          rows.warnings);
+        checks.checkDate((*known)->first, number, rows.warnings);
+        Transaction transaction(QUuid::createUuid(), (*known)->first, std::move(description), *amount, currency,
+                                std::move(counterpartyStored), std::move(communicationStored), std::nullopt,
+                                std::nullopt, std::nullopt, false, m_bankSource, importedAt);
         transaction.setCounterpartyAccountNumber(counterpartyAccount);
         rows.transactions.append(std::move(transaction));
     }

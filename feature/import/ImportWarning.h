@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Something a reader left out of a statement, or found inconsistent, without refusing
@@ -11,3 +12,7 @@ struct ImportWarning
 
     bool operator==(const ImportWarning &) const = default;
 };
+
+// The first `shown` warnings' texts, one a line, then a line that says how many more.
+// Empty for none.
+QString warningLines(const QList<ImportWarning> &warnings, qsizetype shown = 3);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
+#include "import/StatementRowChecks.h"
 #include "import/SharedTexts.h"
 #include "import/StatementBank.h"
 #include "import/StatementDays.h"
@@ -365,11 +366,11 @@ namespace {
 class MT940Reading
 {
 public:
-    MT940Reading(ImportResult &result, qsizetype expectedEntries) : m_result(result)
+    MT940Reading(ImportResult &result, qsizetype expectedEntries)
+        : m_result(result), m_now(Clock::now()), m_checks(m_now)
     {
         m_transactions.reserve(expectedEntries);
         m_fallbackDescription = L10n::string(u"import_mt940_fallback_description");
-        m_now = Clock::now();
     }
 
     void line(QStringView line, qint64 number);
@@ -392,6 +393,7 @@ private:
     SharedTexts m_names;  // counterparty names and accounts come back row after row
     QString m_fallbackDescription;
     QDateTime m_now;
+    StatementRowChecks m_checks;
     QList<Transaction> m_transactions;  // reserved once: growing would move every row
     // The currency and bank of the block's tags as they stand, for the next row.
     QString m_rowCurrency;
@@ -584,8 +586,12 @@ Transaction MT940Reading::transactionOf(MT940Entry &&entry)
     OptionalText communication;
     if (entry.communication)
         communication = communicationText(description, *entry.communication);
+    OptionalText storedCounterparty = std::move(counterparty);
+    m_checks.checkTexts(description, storedCounterparty, communication, entry.amount, entry.valueDate, m_entryLine,
+                        m_blockWarnings);
+    m_checks.checkDate(entry.valueDate, m_entryLine, m_blockWarnings);
     Transaction transaction(m_uuids.next(), entry.valueDate, std::move(description), entry.amount, m_rowCurrency,
-                            std::move(counterparty), std::move(communication), std::nullopt, std::nullopt,
+                            std::move(storedCounterparty), std::move(communication), std::nullopt, std::nullopt,
                             std::nullopt, false, m_rowBank, m_now);
     transaction.setCounterpartyAccountNumber(std::move(counterpartyAccount));
     return transaction;

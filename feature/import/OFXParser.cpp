@@ -5,6 +5,7 @@
 #include "import/ReaderText.h"
 #include "import/SharedTexts.h"
 #include "import/StatementAmount.h"
+#include "import/StatementRowChecks.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 
@@ -65,15 +66,56 @@ QList<Transaction> OFXParser::parse(const QByteArray &data) const
     return read(data).transactions;
 }
 
+// The value of a statement-level element ("<CURDEF>USD") at `at`, the tag `tag` long:
+// up to the next "<" or line break, trimmed.
+static QByteArrayView tagValueAt(QByteArrayView bytes, qsizetype at, qsizetype tagLength)
+{
+    qsizetype start = at + tagLength;
+    qsizetype end = start;
+    while (end < bytes.size() && bytes[end] != '<' && bytes[end] != '\n' && bytes[end] != '\r')
+        ++end;
+    while (start < end && (bytes[start] == ' ' || bytes[start] == '\t'))
+        ++start;
+    while (end > start && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t'))
+        --end;
+    return bytes.sliced(start, end - start);
+}
+
+std::optional<QString> OFXParser::currencyCode(QStringView text)
+{
+    if (text.size() != 3)
+        return std::nullopt;
+    QString code;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            code += QChar(u - u'a' + u'A');
+        else if (u >= u'A' && u <= u'Z')
+            code += c;
+        else
+            return std::nullopt;
+    }
+    return code;
+}
+
 // Each "<STMTTRN>" up to the nearest "</STMTTRN>" after it, in text order, found by
 // walking the tags of the bytes once; only the blocks are decoded. A block or a
-// transaction list left open means the file was cut short.
+// transaction list left open means the file was cut short. The walk also follows the
+// statement a block sits in (bank, credit card or investment) and that statement's
+// CURDEF.
 ImportResult OFXParser::read(const QByteArray &data) const
 {
     static constexpr QByteArrayView open = "<STMTTRN>";
     static constexpr QByteArrayView close = "</STMTTRN>";
     static constexpr QByteArrayView listOpen = "<BANKTRANLIST>";
     static constexpr QByteArrayView listClose = "</BANKTRANLIST>";
+    static constexpr QByteArrayView bankOpen = "<STMTRS>";
+    static constexpr QByteArrayView cardOpen = "<CCSTMTRS>";
+    static constexpr QByteArrayView investmentOpen = "<INVSTMTRS>";
+    static constexpr QByteArrayView statementCloses[] = {"</STMTRS>", "</CCSTMTRS>", "</INVSTMTRS>"};
+    // Aggregates found only in investment statements.
+    static constexpr QByteArrayView investmentParts[] = {"<INVBANKTRAN>", "<INVTRANLIST>"};
+    static constexpr QByteArrayView defaultCurrency = "<CURDEF>";
     const TextEncoding encoding = encodingOf(data);
     const QByteArrayView bytes(data);
     const QDateTime importedAt = Clock::now();
@@ -89,10 +131,18 @@ ImportResult OFXParser::read(const QByteArray &data) const
     QString block;
     UuidGenerator uuids;
     SharedTexts names;  // a statement names the same counterparties again and again
+    StatementRowChecks checks(importedAt);
+    enum class Statement { none, bank, investment };
+    Statement statement = Statement::none;
+    bool bankOrCardStatement = false;
+    bool investmentStatement = false;
+    // The statement's CURDEF; one text for all its rows.
+    QString statementCurrency = QStringLiteral("EUR");
+    const QString euro = statementCurrency;
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
-        // Most tags are none of the four: their second byte tells.
+        // Most tags are none of those looked for: their second byte tells.
         const char second = at + 1 < bytes.size() ? asciiUpper(bytes[at + 1]) : '\0';
-        if (second != 'S' && second != '/' && second != 'B')
+        if (second != 'S' && second != '/' && second != 'B' && second != 'C' && second != 'I')
             continue;
         if (blockStart < 0 && matchesAt(bytes, at, open)) {
             line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
@@ -100,15 +150,27 @@ ImportResult OFXParser::read(const QByteArray &data) const
             blockStart = at + open.size();
             blockLine = line;
         } else if (blockStart >= 0 && matchesAt(bytes, at, close)) {
+            const qsizetype blockEnd = at;
+            const qsizetype start = std::exchange(blockStart, -1);
+            at += close.size() - 1;
+            if (statement == Statement::investment) {
+                result.warnings.append(ImportWarning{
+                    blockLine, L10n::format(u"import_warning_line_skipped",
+                                            {blockLine, L10n::string(u"import_warning_detail_investment")})});
+                continue;
+            }
             block.resize(0);
-            appendDecodedText(block, bytes.sliced(blockStart, at - blockStart), encoding);
+            appendDecodedText(block, bytes.sliced(start, blockEnd - start), encoding);
             QString skipped;
             std::optional<QString> pastMonthEnd;
+            const qsizetype warningsBefore = result.warnings.size();
             if (std::optional<Transaction> transaction =
-                    parseTransaction(block, importedAt, uuids, names, skipped, pastMonthEnd)) {
+                    parseTransaction(block, importedAt, uuids, names, statementCurrency, checks, blockLine,
+                                     result.warnings, skipped, pastMonthEnd)) {
                 if (pastMonthEnd) {
-                    result.warnings.append(ImportWarning{
-                        blockLine, L10n::format(u"import_warning_day_past_month_end", {blockLine, *pastMonthEnd})});
+                    result.warnings.insert(warningsBefore,
+                                           ImportWarning{blockLine, L10n::format(u"import_warning_day_past_month_end",
+                                                                                 {blockLine, *pastMonthEnd})});
                 }
                 const Categorization answer = categorizer.categorize(*transaction);
                 transaction->setCategory(answer.category);
@@ -119,18 +181,40 @@ ImportResult OFXParser::read(const QByteArray &data) const
                 result.warnings.append(
                     ImportWarning{blockLine, L10n::format(u"import_warning_line_skipped", {blockLine, skipped})});
             }
-            blockStart = -1;
-            at += close.size() - 1;
+        } else if (blockStart >= 0) {
+            continue;
         } else if (matchesAt(bytes, at, listOpen)) {
             ++openLists;
         } else if (matchesAt(bytes, at, listClose)) {
             openLists = std::max<qsizetype>(0, openLists - 1);
+        } else if (matchesAt(bytes, at, bankOpen) || matchesAt(bytes, at, cardOpen)) {
+            statement = Statement::bank;
+            bankOrCardStatement = true;
+            statementCurrency = euro;
+        } else if (matchesAt(bytes, at, investmentOpen)) {
+            statement = Statement::investment;
+            investmentStatement = true;
+        } else if (matchesAt(bytes, at, defaultCurrency)) {
+            const QByteArrayView value = tagValueAt(bytes, at, defaultCurrency.size());
+            if (std::optional<QString> code = currencyCode(QString::fromLatin1(value)); code && statement == Statement::bank)
+                statementCurrency = *code == euro ? euro : *code;
+        } else if (std::any_of(std::begin(statementCloses), std::end(statementCloses),
+                               [&](QByteArrayView tag) { return matchesAt(bytes, at, tag); })) {
+            statement = Statement::none;
+            statementCurrency = euro;
+        } else if (std::any_of(std::begin(investmentParts), std::end(investmentParts),
+                               [&](QByteArrayView tag) { return matchesAt(bytes, at, tag); })) {
+            investmentStatement = true;
         }
     }
+    // Holdings, trades and their cash are no bank statement: nothing of such a file is
+    // imported, rather than its cash lines as if they were a bank account's.
+    if (investmentStatement && !bankOrCardStatement)
+        throw OFXParserError::investmentStatement();
     if (blockStart >= 0 || openLists > 0)
         throw OFXParserError::cutShort();
     if (found.empty())
-        throw OFXParserError::noTransactionsFound();
+        throw OFXParserError::noTransactionsFound(result.warnings);
     QList<Transaction> transactions;
     transactions.reserve(qsizetype(found.size()));
     for (Transaction &transaction : found)
@@ -143,11 +227,7 @@ ImportResult OFXParser::read(const QByteArray &data) const
 namespace {
 
 // The elements read from a transaction block, in the order of their slots.
-enum Element { posted, amount, name, memo, payee, checkNumber, type, elementCount };
-
-} // namespace
-
-namespace {
+enum Element { posted, amount, name, memo, payee, checkNumber, type, currencySymbol, elementCount };
 
 // An element's value: a view of the block where it needs no decoding, else its own text.
 struct ElementValue
@@ -155,6 +235,7 @@ struct ElementValue
     bool present = false;
     QStringView plain;
     std::optional<QString> decoded;
+    qsizetype position = -1;  // of its tag in the block
 
     QStringView view() const { return decoded ? QStringView(*decoded) : plain; }
     QString text() const { return decoded ? *decoded : plain.toString(); }
@@ -164,8 +245,34 @@ struct ElementValue
 
 static std::array<ElementValue, elementCount> elementValues(QStringView block);
 
+// The transaction's own currency: the CURSYM of a CURRENCY aggregate, in which OFX writes
+// the amounts of a transaction in another currency than the statement's. ORIGCURRENCY
+// only tells where an amount already in the statement's currency came from.
+static std::optional<QString> ownCurrency(QStringView block, const ElementValue &symbol)
+{
+    if (!symbol.present)
+        return std::nullopt;
+    const QStringView before = block.first(symbol.position);
+    const qsizetype aggregate = before.lastIndexOf(u"CURRENCY>", -1, Qt::CaseInsensitive);
+    if (aggregate < 1 || before[aggregate - 1] != u'<')
+        return std::nullopt;
+    return OFXParser::currencyCode(symbol.view());
+}
+
+// A text of the block as stored: control characters out, blanks joined. None when
+// nothing visible is left, so that the next element describes the row.
+static std::optional<QString> visibleText(const QString &text)
+{
+    QString cleaned = storableText(text);
+    if (!StatementRowChecks::hasVisibleText(cleaned))
+        return std::nullopt;
+    return cleaned;
+}
+
 std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const QDateTime &importedAt,
-                                                       UuidGenerator &uuids, SharedTexts &names, QString &skipped,
+                                                       UuidGenerator &uuids, SharedTexts &names,
+                                                       const QString &statementCurrency, StatementRowChecks &checks,
+                                                       qint64 line, QList<ImportWarning> &warnings, QString &skipped,
                                                        std::optional<QString> &pastMonthEnd)
 {
     pastMonthEnd.reset();
@@ -184,23 +291,40 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
         return std::nullopt;
     }
 
-    const std::optional<QString> nameValue =
-        values[name].present ? std::optional<QString>(names.shared(values[name].text())) : std::nullopt;
+    // Most often the name is clean already, and one text serves as read, cleaned and
+    // shared between the rows that name it.
+    std::optional<QString> nameValue;
+    OptionalText counterparty;
+    if (values[name].present) {
+        const QString raw = names.shared(values[name].text());
+        if (std::optional<QString> cleaned = visibleText(raw)) {
+            counterparty = *cleaned == raw ? raw : *cleaned;
+            nameValue = raw;
+        }
+    }
     const ElementValue &memoValue = values[memo];
+    const std::optional<QString> memoText = memoValue.present ? visibleText(memoValue.text()) : std::nullopt;
+    std::optional<QString> payeeText = values[payee].present ? visibleText(values[payee].text()) : std::nullopt;
+    // The description as written and as stored.
+    QString written;
     QString description;
-    if (nameValue)
-        description = *nameValue;
-    else if (values[payee].present)
-        description = values[payee].text();
-    else if (memoValue.present)
-        description = memoValue.text();
-    else if (values[type].present)
-        description = typeLabel(values[type].text());
-    else
-        description = QStringLiteral("Transaction");
+    if (nameValue) {
+        written = *nameValue;
+        description = *counterparty;
+    } else if (payeeText) {
+        written = values[payee].text();
+        description = std::move(*payeeText);
+    } else if (memoText) {
+        written = memoValue.text();
+        description = *memoText;
+    } else if (values[type].present) {
+        written = typeLabel(values[type].text());
+        description = cleanText(written);
+    }
 
+    // A memo already used as the description is not repeated.
     QString communicationText;
-    if (memoValue.present && memoValue.view() != description)
+    if (memoText && memoValue.view() != written)
         communicationText = memoValue.text();
     if (values[checkNumber].present) {
         if (!communicationText.isEmpty())
@@ -208,16 +332,16 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
         communicationText += QStringLiteral("Check #");
         communicationText += values[checkNumber].view();
     }
-    std::optional<QString> communication;
+    OptionalText communication;
     if (!communicationText.isEmpty())
         communication = withoutControlCharacters(std::move(communicationText));
-    std::optional<QString> counterparty;
-    if (nameValue)
-        counterparty = cleanText(*nameValue);
-    // Most often the description is the name: its cleaned text is the counterparty's.
-    QString cleanedDescription = counterparty && description == *nameValue ? *counterparty : cleanText(description);
+    checks.checkTexts(description, counterparty, communication, *value, *date, line, warnings);
+    checks.checkDate(*date, line, warnings);
 
-    return Transaction(uuids.next(), *date, std::move(cleanedDescription), *value, QStringLiteral("EUR"),
+    QString currency = statementCurrency;
+    if (std::optional<QString> own = ownCurrency(block, values[currencySymbol]); own && *own != currency)
+        currency = std::move(*own);
+    return Transaction(uuids.next(), *date, std::move(description), *value, std::move(currency),
                        std::move(counterparty), std::move(communication), std::nullopt, std::nullopt, std::nullopt,
                        false, BankSource::unknown, importedAt);
 }
@@ -300,7 +424,7 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
     static constexpr QLatin1StringView names[elementCount] = {
         QLatin1StringView("DTPOSTED"), QLatin1StringView("TRNAMT"), QLatin1StringView("NAME"),
         QLatin1StringView("MEMO"), QLatin1StringView("PAYEE"), QLatin1StringView("CHECKNUM"),
-        QLatin1StringView("TRNTYPE")};
+        QLatin1StringView("TRNTYPE"), QLatin1StringView("CURSYM")};
     static constexpr QStringView cdataOpen = u"<![CDATA[";
     static constexpr QStringView cdataClose = u"]]>";
     struct Found
@@ -309,6 +433,8 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
         bool literal = false;
         std::optional<QStringView> enclosed;  // the value of "<NAME>value</NAME>"
         bool enclosedDone = false;
+        qsizetype rawAt = -1;
+        qsizetype enclosedAt = -1;
     };
     std::array<Found, elementCount> found;
     for (qsizetype at = nextIndexOf(block, u'<', 0); at >= 0; at = nextIndexOf(block, u'<', at + 1)) {
@@ -334,13 +460,16 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
                 if (contentEnd > contentStart) {
                     f.raw = block.sliced(contentStart, contentEnd - contentStart);
                     f.literal = true;
+                    f.rawAt = at;
                 }
             } else {
                 qsizetype end = start;
                 while (end < block.size() && block[end] != u'<' && block[end] != u'\n')
                     ++end;
-                if (end > start)
+                if (end > start) {
                     f.raw = block.sliced(start, end - start);
+                    f.rawAt = at;
+                }
             }
         }
         if (!f.enclosed && !f.enclosedDone) {
@@ -351,6 +480,7 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
                        && equalsNoCase(block.sliced(end + 2, tag.size()), names[element])
                        && block[end + 2 + tag.size()] == u'>') {
                 f.enclosed = block.sliced(start, end - start);
+                f.enclosedAt = at;
             }
         }
     }
@@ -361,6 +491,7 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
         if (!raw)
             continue;
         ElementValue &value = values[size_t(k)];
+        value.position = f.raw ? f.rawAt : f.enclosedAt;
         if ((f.raw && f.literal) || nextIndexOf(*raw, u'&', 0) < 0) {
             value.plain = trimmedViewWhitespaceAndNewlines(*raw);
             value.present = !value.plain.isEmpty();
@@ -532,7 +663,7 @@ static bool isCleanText(QStringView text)
         return false;
     bool previousSpace = false;
     for (QChar c : text) {
-        if (c.unicode() < 0x20)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
             return false;
         if (isReaderWhitespace(c)) {
             if (c != u' ' || previousSpace)

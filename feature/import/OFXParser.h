@@ -17,7 +17,12 @@
 // or XML (2.x), by scanning for a few elements; the keyword categoriser runs over the
 // result. The reads throw OFXParserError. A block without a readable date or amount is
 // left out with a warning; a block or transaction list left open refuses the file.
+// A row's currency is its own CURRENCY's CURSYM, else its statement's CURDEF, else EUR;
+// amounts are kept as written. A file whose only statements are investment statements
+// (INVSTMTRS) is refused; beside a bank or card statement, their blocks are left out
+// with a warning. Texts are checked as StatementRowChecks says.
 class SharedTexts;
+class StatementRowChecks;
 class UuidGenerator;
 
 class OFXParser
@@ -34,14 +39,20 @@ public:
     // The transactions of read().
     QList<Transaction> parse(const QByteArray &data) const;
 
+    // An ISO 4217 code as OFX writes it (three ASCII letters, any case), upper-cased;
+    // none for anything else.
+    static std::optional<QString> currencyCode(QStringView text);
+
 private:
     using Categorization = TransactionCategorizer::Categorization;
     // The transaction of one block, or none with the localised reason in `skipped`. Equal
-    // names share one text through `names`.
-    // `pastMonthEnd` gets the date as written when it names a day its month lacks (read as
-    // the month's last day).
+    // names share one text through `names`; warnings about the row it gives (on `line`)
+    // go to `warnings`. `pastMonthEnd` gets the date as written when it names a day its
+    // month lacks (read as the month's last day).
     static std::optional<Transaction> parseTransaction(QStringView block, const QDateTime &importedAt,
-                                                       UuidGenerator &uuids, SharedTexts &names, QString &skipped,
+                                                       UuidGenerator &uuids, SharedTexts &names,
+                                                       const QString &statementCurrency, StatementRowChecks &checks,
+                                                       qint64 line, QList<ImportWarning> &warnings, QString &skipped,
                                                        std::optional<QString> &pastMonthEnd);
     static std::optional<QDateTime> parseDate(QStringView value);
     static std::optional<QDateTime> parseDate(QStringView value, bool &pastMonthEnd);

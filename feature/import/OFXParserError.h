@@ -1,7 +1,9 @@
 #pragma once
 
+#include "import/ImportWarning.h"
 #include "import/ReaderError.h"
 
+#include <QList>
 #include <QString>
 
 class OFXParserError : public ReaderError
@@ -10,14 +12,18 @@ public:
     enum class Kind {
         invalidFormat,   // detail text
         invalidEncoding,
-        noTransactionsFound,
+        noTransactionsFound,  // the warnings of the blocks left out, as text
         cutShort,        // a transaction or its list is not closed
+        investmentStatement,
     };
 
     static OFXParserError invalidFormat(const QString &detail) { return {Kind::invalidFormat, detail}; }
     static OFXParserError invalidEncoding() { return {Kind::invalidEncoding}; }
     static OFXParserError noTransactionsFound() { return {Kind::noTransactionsFound}; }
+    // Says why the blocks were left out: the first few warnings, then how many more.
+    static OFXParserError noTransactionsFound(const QList<ImportWarning> &warnings);
     static OFXParserError cutShort() { return {Kind::cutShort}; }
+    static OFXParserError investmentStatement() { return {Kind::investmentStatement}; }
 
     Kind kind() const { return Kind(m_kind); }
     QString detail() const { return m_text; }

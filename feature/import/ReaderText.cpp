@@ -319,9 +319,16 @@ QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions)
     return sorted;
 }
 
+// C0 but tab, DEL and C1.
 static bool isControlCharacter(char16_t u)
 {
-    return u < 0x20 && u != u'\t';
+    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0);
+}
+
+// The line breaks among them (LF, VT, FF, CR and NEL) stand for a space.
+static bool isBreakControl(char16_t u)
+{
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85;
 }
 
 QString withoutControlCharacters(QString text)
@@ -338,7 +345,7 @@ QString withoutControlCharacters(QString text)
         const char16_t u = p->unicode();
         if (!isControlCharacter(u))
             cleaned += *p;
-        else if (u >= 0x0A && u <= 0x0D)
+        else if (isBreakControl(u))
             cleaned += u' ';
     }
     return cleaned;
@@ -352,7 +359,7 @@ void appendWithoutControlCharacters(QString &out, QStringView text)
         const char16_t u = c.unicode();
         if (!isControlCharacter(u))
             out += c;
-        else if (u >= 0x0A && u <= 0x0D)
+        else if (isBreakControl(u))
             out += u' ';
     }
 }

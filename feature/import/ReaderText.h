@@ -80,8 +80,9 @@ std::optional<QDateTime> localMidnight(int year, int month, int day);
 // it, one of few moments 4 bytes a row, any other 16.
 QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions);
 
-// The text without C0 control characters but tab: line breaks among them become
-// spaces, NUL and the others are dropped. None of them reaches a stored field.
+// The text without control characters (C0 but tab, DEL, C1): line breaks among them
+// (LF, VT, FF, CR, NEL) become spaces, NUL and the others are dropped. None of them
+// reaches a stored field.
 QString withoutControlCharacters(QString text);
 // The same rule, appending the cleaned text to `out`.
 void appendWithoutControlCharacters(QString &out, QStringView text);

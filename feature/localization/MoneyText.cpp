@@ -1,6 +1,9 @@
 #include "localization/MoneyText.h"
 
+#include "core/CurrencyCode.h"
 #include "localization/IcuFormat.h"
+
+#include <algorithm>
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -24,6 +27,22 @@ QString MoneyText::euroFormatted(const Decimal &amount)
 {
     const QString text = IcuFormat::currency(amount, u"EUR", belgianDutch());
     return text.isEmpty() ? QStringLiteral("€\u00a00,00") : text;
+}
+
+QString MoneyText::formatted(const Decimal &amount, QStringView currencyCode)
+{
+    if (currencyCode == u"EUR")
+        return euroFormatted(amount);
+    const QString code = normalizedCurrencyCode(currencyCode);
+    if (code == u"EUR")
+        return euroFormatted(amount);
+    const bool letters = code.size() == 3
+        && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (letters) {
+        if (const QString text = IcuFormat::currency(amount, code, belgianDutch()); !text.isEmpty())
+            return text;
+    }
+    return IcuFormat::number(amount, 2, 2, belgianDutch()) + QChar(0x00a0) + code;
 }
 
 MoneyText::EurosAndCents MoneyText::euroWithCents(const Decimal &amount)

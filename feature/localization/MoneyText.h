@@ -5,9 +5,10 @@
 #include <QLocale>
 #include <QString>
 
-// The one euro text of the program, in the Belgian Dutch form whatever the language of
+// The one money text of the program, in the Belgian Dutch form whatever the language of
 // the texts: "€ 1.234,50", "€ -250,00" (a no-break space after the sign), two decimals
-// rounded half to even. Any thread.
+// rounded half to even; an amount in another currency takes that currency's sign or
+// code in the same form ("US$ 25,00"). Any thread.
 class MoneyText
 {
 public:
@@ -20,6 +21,9 @@ public:
 
     // "€ 0,00" when ICU gives no text.
     static QString euroFormatted(const Decimal &amount);
+    // In the currency of `currencyCode` (trimmed, any case; empty is the euro). A code
+    // ICU does not know stands after the amount: "12,50 XYZ".
+    static QString formatted(const Decimal &amount, QStringView currencyCode);
     // The sign is left to the caller.
     static EurosAndCents euroWithCents(const Decimal &amount);
     // The locale of that format (Belgian Dutch): the separators of an amount offered for

@@ -109,6 +109,8 @@ const QList<MerchantNormalizationService::KnownMerchant> &MerchantNormalizationS
 
 QString MerchantNormalizationService::normalize(const QString &text)
 {
+    if (text.size() > longestInput)
+        return normalize(prefixAtCharacterBoundary(text, longestInput).toString());
     NormalizationCache &cache = NormalizationCache::shared();
     if (std::optional<QString> hit = cache.lookup(text))
         return *hit;

@@ -19,6 +19,11 @@ public:
     // The stored table sorted by pattern length, longest first (stable).
     static const QList<KnownMerchant> &knownMerchants();
 
+    // A name is read from at most this many UTF-16 units of its text (cut at a
+    // character boundary): the readers keep descriptions and counterparties within it,
+    // and an older stored text of any length then costs what a long name costs.
+    static constexpr qsizetype longestInput = 1000;
+
     // Cached normalisation; safe from any thread.
     static QString normalize(const QString &text);
     // The uncached computation behind normalize().

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlDriver>
@@ -15,9 +16,13 @@
 
 #include <atomic>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcContainer, "ModelContainer")
 
 namespace {
 
@@ -86,10 +91,57 @@ ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration)
 ModelContainer::~ModelContainer()
 {
     m_mainContext.reset();
-    if (!m_primaryConnection.isEmpty())
+    if (!m_primaryConnection.isEmpty()) {
+        // Only after a commit of its own: a container that only read leaves the files as
+        // they were (another program's log is that program's to copy back).
+        const bool wrote = m_checkpointer && m_checkpointer->sawCommit();
+        // Every other connection is closed: the checkpointer's copy under way ends before
+        // the last one, which it would otherwise make busy.
+        if (sqlite3 *primary = handleOf(m_primaryConnection))
+            sqlite3_wal_hook(primary, nullptr, nullptr);
+        m_checkpointer.reset();
+        if (wrote)
+            checkpointLog();
         closeConnection(m_primaryConnection);
-    // After every connection it watches.
+    }
     m_checkpointer.reset();
+}
+
+void ModelContainer::checkpointLog()
+{
+    if (m_configuration.isStoredInMemoryOnly || m_readOnlyCause)
+        return;
+    sqlite3 *primary = handleOf(m_primaryConnection);
+    if (!primary)
+        return;
+    // Another program still open on the store keeps SQLite from copying the log back at
+    // the last close; a copy of the folder made then (or read where the log cannot be)
+    // would miss the newest rows. A close waits at most a second for its readers.
+    sqlite3_busy_timeout(primary, closingCheckpointWaitMs);
+    const int result = sqlite3_wal_checkpoint_v2(primary, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        qCWarning(lcContainer) << "checkpoint at close:" << sqlite3_errstr(result);
+}
+
+// Whether the log beside a store file holds frames of its current generation: changes
+// a reader that cannot use the log (a folder it may not write) does not see. The header's
+// salts must be the first frame's (a log reset for reuse has none that match).
+static bool logHoldsFrames(const QString &storeFile)
+{
+    QFile log(storeFile + QStringLiteral("-wal"));
+    if (!log.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = log.read(32 + 24);
+    if (head.size() < 32 + 24)
+        return false;
+    const auto word = [&](qsizetype at) {
+        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16)
+            | (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
+    };
+    const quint32 magic = word(0);
+    if (magic != 0x377f0682 && magic != 0x377f0683)
+        return false;
+    return word(16) == word(32 + 8) && word(20) == word(32 + 12);
 }
 
 StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::create(Schema schema, ModelConfiguration configuration)
@@ -186,8 +238,11 @@ StoreResult<void> ModelContainer::openFile()
     }
     if (failure && m_readOnlyCause) {
         // Its log cannot be shared from a folder that cannot be written to: the file is
-        // read as it stands, which nobody can change either.
+        // read as it stands, which nobody can change either. What the log holds beyond
+        // it cannot be shown, and the window says so.
         m_immutable = true;
+        if (m_readOnlyCause == StoreError::Cause::readOnly && logHoldsFrames(m_storeIdentifier))
+            m_readOnlyCause = StoreError::Cause::readOnlyLog;
         if (auto reopened = reopen(); !reopened)
             return reopened;
         (void)readVersion(failure);

@@ -26,7 +26,11 @@ struct sqlite3;
 // readOnlyCause(). Its main context is created on first use on the calling
 // thread; further contexts open their own connection (see ModelContext). The log of a
 // file is copied back into it on a thread of the container's (WalCheckpointer), not by
-// the commit that fills it.
+// the commit that fills it, and wholly (the log emptied) when a container that committed
+// closes, so that the file alone holds every row even while another program has the
+// store open.
+// A read-only store whose log holds changes it cannot read (a copy without its shared
+// memory file, in a folder it may not write) has readOnlyCause() readOnlyLog.
 class ModelContainer
 {
 public:
@@ -53,6 +57,8 @@ public:
 
     // Milliseconds a connection waits for another connection's write lock.
     static constexpr int busyTimeoutMs = 5000;
+    // What the checkpoint at close waits for another program's readers at most.
+    static constexpr int closingCheckpointWaitMs = 1000;
 
 private:
     friend class ModelContext;
@@ -63,6 +69,10 @@ private:
     // The SQLite handle of a connection QtSql opened, for statements of our own.
     static sqlite3 *handleOf(const QString &connectionName);
     StoreResult<void> setUp();
+    // A full checkpoint that empties the log (TRUNCATE), on the primary connection of a
+    // store that can be written; the last thing before it closes, when this container
+    // committed to it.
+    void checkpointLog();
     // For a file: whether the store can be written, and a connection that reads a store
     // that cannot. Read-only when told so already or when written by a newer version.
     StoreResult<void> openFile();

@@ -51,6 +51,8 @@ QString StoreError::key() const
         return QStringLiteral("store_error_locked");
     case Cause::newerVersion:
         return QStringLiteral("store_error_newer_version");
+    case Cause::readOnlyLog:
+        return QStringLiteral("store_error_read_only_log_unread");
     case Cause::other:
         break;
     }

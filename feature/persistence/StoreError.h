@@ -21,7 +21,8 @@ public:
         notAStore,     // the file is no SQLite database (or an encrypted one)
         damaged,       // the database is corrupt
         locked,        // another program holds the store's lock beyond the busy time-out
-        newerVersion   // written by a newer version of the program: opened read-only
+        newerVersion,  // written by a newer version of the program: opened read-only
+        readOnlyLog    // read-only, and its newest changes are in a log it cannot read there
     };
 
     StoreError() = default;

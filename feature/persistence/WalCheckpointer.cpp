@@ -8,8 +8,10 @@ namespace {
 
 int committed(void *checkpointer, sqlite3 *, const char *, int pagesInLog)
 {
+    auto *self = static_cast<WalCheckpointer *>(checkpointer);
+    self->noteCommit();
     if (pagesInLog >= WalCheckpointer::threshold)
-        static_cast<WalCheckpointer *>(checkpointer)->request();
+        self->request();
     return SQLITE_OK;
 }
 

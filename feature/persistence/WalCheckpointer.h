@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,9 @@ public:
     // must be closed before this object is destroyed.
     void watch(sqlite3 *connection);
     void request();
+    // Whether a watched connection has committed since this object was made.
+    bool sawCommit() const { return m_sawCommit.load(std::memory_order_relaxed); }
+    void noteCommit() { m_sawCommit.store(true, std::memory_order_relaxed); }
 
 private:
     explicit WalCheckpointer(sqlite3 *db);
@@ -44,5 +48,6 @@ private:
     std::condition_variable m_wake;
     bool m_requested = false;
     bool m_stopping = false;
+    std::atomic_bool m_sawCommit = false;
     std::thread m_thread;
 };

@@ -1,4 +1,6 @@
 #include "stores/TransactionStore.h"
+
+#include "core/CurrencyCode.h"
 #include "stores/TransactionStoreImportInPool.h"
 
 #include "categorization/SmartCategorizationService.h"
@@ -377,6 +379,53 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
     return list;
 }
 
+QString TransactionStore::currencyCode(const std::optional<QUuid> &entityId)
+{
+    assertThread();
+    std::shared_ptr<FinancialEntity> entity = m_financialEntityStore->entity(entityId);
+    if (!entity)
+        entity = m_financialEntityStore->entity(m_financialEntityStore->defaultEntityId());
+    return entity ? normalizedCurrencyCode(entity->defaultCurrencyCode()) : QStringLiteral("EUR");
+}
+
+bool TransactionStore::isInCurrency(const Transaction &transaction, const QString &currencyCode)
+{
+    return sameCurrency(transaction.currency(), currencyCode);
+}
+
+const TransactionStore::CountedRows &TransactionStore::counted(const std::optional<QUuid> &entityId)
+{
+    assertThread();
+    const QUuid key = entityId.value_or(QUuid());
+    if (auto cached = m_cachedCounted.constFind(key); cached != m_cachedCounted.constEnd())
+        return *cached;
+    const QList<Transaction> all = transactions(entityId);
+    const QString code = currencyCode(entityId);
+    CountedRows counted;
+    counted.otherCurrency =
+        std::count_if(all.cbegin(), all.cend(), [&](const Transaction &t) { return !isInCurrency(t, code); });
+    if (counted.otherCurrency == 0) {
+        counted.rows = all;
+    } else {
+        counted.rows.reserve(all.size() - counted.otherCurrency);
+        for (const Transaction &t : all) {
+            if (isInCurrency(t, code))
+                counted.rows.append(t);
+        }
+    }
+    return *m_cachedCounted.insert(key, std::move(counted));
+}
+
+QList<Transaction> TransactionStore::countedTransactions(const std::optional<QUuid> &entityId)
+{
+    return counted(entityId).rows;
+}
+
+qsizetype TransactionStore::otherCurrencyCount(const std::optional<QUuid> &entityId)
+{
+    return counted(entityId).otherCurrency;
+}
+
 bool TransactionStore::takesRowsWithoutAccount(const QUuid &entityId)
 {
     const std::optional<QUuid> defaultEntity = m_financialEntityStore->defaultEntityId();
@@ -491,6 +540,7 @@ void TransactionStore::invalidate(bool keepLedger)
         dropLedger();
     m_cachedCount.reset();
     m_cachedEntityTransactions.clear();
+    m_cachedCounted.clear();
     m_cachedAccountIds.clear();
     m_cachedAccountEntities.reset();
     m_refreshTrigger = QUuid::createUuid();
@@ -599,9 +649,11 @@ void TransactionStore::poolLedgerRead(quint64 generation, bool announce, quint64
         if (m_cachedTransactions || !m_cachedEntityTransactions.isEmpty()) {
             QThreadPool::globalInstance()->start(
                 [old = std::exchange(m_cachedTransactions, std::nullopt),
-                 byEntity = std::exchange(m_cachedEntityTransactions, {})]() mutable {
+                 byEntity = std::exchange(m_cachedEntityTransactions, {}),
+                 counted = std::exchange(m_cachedCounted, {})]() mutable {
                     old.reset();
                     byEntity.clear();
+                    counted.clear();
                 });
         }
         m_cachedTransactions = std::move(read.rows).value();

@@ -152,6 +152,17 @@ public:
         return account ? accountIds.contains(*account) : takesRowsWithoutAccount;
     }
     QList<Transaction> transactionsForEntity(const std::optional<QUuid> &entityId) { return transactions(entityId); }
+    // The currency an entity keeps its money in: its default currency code, normalised;
+    // the default entity's for none or the unassigned id; EUR without one.
+    QString currencyCode(const std::optional<QUuid> &entityId);
+    // The rows of transactions(entityId) in that currency: what a figure adds up. A row
+    // in another currency is shown in it but never added to these (no rate is known).
+    // The same shared list when every row is in it; cached like transactions(entityId).
+    QList<Transaction> countedTransactions(const std::optional<QUuid> &entityId);
+    // How many rows of transactions(entityId) countedTransactions() leaves out.
+    qsizetype otherCurrencyCount(const std::optional<QUuid> &entityId);
+    // Whether a row is in `currencyCode` (compared as normalised).
+    static bool isInCurrency(const Transaction &transaction, const QString &currencyCode);
     // The account's entity; the default entity for none, an unknown account or an
     // account without entity.
     std::optional<QUuid> entityId(const std::optional<QUuid> &accountId);
@@ -502,6 +513,14 @@ private:
     std::vector<std::function<void()>> m_refreshLanded;
     std::optional<qint64> m_cachedCount;
     QHash<QUuid, QList<Transaction>> m_cachedEntityTransactions;
+    // countedTransactions() by entity (the null id for none), with the count left out.
+    struct CountedRows
+    {
+        QList<Transaction> rows;
+        qsizetype otherCurrency = 0;
+    };
+    QHash<QUuid, CountedRows> m_cachedCounted;
+    const CountedRows &counted(const std::optional<QUuid> &entityId);
     QHash<QUuid, QSet<QUuid>> m_cachedAccountIds;
     std::optional<QHash<QUuid, QUuid>> m_cachedAccountEntities;
     // Merchant keys of rows already looked at by findSimilarUncorrected().

@@ -2,6 +2,7 @@
 
 #include "core/CalendarDates.h"
 #include "core/Clock.h"
+#include "core/CurrencyCode.h"
 #include "localization/MoneyText.h"
 #include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
@@ -19,6 +20,8 @@ GetBalanceIntent::Figures GetBalanceIntent::figures(const QList<Transaction> &tr
 {
     Figures result;
     for (const Transaction &t : transactions) {
+        if (!sameCurrency(t.currency(), u"EUR"))
+            continue;
         if (t.countsAsIncome())
             result.income = result.income + t.amount();
         else if (t.countsAsSpending())
@@ -41,6 +44,10 @@ StoreResult<QString> GetBalanceIntent::perform() const
     auto container = ModelContainerFactory::makeSharedContainer();
     if (!container)
         return container.error();
+    // The file alone lacks the newest rows: a balance of it would be a wrong one.
+    if (container.value()->readOnlyCause() == StoreError::Cause::readOnlyLog)
+        return StoreError(StoreError::Kind::fetchFailed, StoreError::Cause::readOnlyLog, QString(),
+                          container.value()->storePath());
     const auto [from, to] = monthBounds(Clock::now(), CalendarDates::current());
     FetchDescriptor<TransactionEntity> month(TransactionEntity::Field::date >= from
                                              && TransactionEntity::Field::date < to);

@@ -12,7 +12,9 @@
 // The current calendar month's income and expenses, read from the ledger's store through
 // ModelContainerFactory::makeSharedContainer() (its own container, only the month's rows
 // fetched by date, nothing written). Transfers, savings and goal-linked money count in
-// neither figure; every entity, account and currency counts. Main thread.
+// neither figure; every entity and account counts, in euros: a row in another currency is
+// left out (no rate is known). A store whose newest rows are in a log it cannot read
+// (readOnlyLog) gives that failure rather than a balance without them. Main thread.
 struct GetBalanceIntent
 {
     static QString title() { return QStringLiteral("Get Monthly Balance"); }

@@ -38,6 +38,30 @@ private Q_SLOTS:
         QCOMPARE(MoneyText::euroFormatted(*Decimal::parse(amount)), text);
     }
 
+    // A row in another currency is written with that currency, in the same Belgian form.
+    void formattedInItsCurrency_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("euro") << "-25" << "EUR" << QStringLiteral("€\u00a0-25,00");
+        QTest::newRow("no code is the euro") << "-25" << "" << QStringLiteral("€\u00a0-25,00");
+        QTest::newRow("dollar") << "-25" << "USD" << QStringLiteral("US$\u00a0-25,00");
+        QTest::newRow("lower case, blanks") << "1234.5" << " usd " << QStringLiteral("US$\u00a01.234,50");
+        QTest::newRow("canadian dollar") << "0.01" << "CAD" << QStringLiteral("C$\u00a00,01");
+        QTest::newRow("pound") << "7" << "GBP" << QStringLiteral("£\u00a07,00");
+        QTest::newRow("no ISO code") << "12.5" << "US$" << QStringLiteral("12,50\u00a0US$");
+    }
+    void formattedInItsCurrency()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, currency);
+        QFETCH(QString, text);
+        const QString written = MoneyText::formatted(*Decimal::parse(amount), currency);
+        QCOMPARE(written, text);
+        QVERIFY(currency.trimmed().isEmpty() || currency.trimmed().toUpper() == u"EUR" || !written.contains(u'€'));
+    }
+
     void euroFormattedIgnoresTheTextLanguage()
     {
         const QLocale saved;

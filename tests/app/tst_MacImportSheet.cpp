@@ -264,6 +264,33 @@ private Q_SLOTS:
         QCOMPARE(rowsOn(m_fixture->store(), mine).size(), 1);
     }
 
+    // A statement in dollars into a euro account: the preview says so before the commit,
+    // and says nothing once the rows go to an account of an entity in dollars.
+    void aStatementInAnotherCurrencySaysSoBeforeTheCommit()
+    {
+        auto dollars = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("US LLC"),
+                                                         EntityKind::company, QStringLiteral("US"),
+                                                         QStringLiteral("USD"), std::nullopt, QStringLiteral("blue"), 0);
+        QVERIFY(m_fixture->store().financialEntityStore().create(dollars).ok());
+        const QUuid euroAccount = m_fixture->addAccount(QStringLiteral("Zicht"), 20);
+        const QUuid dollarAccount = m_fixture->addAccount(QStringLiteral("Checking"), 10, dollars->id());
+        QByteArray data = StatementFiles::ofx();
+        data.replace("<BANKTRANLIST>", "<CURDEF>USD\n<BANKTRANLIST>");
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.ofx"), data));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->targetAccountId(), std::optional(euroAccount));
+        QCOMPARE(sheet->preview()->result.transactions.first().currency(), QStringLiteral("USD"));
+        QVERIFY(sheet->currencyLines()->isVisibleTo(sheet));
+        QCOMPARE(sheet->currencyLines()->text(),
+                 L10n::mac_import_currency_differs(u"USD"_qs, u"EUR"_qs) + u'\n'
+                     + L10n::mac_import_other_currency(1, u"EUR"_qs));
+        const int index = sheet->accountPicker()->findData(dollarAccount);
+        QVERIFY(index >= 0);
+        sheet->accountPicker()->setCurrentIndex(index);
+        QVERIFY(!sheet->currencyLines()->isVisibleTo(sheet));
+        close(sheet);
+    }
+
     void fiftyOfFiftyOneRowsListed()
     {
         MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("many.csv"), StatementFiles::knownLayoutCsv(51)));

@@ -7,6 +7,7 @@
 #include "stores/CustomCategoryStore.h"
 #include "widgets/DonutChart.h"
 #include "widgets/MacEmptyState.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -198,6 +199,26 @@ private Q_SLOTS:
         QCOMPARE(sheet->listedIds(), (QList<QUuid>{insights.fixture.ids.value(u"colruyt"_qs)}));
         QCOMPARE(sheet->monthText(), insights.fixture.scope.monthLabel());
         QCOMPARE(sheet->countText(), L10n::mac_category_detail_count(1));
+    }
+
+    // A groceries line in dollars beside the euro ones: no slice grows by it, the sheet
+    // lists it in dollars and leaves it out of its total, and both say so.
+    void aRowInAnotherCurrencyIsListedNotAdded()
+    {
+        Insights insights;
+        const QUuid dollars = insights.fixture.add(
+            {LedgerViewFixture::day(3, 9), "-30.00", "Whole Foods", "WHOLE FOODS NYC", QStringLiteral("groceries"), "USD"});
+        MacInsightsView &view = insights.open();
+        QVERIFY(insights.settle());
+        QCOMPARE(insights.slices(), QStringLiteral("groceries=55 restaurants=12.5"));
+        QCOMPARE(view.currencyNote()->text(), L10n::amounts_other_currency_not_counted(u"EUR"_qs));
+        MacCategoryDetailSheet *sheet = view.openDetail(C::groceries);
+        QVERIFY(sheet->listedIds().contains(dollars));
+        QCOMPARE(sheet->total(), Decimal(55));
+        QCOMPARE(sheet->totalText(), MoneyText::euroFormatted(Decimal(55)));
+        QCOMPARE(sheet->currencyNoteText(), L10n::amounts_other_currency_not_counted(u"EUR"_qs));
+        const int row = int(sheet->listedIds().indexOf(dollars));
+        QCOMPARE(sheet->table()->model()->index(row, 2).data().toString(), QStringLiteral("US$\u00a0-30,00"));
     }
 
     void bulkMoveToACustomCategoryEmptiesTheSheet()

@@ -192,6 +192,18 @@ private Q_SLOTS:
                      + uuidText(inspector.fixture.store->refreshTrigger()) + QStringLiteral("|*"));
     }
 
+    void showsTheAmountInItsCurrency()
+    {
+        Inspector inspector;
+        const QUuid dollars = inspector.fixture.add({LedgerViewFixture::day(3, 8), "-25.00", "Amazon US",
+                                                     "AMAZON.COM", QStringLiteral("shopping"), "USD"});
+        inspector.select({dollars});
+        QTRY_VERIFY(!inspector.view->showsPlaceholder());
+        auto *amount = inspector.view->content()->findChild<QLabel *>(QStringLiteral("inspectorAmount"));
+        QCOMPARE(amount->text(), QStringLiteral("US$\u00a0-25,00"));
+        QVERIFY(!amount->text().contains(u'€'));
+    }
+
     // A row names its own account, archived or not, and never "All Accounts"; the source
     // is the reader's bank, else the bank of the row's account, "Unknown" only when neither knows.
     void accountAndSource_data()

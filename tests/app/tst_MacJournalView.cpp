@@ -10,6 +10,7 @@
 #include "sections/MacTransactionTable.h"
 #include "widgets/MacFilterBar.h"
 #include "widgets/MacStatCard.h"
+#include "widgets/OtherCurrencyNote.h"
 
 #include <QLineEdit>
 #include <QElapsedTimer>
@@ -179,6 +180,27 @@ private Q_SLOTS:
         QVERIFY(journal.settle());
         QCOMPARE(journal.view->tile(0)->content().value, MoneyText::euroFormatted(Decimal(1700)));
         QCOMPARE(journal.tableRows(), 7);
+    }
+
+    // A dollar row is listed, never added to the euro figures as as many euros; the
+    // section says so once.
+    void aRowInAnotherCurrencyIsLeftOutOfTheFigures()
+    {
+        Journal journal;
+        QVERIFY(journal.settle());
+        QVERIFY(journal.view->currencyNote()->isHidden());
+        journal.fixture.add({LedgerViewFixture::day(3, 25), "900", "US Client", "INVOICE 8", QStringLiteral("revenue"),
+                             "USD"});
+        journal.fixture.add({LedgerViewFixture::day(3, 26), "-40", "US Shop", "SHOP", QStringLiteral("shopping"), "usd"});
+        QVERIFY(journal.settle());
+        QCOMPARE(journal.view->tile(0)->content().value, MoneyText::euroFormatted(Decimal(1500)));
+        QCOMPARE(journal.view->tile(1)->content().value, MoneyText::euroFormatted(*Decimal::parse(u"117.5")));
+        QCOMPARE(journal.view->tile(2)->content().value, MoneyText::euroFormatted(*Decimal::parse(u"1382.5")));
+        QCOMPARE(journal.tableRows(), 8);
+        QVERIFY(!journal.view->currencyNote()->isHidden());
+        QCOMPARE(journal.view->currencyNote()->text(), L10n::amounts_other_currency_not_counted(u"EUR"_qs));
+        // The selection card adds up what the figures add up.
+        QCOMPARE(journal.view->selectionCard()->amounts().at(0), MoneyText::euroFormatted(Decimal(1500)));
     }
 
     void chartFollowsTheRangeNotTheSearch()

@@ -1,5 +1,7 @@
 #include "sheets/MacEraseDataSheet.h"
 #include "core/Clock.h"
+#include "core/DisplaySafeText.h"
+#include "import/StatementRowChecks.h"
 #include "core/SettingsStore.h"
 #include "import/ImportResult.h"
 #include "model/AccountType.h"
@@ -17,6 +19,8 @@
 #include "sections/MacJournalView.h"
 #include "sections/MacTransactionTable.h"
 #include "sections/MacTransactionsView.h"
+#include "sections/TransactionTableModel.h"
+#include "sheets/MacTextViewer.h"
 #include "model/ModelContainerFactory.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
@@ -46,6 +50,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -886,6 +892,84 @@ private Q_SLOTS:
         QVERIFY(inspector);
         QCOMPARE(inspector->selectedTransaction().has_value(), kept);
         QCOMPARE(root->isInspectorShown(), kept);
+    // A statement whose row has a name and a memo of 20 MB each: stored capped, and the
+    // window, opened again on that ledger, shows the row and its notes in bounded text.
+    // A ledger that already holds such a row (stored whole before the readers capped
+    // texts) is shown the same way. The time each takes is bench_long_text_ui's.
+    void textsOfAnyLengthAreShownInPart()
+    {
+        makeApp();
+        {
+            MacRootView *root = rootOf(open());
+            TransactionStore &store = *root->store();
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("long.ofx"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("OFXHEADER:100\nDATA:OFXSGML\n\n<OFX>\n<STMTRS>\n<CURDEF>EUR\n<BANKTRANLIST>\n"
+                       "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>20240630\n<TRNAMT>-99.99\n<NAME>");
+            file.write(QByteArray(20'000'000, 'n'));
+            file.write("\n<MEMO>");
+            file.write(QByteArray(20'000'000, 'm'));
+            file.write("\n</STMTTRN>\n</BANKTRANLIST></STMTRS>\n</OFX>\n");
+            file.close();
+            auto read = store.importFile(path);
+            QTRY_VERIFY_WITH_TIMEOUT(read.isFinished(), 60000);
+            QVERIFY(read.result().has_value());
+            QVERIFY(!read.result()->warnings.isEmpty());
+            QCOMPARE(store.commitImport(*read.result(), std::nullopt, false).inserted, qint64(1));
+            // A row as the readers never stored it: whole texts of 20 MB.
+            Transaction whole(QUuid::createUuid(), QDateTime(QDate(2024, 6, 29), QTime(12, 0)),
+                              QString(20'000'000, u'd'), Decimal(-42), QStringLiteral("EUR"),
+                              QString(20'000'000, u'c'), QString(20'000'000, u'w'), std::nullopt, std::nullopt,
+                              std::nullopt, false, BankSource::unknown, Clock::now());
+            store.modelContext().insert(std::make_shared<TransactionEntity>(whole));
+            QVERIFY(store.modelContext().save().ok());
+            delete root->window();
+        }
+        MacRootView *root = rootOf(open());
+        TransactionStore &store = *root->store();
+        root->setSection(MacSection::transactions);
+        QCOMPARE(store.transactionCount(), qint64(2));
+        for (const Transaction &row : store.transactions()) {
+            const bool imported = row.amount() == Decimal::fromParts(-9999, -2);
+            if (imported) {
+                QCOMPARE(row.description().size(), StatementRowChecks::descriptionLimit);
+                QCOMPARE(row.communication()->size(), StatementRowChecks::communicationLimit);
+            }
+            root->selection().setIds({row.id()});
+            QTRY_VERIFY(root->inspectorPane()->findChild<MacInspectorView *>());
+            auto *inspector = root->inspectorPane()->findChild<MacInspectorView *>();
+            QTRY_VERIFY(!inspector->showsPlaceholder());
+            auto *merchant = inspector->content()->findChild<QLabel *>(QStringLiteral("inspectorMerchant"));
+            QVERIFY(merchant->text().size() <= cellCharacters + 1);
+            auto *notes = inspector->content()->findChild<QLabel *>(QStringLiteral("inspectorNotes"));
+            QCOMPARE(notes->text().size(), paragraphCharacters + 1);
+            QVERIFY(notes->text().endsWith(QChar(0x2026)));
+            // The whole text a click away, put into the viewer a piece at a time.
+            QVERIFY(inspector->wholeNotesButton());
+            inspector->wholeNotesButton()->click();
+            auto *viewer = inspector->findChild<MacTextViewer *>();
+            QVERIFY(viewer);
+            if (imported) {
+                QTRY_VERIFY(viewer->isFilled());
+                QCOMPARE(viewer->view()->toPlainText().remove(u'\n').size(), StatementRowChecks::communicationLimit);
+            } else {
+                QVERIFY(!viewer->isFilled());
+                QVERIFY(viewer->view()->document()->characterCount()
+                        <= MacTextViewer::piece * MacTextViewer::piecesPerPass + MacTextViewer::piecesPerPass + 1);
+            }
+            viewer->reject();
+            delete viewer;
+        }
+        // The table draws a cell's start, and a tooltip's.
+        auto *table = root->findChild<MacTransactionTable *>();
+        QVERIFY(table);
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex cell = table->model()->index(row, TransactionTableModel::counterpartyColumn);
+            QVERIFY(cell.data().toString().size() <= cellCharacters + 1);
+            QVERIFY(cell.data(Qt::ToolTipRole).toString().size() <= tooltipCharacters + 1);
+        }
     }
 
     void sheetsOpenOverTheWindow()

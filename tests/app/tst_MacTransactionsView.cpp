@@ -464,6 +464,22 @@ private Q_SLOTS:
                  QStringLiteral("COLRUYT 123"));
     }
 
+    // A row in dollars reads in dollars, not as as many euros.
+    void aRowInAnotherCurrencyShowsItsCurrency()
+    {
+        Section section;
+        const QUuid dollars = section.fixture.add({LedgerViewFixture::day(3, 8), "-25.00", "Amazon US", "AMAZON.COM",
+                                                   QStringLiteral("shopping"), "USD"});
+        QTRY_VERIFY(section.shown().contains(dollars));
+        TransactionTableModel *model = section.model();
+        const int row = int(section.shown().indexOf(dollars));
+        const int colruyt = int(section.shown().indexOf(section.id("Colruyt")));
+        QCOMPARE(model->index(row, TransactionTableModel::amountColumn).data().toString(),
+                 QStringLiteral("US$\u00a0-25,00"));
+        QCOMPARE(model->index(colruyt, TransactionTableModel::amountColumn).data().toString(),
+                 QStringLiteral("€\u00a0-50,00"));
+    }
+
     // A counterparty cannot make its row read as something else.
     void aRightToLeftOverrideIsDrawnAsItReads()
     {

@@ -49,6 +49,26 @@ private Q_SLOTS:
         QCOMPARE(displaySafe(text), shown);
     }
 
+    // The start of a long text, never ending inside a character.
+    void aPrefixIsBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << u"Colruyt"_qs << 7 << u"Colruyt"_qs;
+        QTest::newRow("cut") << u"Colruyt Gent"_qs << 7 << u"Colruyt\u2026"_qs;
+        QTest::newRow("surrogate pair at the cut") << u"ab\U0001F600c"_qs << 3 << u"ab\u2026"_qs;
+        QTest::newRow("accent at the cut") << u"abe\u0301f"_qs << 3 << u"ab\u2026"_qs;
+        QTest::newRow("controls in the start") << u"a\nb\u202Ecdef"_qs << 4 << u"a b\u2026"_qs;
+    }
+    void aPrefixIsBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, shown);
+        QCOMPARE(displayPrefix(text, limit), shown);
+    }
+
     void aCleanTextIsShared()
     {
         const QString text = QStringLiteral("Delhaize");

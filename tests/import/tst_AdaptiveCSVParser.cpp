@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "import/AdaptiveCSVParser.h"
 #include "import/CSVParserError.h"
+#include "import/StatementRowChecks.h"
 #include "localization/L10n.h"
 #include "model/TransactionEntity.h"
 #include "platform/ScriptedLanguageModel.h"
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void lineByLineReadsAsTheWholeStructure_data();
     void lineByLineReadsAsTheWholeStructure();
     void datesOnTwoThreads();
+    void longCellsAreCapped();
 };
 
 void TestAdaptiveCSVParser::dates_data()
@@ -647,6 +649,22 @@ void TestAdaptiveCSVParser::lineByLineReadsAsTheWholeStructure()
     QCOMPARE(readable(byLayout.transactions), readable(byStructure.transactions));
     QCOMPARE(byLayout.skippedLineCount, byStructure.skippedLineCount);
     QCOMPARE(byLayout.warnings, byStructure.warnings);
+}
+
+void TestAdaptiveCSVParser::longCellsAreCapped()
+{
+    // A communication of 1 MB (shown as the row's notes) and a counterparty of 1 MB.
+    const QString communication(1'000'000, u'm');
+    const QString counterparty(1'000'000, u'c');
+    const QByteArray data = belgian({"15/01/2024;-12,50;" + counterparty + ";;" + communication + ";EUR;"});
+    const AdaptiveCSVParser::Rows rows = AdaptiveCSVParser().parseRows(structureOf(data), fullMapping);
+    QCOMPARE(rows.transactions.size(), 1);
+    const Transaction &t = rows.transactions.first();
+    QCOMPARE(t.communication()->size(), StatementRowChecks::communicationLimit);
+    QCOMPARE(t.counterparty()->size(), StatementRowChecks::counterpartyLimit);
+    QCOMPARE(t.description().size(), StatementRowChecks::descriptionLimit);
+    QCOMPARE(rows.warnings.size(), 1);
+    QCOMPARE(rows.warnings.first().line, 2);
 }
 
 QTEST_GUILESS_MAIN(TestAdaptiveCSVParser)

@@ -180,20 +180,23 @@ void TestCODAParser::readsAMovementIntoATransaction()
 void TestCODAParser::decodesUtf8BeforeWindows1252_data()
 {
     QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("width");  // in characters as decoded
     QTest::addColumn<QString>("expected");
-    QTest::newRow("utf8") << QByteArray("CAF\xc3\x89 DU PARC") << QString::fromUtf8("CAFÉ DU PARC");
-    QTest::newRow("windows-1252") << QByteArray("CAF\xc9 \x80 PARC") << QString::fromUtf8("CAFÉ € PARC");
-    QTest::newRow("latin1") << QByteArray("CAF\xc9 \x81 PARC") << QString::fromLatin1("CAF\xc9 \x81 PARC");
+    QTest::newRow("utf8") << QByteArray("CAF\xc3\x89 DU PARC") << 12 << QString::fromUtf8("CAFÉ DU PARC");
+    QTest::newRow("windows-1252") << QByteArray("CAF\xc9 \x80 PARC") << 11 << QString::fromUtf8("CAFÉ € PARC");
+    // Read as Latin 1; its C1 control character is not stored.
+    QTest::newRow("latin1") << QByteArray("CAF\xc9 \x81 PARC") << 11 << QString::fromLatin1("CAF\xc9 PARC");
 }
 
 void TestCODAParser::decodesUtf8BeforeWindows1252()
 {
     QFETCH(QByteArray, name);
+    QFETCH(int, width);
     QFETCH(QString, expected);
     // The name field is 35 characters whatever the byte count.
     const QByteArray marker(35, '#');
     QByteArray data = simpleFile({article1(Movement()), article3(1, "", QString::fromLatin1(marker))});
-    data.replace(marker, name + QByteArray(35 - expected.size(), ' '));
+    data.replace(marker, name + QByteArray(35 - width, ' '));
     const QList<Transaction> transactions = CODAParser().parse(data);
     QCOMPARE(transactions.size(), 1);
     QCOMPARE(transactions.first().counterparty(), expected);

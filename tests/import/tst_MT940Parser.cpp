@@ -1,5 +1,7 @@
 #include "core/Clock.h"
 #include "import/MT940Parser.h"
+#include "import/StatementRowChecks.h"
+#include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 
 #include <QTimeZone>
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void decodesUtf8ThenWindows1252();
     void sourceAccountNumber();
     void errorDescriptions();
+    void rowsAreCheckedLikeEveryReaders_data();
+    void rowsAreCheckedLikeEveryReaders();
 };
 
 void TestMT940Parser::readsAStatementLine()
@@ -527,6 +531,40 @@ void TestMT940Parser::errorDescriptions()
     QCOMPARE(MT940ParserError::invalidFormat("d").errorDescription(),
              L10n::format(u"error_mt940_invalid_format", {QStringLiteral("d")}));
     QCOMPARE(MT940ParserError::invalidEncoding().errorDescription(), L10n::string(u"error_mt940_invalid_encoding"));
+}
+
+void TestMT940Parser::rowsAreCheckedLikeEveryReaders_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("information");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("warning");
+    const QString name = QString(2 * StatementRowChecks::descriptionLimit, u'x');
+    QTest::newRow("a name longer than the limit")
+        << "240115D12,50NTRFNONREF" << "/NAME/" + name + "/" << QString(StatementRowChecks::descriptionLimit, u'x')
+        << L10n::format(u"import_warning_text_shortened", {qint64(5), qint64(StatementRowChecks::descriptionLimit)});
+    QTest::newRow("information of control characters alone")
+        << "240115D12,50NTRFNONREF" << QString::fromLatin1("\x01\x02")
+        << StatementRowChecks::kindAndDayDescription(Decimal(-1), localDay(2024, 1, 15))
+        << L10n::format(u"import_warning_no_text", {qint64(5)});
+    // 2079, the last year the two digits give, is more than a year ahead.
+    QTest::newRow("a year ahead") << "790115C12,50NTRFNONREF" << "Loon" << "Loon"
+                                  << L10n::format(u"import_warning_unlikely_date",
+                                                  {qint64(5), IcuFormat::date(localDay(2079, 1, 15), u"dMMMy",
+                                                                              L10n::activeLocale())});
+}
+
+void TestMT940Parser::rowsAreCheckedLikeEveryReaders()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, information);
+    QFETCH(QString, description);
+    QFETCH(QString, warning);
+    const ImportResult result = MT940Parser().read(line61(content, information));
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().description(), description);
+    QVERIFY(!result.warnings.isEmpty());
+    QCOMPARE(result.warnings.first().text, warning);
 }
 
 QTEST_GUILESS_MAIN(TestMT940Parser)

@@ -1,5 +1,7 @@
 #include "core/Clock.h"
 #include "import/OFXParser.h"
+#include "import/StatementRowChecks.h"
+#include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 
 #include <QtTest>
@@ -59,6 +61,16 @@ private Q_SLOTS:
     void latin1Fallback();
     void windows1252();
     void errorDescriptions();
+    void currencies_data();
+    void currencies();
+    void investmentStatementsAreRefused();
+    void investmentBlocksBesideABankStatementAreLeftOut();
+    void everyRowIsDescribed_data();
+    void everyRowIsDescribed();
+    void longTextsAreCappedWholeCharacters();
+    void unlikelyDatesAreWarned_data();
+    void unlikelyDatesAreWarned();
+    void refusalOfUnreadableRowsSaysWhy();
 };
 
 void TestOFXParser::readsASgmlTransaction()
@@ -69,7 +81,7 @@ void TestOFXParser::readsASgmlTransaction()
     QCOMPARE(t.description(), QStringLiteral("DELHAIZE GENT"));
     QCOMPARE(t.counterparty(), QStringLiteral("DELHAIZE GENT"));
     QCOMPARE(t.communication(), QStringLiteral("Kaartbetaling"));
-    QCOMPARE(t.currency(), QStringLiteral("EUR"));
+    QCOMPARE(t.currency(), QStringLiteral("USD"));  // the statement's CURDEF
     QCOMPARE(t.bankSource(), BankSource::unknown);
     QVERIFY(!t.accountId() && !t.counterpartyAccountNumber() && !t.linkedGoalId());
     QCOMPARE(t.importedAt(), Clock::now());
@@ -155,7 +167,11 @@ void TestOFXParser::typeLabels_data()
     QTest::newRow("srvchg") << "<TRNTYPE>SRVCHG" << "Service Charge";
     QTest::newRow("directdebit") << "<TRNTYPE>DIRECTDEBIT" << "Direct Debit";
     QTest::newRow("unknown type as written") << "<TRNTYPE>Sweep" << "Sweep";
-    QTest::newRow("no type") << "" << "Transaction";
+    // Nothing at all to describe it: its kind and day, in the user's language.
+    QTest::newRow("no type") << ""
+                             << L10n::format(u"import_description_debit",
+                                             {IcuFormat::date(QDateTime(QDate(2024, 1, 15), QTime(0, 0)), u"dMMMy",
+                                                              L10n::activeLocale())});
 }
 
 void TestOFXParser::typeLabels()
@@ -278,7 +294,8 @@ void TestOFXParser::noTransactionsFound()
         OFXParser().parse(data);
         QFAIL("transactions were read");
     } catch (const OFXParserError &error) {
-        QCOMPARE(error, OFXParserError::noTransactionsFound());
+        QCOMPARE(error.kind(), OFXParserError::Kind::noTransactionsFound);
+        QVERIFY(error.errorDescription().startsWith(L10n::string(u"error_ofx_no_transactions_found")));
     }
 }
 
@@ -362,6 +379,213 @@ void TestOFXParser::errorDescriptions()
     QCOMPARE(OFXParserError::noTransactionsFound().errorDescription(), L10n::string(u"error_ofx_no_transactions_found"));
     QCOMPARE(OFXParserError::invalidFormat("x").errorDescription(),
              L10n::format(u"error_ofx_invalid_format", {QStringLiteral("x")}));
+}
+
+// A statement of `kind` ("STMTRS", "CCSTMTRS", "INVSTMTRS") with `curdef` (none when
+// empty) holding the blocks.
+static QByteArray statement(const QString &kind, const QString &curdef, const QStringList &blocks)
+{
+    const QString list = kind == u"INVSTMTRS" ? QStringLiteral("INVTRANLIST") : QStringLiteral("BANKTRANLIST");
+    QString text = "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX>\n<" + kind + ">\n";
+    if (!curdef.isEmpty())
+        text += "<CURDEF>" + curdef + "\n";
+    text += "<" + list + ">\n";
+    for (const QString &b : blocks) {
+        if (kind == u"INVSTMTRS")
+            text += "<INVBANKTRAN><STMTTRN>\n" + b + "\n</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN>\n";
+        else
+            text += "<STMTTRN>\n" + b + "\n</STMTTRN>\n";
+    }
+    text += "</" + list + "></" + kind + ">\n</OFX>\n";
+    return text.toUtf8();
+}
+
+// The statement of a file made by statement(), without the file around it.
+static QByteArray statementOnly(const QByteArray &file)
+{
+    const qsizetype start = file.indexOf("<OFX>\n") + 6;
+    return file.mid(start, file.indexOf("</OFX>") - start);
+}
+
+void TestOFXParser::currencies_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QString>("amount");
+    const QString name = QStringLiteral("<NAME>Shop");
+    QTest::newRow("CURDEF USD") << statement("STMTRS", "USD", {block(name)}) << "USD" << "-12.5";
+    QTest::newRow("no CURDEF") << statement("STMTRS", "", {block(name)}) << "EUR" << "-12.5";
+    QTest::newRow("lower-case CURDEF") << statement("STMTRS", "cad", {block(name)}) << "CAD" << "-12.5";
+    QTest::newRow("CURDEF no code") << statement("STMTRS", "US$", {block(name)}) << "EUR" << "-12.5";
+    QTest::newRow("empty CURDEF") << statement("STMTRS", "</CURDEF>", {block(name)}) << "EUR" << "-12.5";
+    // The amount is as written: in the CURRENCY's symbol, or (ORIGCURRENCY) already in
+    // the statement's currency.
+    QTest::newRow("own CURRENCY")
+        << statement("STMTRS", "USD", {block(name + "\n<CURRENCY><CURRATE>1.25<CURSYM>GBP</CURRENCY>")}) << "GBP"
+        << "-12.5";
+    QTest::newRow("ORIGCURRENCY")
+        << statement("STMTRS", "USD", {block(name + "\n<ORIGCURRENCY><CURRATE>1.25<CURSYM>GBP</ORIGCURRENCY>")})
+        << "USD" << "-12.5";
+    QTest::newRow("xml CURRENCY") << statement("STMTRS", "", {block(name + "<CURRENCY><CURRATE>1</CURRATE><CURSYM>aud</CURSYM></CURRENCY>")})
+                                  << "AUD" << "-12.5";
+    QTest::newRow("credit-card statement") << statement("CCSTMTRS", "AUD", {block(name)}) << "AUD" << "-12.5";
+    // Each statement of a file has its own CURDEF; one without names none.
+    QByteArray two = statement("STMTRS", "USD", {block(name, "20240110")});
+    two.insert(two.indexOf("</OFX>"), statementOnly(statement("CCSTMTRS", "", {block(name, "20240101")})));
+    QTest::newRow("second statement without CURDEF") << two << "USD,EUR" << "-12.5";
+}
+
+void TestOFXParser::currencies()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, currency);
+    QFETCH(QString, amount);
+    QStringList found;
+    for (const Transaction &t : OFXParser().parse(data)) {
+        found << t.currency();
+        QCOMPARE(t.amount().toString(), amount);
+    }
+    QCOMPARE(found.join(u','), currency);
+}
+
+void TestOFXParser::investmentStatementsAreRefused()
+{
+    // Cash lines of a brokerage account are no bank account's: nothing is imported.
+    for (const QByteArray &data : {statement("INVSTMTRS", "CAD", {block("<MEMO>CASH TRADE: AUD.USD")}),
+                                   statement("INVSTMTRS", "USD", {})}) {
+        try {
+            OFXParser().read(data);
+            QFAIL("an investment statement was read");
+        } catch (const OFXParserError &error) {
+            QCOMPARE(error, OFXParserError::investmentStatement());
+            QCOMPARE(error.errorDescription(), L10n::string(u"error_ofx_investment_statement"));
+            QVERIFY(!error.errorDescription().startsWith(u"error_"));
+        }
+    }
+}
+
+void TestOFXParser::investmentBlocksBesideABankStatementAreLeftOut()
+{
+    QByteArray data = statement("STMTRS", "USD", {block("<NAME>Bank line")});
+    const QByteArray investment = statement("INVSTMTRS", "USD", {block("<MEMO>Cash trade")});
+    data.insert(data.indexOf("</OFX>"), statementOnly(investment));
+    const ImportResult result = OFXParser().read(data);
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().description(), QStringLiteral("Bank line"));
+    QCOMPARE(result.warnings.size(), 1);
+    QCOMPARE(result.warnings.first().text,
+             L10n::format(u"import_warning_line_skipped",
+                          {result.warnings.first().line, L10n::string(u"import_warning_detail_investment")}));
+}
+
+void TestOFXParser::everyRowIsDescribed_data()
+{
+    QTest::addColumn<QByteArray>("elements");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<bool>("warned");
+    const QString byKind = L10n::format(
+        u"import_description_debit",
+        {IcuFormat::date(QDateTime(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC), u"dMMMy", L10n::activeLocale())});
+    QTest::newRow("name of one control byte") << QByteArray("<NAME>\x01") << byKind << QString() << true;
+    QTest::newRow("control name, a payee") << QByteArray("<NAME>\x02\x03\n<PAYEE>Proximus") << "Proximus"
+                                           << QString() << false;
+    QTest::newRow("control name, a memo") << QByteArray("<NAME>\x7f\n<MEMO>Huur") << "Huur" << QString() << false;
+    QTest::newRow("invisible name") << QByteArray("<NAME>\xe2\x80\x8b \xe2\x80\x8e") << byKind << QString() << true;
+    QTest::newRow("C1 control by reference") << QByteArray("<NAME>&#133;&#150;") << byKind << QString() << true;
+    QTest::newRow("control inside a name") << QByteArray("<NAME>ACME\x1b NV") << "ACME NV" << "ACME NV" << false;
+}
+
+void TestOFXParser::everyRowIsDescribed()
+{
+    QFETCH(QByteArray, elements);
+    QFETCH(QString, description);
+    QFETCH(QString, counterparty);
+    QFETCH(bool, warned);
+    // No TRNTYPE, whose label would describe the row.
+    const QString untyped = "<DTPOSTED>20240115120000\n<TRNAMT>-12.50\n" + QString::fromUtf8(elements);
+    const ImportResult result = OFXParser().read(sgml({untyped}));
+    QCOMPARE(result.transactions.size(), 1);
+    const Transaction &t = result.transactions.first();
+    QCOMPARE(t.description(), description);
+    QCOMPARE(t.counterparty().value_or(QString()), counterparty);
+    const QList<ImportWarning> expected = warned
+        ? QList<ImportWarning>{ImportWarning{10, L10n::format(u"import_warning_no_text", {qint64(10)})}}
+        : QList<ImportWarning>{};
+    QCOMPARE(result.warnings, expected);
+}
+
+void TestOFXParser::longTextsAreCappedWholeCharacters()
+{
+    // A name of 20 MB and a memo of 20 MB whose cut falls inside a surrogate pair and
+    // inside a letter with its accent.
+    QString name = QString(StatementRowChecks::descriptionLimit - 1, u'a') + QString::fromUtf8("\xf0\x9f\x98\x80");
+    name += QString(20'000'000, u'b');
+    QString memo = QString(StatementRowChecks::communicationLimit - 1, u'c') + QStringLiteral("e\u0301");
+    memo += QString(20'000'000, u'd');
+    const ImportResult result = OFXParser().read(sgml({block("<NAME>" + name + "\n<MEMO>" + memo)}));
+    QCOMPARE(result.transactions.size(), 1);
+    const Transaction &t = result.transactions.first();
+    QCOMPARE(t.description(), QString(StatementRowChecks::descriptionLimit - 1, u'a'));
+    QCOMPARE(t.counterparty(), t.description());
+    QCOMPARE(t.communication(), QString(StatementRowChecks::communicationLimit - 1, u'c'));
+    QVERIFY(t.description().capacity() < 4 * StatementRowChecks::descriptionLimit);
+    QCOMPARE(result.warnings,
+             (QList<ImportWarning>{ImportWarning{
+                 10, L10n::format(u"import_warning_text_shortened",
+                                  {qint64(10), qint64(StatementRowChecks::descriptionLimit)})}}));
+}
+
+void TestOFXParser::unlikelyDatesAreWarned_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("warned");
+    // The clock stands at 1 June 2024.
+    QTest::newRow("year 1006") << "10060115" << true;
+    QTest::newRow("1899") << "18991231" << true;
+    QTest::newRow("1900") << "19000101" << false;
+    QTest::newRow("within a year") << "20250531" << false;
+    QTest::newRow("more than a year ahead") << "20250602" << true;
+    QTest::newRow("year 9999") << "99991231" << true;
+}
+
+void TestOFXParser::unlikelyDatesAreWarned()
+{
+    QFETCH(QString, date);
+    QFETCH(bool, warned);
+    const ImportResult result = OFXParser().read(sgml({block("<NAME>X", date)}));
+    QCOMPARE(result.transactions.size(), 1);  // kept as dated
+    const QString day =
+        IcuFormat::date(result.transactions.first().date(), u"dMMMy", L10n::activeLocale());
+    const QList<ImportWarning> expected =
+        warned ? QList<ImportWarning>{ImportWarning{10, L10n::format(u"import_warning_unlikely_date", {qint64(10), day})}}
+               : QList<ImportWarning>{};
+    QCOMPARE(result.warnings, expected);
+}
+
+void TestOFXParser::refusalOfUnreadableRowsSaysWhy()
+{
+    // Every row unreadable: the refusal says why for the first few, with their lines.
+    const QStringList amounts = {"$120x", "-1e308", "NaN", QString(5000, u'9') + "x", "12abc"};
+    QStringList blocks;
+    for (const QString &amount : amounts)
+        blocks << block("<NAME>X", "20240115", amount);
+    blocks << block("<NAME>X", "2024-01-15");
+    try {
+        OFXParser().read(sgml(blocks));
+        QFAIL("transactions were read");
+    } catch (const OFXParserError &error) {
+        QCOMPARE(error.kind(), OFXParserError::Kind::noTransactionsFound);
+        const QStringList lines = error.errorDescription().split(u'\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], L10n::string(u"error_ofx_no_transactions_found"));
+        QCOMPARE(lines[1], L10n::format(u"import_warning_line_skipped",
+                                        {qint64(10), L10n::format(u"import_warning_detail_unreadable_amount",
+                                                                  {QStringLiteral("$120x")})}));
+        QVERIFY(lines[2].contains(u"17"));
+        QVERIFY(lines[3].contains(u"24"));
+        QCOMPARE(lines[4], L10n::mac_import_more_warnings(3));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOFXParser)

@@ -36,7 +36,8 @@ struct Outcome
 };
 
 // The samples the readers refuse, and why: snippets without a statement header, interim
-// (MT942) reports without an opening balance, and OFX files without bank transactions.
+// (MT942) reports without an opening balance, OFX files without bank transactions and
+// OFX investment statements.
 static const QHash<QString, QString> &expectedRefusals()
 {
     static const QHash<QString, QString> refusals = {
@@ -61,8 +62,11 @@ static const QHash<QString, QString> &expectedRefusals()
         {"multiple_accounts.ofx", "OFXParserError.noTransactionsFound"},
         {"signon_fail.ofx", "OFXParserError.noTransactionsFound"},
         {"signon_success_no_message.ofx", "OFXParserError.noTransactionsFound"},
-        {"tiaacref.ofx", "OFXParserError.noTransactionsFound"},
-        {"vanguard.ofx", "OFXParserError.noTransactionsFound"},
+        {"fidelity.ofx", "OFXParserError.investmentStatement"},
+        {"fidelity-savings.ofx", "OFXParserError.investmentStatement"},
+        {"investment_medium.ofx", "OFXParserError.investmentStatement"},
+        {"tiaacref.ofx", "OFXParserError.investmentStatement"},
+        {"vanguard.ofx", "OFXParserError.investmentStatement"},
     };
     return refusals;
 }
@@ -237,6 +241,8 @@ private Q_SLOTS:
     void ofx_data();
     void ofx();
     void ofxCdataValues();
+    void ofxCurrencies_data();
+    void ofxCurrencies();
 };
 
 void TestStatementCorpus::initTestCase()
@@ -387,6 +393,25 @@ void TestStatementCorpus::ofxCdataValues()
     QCOMPARE(transactions.first().communication(),
              QStringLiteral("EFTPOS WDL HANDYWAY ALDI STORE   GEELONG WEST VICAU - Check #0"));
     QCOMPARE(transactions.first().amount().toString(), QStringLiteral("-16.85"));
+}
+
+void TestStatementCorpus::ofxCurrencies_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("currency");
+    QTest::newRow("checking: CURDEF USD") << "checking.ofx" << "USD";
+    QTest::newRow("anzcc: a card statement in AUD") << "anzcc.ofx" << "AUD";
+    QTest::newRow("empty CURDEF, a row's own CURRENCY") << "ofx-v102-empty-tags.ofx" << "AUD";
+}
+
+void TestStatementCorpus::ofxCurrencies()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, currency);
+    const QList<Transaction> transactions = OFXParser().parse(readAll(corpusDir() + "/ofx/" + name));
+    QVERIFY(!transactions.isEmpty());
+    for (const Transaction &t : transactions)
+        QCOMPARE(t.currency(), currency);
 }
 
 QTEST_GUILESS_MAIN(TestStatementCorpus)

@@ -5,13 +5,16 @@
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContainer.h"
+#include "persistence/FetchDescriptor.h"
 #include "persistence/ModelContext.h"
 #include "stores/TransactionStore.h"
 
 #include "TransactionStoreTesting.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -77,6 +80,17 @@ bool makeStore(const QString &path)
     goal->setName(QStringLiteral("Holiday"));
     created.value()->mainContext().insert(goal);
     return created.value()->mainContext().save().ok();
+}
+
+// `count` transactions saved in one commit.
+bool addRows(ModelContext &context, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto row = std::make_shared<TransactionEntity>();
+        row->setTransactionDescription(QStringLiteral("row %1").arg(i));
+        context.insert(row);
+    }
+    return context.save().ok();
 }
 
 bool run(const QString &program, const QStringList &arguments)
@@ -302,6 +316,66 @@ private Q_SLOTS:
         QVERIFY(!saved);
         QCOMPARE(saved.error().cause(), StoreError::Cause::readOnly);
         QCOMPARE(saved.error().localizedReason(), L10n::store_error_read_only(path));
+    }
+
+    // A store closed while another program still has it open: the log is copied back
+    // into the file and emptied, so that the file alone (a copy of it, a backup tool's)
+    // holds every row.
+    void aCloseLeavesEveryRowInTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ledger.store"));
+        QVERIFY(makeStore(path));
+        auto other = open(path);  // another window or a command-line run
+        QVERIFY(other);
+        QVERIFY(other.value()->mainContext().fetch(FetchDescriptor<SavingsGoalEntity>()));
+        {
+            auto writer = open(path);
+            QVERIFY(writer);
+            QVERIFY(addRows(writer.value()->mainContext(), 3000));
+            QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        }
+        QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), qint64(0));
+        const QString copy = dir.filePath(QStringLiteral("copy.store"));
+        QVERIFY(QFile::copy(path, copy));
+        auto copied = open(copy);
+        QVERIFY(copied);
+        QCOMPARE(copied.value()->mainContext().fetch(FetchDescriptor<TransactionEntity>()).value().size(), 3000);
+    }
+
+    // A folder copied with its log but without the log's shared-memory file, then made
+    // read-only: the log cannot be read there. The store shows every row, or says that
+    // its newest changes cannot be shown, in the user's language; never the rows before
+    // them as if they were all.
+    void aReadOnlyCopyWithAnUnreadableLogSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("ledger.store"));
+        QVERIFY(makeStore(source));
+        auto writer = open(source);
+        QVERIFY(writer);
+        QVERIFY(addRows(writer.value()->mainContext(), 3000));
+        QVERIFY(QFileInfo(source + QStringLiteral("-wal")).size() > 0);
+
+        const QString folder = dir.filePath(QStringLiteral("mounted"));
+        QVERIFY(QDir().mkpath(folder));
+        Mount mount(folder, QStringLiteral("16m"));
+        if (!mount.isMounted())
+            QSKIP("no file system can be mounted here");
+        const QString path = folder + QStringLiteral("/ledger.store");
+        QVERIFY(QFile::copy(source, path));
+        QVERIFY(QFile::copy(source + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+        QVERIFY(mount.makeReadOnly());
+
+        auto opened = open(path);
+        QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().localizedDescription()));
+        const qsizetype rows = opened.value()->mainContext().fetch(FetchDescriptor<TransactionEntity>()).value().size();
+        if (rows == 3000)
+            return;  // every row shown: nothing to say
+        QCOMPARE(opened.value()->readOnlyCause(), std::optional(StoreError::Cause::readOnlyLog));
+        const StoreError why(StoreError::Kind::saveNotAllowed, *opened.value()->readOnlyCause(), QString(), path);
+        QCOMPARE(why.localizedReason(), L10n::store_error_read_only_log_unread(path));
+        QVERIFY(!why.localizedReason().startsWith(u"store_error"));
     }
 
     void aFullDiskSaysSo()

@@ -13,6 +13,7 @@
 #include "stores/TransactionStoreImportInPool.h"
 
 #include "FutureTesting.h"
+#include "TestPaths.h"
 #include "TransactionStoreTesting.h"
 
 #include <QFile>
@@ -711,6 +712,28 @@ private Q_SLOTS:
         QCOMPARE(store.commitImport(*result, current, true).inserted, qint64(1));
         QCOMPARE(store.transactions().first().category(), keyword);
         QCOMPARE(store.categorizationService().totalCategorizations(), qint64(0));
+    }
+
+    // A statement in dollars is stored in dollars, not as as many euros.
+    void aDollarStatementIsStoredInDollars()
+    {
+        const QString path = TestPaths::sharedDir() + u"/corpus/ofx/checking.ofx"_qs;
+        if (!QFile::exists(path))
+            QSKIP("the shared statement corpus is absent");
+        TransactionStore &store = *m_fixture->store;
+        const QUuid current = m_fixture->addAccount(u"Checking"_qs, std::nullopt, AccountType::current);
+        const auto result = await(store.importFile(path));
+        QVERIFY(result.has_value());
+        QCOMPARE(result->transactions.size(), 3);
+        QCOMPARE(store.commitImport(*result, current, true).inserted, qint64(3));
+        // As stored, read back from the file.
+        ModelContext reader(m_fixture->store->modelContext().container());
+        const auto stored = reader.fetchValues(FetchDescriptor<TransactionEntity>(),
+                                               [](const TransactionEntity &row) { return row.toTransaction(); });
+        QVERIFY(stored.ok());
+        QCOMPARE(stored.value().size(), 3);
+        for (const Transaction &t : stored.value())
+            QCOMPARE(t.currency(), u"USD"_qs);
     }
 
     void aCustomCategoryIsKeptAsItsRawValue()

@@ -26,6 +26,7 @@ public:
         const char *counterparty;
         const char *description;
         std::optional<QString> category;
+        const char *currency = "EUR";
     };
 
     LedgerViewFixture()
@@ -60,7 +61,7 @@ public:
         row->setAmount(*Decimal::parse(QString::fromUtf8(seed.amount)));
         row->setTransactionDescription(QString::fromUtf8(seed.description));
         row->setCounterparty(QString::fromUtf8(seed.counterparty));
-        row->setCurrency(QStringLiteral("EUR"));
+        row->setCurrency(QString::fromLatin1(seed.currency));
         row->setCategoryRawValue(seed.category);
         row->setSignature(TransactionEntity::makeSignature(row->date(), row->amount(), row->transactionDescription()));
         context().insert(row);

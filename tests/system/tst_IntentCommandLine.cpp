@@ -417,6 +417,18 @@ private Q_SLOTS:
                                 "You've spent more than earned €\u00A0250,00.\n"));
     }
 
+    // The balance is written in euros: a dollar row is not added as as many euros.
+    void aRowInAnotherCurrencyIsLeftOutOfTheBalance()
+    {
+        Transaction dollars(QUuid::createUuid(), now, QStringLiteral("US client"), Decimal(700), QStringLiteral("USD"),
+                            std::nullopt, std::nullopt, TransactionCategory::salary, std::nullopt, std::nullopt, false,
+                            BankSource::manual, now);
+        store({made(now, "1000", TransactionCategory::salary), dollars});
+        const auto outcome = run({"balance"});
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY(QString::fromUtf8(outcome.out).startsWith(QStringLiteral("This month: €\u00A01.000,00 income")));
+    }
+
     void balanceFigures()
     {
         GetBalanceIntent::Figures even{Decimal(2000), Decimal(2000)};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Decimal.h"
+#include "core/OptionalText.h"
+#include "import/ImportWarning.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+// What every statement reader does to a row before it stores it, whatever the file holds:
+// - its texts are capped (descriptionLimit, counterpartyLimit, communicationLimit, in
+//   UTF-16 units), cut at a character boundary (a surrogate pair or a letter with its
+//   marks stays whole), with one warning for the row;
+// - a row left with no visible text is described by its kind (debit or credit) and its
+//   day in the user's language, with a warning;
+// - a date before 1900 or more than a year after the reading is kept with a warning.
+// Control characters left in a text are taken out first (withoutControlCharacters of
+// ReaderText.h). Not thread-safe; one per read.
+class StatementRowChecks
+{
+public:
+    static constexpr qsizetype descriptionLimit = 1000;
+    static constexpr qsizetype counterpartyLimit = 1000;
+    static constexpr qsizetype communicationLimit = 4000;
+
+    // `now`: the moment of reading, from which "a year ahead" counts.
+    explicit StatementRowChecks(const QDateTime &now);
+
+    // The checks of the texts, warnings about the row on `line` appended to `warnings`.
+    void checkTexts(QString &description, OptionalText &counterparty, OptionalText &communication,
+                    const Decimal &amount, const QDateTime &date, qint64 line, QList<ImportWarning> &warnings);
+    // Warns of a date outside 1900 to a year from now.
+    void checkDate(const QDateTime &date, qint64 line, QList<ImportWarning> &warnings) const;
+
+    // The longest start of `text` of at most `limit` UTF-16 units that ends at a
+    // character boundary; the text itself (shared) when it fits. The cut text holds only
+    // its own characters, not the room of the whole.
+    static QString capped(const QString &text, qsizetype limit);
+    // Whether the text shows anything: a character that is no space, separator, control
+    // or format character.
+    static bool hasVisibleText(QStringView text);
+    // "Debit on 15 Jan 2024" / "Credit on …" in the user's language.
+    static QString kindAndDayDescription(const Decimal &amount, const QDateTime &date);
+
+private:
+    qint64 m_earliest;  // 1 January 1900, local midnight, in ms since the epoch
+    qint64 m_latest;    // a year after the reading
+};
