@@ -268,15 +268,24 @@ private Q_SLOTS:
     // and says nothing once the rows go to an account of an entity in dollars.
     void aStatementInAnotherCurrencySaysSoBeforeTheCommit()
     {
+        FinancialEntityStore &entities = m_fixture->store().financialEntityStore();
+        auto home = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Thuis"), EntityKind::personal,
+                                                      QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                      QStringLiteral("green"), 0);
         auto dollars = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("US LLC"),
                                                          EntityKind::company, QStringLiteral("US"),
-                                                         QStringLiteral("USD"), std::nullopt, QStringLiteral("blue"), 0);
-        QVERIFY(m_fixture->store().financialEntityStore().create(dollars).ok());
-        const QUuid euroAccount = m_fixture->addAccount(QStringLiteral("Zicht"), 20);
+                                                         QStringLiteral("USD"), std::nullopt, QStringLiteral("blue"), 1);
+        QVERIFY(entities.create(home).ok());
+        QVERIFY(entities.create(dollars).ok());
+        QVERIFY(entities.setDefaultEntityId(home->id()));
+        const QUuid euroAccount = m_fixture->addAccount(QStringLiteral("Zicht"), 20, home->id());
         const QUuid dollarAccount = m_fixture->addAccount(QStringLiteral("Checking"), 10, dollars->id());
         QByteArray data = StatementFiles::ofx();
         data.replace("<BANKTRANLIST>", "<CURDEF>USD\n<BANKTRANLIST>");
-        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.ofx"), data));
+        const QString path = m_fixture->write(QStringLiteral("a.ofx"), data);
+
+        m_fixture->root->scope().setEntityId(home->id());
+        MacImportSheet *sheet = read(path);
         QVERIFY(sheet);
         QCOMPARE(sheet->targetAccountId(), std::optional(euroAccount));
         QCOMPARE(sheet->preview()->result.transactions.first().currency(), QStringLiteral("USD"));
@@ -284,9 +293,12 @@ private Q_SLOTS:
         QCOMPARE(sheet->currencyLines()->text(),
                  L10n::mac_import_currency_differs(u"USD"_qs, u"EUR"_qs) + u'\n'
                      + L10n::mac_import_other_currency(1, u"EUR"_qs));
-        const int index = sheet->accountPicker()->findData(dollarAccount);
-        QVERIFY(index >= 0);
-        sheet->accountPicker()->setCurrentIndex(index);
+        close(sheet);
+
+        m_fixture->root->scope().setEntityId(dollars->id());
+        sheet = read(path);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->targetAccountId(), std::optional(dollarAccount));
         QVERIFY(!sheet->currencyLines()->isVisibleTo(sheet));
         close(sheet);
     }

@@ -892,6 +892,8 @@ private Q_SLOTS:
         QVERIFY(inspector);
         QCOMPARE(inspector->selectedTransaction().has_value(), kept);
         QCOMPARE(root->isInspectorShown(), kept);
+    }
+
     // A statement whose row has a name and a memo of 20 MB each: stored capped, and the
     // window, opened again on that ledger, shows the row and its notes in bounded text.
     // A ledger that already holds such a row (stored whole before the readers capped
