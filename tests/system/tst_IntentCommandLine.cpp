@@ -102,6 +102,8 @@ class tst_IntentCommandLine : public QObject
 private Q_SLOTS:
     void init()
     {
+        // An empty path is the working folder: never clear that.
+        QVERIFY(!qEnvironmentVariable("TILLWISE_HOME").isEmpty());
         QDir(qEnvironmentVariable("TILLWISE_HOME")).removeRecursively();
         QDir().mkpath(qEnvironmentVariable("TILLWISE_HOME"));
         Clock::setFixed(now);
