@@ -147,6 +147,32 @@ private Q_SLOTS:
         QCOMPARE(view.tile(1)->content().value, months);
     }
 
+    // A fund started from the empty state on screen: the tiles, filled while hidden, show
+    // every line whole at one height (the value and "of € …" were cut before).
+    void tilesOfAStartedFundShowTheirLines()
+    {
+        LedgerViewFixture fixture;
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.income().setCustomMonthlyIncome(Decimal(2000)));
+        QVERIFY(view.showsEmptyState());
+        view.startButton()->click();
+        QVERIFY(view.editor());
+        view.editor()->confirmButton()->click();
+        QVERIFY(!view.showsEmptyState());
+        QTRY_VERIFY(view.tile(0)->isVisible());
+        QTest::qWait(50);
+        const int height = view.tile(0)->height();
+        for (int i = 0; i < 3; ++i) {
+            MacStatCard *tile = view.tile(i);
+            QCOMPARE(tile->height(), height);
+            QVERIFY2(tile->height() >= tile->sizeHint().height(),
+                     qPrintable(QStringLiteral("tile %1: %2 < %3").arg(i).arg(tile->height()).arg(tile->sizeHint().height())));
+        }
+    }
+
     // The empty state's action opens the goal editor preset to the fund of the entity's
     // kind: six months of the monthly income; the stored goal is the fund, which the
     // section then shows with its edit action.
