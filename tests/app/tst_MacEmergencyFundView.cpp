@@ -182,12 +182,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("income");  // 0: none detected or set
         QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");  // with the separators of the euro texts beside it
         QTest::newRow("household") << int(EntityKind::household) << L10n::emergency_fund_default_name() << 2000
-                                   << "12000";
-        QTest::newRow("company") << int(EntityKind::company) << L10n::cash_reserve() << 3500 << "21000";
-        QTest::newRow("club") << int(EntityKind::clubOrAssociation) << L10n::operating_reserve() << 800 << "4800";
+                                   << "12000" << "12.000";
+        QTest::newRow("company") << int(EntityKind::company) << L10n::cash_reserve() << 3500 << "21000" << "21.000";
+        QTest::newRow("club") << int(EntityKind::clubOrAssociation) << L10n::operating_reserve() << 800 << "4800"
+                              << "4.800";
         QTest::newRow("no income: the target is typed") << int(EntityKind::personal) << L10n::emergency_fund_default_name()
-                                                        << 0 << "";
+                                                        << 0 << "" << "";
     }
     void emptyStateStartsTheFund()
     {
@@ -195,6 +197,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, income);
         QFETCH(QString, target);
+        QFETCH(QString, shown);
         LedgerViewFixture fixture;
         const QUuid entity = chosenEntity(fixture, EntityKind(kind));
         QVERIFY(!entity.isNull());
@@ -211,6 +214,7 @@ private Q_SLOTS:
         QCOMPARE(editor->nameField()->text(), name);
         const std::optional<Decimal> preset = DecimalInput::parse(editor->targetField()->text());
         QCOMPARE(preset, target.isEmpty() ? std::nullopt : Decimal::parse(target));
+        QCOMPARE(editor->targetField()->text(), shown);
         QCOMPARE(editor->noteLine()->isVisibleTo(editor), income > 0);
         if (income > 0)
             QVERIFY(editor->noteLine()->text().contains(MoneyText::euroFormatted(*Decimal::parse(target))));
