@@ -300,6 +300,10 @@ private Q_SLOTS:
         QTest::newRow("down from the last section") << "data" << int(Qt::Key_Down) << "data";
         QTest::newRow("page up") << "data" << int(Qt::Key_PageUp) << "";
         QTest::newRow("page down") << "journal" << int(Qt::Key_PageDown) << "";
+        // The month keys: at the current month Ctrl+Page Down steps nowhere and moves nothing.
+        QTest::newRow("ctrl+page down") << "journal" << (Qt::ControlModifier | Qt::Key_PageDown).toCombined()
+                                        << "journal";
+        QTest::newRow("ctrl+page up") << "data" << (Qt::ControlModifier | Qt::Key_PageUp).toCombined() << "data";
     }
     void sidebarKeys()
     {
@@ -314,7 +318,8 @@ private Q_SLOTS:
         root->setSection(*fromRawValue<MacSection>(from));
         QTreeWidget *list = root->sidebar()->list();
         list->setFocus();
-        QTest::keyClick(list, Qt::Key(key));
+        const QKeyCombination press = QKeyCombination::fromCombined(key);
+        QTest::keyClick(list, press.key(), press.keyboardModifiers());
         QTreeWidgetItem *current = list->currentItem();
         QVERIFY(current);
         QVERIFY2(current->data(0, Qt::AccessibleTextRole).isValid(), qPrintable(current->text(0)));
