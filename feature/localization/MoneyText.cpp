@@ -26,6 +26,13 @@ QString MoneyText::euroFormatted(const Decimal &amount)
     return text.isEmpty() ? QStringLiteral("€\u00a00,00") : text;
 }
 
+QString MoneyText::plainAmount(const Decimal &amount)
+{
+    // Decimal holds at most 38 digits, so 38 fraction digits keep every one.
+    const QString text = IcuFormat::number(amount, 2, 38, belgianDutch());
+    return text.isEmpty() ? amount.toString() : text;
+}
+
 MoneyText::EurosAndCents MoneyText::euroWithCents(const Decimal &amount)
 {
     const Decimal magnitude = amount.abs();
