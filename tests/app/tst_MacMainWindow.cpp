@@ -329,6 +329,31 @@ private Q_SLOTS:
         QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem *>{current});
     }
 
+    // Tab from the sidebar goes through the toolbar's pickers from left to right: the
+    // environment, the account, the month (the environment picker, made once the first
+    // environment exists, came after the month buttons).
+    void toolbarTabOrderIsLeftToRight()
+    {
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MacRootView *root = rootOf(window);
+        seed(*root->store(), {makeEntity(QStringLiteral("Home"), EntityKind::household)});
+        QTRY_VERIFY(root->entityPicker() && root->entityPicker()->isVisibleTo(window));
+        QTreeWidget *list = root->sidebar()->list();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QList<QWidget *> reached;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.append(QApplication::focusWidget());
+        }
+        QCOMPARE(reached, (QList<QWidget *>{root->entityPicker(), root->accountPicker(),
+                                             window->findChild<QToolButton *>(QStringLiteral("previousMonth"))}));
+    }
+
     // A click on a heading leaves the section and its highlight as they were.
     void sidebarHeadingsTakeNoClick()
     {
