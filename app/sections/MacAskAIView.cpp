@@ -19,6 +19,7 @@
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -441,6 +442,8 @@ void MacAskAIView::ask()
     if (trimmed.isEmpty())
         return;
     setQuestion(QString());
+    const QWidget *focused = QApplication::focusWidget();
+    m_returnFocus = focused && isAncestorOf(focused);
     appendTurn(MacChatTurn::Role::user, trimmed);
     m_isAsking = true;
     m_cancelled = false;
@@ -449,6 +452,7 @@ void MacAskAIView::ask()
     tick();
     m_ticker.start();
     syncAskState();
+    m_focusWhileAsking = QApplication::focusWidget();
 
     const SpendingFactSheet facts = currentFactSheet();
     if (m_settings->provider() == LocalLLMSettings::Provider::appleIntelligence)
@@ -528,6 +532,11 @@ void MacAskAIView::finishAsk(const QString &answer)
     ++m_askGeneration;
     m_ticker.stop();
     syncAskState();
+    // The disabled field lost its focus to the next control (or to none): the next
+    // question is typed at once, and never into the sidebar.
+    if (m_returnFocus && QApplication::focusWidget() == m_focusWhileAsking.data())
+        m_questionField->setFocus(Qt::OtherFocusReason);
+    m_returnFocus = false;
     Q_EMIT askFinished();
 }
 

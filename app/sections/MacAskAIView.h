@@ -136,6 +136,10 @@ private:
     std::optional<QDateTime> m_askStartedAt;
     bool m_hasAnsweredOnce = false;
     QPointer<LocalLLMClient::Call> m_askCall;
+    // Asked from the field or a suggestion: where the focus went when they were disabled,
+    // so that the answer gives the field back its focus unless the user moved it.
+    bool m_returnFocus = false;
+    QPointer<QWidget> m_focusWhileAsking;
     QStringList m_availableModels;
     std::optional<QString> m_loadError;
     quint64 m_refreshGeneration = 0;

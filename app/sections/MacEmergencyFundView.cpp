@@ -150,8 +150,11 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     column->setSpacing(16);
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(16);
+    // The remaining tile has no second line until the fund is full: the tiles take the
+    // row's height, the tallest one's, so that the row keeps one height.
     for (MacStatCard *&tile : m_tiles) {
         tile = new MacStatCard({}, content);
+        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         tiles->addWidget(tile, 1);
     }
     column->addLayout(tiles);
@@ -293,14 +296,6 @@ void MacEmergencyFundView::refresh()
     m_tiles[2]->setContent({L10n::fire_remaining(), MoneyText::euroFormatted(f.remaining), std::nullopt,
                             f.complete ? L10n::mac_emergency_complete() : QString(), QStringLiteral("target"),
                             MacProgressBar::overLimit(), false});
-    // The remaining tile has no second line until the fund is full: the row keeps one height.
-    int tileHeight = 0;
-    for (MacStatCard *tile : m_tiles) {
-        tile->setMinimumHeight(0);
-        tileHeight = std::max(tileHeight, tile->sizeHint().height());
-    }
-    for (MacStatCard *tile : m_tiles)
-        tile->setMinimumHeight(tileHeight);
     m_bar->setValue(f.fraction);
     m_incomeValue->setText(MoneyText::euroFormatted(f.monthlyIncome));
     const bool custom = m_income->customMonthlyIncome().has_value();

@@ -331,7 +331,10 @@ void MacNetWorthView::showHistory(const QList<std::shared_ptr<NetWorthSnapshotEn
     m_chart->setLines({worth, invested});
     const QDateTime from = points.constFirst()->day();
     const QDateTime to = points.constLast()->day();
-    m_chart->setTimeAxis(from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(),
+    // A little room either side, so that the first and the last dot are not cut in half
+    // by the edges of the plot.
+    const qint64 room = std::max<qint64>(from.msecsTo(to) / 40, 1);
+    m_chart->setTimeAxis(from.toMSecsSinceEpoch() - room, to.toMSecsSinceEpoch() + room,
                          timeLabels(from, to, CalendarDates::current()), TimeSeriesChart::Placement::onValue);
     m_legend->setEntries({{worth.name, worth.colour}, {invested.name, invested.colour}});
 }

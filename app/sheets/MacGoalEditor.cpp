@@ -152,7 +152,7 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     m_fund = fund;
     m_name->setText(fund.name);
     if (fund.target && fund.target->signum() > 0)
-        m_target->setText(editableAmount(*fund.target, L10n::activeLocale()));
+        m_target->setText(editableAmount(*fund.target));
     m_note->setText(fund.note);
     m_note->setVisible(!fund.note.isEmpty());
 }

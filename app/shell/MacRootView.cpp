@@ -342,6 +342,13 @@ void MacRootView::ledgerChanged()
             m_store->financialEntityStore(), [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); },
             *m_scope, m_pickerRow->parentWidget());
         m_pickerRow->insertWidget(0, m_entityPicker);
+        // Made after the rest of the toolbar, it would come last in the Tab order; it
+        // comes where it stands, before the account picker.
+        if (m_accountPicker && m_periodPicker) {
+            QWidget::setTabOrder(m_entityPicker, m_accountPicker);
+            QWidget::setTabOrder(m_accountPicker, m_periodPicker->previousButton());
+            QWidget::setTabOrder(m_periodPicker->previousButton(), m_periodPicker->nextButton());
+        }
     } else if (m_entityPicker) {
         m_entityPicker->refresh();
     }

@@ -13,6 +13,8 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/WheelGuard.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -66,7 +69,6 @@ MacSettingsDialog::MacSettingsDialog(SettingsStore &settings, ShellServices &ser
     m_cloudSettings = &m_services.startSettingsSync(m_settings);
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(L10n::settings());
-    setFixedSize(620, 460);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addWidget(m_tabs);
@@ -75,6 +77,10 @@ MacSettingsDialog::MacSettingsDialog(SettingsStore &settings, ShellServices &ser
     m_tabs->addTab(buildAccountTab(), SymbolIcons::icon(u"person.crop.circle"), L10n::account());
     m_tabs->addTab(buildPrivacyTab(), SymbolIcons::icon(u"hand.raised"), L10n::analytics());
     m_tabs->addTab(buildAboutTab(), SymbolIcons::icon(u"info.circle"), L10n::about());
+    // 620 wide, or as wide as the language's tab titles need: no title behind the tab
+    // bar's scroll arrows (the Dutch, French and German ones are longer).
+    const QMargins margins = layout->contentsMargins();
+    setFixedSize(std::max(620, m_tabs->tabBar()->sizeHint().width() + margins.left() + margins.right()), 460);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 2)
             m_services.account->restoreSession();

@@ -1,5 +1,6 @@
 #include "shell/SidebarList.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 SidebarList::SidebarList(int sectionRole, QWidget *parent)
@@ -38,6 +39,16 @@ QModelIndex SidebarList::moveCursor(CursorAction action, Qt::KeyboardModifiers m
     if (const QModelIndex behind = sectionFrom(target.row() - step, -step); behind.isValid())
         return behind;
     return currentIndex();
+}
+
+void SidebarList::keyPressEvent(QKeyEvent *event)
+{
+    const bool pageKey = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    if (pageKey && event->modifiers().testFlag(Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void SidebarList::keyboardSearch(const QString &search)

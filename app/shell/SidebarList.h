@@ -4,8 +4,9 @@
 
 // The sidebar's list of sections under their group headings. The headings only head:
 // arrows, Home, End and the page keys move between sections, skipping them; a click or
-// a drag onto a heading changes nothing, and typing a title never stops on one. GUI
-// thread.
+// a drag onto a heading changes nothing, and typing a title never stops on one. Ctrl with
+// a page key is the window's month step, never a move here, also when the step is
+// disabled at the current month. GUI thread.
 class SidebarList : public QTreeWidget
 {
 public:
@@ -18,6 +19,7 @@ public:
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

@@ -11,6 +11,7 @@
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 #include "model/IBANValidator.h"
 
 #include <QVarLengthArray>
@@ -684,7 +685,8 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         if (b.opening && b.closing && *b.closing - *b.opening != sums[i]) {
             warnings.append(ImportWarning{
                 b.closingLine, L10n::format(u"import_warning_balance_mismatch",
-                                            {b.closingLine, sums[i].toString(), (*b.closing - *b.opening).toString()})});
+                                            {b.closingLine, MoneyText::plainAmount(sums[i]),
+                                             MoneyText::plainAmount(*b.closing - *b.opening)})});
         }
     }
     if (movementSinceNewBalance)

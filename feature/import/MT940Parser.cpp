@@ -10,6 +10,7 @@
 #include "import/StatementLines.h"
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 
 #include <QVarLengthArray>
 
@@ -513,7 +514,8 @@ void MT940Reading::tagStarted(QStringView tag, QStringView content, qint64 numbe
         const std::optional<Decimal> closing = balanceAmount(content);
         if (m_opening && closing && *closing - *m_opening != m_sum) {
             warn(number, L10n::format(u"import_warning_balance_mismatch",
-                                      {number, m_sum.toString(), (*closing - *m_opening).toString()}));
+                                      {number, MoneyText::plainAmount(m_sum),
+                                       MoneyText::plainAmount(*closing - *m_opening)}));
         }
         m_opening.reset();
         m_sum = Decimal();

@@ -45,6 +45,13 @@ QString MoneyText::formatted(const Decimal &amount, QStringView currencyCode)
     return IcuFormat::number(amount, 2, 2, belgianDutch()) + QChar(0x00a0) + code;
 }
 
+QString MoneyText::plainAmount(const Decimal &amount)
+{
+    // Decimal holds at most 38 digits, so 38 fraction digits keep every one.
+    const QString text = IcuFormat::number(amount, 2, 38, belgianDutch());
+    return text.isEmpty() ? amount.toString() : text;
+}
+
 MoneyText::EurosAndCents MoneyText::euroWithCents(const Decimal &amount)
 {
     const Decimal magnitude = amount.abs();

@@ -26,6 +26,10 @@ public:
     static QString formatted(const Decimal &amount, QStringView currencyCode);
     // The sign is left to the caller.
     static EurosAndCents euroWithCents(const Decimal &amount);
+    // An amount in a text that names no currency (a statement's totals in a warning):
+    // the separators of the euro texts, at least two decimals and every one it has, no
+    // currency sign: "-2.691,315", "5,00".
+    static QString plainAmount(const Decimal &amount);
     // The locale of that format (Belgian Dutch): the separators of an amount offered for
     // editing, of a money field's placeholder and of a money chart's axis, so that they
     // read as the euro texts beside them.

@@ -13,6 +13,7 @@
 #include "../support/LoopbackHttpServer.h"
 #include "../support/TransactionStoreTesting.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
@@ -21,8 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using Provider = LocalLLMSettings::Provider;
 using Response = LoopbackHttpServer::Response;
@@ -159,6 +162,8 @@ private Q_SLOTS:
     void answersAreDrawnThroughTheOutsideTextFilter();
     void onThisComputerAnswersTheSuggestions_data();
     void onThisComputerAnswersTheSuggestions();
+    void theFieldHasTheFocusAfterAnAnswer_data();
+    void theFieldHasTheFocusAfterAnAnswer();
 };
 
 void TestMacAskAIView::cleanup()
@@ -555,6 +560,46 @@ void TestMacAskAIView::onThisComputerAnswersTheSuggestions()
     }
     grabIfAsked(view, QStringLiteral("askAI-on-this-computer"));
     Clock::reset();
+}
+
+void TestMacAskAIView::theFieldHasTheFocusAfterAnAnswer_data()
+{
+    QTest::addColumn<bool>("bySuggestion");
+    QTest::newRow("typed with Return") << false;
+    QTest::newRow("a suggestion clicked") << true;
+}
+
+// The question field is disabled while an answer comes: once it is there, the field has
+// the focus back, so that the next question is typed at once (it went to the sidebar).
+void TestMacAskAIView::theFieldHasTheFocusAfterAnAnswer()
+{
+    QFETCH(bool, bySuggestion);
+    AskFixture fixture;
+    MacAskAIView &view = fixture.open();
+    const auto window = std::make_unique<QWidget>();
+    auto *column = new QVBoxLayout(window.get());
+    auto *outside = new QLineEdit;  // another control of the window that could take the focus
+    column->addWidget(outside);
+    column->addWidget(&view);
+    const auto release = qScopeGuard([&view] { view.setParent(nullptr); });
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy done(&view, &MacAskAIView::askFinished);
+    if (bySuggestion) {
+        QPushButton *suggestion = view.suggestionButtons().first();
+        QTest::mouseClick(suggestion, Qt::LeftButton);
+    } else {
+        view.questionField()->setFocus();
+        QTest::keyClicks(view.questionField(), QStringLiteral("Where did my money go?"));
+        QTest::keyClick(view.questionField(), Qt::Key_Return);
+    }
+    QVERIFY(done.wait());
+    QCOMPARE(view.messages().size(), 2);
+    QTRY_VERIFY(view.questionField()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("And"));
+    QCOMPARE(view.question(), QStringLiteral("And"));
+    QCOMPARE(outside->text(), QString());
 }
 
 QTEST_MAIN(TestMacAskAIView)

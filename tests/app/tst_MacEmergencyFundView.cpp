@@ -147,6 +147,32 @@ private Q_SLOTS:
         QCOMPARE(view.tile(1)->content().value, months);
     }
 
+    // A fund started from the empty state on screen: the tiles, filled while hidden, show
+    // every line whole at one height (the value and "of € …" were cut before).
+    void tilesOfAStartedFundShowTheirLines()
+    {
+        LedgerViewFixture fixture;
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.income().setCustomMonthlyIncome(Decimal(2000)));
+        QVERIFY(view.showsEmptyState());
+        view.startButton()->click();
+        QVERIFY(view.editor());
+        view.editor()->confirmButton()->click();
+        QVERIFY(!view.showsEmptyState());
+        QTRY_VERIFY(view.tile(0)->isVisible());
+        QTest::qWait(50);
+        const int height = view.tile(0)->height();
+        for (int i = 0; i < 3; ++i) {
+            MacStatCard *tile = view.tile(i);
+            QCOMPARE(tile->height(), height);
+            QVERIFY2(tile->height() >= tile->sizeHint().height(),
+                     qPrintable(QStringLiteral("tile %1: %2 < %3").arg(i).arg(tile->height()).arg(tile->sizeHint().height())));
+        }
+    }
+
     // The empty state's action opens the goal editor preset to the fund of the entity's
     // kind: six months of the monthly income; the stored goal is the fund, which the
     // section then shows with its edit action.
@@ -156,12 +182,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("income");  // 0: none detected or set
         QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");  // with the separators of the euro texts beside it
         QTest::newRow("household") << int(EntityKind::household) << L10n::emergency_fund_default_name() << 2000
-                                   << "12000";
-        QTest::newRow("company") << int(EntityKind::company) << L10n::cash_reserve() << 3500 << "21000";
-        QTest::newRow("club") << int(EntityKind::clubOrAssociation) << L10n::operating_reserve() << 800 << "4800";
+                                   << "12000" << "12.000";
+        QTest::newRow("company") << int(EntityKind::company) << L10n::cash_reserve() << 3500 << "21000" << "21.000";
+        QTest::newRow("club") << int(EntityKind::clubOrAssociation) << L10n::operating_reserve() << 800 << "4800"
+                              << "4.800";
         QTest::newRow("no income: the target is typed") << int(EntityKind::personal) << L10n::emergency_fund_default_name()
-                                                        << 0 << "";
+                                                        << 0 << "" << "";
     }
     void emptyStateStartsTheFund()
     {
@@ -169,6 +197,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, income);
         QFETCH(QString, target);
+        QFETCH(QString, shown);
         LedgerViewFixture fixture;
         const QUuid entity = chosenEntity(fixture, EntityKind(kind));
         QVERIFY(!entity.isNull());
@@ -185,6 +214,7 @@ private Q_SLOTS:
         QCOMPARE(editor->nameField()->text(), name);
         const std::optional<Decimal> preset = DecimalInput::parse(editor->targetField()->text());
         QCOMPARE(preset, target.isEmpty() ? std::nullopt : Decimal::parse(target));
+        QCOMPARE(editor->targetField()->text(), shown);
         QCOMPARE(editor->noteLine()->isVisibleTo(editor), income > 0);
         if (income > 0)
             QVERIFY(editor->noteLine()->text().contains(MoneyText::euroFormatted(*Decimal::parse(target))));

@@ -1,6 +1,7 @@
 #include "LedgerViewTesting.h"
 
 #include "core/Clock.h"
+#include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "model/SavingsGoalEntity.h"
 #include "persistence/ModelContext.h"
@@ -13,6 +14,7 @@
 #include "stores/FinancialEntityStore.h"
 #include "stores/SavingsGoalEdits.h"
 #include "widgets/MacProgressBar.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -102,6 +104,19 @@ private Q_SLOTS:
         goals.add(goals.make("Holiday", "1000"));
         QCOMPARE(view.cards().size(), 1);
         QVERIFY(!view.showsEmptyState());
+    }
+
+    // The goals a new user first meets, those of the demonstration ledger, each draw their
+    // own icon (the emergency fund's shield drew the fallback page).
+    void demonstrationGoalsHaveTheirIcons()
+    {
+        LedgerViewFixture fixture;
+        ScreenshotDemo::seed(fixture.context(), Clock::now());
+        fixture.store->invalidateCaches();
+        const QList<SavingsGoal> goals = fixture.store->savingsGoals(ScreenshotDemo::householdEntityId());
+        QVERIFY(!goals.isEmpty());
+        for (const SavingsGoal &goal : goals)
+            QVERIFY2(!SymbolIcons::themeName(goal.iconName).isEmpty(), qPrintable(goal.iconName));
     }
 
     void newGoalFromTheEditor()

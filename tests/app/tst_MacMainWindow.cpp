@@ -306,6 +306,10 @@ private Q_SLOTS:
         QTest::newRow("down from the last section") << "data" << int(Qt::Key_Down) << "data";
         QTest::newRow("page up") << "data" << int(Qt::Key_PageUp) << "";
         QTest::newRow("page down") << "journal" << int(Qt::Key_PageDown) << "";
+        // The month keys: at the current month Ctrl+Page Down steps nowhere and moves nothing.
+        QTest::newRow("ctrl+page down") << "journal" << (Qt::ControlModifier | Qt::Key_PageDown).toCombined()
+                                        << "journal";
+        QTest::newRow("ctrl+page up") << "data" << (Qt::ControlModifier | Qt::Key_PageUp).toCombined() << "data";
     }
     void sidebarKeys()
     {
@@ -320,7 +324,8 @@ private Q_SLOTS:
         root->setSection(*fromRawValue<MacSection>(from));
         QTreeWidget *list = root->sidebar()->list();
         list->setFocus();
-        QTest::keyClick(list, Qt::Key(key));
+        const QKeyCombination press = QKeyCombination::fromCombined(key);
+        QTest::keyClick(list, press.key(), press.keyboardModifiers());
         QTreeWidgetItem *current = list->currentItem();
         QVERIFY(current);
         QVERIFY2(current->data(0, Qt::AccessibleTextRole).isValid(), qPrintable(current->text(0)));
@@ -328,6 +333,31 @@ private Q_SLOTS:
             QCOMPARE(rawValue(root->section()), to);
         QCOMPARE(current->data(0, Qt::AccessibleTextRole).toString(), rawValue(root->section()));
         QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem *>{current});
+    }
+
+    // Tab from the sidebar goes through the toolbar's pickers from left to right: the
+    // environment, the account, the month (the environment picker, made once the first
+    // environment exists, came after the month buttons).
+    void toolbarTabOrderIsLeftToRight()
+    {
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MacRootView *root = rootOf(window);
+        seed(*root->store(), {makeEntity(QStringLiteral("Home"), EntityKind::household)});
+        QTRY_VERIFY(root->entityPicker() && root->entityPicker()->isVisibleTo(window));
+        QTreeWidget *list = root->sidebar()->list();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QList<QWidget *> reached;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.append(QApplication::focusWidget());
+        }
+        QCOMPARE(reached, (QList<QWidget *>{root->entityPicker(), root->accountPicker(),
+                                             window->findChild<QToolButton *>(QStringLiteral("previousMonth"))}));
     }
 
     // A click on a heading leaves the section and its highlight as they were.

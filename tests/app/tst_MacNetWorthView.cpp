@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -258,6 +259,29 @@ private Q_SLOTS:
         QVERIFY(view.showsChart());
         QCOMPARE(view.chart()->seriesCount(), 2);
         QCOMPARE(view.legend()->entries().size(), 2);
+    }
+
+    // The first and the last dot of the history stand whole inside the plot.
+    void theEndDotsAreWhole()
+    {
+        LedgerViewFixture fixture;
+        addSnapshot(fixture, LedgerViewFixture::day(1, 1), "100", "10");
+        addSnapshot(fixture, LedgerViewFixture::day(2, 1), "150", "15");
+        addSnapshot(fixture, LedgerViewFixture::day(3, 1), "200", "20");
+        addItem(fixture, QStringLiteral("Shares"), QStringLiteral("investments"), "200");
+        MacNetWorthView view(*fixture.store, fixture.scope);
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.showsChart());
+        TimeSeriesChart *chart = view.chart();
+        const qreal radius = chart->series(0)->markerSize() / 2;
+        const QRectF plot = chart->plotRect();
+        const auto x = [&](int index) { return chart->series(0)->at(index).x(); };
+        const qreal first = chart->positionOf(QDateTime::fromMSecsSinceEpoch(qint64(x(0))));
+        const qreal last = chart->positionOf(QDateTime::fromMSecsSinceEpoch(qint64(x(chart->series(0)->count() - 1))));
+        QVERIFY2(first - radius >= plot.left(), qPrintable(QStringLiteral("%1 - %2 < %3").arg(first).arg(radius).arg(plot.left())));
+        QVERIFY2(last + radius <= plot.right(), qPrintable(QStringLiteral("%1 + %2 > %3").arg(last).arg(radius).arg(plot.right())));
     }
 
     void deleteAsksFirstAndRecordsTheSnapshot()

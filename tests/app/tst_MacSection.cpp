@@ -144,14 +144,26 @@ private Q_SLOTS:
         if (!breeze.exists())
             QSKIP("the Breeze icon theme is not installed");
         QSet<QString> shipped;
+        QSet<QString> drawnInLines;  // shipped outside apps/, whose icons are coloured pictures
         QDirIterator files(breeze.path(), {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext())
-            shipped.insert(QFileInfo(files.next()).completeBaseName());
+        while (files.hasNext()) {
+            const QString path = files.next();
+            shipped.insert(QFileInfo(path).completeBaseName());
+            if (!breeze.relativeFilePath(path).startsWith(QLatin1String("apps/")))
+                drawnInLines.insert(QFileInfo(path).completeBaseName());
+        }
         QStringList missing;
         for (auto it = table.cbegin(); it != table.cend(); ++it)
             if (!shipped.contains(it.value()))
                 missing.append(it.key() + QStringLiteral(" → ") + it.value());
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        // A category's icon is tinted in its colour: an application's coloured picture
+        // comes out as a blot (travel and pets were a disc).
+        QStringList blots;
+        for (TransactionCategory category : allCases<TransactionCategory>())
+            if (!drawnInLines.contains(SymbolIcons::themeName(iconName(category))))
+                blots.append(iconName(category) + QStringLiteral(" → ") + SymbolIcons::themeName(iconName(category)));
+        QVERIFY2(blots.isEmpty(), qPrintable(blots.join(QStringLiteral(", "))));
         QVERIFY(!SymbolIcons::icon(u"house").isNull());
         QVERIFY(SymbolIcons::themeName(u"no.such.symbol").isEmpty());
     }

@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -185,6 +186,31 @@ private Q_SLOTS:
         QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("analyticsSwitch"))->isChecked());
         QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("crashReportingSwitch"))->isChecked());
         QVERIFY(m_settings->storedKeys().isEmpty());
+    }
+
+    // Every tab title shows whole in every language: the dialog keeps its 620 points where
+    // they fit and grows to its tab bar where they do not (Dutch, French and German ones
+    // hid behind the scroll arrows).
+    void everyTabTitleShows_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"en_GB", "nl_BE", "fr_BE", "de_DE"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void everyTabTitleShows()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        auto dialog = makeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QTabBar *bar = dialog->tabs()->tabBar();
+        QVERIFY2(bar->sizeHint().width() <= bar->width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(bar->sizeHint().width()).arg(bar->width())));
+        QVERIFY(bar->tabRect(bar->count() - 1).right() < bar->width());
+        QCOMPARE(dialog->height(), 460);
+        QVERIFY(dialog->width() >= 620);
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
     }
 
     void syncStates_data()

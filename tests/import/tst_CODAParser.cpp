@@ -749,7 +749,7 @@ void TestCODAParser::readGivesTheImportResult()
     QCOMPARE(off.transactions.size(), 2);
     QCOMPARE(off.warnings,
              (QList<ImportWarning>{{5, L10n::format(u"import_warning_balance_mismatch",
-                                                    {qint64(5), QStringLiteral("-25"), QStringLiteral("-12.5")})}}));
+                                                    {qint64(5), QStringLiteral("-25,00"), QStringLiteral("-12,50")})}}));
 }
 
 void TestCODAParser::errorDescriptions()

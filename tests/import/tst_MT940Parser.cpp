@@ -295,8 +295,12 @@ void TestMT940Parser::balancesThatDoNotAddUpAreReported()
     QVERIFY(MT940Parser().read(balanced({":61:240115C5,00NTRFNONREF", ":61:240115D2,50NTRFNONREF"}, "1002,50")).warnings.isEmpty());
     const ImportResult off = MT940Parser().read(balanced({":61:240115C5,00NTRFNONREF"}, "1001,00"));
     QCOMPARE(off.transactions.size(), 1);
+    // The amounts read as the euro texts do, in every language.
     QCOMPARE(off.warnings, (QList<ImportWarning>{{6, L10n::format(u"import_warning_balance_mismatch",
-                                                                   {qint64(6), QStringLiteral("5"), QStringLiteral("1")})}}));
+                                                                   {qint64(6), QStringLiteral("5,00"), QStringLiteral("1,00")})}}));
+    const ImportResult large = MT940Parser().read(balanced({":61:240115C5,00NTRFNONREF"}, "2691,315"));
+    QCOMPARE(large.warnings, (QList<ImportWarning>{{6, L10n::format(u"import_warning_balance_mismatch",
+                                                                     {qint64(6), QStringLiteral("5,00"), QStringLiteral("1.691,315")})}}));
 }
 
 void TestMT940Parser::noControlCharactersAreStored()
