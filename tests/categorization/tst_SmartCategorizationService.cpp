@@ -360,9 +360,10 @@ void TestSmartCategorizationService::fewerConfidentWrongCategories_data()
     QTest::newRow("specific: yearly fee of a credit card")
         << "-29" << "KBC" << "Jaarbijdrage KBC-kredietkaart Gold" << none << C::bankFees << Src::builtInRules << true;
     // Whole words for common parts of longer words.
+    // The vocabulary knows a training hall for a gym.
     QTest::newRow("whole words: a training hall is no train")
-        << "-35" << "TRAININGSZAAL NOORD" << "Betaling Bancontact TRAININGSZAAL NOORD GENT" << none << C::other
-        << Src::fallback << false;
+        << "-35" << "TRAININGSZAAL NOORD" << "Betaling Bancontact TRAININGSZAAL NOORD GENT" << none << C::sports
+        << Src::mlModel << true;
     QTest::newRow("whole words: a train ticket") << "-14.60" << none << "Achat Bancontact TRAIN NAMUR-LIEGE 05/03"
                                                  << none << C::transport << Src::builtInRules << true;
     // Generic words never decide alone.
