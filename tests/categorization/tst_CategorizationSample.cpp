@@ -48,9 +48,9 @@ class TestCategorizationSample : public QObject
         int cascadeHitsWithModel;
         int cascadeSureMissesWithModel;
     };
-    static constexpr Floors sampleFloors{109, 1, 109, 1, 141, 2};
-    static constexpr Floors ownFloors{283, 2, 283, 2, 344, 4};
-    static constexpr Floors blindFloors{0, 775, 0, 775, 0, 775};
+    static constexpr Floors sampleFloors{110, 0, 110, 0, 142, 2};
+    static constexpr Floors ownFloors{283, 1, 283, 1, 349, 2};
+    static constexpr Floors blindFloors{456, 35, 503, 35, 692, 21};
 
     struct Counts
     {
