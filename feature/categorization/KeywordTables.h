@@ -93,3 +93,25 @@ struct FeeContext
 extern const char16_t *const feeWordTexts[feeWordCount];
 extern const FeeContext feeContexts[feeContextCount];
 extern const KeywordAnswer feeAnswer;
+
+// A sure keyword answer that the built-in model contradicts (another category at
+// `contradiction` or more) gives way to the model's answer at `takeOver` or more, and is
+// otherwise given at `suggested` at most.
+struct AgreementRule
+{
+    float contradiction;
+    float takeOver;
+    float suggested;
+};
+extern const AgreementRule agreementRule;
+
+// Money of a business account that nothing more specific decides: out with invoice
+// wording is business spending, in with invoice or fee wording revenue; a structured
+// communication counts as invoice wording where the other side is a company (a legal form
+// in its name). A model answer of a household's income never overrides revenue.
+extern const KeywordAnswer businessSpending;
+extern const KeywordAnswer businessRevenue;
+extern const char16_t *const businessInvoiceWordTexts[businessInvoiceWordCount];
+extern const char16_t *const businessFeeWordTexts[businessFeeWordCount];
+extern const char16_t *const companyFormTexts[companyFormCount];
+extern const TransactionCategory householdIncomeCategories[householdIncomeCount];

@@ -146,6 +146,9 @@ std::optional<CategorizationResult> LearnedRulesService::categorizeExactly(const
 std::optional<CategorizationResult> LearnedRulesService::categorize(const Transaction &transaction,
                                                                     const std::optional<QUuid> &entityId)
 {
+    // Without rules no key is worth making.
+    if (m_cache.isEmpty())
+        return std::nullopt;
     if (auto found = categorize(LearnedCategoryRule::merchantKey(transaction), entityId))
         return found;
     // A long line whose old key was cut at 100 characters reads otherwise once upgraded.

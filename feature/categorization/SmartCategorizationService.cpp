@@ -1,8 +1,11 @@
 #include "categorization/SmartCategorizationService.h"
 
+#include "categorization/BusinessLines.h"
+#include "categorization/KeywordTables.h"
 #include "categorization/MLCategorizationService.h"
 #include "categorization/StatusLine.h"
 #include "localization/L10n.h"
+#include "model/FinancialEntity.h"
 #include "model/LearnedCategoryRule.h"
 #include "persistence/ModelContext.h"
 
@@ -24,6 +27,9 @@ SmartCategorizationService::SmartCategorizationService(ModelContext &modelContex
       m_modelUpdateService(std::make_unique<ModelUpdateService>(supabaseClient, ModelUpdateService::bundleAppVersion())),
       m_modelContext(&modelContext)
 {
+    // An entity's kind may have changed with any commit.
+    for (auto signal : {&ModelContext::didSave, &ModelContext::localChange, &ModelContext::remoteChange})
+        connect(&modelContext, signal, this, &SmartCategorizationService::forgetEntityKinds);
 }
 
 SmartCategorizationService::~SmartCategorizationService() = default;
@@ -89,14 +95,69 @@ CategorizationResult SmartCategorizationService::counted(CategorizationResult re
     return result;
 }
 
+bool SmartCategorizationService::isBusinessEntity(const std::optional<QUuid> &entityId)
+{
+    if (!entityId)
+        return false;
+    {
+        const std::lock_guard lock(m_entityKindsMutex);
+        if (const auto known = m_businessEntities.constFind(*entityId); known != m_businessEntities.constEnd())
+            return *known;
+    }
+    FetchDescriptor<FinancialEntity> descriptor(FinancialEntity::Field::id == *entityId);
+    descriptor.fetchLimit = 1;
+    const auto found = m_modelContext->fetch(descriptor);
+    if (!found)
+        return false;  // asked again next time
+    const bool business = !found.value().isEmpty() && BusinessLines::isBusinessKind(found.value().first()->kind());
+    const std::lock_guard lock(m_entityKindsMutex);
+    m_businessEntities.insert(*entityId, business);
+    return business;
+}
+
+void SmartCategorizationService::forgetEntityKinds()
+{
+    const std::lock_guard lock(m_entityKindsMutex);
+    m_businessEntities.clear();
+}
+
 CategorizationResult SmartCategorizationService::categorize(const Transaction &transaction, AccountType accountType,
                                                             const std::optional<QUuid> &entityId)
+{
+    return decide(transaction, accountType, entityId, [&] { return isBusinessEntity(entityId); });
+}
+
+CategorizationResult SmartCategorizationService::categorize(const Transaction &transaction, AccountType accountType,
+                                                            const std::optional<QUuid> &entityId,
+                                                            std::optional<EntityKind> entityKind)
+{
+    return decide(transaction, accountType, entityId,
+                  [&] { return entityKind && BusinessLines::isBusinessKind(*entityKind); });
+}
+
+template<typename BusinessOwner>
+CategorizationResult SmartCategorizationService::decide(const Transaction &transaction, AccountType accountType,
+                                                        const std::optional<QUuid> &entityId,
+                                                        BusinessOwner &&businessOwner)
 {
     if (auto learned = m_learnedRulesService->categorize(transaction, entityId))
         return counted(*learned);
 
     const TransactionCategorizer::Categorization keyword = m_ruleBasedCategorizer.categorize(transaction);
     const bool notOther = keyword.category != TransactionCategory::other;
+
+    // The classifier is asked at most once, and only by a step that needs it.
+    std::optional<std::optional<CategorizationResult>> asked;
+    const auto model = [&]() -> const std::optional<CategorizationResult> & {
+        if (!asked)
+            asked = m_mlService ? m_mlService->categorize(transaction) : std::nullopt;
+        return *asked;
+    };
+    // A confident reading of the model for something else than `other`.
+    const auto modelSays = [&](float atLeast) {
+        const auto &predicted = model();
+        return predicted && predicted->category != TransactionCategory::other && predicted->confidence >= atLeast;
+    };
 
     // A transfer on an account whose type implies a category is that account's own
     // business: leave it to the account-type step.
@@ -105,18 +166,37 @@ CategorizationResult SmartCategorizationService::categorize(const Transaction &t
         if (impliedCategory(accountType, Decimal(-1)) || impliedCategory(accountType, Decimal(1)))
             earlyAllowed = false;
     }
-    if (earlyAllowed && notOther && keyword.confidence >= 0.8f)
+    if (earlyAllowed && notOther && keyword.confidence >= 0.8f) {
+        // A sure answer that the model contradicts is wrong often enough that nobody
+        // should take it unchecked.
+        if (modelSays(agreementRule.contradiction) && model()->category != keyword.category) {
+            if (model()->confidence >= agreementRule.takeOver)
+                return counted(*model());
+            return counted(CategorizationResult(keyword.category, keyword.subcategory,
+                                                std::min(keyword.confidence, agreementRule.suggested),
+                                                CategorizationSource::builtInRules));
+        }
         return counted(CategorizationResult(keyword.category, keyword.subcategory, keyword.confidence,
                                             CategorizationSource::builtInRules));
+    }
 
     if (const auto implied = impliedCategory(accountType, transaction.amount()))
         return counted(CategorizationResult(implied->category, implied->subcategory, 1.0f,
                                             CategorizationSource::accountType));
 
-    if (m_mlService) {
-        if (auto predicted = m_mlService->categorize(transaction); predicted && predicted->confidence >= mlConfidenceThreshold)
-            return counted(*predicted);
+    // Invoices and fees of a business account, unless the model is sure of something more
+    // specific that a business may pay or earn.
+    if (accountType == AccountType::business || businessOwner()) {
+        if (const auto business = BusinessLines::answer(transaction)) {
+            const bool moneyIn = transaction.amount().signum() > 0;
+            if (!modelSays(agreementRule.takeOver) || (moneyIn && BusinessLines::isHouseholdIncome(model()->category)))
+                return counted(CategorizationResult(business->category, business->subcategory, business->confidence,
+                                                    CategorizationSource::accountType));
+        }
     }
+
+    if (const auto &predicted = model(); predicted && predicted->confidence >= mlConfidenceThreshold)
+        return counted(*predicted);
 
     if (notOther || keyword.confidence >= 0.5f)
         return counted(CategorizationResult(keyword.category, keyword.subcategory, keyword.confidence,

@@ -8,6 +8,7 @@
 #include "categorization/TransactionCategorizer.h"
 #include "categorization/TransactionClassifying.h"
 #include "model/AccountType.h"
+#include "model/EntityKind.h"
 #include "model/Transaction.h"
 
 #include <QFuture>
@@ -18,15 +19,18 @@
 #include <QUuid>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class MLCategorizationService;
 class ModelContext;
 class SupabaseClientProviding;
 
-// Decides a transaction's category: learned rule, sure keyword answer, account type,
-// classifier, any keyword answer, then `other`. Counts the deciding sources of this
-// run. Main thread only.
+// Decides a transaction's category: learned rule, sure keyword answer (sure only where
+// the built-in model does not contradict it), account type (with the business lines of a
+// company's account), classifier, any keyword answer, then `other`. Counts the deciding
+// sources of this run. The answer depends only on the transaction, the account, the
+// entity's kind, the learned rules and the loaded model. Main thread only.
 class SmartCategorizationService : public QObject
 {
     Q_OBJECT
@@ -66,8 +70,14 @@ public:
     // use the installed model (the update service's lastError says why).
     QFuture<bool> downloadModelUpdate();
 
+    // The entity's kind is looked up in the model context for a line that no earlier step
+    // decides, once per entity until the context saves or hears of another commit.
     CategorizationResult categorize(const Transaction &transaction, AccountType accountType,
                                     const std::optional<QUuid> &entityId);
+    // The same with the kind of the account's entity given (none: not known), so the
+    // store is not asked for it.
+    CategorizationResult categorize(const Transaction &transaction, AccountType accountType,
+                                    const std::optional<QUuid> &entityId, std::optional<EntityKind> entityKind);
     // One at a time, in order, as transactions of no account type and no entity.
     QList<QPair<Transaction, CategorizationResult>> categorize(const QList<Transaction> &transactions);
 
@@ -93,6 +103,11 @@ Q_SIGNALS:
 
 private:
     CategorizationResult counted(CategorizationResult result);
+    template<typename BusinessOwner>
+    CategorizationResult decide(const Transaction &transaction, AccountType accountType,
+                                const std::optional<QUuid> &entityId, BusinessOwner &&businessOwner);
+    bool isBusinessEntity(const std::optional<QUuid> &entityId);
+    void forgetEntityKinds();
 
     std::unique_ptr<LearnedRulesService> m_learnedRulesService;
     std::shared_ptr<TransactionClassifying> m_mlService;
@@ -100,6 +115,9 @@ private:
     std::unique_ptr<ModelUpdateService> m_modelUpdateService;
     TransactionCategorizer m_ruleBasedCategorizer;
     ModelContext *m_modelContext;
+    // Whether an entity is a business, by id, as the store last said.
+    std::mutex m_entityKindsMutex;
+    QHash<QUuid, bool> m_businessEntities;
     qint64 m_accountTypeCount = 0;
     qint64 m_userLearnedCount = 0;
     qint64 m_mlModelCount = 0;

@@ -70,6 +70,14 @@ def main():
             sys.exit('a matching or generic word that no list holds: ' + word)
     if set(generic) & (set(movement) | {rule['keyword'] for rule in rules}):
         sys.exit('a generic word is also payment wording: ' + ', '.join(set(generic) & set(movement)))
+    agreement = data['agreement']
+    if not 0.5 <= float(agreement['contradiction']) <= float(agreement['takeOver']) <= 1:
+        sys.exit('agreement: contradiction and takeOver must lie from 0.5 to 1, contradiction the lower')
+    if not float(agreement['suggested']) < 0.8:
+        sys.exit('agreement: a contradicted keyword answer must stay below early acceptance (0.8)')
+    for name in ('spending', 'revenue'):
+        if not float(data['businessLines'][name]['confidence']) < 0.8:
+            sys.exit('businessLines: the %s answer must stay below early acceptance (0.8)' % name)
     if not 0 < matching['wholeWordLength'] < matching['wordStartLength']:
         sys.exit('whole-word length must be positive and below the word-start length')
     by_name = {entry['name']: entry for entry in lists}
@@ -108,6 +116,11 @@ def main():
     header.append('inline constexpr int genericWordCount = %d;\n' % len(generic))
     header.append('inline constexpr int feeWordCount = %d;\n' % len(fees['feeWords']))
     header.append('inline constexpr int feeContextCount = %d;\n' % len(fees['contexts']))
+    business = data['businessLines']
+    header.append('inline constexpr int businessInvoiceWordCount = %d;\n' % len(business['invoiceWords']))
+    header.append('inline constexpr int businessFeeWordCount = %d;\n' % len(business['feeWords']))
+    header.append('inline constexpr int companyFormCount = %d;\n' % len(business['companyForms']))
+    header.append('inline constexpr int householdIncomeCount = %d;\n' % len(business['householdIncome']))
     write_if_changed(os.path.join(target, 'KeywordList.h'), ''.join(header))
 
     members = [banner]
@@ -190,6 +203,20 @@ def main():
     body.append('};\n\n')
     body.append('const KeywordAnswer feeAnswer = {TransactionCategory::%s, std::nullopt, %s};\n'
                 % (fees['category'], cpp_float(fees['confidence'])))
+    body.append('\nconst AgreementRule agreementRule = {%s, %s, %s};\n'
+                % (cpp_float(agreement['contradiction']), cpp_float(agreement['takeOver']),
+                   cpp_float(agreement['suggested'])))
+    for name, key in (('businessSpending', 'spending'), ('businessRevenue', 'revenue')):
+        step = business[key]
+        body.append('const KeywordAnswer %s = {TransactionCategory::%s, %s, %s};\n'
+                    % (name, step['category'], subcategory(step['subcategory']), cpp_float(step['confidence'])))
+    for name, key in (('businessInvoiceWordTexts', 'invoiceWords'), ('businessFeeWordTexts', 'feeWords'),
+                      ('companyFormTexts', 'companyForms')):
+        body.append('\nconst char16_t *const %s[] = {\n' % name)
+        body += ['    %s,\n' % utf16_literal(k) for k in business[key]]
+        body.append('};\n')
+    body.append('\nconst TransactionCategory householdIncomeCategories[householdIncomeCount] = {%s};\n'
+                % ', '.join('TransactionCategory::' + c for c in business['householdIncome']))
     write_if_changed(os.path.join(target, 'KeywordTables.cpp'), ''.join(body))
 
 

@@ -3,6 +3,7 @@
 #include "categorization/SmartCategorizationService.h"
 #include "categorization/TransactionCategorizer.h"
 #include "persistence/ModelContainer.h"
+#include "model/FinancialEntity.h"
 #include "model/ModelContainerFactory.h"
 #include "persistence/ModelContext.h"
 
@@ -15,9 +16,12 @@
 
 // Labelled Belgian statement lines: how often the keyword categoriser and the whole
 // cascade agree with the category a bookkeeper chose, and how often they are sure and
-// wrong. Two sets: the shared sample, and the project's own lines (data/belgian-lines.tsv,
-// written by hand). Guards against regressions of both. The lines are a yardstick only:
-// nothing of them goes into the keyword lists, the vocabulary or the model's training.
+// wrong. Three sets: the shared sample, the project's own lines (data/belgian-lines.tsv,
+// written by hand) and the blind lines (data/blind-lines.tsv, written by someone who
+// never saw the tables, the vocabulary or the model). Guards against regressions of all
+// three. The lines are a yardstick only: nothing of them goes into the keyword lists, the
+// vocabulary or the model's training, and the blind set's misses are never listed, so
+// that it keeps telling how the categoriser does on lines nobody shaped it on.
 class TestCategorizationSample : public QObject
 {
     Q_OBJECT
@@ -26,9 +30,11 @@ class TestCategorizationSample : public QObject
     {
         Transaction transaction;
         QSet<QString> accepted;  // expected and also_ok, as raw values
+        bool business = false;   // on an account of a company
     };
     QList<Line> m_sample;
     QList<Line> m_own;
+    QList<Line> m_blind;
 
     // Floors reached with the current keyword data and model; raise them when a change
     // improves a figure, never lower them. Wrong answers at 0.8 or more are the worst kind:
@@ -42,8 +48,9 @@ class TestCategorizationSample : public QObject
         int cascadeHitsWithModel;
         int cascadeSureMissesWithModel;
     };
-    static constexpr Floors sampleFloors{109, 1, 109, 1, 141, 2};
-    static constexpr Floors ownFloors{283, 2, 283, 2, 344, 4};
+    static constexpr Floors sampleFloors{110, 0, 110, 0, 142, 2};
+    static constexpr Floors ownFloors{283, 1, 283, 1, 349, 2};
+    static constexpr Floors blindFloors{456, 35, 503, 35, 692, 21};
 
     struct Counts
     {
@@ -52,7 +59,8 @@ class TestCategorizationSample : public QObject
         int byModel = 0;
     };
 
-    static bool listMisses() { return qEnvironmentVariableIsSet("SAMPLE_MISSES"); }
+    // Never for the blind set.
+    static bool listMisses(bool blind) { return !blind && qEnvironmentVariableIsSet("SAMPLE_MISSES"); }
 
     // SAMPLE_MISSES=1 lists the misses (accepted, amount, answer, what the model saw) to
     // judge a change by; never to copy names from.
@@ -65,7 +73,7 @@ class TestCategorizationSample : public QObject
               qPrintable(EmbeddingService::modelText(EmbeddingService::normalizedTransactionText(line.transaction))));
     }
 
-    static Counts keywordStep(const QList<Line> &lines)
+    static Counts keywordStep(const QList<Line> &lines, bool blind)
     {
         const TransactionCategorizer categorizer;
         Counts counts;
@@ -77,30 +85,38 @@ class TestCategorizationSample : public QObject
                 ++counts.hits;
             else if (!undecided && answer.confidence >= 0.8f)
                 ++counts.sureMisses;
-            if (listMisses() && !(!undecided && line.accepted.contains(rawValue(answer.category))))
+            if (listMisses(blind) && !(!undecided && line.accepted.contains(rawValue(answer.category))))
                 reportMiss("keyword", line, answer.category, answer.confidence, u"builtInRules"_qs);
         }
         return counts;
     }
 
-    static Counts cascade(const QList<Line> &lines, std::shared_ptr<TransactionClassifying> classifier)
+    static Counts cascade(const QList<Line> &lines, std::shared_ptr<TransactionClassifying> classifier, bool blind)
     {
         QTemporaryDir dir;
         auto container = ModelContainer::create(ModelContainerFactory::schema(),
                                                 ModelConfiguration::onDisk(dir.filePath(u"sample.store"_qs)))
                              .value();
+        // A business line is on the business account of a company.
+        const QUuid company = QUuid::createUuid();
+        container->mainContext().insert(std::make_shared<FinancialEntity>(
+            company, u"Atelier"_qs, EntityKind::company, u"BE"_qs, u"EUR"_qs, std::nullopt, u"blue"_qs, 0));
+        if (!container->mainContext().save())
+            qFatal("cannot store the company");
         const bool withModel = classifier != nullptr;
         SmartCategorizationService service(container->mainContext(), std::move(classifier));
         Counts counts;
         for (const Line &line : lines) {
-            const CategorizationResult r = service.categorize(line.transaction, AccountType::current, std::nullopt);
+            const CategorizationResult r =
+                line.business ? service.categorize(line.transaction, AccountType::business, company)
+                              : service.categorize(line.transaction, AccountType::current, std::nullopt);
             const bool undecided = r.source == CategorizationSource::fallback;
             const bool hit = !undecided && line.accepted.contains(rawValue(r.category));
             if (hit)
                 ++counts.hits;
             else if (r.confidence >= 0.8f)
                 ++counts.sureMisses;
-            if (listMisses() && withModel && !hit)
+            if (listMisses(blind) && withModel && !hit)
                 reportMiss("cascade", line, r.category, r.confidence, rawValue(r.source));
         }
         counts.byModel = int(service.mlModelCount());
@@ -109,12 +125,12 @@ class TestCategorizationSample : public QObject
 
     static QString share(int count, qsizetype total) { return QString::number(100.0 * count / double(total), 'f', 1); }
 
-    static void measure(const char *name, const QList<Line> &lines, const Floors &floors)
+    static void measure(const char *name, const QList<Line> &lines, const Floors &floors, bool blind = false)
     {
         const qsizetype total = lines.size();
-        const Counts keyword = keywordStep(lines);
-        const Counts without = cascade(lines, nullptr);
-        const Counts with = cascade(lines, std::make_shared<MLCategorizationService>());
+        const Counts keyword = keywordStep(lines, blind);
+        const Counts without = cascade(lines, nullptr, blind);
+        const Counts with = cascade(lines, std::make_shared<MLCategorizationService>(), blind);
         qInfo("%s, %d lines: keyword step alone %d right (%s%%), %d wrong at 0.8 or more (%s%%)", name, int(total),
               keyword.hits, qPrintable(share(keyword.hits, total)), keyword.sureMisses,
               qPrintable(share(keyword.sureMisses, total)));
@@ -134,7 +150,8 @@ class TestCategorizationSample : public QObject
     }
 
     // Tab-separated with a header row naming the columns; lines starting with "#" are
-    // comments. A missing communication column is a set without communications.
+    // comments. A missing communication column is a set without communications, a missing
+    // account column ("household" or "business") one of household accounts.
     static QString read(const QString &path, QList<Line> &lines)
     {
         QFile file(path);
@@ -146,7 +163,7 @@ class TestCategorizationSample : public QObject
         const auto column = [&](QStringView name) { return header.indexOf(name.toString()); };
         const qsizetype amount = column(u"amount"), counterparty = column(u"counterparty"),
                         description = column(u"description"), communication = column(u"communication"),
-                        expected = column(u"expected"), alsoOk = column(u"also_ok");
+                        expected = column(u"expected"), alsoOk = column(u"also_ok"), account = column(u"account");
         if (amount < 0 || counterparty < 0 || description < 0 || expected < 0 || alsoOk < 0)
             return u"columns missing in "_qs + path;
         for (qsizetype r = 1; r < rows.size(); ++r) {
@@ -162,9 +179,11 @@ class TestCategorizationSample : public QObject
             }
             // An empty counterparty or communication cell is a line without one.
             const auto present = [&](qsizetype c) { return c < 0 || cells[c].isEmpty() ? QString() : cells[c]; };
+            if (account >= 0 && cells[account] != u"household" && cells[account] != u"business")
+                return u"no account kind "_qs + cells[account];
             lines.append({categorizerTransaction(cells[amount], present(counterparty), cells[description],
                                                  present(communication)),
-                          accepted});
+                          accepted, account >= 0 && cells[account] == u"business"});
         }
         return QString();
     }
@@ -175,6 +194,9 @@ private Q_SLOTS:
         const QString own = read(TestPaths::sourceDir() + u"/tests/categorization/data/belgian-lines.tsv"_qs, m_own);
         QVERIFY2(own.isNull(), qPrintable(own));
         QVERIFY(m_own.size() >= 300);
+        const QString blind = read(TestPaths::sourceDir() + u"/tests/categorization/data/blind-lines.tsv"_qs, m_blind);
+        QVERIFY2(blind.isNull(), "the blind set does not read");
+        QVERIFY(m_blind.size() >= 500);
         if (QFile::exists(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs)) {
             const QString sample = read(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs, m_sample);
             QVERIFY2(sample.isNull(), qPrintable(sample));
@@ -190,6 +212,8 @@ private Q_SLOTS:
     }
 
     void ownLines() { measure("own lines", m_own, ownFloors); }
+
+    void blindLines() { measure("blind lines", m_blind, blindFloors, true); }
 
     // The one-pass index of the categoriser finds exactly what the matching rule finds.
     void indexAgreesWithMatchingRule()

@@ -1,8 +1,11 @@
 #include "categorization/SmartCategorizationService.h"
 
+#include "categorization/BusinessLines.h"
+#include "categorization/KeywordTables.h"
 #include "categorization/MLCategorizationService.h"
 
 #include "../support/CategorizerTesting.h"
+#include "model/FinancialEntity.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/ModelContainerFactory.h"
 #include "persistence/ModelContainer.h"
@@ -20,6 +23,7 @@ class FixedClassifier final : public TransactionClassifying
 {
 public:
     std::optional<float> confidence;
+    TransactionCategory category = TransactionCategory::entertainment;
     int calls = 0;
 
     std::optional<CategorizationResult> categorize(const Transaction &) override
@@ -27,9 +31,8 @@ public:
         ++calls;
         if (!confidence)
             return std::nullopt;
-        return CategorizationResult(TransactionCategory::entertainment, std::nullopt, *confidence,
-                                    CategorizationSource::mlModel, QMap<TransactionCategory, float>{
-                                        {TransactionCategory::entertainment, *confidence}});
+        return CategorizationResult(category, std::nullopt, *confidence, CategorizationSource::mlModel,
+                                    QMap<TransactionCategory, float>{{category, *confidence}});
     }
     bool isModelLoaded() const override { return confidence.has_value(); }
 };
@@ -59,6 +62,67 @@ Q_DECLARE_METATYPE(TransactionCategory)
 Q_DECLARE_METATYPE(std::optional<TransactionSubcategory>)
 Q_DECLARE_METATYPE(std::optional<float>)
 Q_DECLARE_METATYPE(CategorizationSource)
+Q_DECLARE_METATYPE(std::optional<EntityKind>)
+
+namespace {
+
+// The id of a stored entity of the kind, none without a kind.
+std::optional<QUuid> storedEntity(ModelContext &context, const std::optional<EntityKind> &kind)
+{
+    if (!kind)
+        return std::nullopt;
+    const QUuid id = QUuid::createUuid();
+    context.insert(std::make_shared<FinancialEntity>(id, u"Entity"_qs, *kind, u"BE"_qs, u"EUR"_qs, std::nullopt,
+                                                     u"blue"_qs, 0));
+    if (!context.save())
+        return std::nullopt;
+    return id;
+}
+
+QString answerText(const CategorizationResult &r)
+{
+    return rawValue(r.category) + u'@' + QString::number(r.confidence) + u' ' + rawValue(r.source);
+}
+
+// A bank line on an account, as table columns.
+void addLineColumns()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("communication");
+    QTest::addColumn<AccountType>("accountType");
+}
+
+Transaction fetchedLine()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, counterparty);
+    QFETCH(QString, description);
+    QFETCH(QString, communication);
+    return categorizerTransaction(amount, counterparty, description, communication);
+}
+
+// What the cascade gives, as table columns: the category, its source, whether it is sure
+// (0.8 or more).
+void addAnswerColumns()
+{
+    QTest::addColumn<TransactionCategory>("category");
+    QTest::addColumn<CategorizationSource>("source");
+    QTest::addColumn<bool>("sure");
+}
+
+void verifyAnswer(const CategorizationResult &r)
+{
+    QFETCH(TransactionCategory, category);
+    QFETCH(CategorizationSource, source);
+    QFETCH(bool, sure);
+    QVERIFY2(r.category == category, qPrintable(answerText(r)));
+    QVERIFY2(r.source == source, qPrintable(answerText(r)));
+    QVERIFY2((r.confidence >= 0.8f) == sure, qPrintable(answerText(r)));
+}
+
+} // namespace
 
 class TestSmartCategorizationService : public QObject
 {
@@ -78,6 +142,14 @@ private Q_SLOTS:
     void fewerConfidentWrongCategories();
     void moneyInFromAnOrganisationIsNoSalary_data();
     void moneyInFromAnOrganisationIsNoSalary();
+    void agreementBeforeCertainty_data();
+    void agreementBeforeCertainty();
+    void sureOnlyWhereTheModelAgreesAndBusinessLines_data();
+    void sureOnlyWhereTheModelAgreesAndBusinessLines();
+    void businessOwnerGivenWithoutTheStore();
+    void anEntityBecomingACompany();
+    void structuredCommunications_data();
+    void structuredCommunications();
 };
 
 void TestSmartCategorizationService::cascade_data()
@@ -102,15 +174,16 @@ void TestSmartCategorizationService::cascade_data()
     QTest::newRow("learned rule beats keywords")
         << "-12" << "De Zon" << "delhaize" << AccountType::current << std::optional(0.99f) << C::pets << none << 1.0f
         << Src::userLearned << false;
+    // A sure keyword answer is checked against the classifier (agreementBeforeCertainty).
     QTest::newRow("sure keyword answer")
-        << "-12" << QString() << "DELHAIZE GENT" << AccountType::current << std::optional(0.99f) << C::groceries
-        << std::optional(S::supermarket) << 0.95f << Src::builtInRules << false;
+        << "-12" << QString() << "DELHAIZE GENT" << AccountType::current << std::optional(0.6f) << C::groceries
+        << std::optional(S::supermarket) << 0.95f << Src::builtInRules << true;
     QTest::newRow("sure keyword beats savings account")
         << "-12" << QString() << "DELHAIZE GENT" << AccountType::savings << noModel << C::groceries
-        << std::optional(S::supermarket) << 0.95f << Src::builtInRules << false;
+        << std::optional(S::supermarket) << 0.95f << Src::builtInRules << true;
     QTest::newRow("transfer on current account at 0.8")
-        << "-50" << QString() << "overschrijving eigen rekening" << AccountType::current << std::optional(0.99f) << C::transfers
-        << none << 0.8f << Src::builtInRules << false;
+        << "-50" << QString() << "overschrijving eigen rekening" << AccountType::current << std::optional(0.6f) << C::transfers
+        << none << 0.8f << Src::builtInRules << true;
     QTest::newRow("transfer guard: credit card incoming goes to account type")
         << "50" << QString() << "overschrijving" << AccountType::creditCard << std::optional(0.99f) << C::transfers
         << none << 1.0f << Src::accountType << false;
@@ -360,9 +433,10 @@ void TestSmartCategorizationService::fewerConfidentWrongCategories_data()
     QTest::newRow("specific: yearly fee of a credit card")
         << "-29" << "KBC" << "Jaarbijdrage KBC-kredietkaart Gold" << none << C::bankFees << Src::builtInRules << true;
     // Whole words for common parts of longer words.
+    // The vocabulary knows a training hall for a gym.
     QTest::newRow("whole words: a training hall is no train")
-        << "-35" << "TRAININGSZAAL NOORD" << "Betaling Bancontact TRAININGSZAAL NOORD GENT" << none << C::other
-        << Src::fallback << false;
+        << "-35" << "TRAININGSZAAL NOORD" << "Betaling Bancontact TRAININGSZAAL NOORD GENT" << none << C::sports
+        << Src::mlModel << true;
     QTest::newRow("whole words: a train ticket") << "-14.60" << none << "Achat Bancontact TRAIN NAMUR-LIEGE 05/03"
                                                  << none << C::transport << Src::builtInRules << true;
     // Generic words never decide alone.
@@ -435,6 +509,249 @@ void TestSmartCategorizationService::moneyInFromAnOrganisationIsNoSalary()
     QVERIFY(r);
     QVERIFY2(r->category != TransactionCategory::salary || r->confidence < SmartCategorizationService::mlConfidenceThreshold,
              qPrintable(rawValue(r->category) + u'@' + QString::number(r->confidence)));
+}
+
+// The thresholds of the agreement rule and of the business lines, with a classifier whose
+// answer the row sets: the category given, its source and whether it is sure (0.8 or
+// more).
+void TestSmartCategorizationService::agreementBeforeCertainty_data()
+{
+    addLineColumns();
+    QTest::addColumn<TransactionCategory>("modelCategory");
+    QTest::addColumn<std::optional<float>>("modelConfidence");
+    addAnswerColumns();
+    using C = TransactionCategory;
+    using Src = CategorizationSource;
+    const QString none;
+    const auto below = [](float threshold) { return std::optional(threshold - 0.01f); };
+    const float contradiction = agreementRule.contradiction;
+    const float takeOver = agreementRule.takeOver;
+    const auto A = AccountType::current;
+    const auto B = AccountType::business;
+
+    QTest::newRow("model agrees") << "-12" << none << "DELHAIZE GENT" << none << A << C::groceries
+                                  << std::optional(0.99f) << C::groceries << Src::builtInRules << true;
+    QTest::newRow("no model") << "-12" << none << "DELHAIZE GENT" << none << A << C::entertainment
+                              << std::optional<float>() << C::groceries << Src::builtInRules << true;
+    QTest::newRow("contradiction below the bar") << "-12" << none << "DELHAIZE GENT" << none << A << C::entertainment
+                                                 << below(contradiction) << C::groceries << Src::builtInRules << true;
+    QTest::newRow("contradiction at the bar: suggested")
+        << "-12" << none << "DELHAIZE GENT" << none << A << C::entertainment << std::optional(contradiction)
+        << C::groceries << Src::builtInRules << false;
+    QTest::newRow("contradiction below take-over: suggested")
+        << "-12" << none << "DELHAIZE GENT" << none << A << C::entertainment << below(takeOver) << C::groceries
+        << Src::builtInRules << false;
+    QTest::newRow("contradiction at take-over: the model's answer")
+        << "-12" << none << "DELHAIZE GENT" << none << A << C::entertainment << std::optional(takeOver)
+        << C::entertainment << Src::mlModel << true;
+    QTest::newRow("the model's other contradicts nothing") << "-12" << none << "DELHAIZE GENT" << none << A << C::other
+                                                           << std::optional(0.99f) << C::groceries << Src::builtInRules
+                                                           << true;
+    QTest::newRow("learned rule alone") << "-12" << "De Zon" << "DELHAIZE GENT" << none << A << C::entertainment
+                                        << std::optional(0.99f) << C::pets << Src::userLearned << true;
+    // Business lines: below early acceptance, unless the model is sure of something a
+    // business may pay or earn.
+    QTest::newRow("business: supplier invoice") << "-480" << "Drukkerij Vandamme BV" << "Overschrijving naar BE71 0961 2345 6769"
+                                                << "Factuur 2025-0412" << B << C::shopping << below(takeOver)
+                                                << C::business << Src::accountType << false;
+    QTest::newRow("business: the model sure of another category")
+        << "-480" << "Drukkerij Vandamme BV" << "Overschrijving naar BE71 0961 2345 6769" << "Factuur 2025-0412" << B
+        << C::shopping << std::optional(takeOver) << C::shopping << Src::mlModel << true;
+    QTest::newRow("business: fee earned, the model sure of a salary")
+        << "1210" << "Studio Noord BVBA" << "Overschrijving van BE55 0017 1234 5678" << "Ereloon ontwerp logo" << B
+        << C::salary << std::optional(0.99f) << C::revenue << Src::accountType << false;
+    QTest::newRow("business: fee earned, the model sure of side income")
+        << "1210" << "Studio Noord BVBA" << "Overschrijving van BE55 0017 1234 5678" << "Ereloon ontwerp logo" << B
+        << C::sideIncome << std::optional(0.99f) << C::revenue << Src::accountType << false;
+    QTest::newRow("business: money in, the model sure of a refund")
+        << "1210" << "Studio Noord BVBA" << "Overschrijving van BE55 0017 1234 5678" << "Terugstorting factuur 2025-11"
+        << B << C::refunds << std::optional(takeOver) << C::refunds << Src::mlModel << true;
+    QTest::newRow("business: a sure keyword answer decides first")
+        << "-64.50" << "Proximus" << "Domiciliëring Proximus" << "Factuur 2025/03" << B << C::telecom
+        << std::optional(0.99f) << C::telecom << Src::builtInRules << true;
+    QTest::newRow("business: learned rule alone") << "-480" << "De Zon" << "Overschrijving" << "Factuur 12" << B
+                                                  << C::shopping << std::optional(0.5f) << C::pets << Src::userLearned
+                                                  << true;
+    QTest::newRow("household: supplier invoice") << "-480" << "Drukkerij Vandamme BV"
+                                                 << "Overschrijving naar BE71 0961 2345 6769" << "Factuur 2025-0412" << A
+                                                 << C::shopping << std::optional(0.5f) << C::transfers
+                                                 << Src::builtInRules << false;
+}
+
+void TestSmartCategorizationService::agreementBeforeCertainty()
+{
+    QFETCH(AccountType, accountType);
+    QFETCH(TransactionCategory, modelCategory);
+    QFETCH(std::optional<float>, modelConfidence);
+    QFETCH(CategorizationSource, source);
+
+    Fixture f;
+    f.classifier->category = modelCategory;
+    f.classifier->confidence = modelConfidence;
+    verifyAnswer(f.service->categorize(fetchedLine(), accountType, std::nullopt));
+    // The learned rule is the only step that does not ask.
+    QCOMPARE(f.classifier->calls > 0, source != CategorizationSource::userLearned);
+}
+
+// Made-up lines of the kinds that the keyword step answered wrongly and surely, and the
+// business lines of a company, through the whole cascade with the built-in model.
+void TestSmartCategorizationService::sureOnlyWhereTheModelAgreesAndBusinessLines_data()
+{
+    addLineColumns();
+    QTest::addColumn<std::optional<EntityKind>>("owner");
+    QTest::addColumn<std::optional<TransactionSubcategory>>("subcategory");
+    addAnswerColumns();
+    using C = TransactionCategory;
+    using S = TransactionSubcategory;
+    using Src = CategorizationSource;
+    const QString none;
+    const std::optional<S> noSub;
+    const std::optional<EntityKind> household;
+    const auto A = AccountType::current;
+    const auto B = AccountType::business;
+
+    // The keyword step reads these as health, telecom, subscriptions, shopping, telecom.
+    QTest::newRow("agreement: a charity's direct debit")
+        << "-12" << "Dokters van de Wereld" << "Europese domiciliëring Dokters van de Wereld" << "Maandelijkse steun" << A
+        << household << noSub << C::charity << Src::mlModel << true;
+    QTest::newRow("agreement: a ticket in the train operator's app")
+        << "-9.40" << none << "Betaling NMBS Mobile app ticket Brussel-Gent 12/03" << none << A << household
+        << noSub << C::transport << Src::mlModel << true;
+    QTest::newRow("agreement: a bus operator's season ticket")
+        << "-52" << "De Lijn" << "Domiciliëring De Lijn abonnement" << "Abonnement maart" << A << household
+        << noSub << C::transport << Src::mlModel << true;
+    QTest::newRow("agreement: retrait distributeur") << "-60" << none << "Retrait distributeur Bpost Namur 12/03" << none
+                                                     << A << household << noSub << C::cash << Src::mlModel << true;
+    QTest::newRow("agreement: a phone repair shop") << "-89" << none
+                                                    << "Betaling Bancontact GSM REPARATIE CENTER ANTWERPEN 12/03" << none
+                                                    << A << household << noSub << C::shopping << Src::mlModel << true;
+    QTest::newRow("agreement: a sure answer the model shares")
+        << "-12" << none << "DELHAIZE GENT" << none << A << household << std::optional(S::supermarket) << C::groceries
+        << Src::builtInRules << true;
+    // Business lines.
+    QTest::newRow("business: a supplier's invoice") << "-484" << "Drukkerij Vandamme BV"
+                                                    << "Overschrijving naar BE71 0961 2345 6769" << "Factuur 2025-0412"
+                                                    << B << household << std::optional(S::businessInvoice) << C::business
+                                                    << Src::accountType << false;
+    QTest::newRow("business: a structured communication to a company")
+        << "-89.30" << "Lyreco Belgium NV" << "Europese overschrijving naar BE12 3100 4455 6677" << "+++090/1234/56789+++"
+        << B << household << std::optional(S::businessInvoice) << C::business << Src::accountType << false;
+    QTest::newRow("business: a structured communication to a person")
+        << "-250" << "Janssens Piet" << "Overschrijving naar BE12 3100 4455 6677" << "+++090/1234/56789+++" << B
+        << household << noSub << C::transfers << Src::builtInRules << false;
+    QTest::newRow("business: a designer's fee") << "1210" << "Studio Noord BVBA" << "Overschrijving van BE55 0017 1234 5678"
+                                                << "Ereloon ontwerp logo" << B << household << std::optional(S::invoicePayment)
+                                                << C::revenue << Src::accountType << false;
+    QTest::newRow("business: honoraires") << "850" << "Atelier Lumière SRL" << "Virement en votre faveur"
+                                          << "Honoraires mars 2025" << B << household << std::optional(S::invoicePayment)
+                                          << C::revenue << Src::accountType << false;
+    QTest::newRow("business: an invoice paid by a person") << "320" << "Peeters Anna"
+                                                           << "Overschrijving van BE33 0634 1111 2222" << "Factuur 2025-17"
+                                                           << B << household << std::optional(S::invoicePayment)
+                                                           << C::revenue << Src::accountType << false;
+    QTest::newRow("business: a structured communication from a company")
+        << "2400" << "Acme Consulting NV" << "Overschrijving van BE88 0017 9988 7766" << "+++101/0001/01234+++" << B
+        << household << std::optional(S::invoicePayment) << C::revenue << Src::accountType << false;
+    QTest::newRow("business: Rechnung on a company's current account")
+        << "-118" << "Druckerei Schmitz GmbH" << "Überweisung an Druckerei Schmitz GmbH" << "Rechnung 4471" << A
+        << std::optional(EntityKind::company) << std::optional(S::businessInvoice) << C::business << Src::accountType
+        << false;
+    QTest::newRow("business: invoice on a sole proprietor's current account")
+        << "-118" << "Webhost Pro BV" << "Overschrijving naar BE71 0961 2345 6769" << "Invoice INV-2025-88" << A
+        << std::optional(EntityKind::soleProprietorship) << std::optional(S::businessInvoice) << C::business
+        << Src::accountType << false;
+    QTest::newRow("business: not on a non-profit's account")
+        << "-118" << "Druckerei Schmitz GmbH" << "Überweisung an Druckerei Schmitz GmbH" << "Rechnung 4471" << A
+        << std::optional(EntityKind::nonprofit) << noSub << C::shopping << Src::mlModel << false;
+    QTest::newRow("business: not on a household's account")
+        << "320" << "Peeters Anna" << "Overschrijving van BE33 0634 1111 2222" << "Factuur 2025-17" << A << household
+        << noSub << C::transfers << Src::builtInRules << false;
+    QTest::newRow("business: the keyword step decides first") << "-64.50" << "Proximus" << "Domiciliëring Proximus"
+                                                              << "Factuur 2025/03" << B << household << noSub
+                                                              << C::telecom << Src::builtInRules << true;
+}
+
+void TestSmartCategorizationService::sureOnlyWhereTheModelAgreesAndBusinessLines()
+{
+    QFETCH(AccountType, accountType);
+    QFETCH(std::optional<EntityKind>, owner);
+    QFETCH(std::optional<TransactionSubcategory>, subcategory);
+    QFETCH(CategorizationSource, source);
+
+    QTemporaryDir dir;
+    const auto container = openLedgerContainer(ModelConfiguration::onDisk(dir.filePath(u"cascade.store"_qs)));
+    const std::optional<QUuid> entity = storedEntity(container->mainContext(), owner);
+    QCOMPARE(entity.has_value(), owner.has_value());
+    SmartCategorizationService service(container->mainContext());
+    const CategorizationResult r = service.categorize(fetchedLine(), accountType, entity);
+    verifyAnswer(r);
+    if (source != CategorizationSource::mlModel)
+        QCOMPARE(r.subcategory, subcategory);
+}
+
+// The kind of the account's entity can be given instead of looked up: the same answer,
+// with nothing stored.
+void TestSmartCategorizationService::businessOwnerGivenWithoutTheStore()
+{
+    Fixture f;
+    f.classifier->confidence = 0.5f;
+    const Transaction invoice = categorizerTransaction(u"-118", u"Webhost Pro BV"_qs, u"Overschrijving"_qs,
+                                                       u"Factuur 2025-88"_qs);
+    const QUuid unknown = QUuid::createUuid();
+    QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown, EntityKind::soleProprietorship).category,
+             TransactionCategory::business);
+    QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown, EntityKind::household).category,
+             TransactionCategory::transfers);
+    QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown, std::nullopt).category,
+             TransactionCategory::transfers);
+    // Looked up: an entity that is not stored is no business.
+    QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown).category, TransactionCategory::transfers);
+    QCOMPARE(f.service->accountTypeCount(), 1);
+}
+
+// The kind is looked up once per entity, and again after the store changed.
+void TestSmartCategorizationService::anEntityBecomingACompany()
+{
+    Fixture f;
+    f.classifier->confidence = 0.5f;
+    ModelContext &context = f.container->mainContext();
+    const QUuid id = QUuid::createUuid();
+    auto entity = std::make_shared<FinancialEntity>(id, u"Jan"_qs, EntityKind::household, u"BE"_qs, u"EUR"_qs,
+                                                    std::nullopt, u"blue"_qs, 0);
+    context.insert(entity);
+    QVERIFY(context.save());
+    const Transaction invoice = categorizerTransaction(u"-118", u"Webhost Pro BV"_qs, u"Overschrijving"_qs,
+                                                       u"Factuur 2025-88"_qs);
+    QCOMPARE(f.service->categorize(invoice, AccountType::current, id).category, TransactionCategory::transfers);
+    entity->setKind(EntityKind::soleProprietorship);
+    QVERIFY(context.save());
+    QCOMPARE(f.service->categorize(invoice, AccountType::current, id).category, TransactionCategory::business);
+}
+
+void TestSmartCategorizationService::structuredCommunications_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("structured");
+    QTest::newRow("plus signs") << "+++090/1234/56789+++" << true;
+    QTest::newRow("stars") << "***090/1234/56789***" << true;
+    QTest::newRow("without slashes") << "+++090123456789+++" << true;
+    QTest::newRow("blanks inside the marks") << "+++ 090/1234/56789 +++" << true;
+    QTest::newRow("within a description") << "Overschrijving +++090/1234/56789+++ factuur" << true;
+    QTest::newRow("bare, valid check") << "101000101255" << true;
+    QTest::newRow("bare, wrong check") << "101000101254" << false;
+    QTest::newRow("bare with slashes, valid check") << "101/0001/01255" << true;
+    QTest::newRow("too few digits") << "+++090/1234/5678+++" << false;
+    QTest::newRow("unclosed") << "+++090/1234/56789" << false;
+    QTest::newRow("mixed marks") << "+++090/1234/56789***" << false;
+    QTest::newRow("free text") << "Factuur 2025-0412" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestSmartCategorizationService::structuredCommunications()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, structured);
+    QCOMPARE(BusinessLines::hasStructuredCommunication(text), structured);
 }
 
 QTEST_GUILESS_MAIN(TestSmartCategorizationService)

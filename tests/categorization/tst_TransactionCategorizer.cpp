@@ -304,6 +304,17 @@ private Q_SLOTS:
                                                    << "groceries/homeDelivery@0.95";
         QTest::newRow("equal lengths keep the list order") << "-30" << none << "LIDL ZARA" << none
                                                            << "groceries/supermarket@0.95";
+        // The rent of a school's laptop or a music school's instrument is no housing; in the
+        // communication, which the education lists do not search, it leaves the line open.
+        QTest::newRow("a school laptop's rent") << "-15" << "Schoolnet BV" << "Huur laptop leerling maart" << none
+                                                << "education@0.9";
+        QTest::newRow("an instrument's rent in the communication")
+            << "-12" << "Academie De Noot" << "Overschrijving naar BE12 0011 2222 3333" << "Huur instrument 2025"
+            << "transfers@0.6";
+        QTest::newRow("location d'ordinateur") << "-20" << "Ecole Sainte-Marie" << "Location ordinateur portable"
+                                               << none << "education@0.9";
+        QTest::newRow("rent alone stays housing") << "-750" << "Vastgoed Peeters" << "Huur appartement maart" << none
+                                                  << "housing@0.85";
     }
     void mostSpecificMatchWins() { checkCase(); }
 
@@ -468,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(own, 786);
         QCOMPARE(all, 786 + germanKeywordCount + specificKeywordCount + belgianKeywordCount);
         QVERIFY(germanKeywordCount >= 50);
-        QCOMPARE(specificKeywordCount, 11);
+        QCOMPARE(specificKeywordCount, 22);
         QCOMPARE(trailingBlank, (QStringList{u"ah "_qs, u"plus "_qs, u"coop "_qs, u"pizza "_qs, u"il "_qs, u"bar "_qs,
                                              u"pub "_qs, u"cm "_qs, u"lm "_qs, u"oz "_qs, u"di "_qs, u"bol "_qs,
                                              u"action "_qs, u"shop "_qs, u"store "_qs, u"don "_qs}));
