@@ -1,6 +1,7 @@
 #include "data/PDFReportRenderer.h"
 
 #include "core/CalendarDates.h"
+#include "core/CurrencyCode.h"
 #include "data/CSVExportService.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
@@ -122,11 +123,15 @@ private:
     QColor m_colour;
 };
 
+// The report's figures are in euros.
+constexpr QStringView reportCurrency = u"EUR";
+
 struct Figures
 {
     Decimal income;
     Decimal spending;
     QList<std::pair<TransactionCategory, Decimal>> byCategory;  // largest first
+    qsizetype otherCurrency = 0;  // rows listed but not added: a dollar is no euro
 };
 
 Figures figures(const QList<Transaction> &transactions)
@@ -134,7 +139,9 @@ Figures figures(const QList<Transaction> &transactions)
     Figures result;
     QHash<TransactionCategory, Decimal> sums;
     for (const Transaction &row : transactions) {
-        if (row.countsAsIncome()) {
+        if (!sameCurrency(row.currency(), reportCurrency)) {
+            ++result.otherCurrency;
+        } else if (row.countsAsIncome()) {
             result.income += row.amount();
         } else if (row.countsAsSpending()) {
             const Decimal magnitude = row.amount().abs();
@@ -240,6 +247,11 @@ QByteArray PDFReportRenderer::render(const QList<Transaction> &transactions, con
             draw.text(MoneyText::euroFormatted(columns[i].figure), x, cursor + 14, fonts.figure, columns[i].colour);
         }
         cursor += 36;
+        if (totals.otherCurrency > 0) {
+            draw.text(L10n::amounts_other_currency_not_counted(reportCurrency.toString()), left, cursor, fonts.line,
+                      colours.secondary);
+            cursor += 14;
+        }
 
         // Spending by category.
         cursor += 18;

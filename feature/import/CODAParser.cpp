@@ -305,7 +305,18 @@ struct StatementBalances
     std::optional<Decimal> opening;
     std::optional<Decimal> closing;
     qint64 closingLine = 0;
+    QString currency;  // the account's, from its old balance; empty: not named
 };
+
+// The account's currency in an old-balance record: at 19-21 after a Belgian account
+// number, at 40-42 after a foreign number or an IBAN. Only three capital letters count.
+QString accountCurrency(QStringView record, QChar structure)
+{
+    const QStringView code = structure == u'0' ? field(record, 19, 3) : field(record, 40, 3);
+    if (code.size() != 3 || !std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return QString();
+    return code.toString();
+}
 
 // The kept lines of a read and their text, widened into a buffer of the caller's.
 class KeptLines
@@ -493,6 +504,7 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
             const std::optional<Decimal> opening = codaAmount(field(record, 43, 1), field(record, 44, 15));
             statement.openingBalance = opening.value_or(Decimal());
             balancesOf(statementIndex).opening = opening;
+            balancesOf(statementIndex).currency = accountCurrency(record, structure);
             if (const std::optional<QDateTime> date = codaDate(field(record, 59, 6), days))
                 statement.openingDate = *date;
             statement.accountHolder = withoutControlCharacters(trimmedField(record, 65, 26).toString());
@@ -600,6 +612,8 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
             warnings.append(ImportWarning{m.line, L10n::format(u"import_warning_day_past_month_end", {m.line, *pastEnd})});
         CODATransaction movement = buildMovement(m, fields, total, kept, now);
         movement.bank = bank;
+        if (m.statement >= 0 && size_t(m.statement) < balances.size() && !balances[size_t(m.statement)].currency.isEmpty())
+            movement.currency = balances[size_t(m.statement)].currency;
         if (takeMovement)
             takeMovement(std::move(movement), m.line);
         else
@@ -702,7 +716,6 @@ ImportResult CODAParser::read(const QByteArray &data) const
     QList<Transaction> transactions;
     transactions.reserve(data.size() / recordLength + 1);  // untouched pages cost nothing
     const QString fallback = QStringLiteral("CODA Transaction");
-    const QString currency = QStringLiteral("EUR");
     UuidGenerator uuids;
     SharedTexts names;  // counterparty names and accounts come back row after row
     // Each movement becomes its transaction at once, sharing its texts: no list of
@@ -721,7 +734,7 @@ ImportResult CODAParser::read(const QByteArray &data) const
         checks.checkTexts(description, counterparty, communication, movement.amount, movement.date, line,
                           result.warnings);
         checks.checkDate(movement.date, line, result.warnings);
-        Transaction transaction(uuids.next(), movement.date, std::move(description), movement.amount, currency,
+        Transaction transaction(uuids.next(), movement.date, std::move(description), movement.amount, movement.currency,
                                 std::move(counterparty), std::move(communication), std::nullopt, std::nullopt,
                                 std::nullopt, false, movement.bank, now);
         transaction.setCounterpartyAccountNumber(std::move(movement.counterpartyAccount));

@@ -24,6 +24,7 @@ struct CODATransaction
     int transactionCategory = 0;
     bool isStructuredCommunication = false;
     BankSource bank = BankSource::unknown;  // the statement's, as its account or header names it
+    QString currency = QStringLiteral("EUR");  // the account's, as its old balance names it
 
     bool operator==(const CODATransaction &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "core/CalendarDates.h"
 #include "data/PDFExportService.h"
 #include "data/PDFReportRenderer.h"
+#include "localization/L10n.h"
 #include "localization/LocaleText.h"
 
 #include <QDir>
@@ -166,6 +167,28 @@ private Q_SLOTS:
         const QTimeZone zone = CalendarDates::current();
         QVERIFY(text->contains(LocaleText::mediumDate(noon(2025, 3, 1), zone) + QString::fromUtf8(" \xE2\x80\x93 ")
                                + LocaleText::mediumDate(noon(2025, 3, 6), zone)));
+    }
+
+    // A row in dollars is listed in dollars but added to no euro figure, and the report says so.
+    void rowsInAnotherCurrencyAreListedNotAdded()
+    {
+        Transaction dollars(QUuid::createUuid(), noon(2025, 3, 3), QStringLiteral("Card payment Target"), Decimal(-700),
+                            QStringLiteral("USD"), QStringLiteral("Target"), std::nullopt, TransactionCategory::groceries,
+                            std::nullopt, std::nullopt, false, BankSource::unknown, noon(2025, 3, 3));
+        const QList<Transaction> rows{row(noon(2025, 3, 1), "Werkgever", Decimal(2000), TransactionCategory::salary),
+                                      row(noon(2025, 3, 2), "Colruyt", Decimal(-150), TransactionCategory::groceries),
+                                      dollars};
+        const QString path = save(PDFExportService::makeReport(rows, noon(2025, 3, 7)), "dollars.pdf");
+        const auto text = poppler("pdftotext", {"-layout", path, "-"});
+        if (!text)
+            QSKIP("poppler-utils not installed");
+        const QString flat = QString(*text).replace(QChar(0x00A0), u' ').simplified();
+        QVERIFY2(flat.contains(QString::fromUtf8("€ 150,00")), qPrintable(flat));
+        QVERIFY2(flat.contains(QString::fromUtf8("€ 1.850,00")), qPrintable(flat));
+        QVERIFY2(!flat.contains(QString::fromUtf8("€ 850,00")), qPrintable(flat));
+        QVERIFY2(flat.contains(QString::fromUtf8("US$ -700,00")) || flat.contains(QString::fromUtf8("US$ 700,00")),
+                 qPrintable(flat));
+        QVERIFY2(flat.contains(L10n::amounts_other_currency_not_counted(u"EUR"_qs).simplified()), qPrintable(flat));
     }
 
     // The header's and the table's dates are in the report's language, with the year in full.

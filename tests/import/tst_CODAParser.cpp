@@ -108,6 +108,33 @@ class TestCODAParser : public QObject
 
 private Q_SLOTS:
     void init() { Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)); }
+
+    // The rows take the currency the old balance names for the account, where the account
+    // structure puts it; without three capital letters there, euros.
+    void rowsTakeTheAccountsCurrency_data()
+    {
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("currency");
+        const auto withCurrency = [](const QString &structure, const QString &account, int at, const QString &code) {
+            return record(u'1', {{2, structure}, {6, account}, {at, code}, {43, "0"}, {44, "000000001000000"},
+                                 {59, "140124"}, {65, "JAN PEETERS"}});
+        };
+        QTest::newRow("IBAN, dollars") << withCurrency("2", "BE68539007547034", 40, "USD") << "USD";
+        QTest::newRow("IBAN, euros") << withCurrency("2", "BE68539007547034", 40, "EUR") << "EUR";
+        QTest::newRow("Belgian number, pounds") << withCurrency("0", "539007547034", 19, "GBP") << "GBP";
+        QTest::newRow("foreign IBAN, francs") << withCurrency("3", "CH9300762011623852957", 40, "CHF") << "CHF";
+        QTest::newRow("none named") << oldBalance() << "EUR";
+        QTest::newRow("not a code") << withCurrency("2", "BE68539007547034", 40, "us1") << "EUR";
+    }
+    void rowsTakeTheAccountsCurrency()
+    {
+        QFETCH(QString, balance);
+        QFETCH(QString, currency);
+        const QByteArray data = file({header(), balance, article1(Movement{}), newBalance(), trailer()});
+        const ImportResult result = CODAParser().read(data);
+        QCOMPARE(result.transactions.size(), 1);
+        QCOMPARE(result.transactions.first().currency(), currency);
+    }
     void cleanup() { Clock::reset(); }
 
     void readsAMovementIntoATransaction();
