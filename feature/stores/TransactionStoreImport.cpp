@@ -419,7 +419,11 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
                 }
             }
         }
-        // The cascade decides the others' category after (it wants the reader's account).
+        // The cascade decides the others' category after (it wants the reader's account),
+        // changing the row in place on the pool's threads: its fields are made here, on the
+        // thread that writes and frees them, rather than on theirs.
+        if (!row.category())
+            row.detach();
         plan.rows.append(std::move(row));
         plan.signatures.append(std::move(signature));
     }
