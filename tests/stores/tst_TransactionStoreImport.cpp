@@ -345,18 +345,44 @@ private Q_SLOTS:
         QCOMPARE(byDescription.value(u"Bakker"_qs).accountId(), std::optional<QUuid>(current));
     }
 
+    // Also in the pool, where the write fails while later rows are still being decided.
+    void aFailedSaveStoresNothing_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("inPool");
+        for (const bool inPool : {false, true}) {
+            QTest::addRow("2 rows%s", inPool ? ", in the pool" : "") << 2 << inPool;
+            QTest::addRow("20,000 rows%s", inPool ? ", in the pool" : "") << 20000 << inPool;
+        }
+    }
     void aFailedSaveStoresNothing()
     {
+        QFETCH(int, rows);
+        QFETCH(bool, inPool);
         QVERIFY(m_fixture->refuse("TransactionEntity", "INSERT"));
         TransactionStore &store = *m_fixture->store;
         QSignalSpy refreshed(&store, &TransactionStore::refreshTriggerChanged);
-        const auto outcome = store.commitImport(resultOf({"X", "Y"}), std::nullopt, true);
+        ImportResult result;
+        for (int i = 0; i < rows; ++i)
+            result.transactions.append(Transaction(QUuid::createUuid(), noon.addSecs(i), u"Winkel %1"_qs.arg(i),
+                                                   Decimal(-(i % 300) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc,
+                                                   noon));
+        TransactionStore::CommitOutcome outcome;
+        if (inPool) {
+            auto committed = commitImportInPool(store, result.transactions, std::nullopt, true);
+            QVERIFY(waitFor(committed));
+            outcome = committed.result();
+        } else {
+            outcome = store.commitImport(result, std::nullopt, true);
+        }
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.inserted, qint64(0));
         QVERIFY(store.lastError().has_value());
         QVERIFY(!store.lastError()->localizedDescription().isEmpty());
         QVERIFY(!store.isImporting());
-        QCOMPARE(refreshed.size(), 0);
+        // The pool's own connection rolling back may make the store look again, once.
+        QVERIFY(refreshed.size() <= (inPool ? 1 : 0));
         QVERIFY(m_fixture->reviewGate->requests.isEmpty());
         QVERIFY(m_fixture->allow("TransactionEntity", "INSERT"));
         QCOMPARE(store.transactionCount(), qint64(0));
