@@ -140,6 +140,17 @@ std::optional<ImportResult> await(const QFuture<std::optional<ImportResult>> &fu
 }
 
 
+// `rows` card payments at as many shops, a second apart.
+ImportResult shopRows(int rows)
+{
+    ImportResult result;
+    for (int i = 0; i < rows; ++i)
+        result.transactions.append(Transaction(QUuid::createUuid(), noon.addSecs(i), u"Winkel %1"_qs.arg(i),
+                                               Decimal(-(i % 300) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
+                                               std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc, noon));
+    return result;
+}
+
 // Statement lines of a labelled set (amount, counterparty, description, communication
 // columns by name); an empty list when the file is absent.
 QList<Transaction> labelledLines(const QString &path)
@@ -362,12 +373,7 @@ private Q_SLOTS:
         QVERIFY(m_fixture->refuse("TransactionEntity", "INSERT"));
         TransactionStore &store = *m_fixture->store;
         QSignalSpy refreshed(&store, &TransactionStore::refreshTriggerChanged);
-        ImportResult result;
-        for (int i = 0; i < rows; ++i)
-            result.transactions.append(Transaction(QUuid::createUuid(), noon.addSecs(i), u"Winkel %1"_qs.arg(i),
-                                                   Decimal(-(i % 300) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
-                                                   std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc,
-                                                   noon));
+        const ImportResult result = shopRows(rows);
         TransactionStore::CommitOutcome outcome;
         if (inPool) {
             auto committed = commitImportInPool(store, result.transactions, std::nullopt, true);
@@ -799,12 +805,7 @@ private Q_SLOTS:
     {
         QFETCH(int, waitMs);
         constexpr int rows = 4000;
-        ImportResult result;
-        for (int i = 0; i < rows; ++i)
-            result.transactions.append(Transaction(QUuid::createUuid(), noon.addSecs(i), u"Winkel %1"_qs.arg(i),
-                                                   Decimal(-(i % 300) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
-                                                   std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc,
-                                                   noon));
+        const ImportResult result = shopRows(rows);
         auto committed = commitImportInPool(*m_fixture->store, result.transactions, std::nullopt, true);
         if (waitMs > 0)
             QTest::qWait(waitMs);
