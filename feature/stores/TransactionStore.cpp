@@ -275,6 +275,7 @@ QList<Transaction> TransactionStore::transactions()
     const bool inStep = !m_context.hasChanges();
     const quint64 commits = m_context.noticedCommits();
     std::vector<qint64> rowIds;
+    ++m_ledgerReadsHere;
     auto rows = readLedger(&rowIds);
     if (!rows)
         return {};

@@ -134,6 +134,8 @@ public:
     QList<Transaction> allTransactions() { return transactions(); }
     // Whether transactions() would answer from the cache without reading the store.
     bool hasLoadedTransactions() const { return m_cachedTransactions.has_value(); }
+    // How often transactions() read the whole ledger on this thread (tests, benchmarks).
+    quint64 ledgerReadsOnThisThread() const { return m_ledgerReadsHere; }
     qint64 transactionCount();
     // The accounts of an entity (for the unassigned id: the accounts without entity);
     // none for no entity.
@@ -504,6 +506,7 @@ private:
     bool m_ledgerInStep = false;
     quint64 m_ledgerCommits = 0;
     bool m_ownSave = false;
+    quint64 m_ledgerReadsHere = 0;
     // Changes whenever the cached ledger is dropped, read, patched or replaced: a read in
     // the pool lands only on the ledger it was started from.
     quint64 m_ledgerEpoch = 0;
