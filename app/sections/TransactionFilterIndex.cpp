@@ -201,8 +201,10 @@ TransactionFilterIndex::FoldedText TransactionFilterIndex::foldTexts(const QList
     constexpr int64_t limit = std::numeric_limits<int64_t>::max();
     for (size_t i = 0; fits && i < count; ++i) {
         int64_t value = folded.amountUnits[i];
-        for (int up = exponents[i] + scale; fits && up > 0 && value != 0; --up) {
+        for (int up = exponents[i] + scale; up > 0 && value != 0; --up) {
             fits = value <= limit / 10 && value >= -limit / 10;
+            if (!fits)
+                break;
             value *= 10;
         }
         folded.amountUnits[i] = value;
