@@ -112,14 +112,18 @@ struct OpenStore
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<TransactionStore> store;
 
-    OpenStore(const QString &storePath, const QString &settingsPath)
+    // With `classifier` in the cascade's model step (none: no model), as the window's store has one.
+    OpenStore(const QString &storePath, const QString &settingsPath,
+              std::shared_ptr<TransactionClassifying> classifier = nullptr)
     {
         auto created = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(storePath));
         if (!created)
             qFatal("bench store not opened");
         container = created.value();
         settings = std::make_unique<SettingsStore>(settingsPath);
-        store = std::make_unique<TransactionStore>(container->mainContext(), *settings);
+        TransactionStore::Services services;
+        services.classifier = std::move(classifier);
+        store = std::make_unique<TransactionStore>(container->mainContext(), *settings, std::move(services));
     }
     ~OpenStore()
     {

@@ -7,10 +7,18 @@
 //   check:  2,000 incoming rows (1,000 of them stored already) checked against the
 //           cached ledger of N rows, the fastest of five;
 //   mt940:  an MT940 file of N statement lines through importFile, the check and the
-//           commit into an empty store, then the same file again (adds nothing);
-//   csv:    a bank's CSV export (KBC's layout) of N rows the same way, once.
+//           commit into an empty store as the import sheet runs them (the commit in the
+//           pool), then the same file again (adds nothing);
+//   ofx, coda, csv: an OFX file, a CODA file and a bank's CSV export (KBC's layout) of N
+//           rows the same way, once.
+// These road cases categorise with the built-in model, as the window's store does.
+// Each case can be run alone ("--file KIND STORE SETTINGS FILE", KIND mt940, ofx, coda
+// or csv), so that the process as a whole can be timed; with
+// QT_LOGGING_RULES="TransactionStore.import.debug=true" the commit prints its stages.
+#include "categorization/MLCategorizationService.h"
 #include "core/HugePageHeap.h"
 #include "import/CODAParser.h"
+#include "stores/TransactionStoreImportInPool.h"
 
 #include "BenchLedger.h"
 #include "BenchStatements.h"
@@ -121,20 +129,27 @@ std::optional<RoadTimes> road(TransactionStore &store, const QString &path)
     (void)store.checkImportForDuplicates(*result, std::nullopt).totalDuplicateCount();
     times.check = msSince(timer);
     timer.restart();
-    const auto outcome = store.commitImport(*result, std::nullopt, true);
+    // As the import sheet commits: in the pool, this thread turning its event loop.
+    const QFuture<TransactionStore::CommitOutcome> committed =
+        commitImportInPool(store, result->transactions, std::nullopt, true);
+    while (!committed.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     times.commit = msSince(timer);
-    if (outcome.failed)
+    if (committed.isCanceled() || committed.resultCount() == 0 || committed.result().failed)
         return std::nullopt;
+    const TransactionStore::CommitOutcome outcome = committed.result();
     times.inserted = outcome.inserted;
     times.cpu = double(benchmemory::cpuNanoseconds() - cpuStart) / 1e6;
     times.guiCpu = double(threadCpuNanoseconds() - guiCpuStart) / 1e6;
     return times;
 }
 
-int mt940Case(const QString &storePath, const QString &settingsPath, const QString &statementPath)
+int mt940Case(const QString &storePath, const QString &settingsPath, const QString &statementPath, bool again = true)
 {
-    OpenStore open(storePath, settingsPath);
+    OpenStore open(storePath, settingsPath, std::make_shared<MLCategorizationService>());
     for (const char *pass : {"first", "again"}) {
+        if (!again && pass[0] == 'a')
+            break;
         const std::optional<RoadTimes> times = road(*open.store, statementPath);
         if (!times)
             return 1;
@@ -146,17 +161,17 @@ int mt940Case(const QString &storePath, const QString &settingsPath, const QStri
     return 0;
 }
 
-// A bank's own CSV export (KBC's layout) through importFile (the CSV front's automatic
-// path: no remembered mapping), the check and the commit into an empty store.
-int csvCase(const QString &storePath, const QString &settingsPath, const QString &statementPath)
+// One statement file (OFX, CODA or a bank's CSV export in KBC's layout, through the CSV
+// front's automatic path) through importFile, the check and the commit into an empty store.
+int fileCase(const QString &kind, const QString &storePath, const QString &settingsPath, const QString &statementPath)
 {
-    OpenStore open(storePath, settingsPath);
+    OpenStore open(storePath, settingsPath, std::make_shared<MLCategorizationService>());
     const std::optional<RoadTimes> times = road(*open.store, statementPath);
     if (!times)
         return 1;
-    std::printf("csv   bank export %7lld rows: importFile %7.1f  check %7.1f  commit %7.1f  = %8.1f ms  inserted %lld"
+    std::printf("%-5s %13lld rows: importFile %7.1f  check %7.1f  commit %7.1f  = %8.1f ms  inserted %lld"
                 "  peak %6.1f MB  cpu %7.1f ms (GUI thread %7.1f)\n",
-                qlonglong(times->rows), times->read, times->check, times->commit, times->total(),
+                qPrintable(kind), qlonglong(times->rows), times->read, times->check, times->commit, times->total(),
                 qlonglong(times->inserted), benchmemory::peakRssMB(), times->cpu, times->guiCpu);
     return 0;
 }
@@ -179,6 +194,8 @@ int prepare(const QString &folder, int rows)
         || !QFile::copy(file.settingsPath, dir.filePath(QStringLiteral("settings-%1.json").arg(rows))))
         return 1;
     return writeFile(dir.filePath(QStringLiteral("statement-%1.sta").arg(rows)), benchstatements::mt940File(rows))
+            && writeFile(dir.filePath(QStringLiteral("statement-%1.ofx").arg(rows)), benchstatements::ofxFile(rows))
+            && writeFile(dir.filePath(QStringLiteral("statement-%1.cod").arg(rows)), benchstatements::codaFile(rows))
             && writeFile(dir.filePath(QStringLiteral("export-%1.csv").arg(rows)), benchstatements::bankCsvFile(rows))
         ? 0
         : 1;
@@ -208,8 +225,10 @@ int main(int argc, char **argv)
         return checkCase(args[2], args[3]);
     if (args.size() >= 5 && args[1] == u"--mt940")
         return mt940Case(args[2], args[3], args[4]);
-    if (args.size() >= 5 && args[1] == u"--csv")
-        return csvCase(args[2], args[3], args[4]);
+    if (args.size() >= 6 && args[1] == u"--file" && args[2] == u"mt940")
+        return mt940Case(args[3], args[4], args[5], false);
+    if (args.size() >= 6 && args[1] == u"--file")
+        return fileCase(args[2], args[3], args[4], args[5]);
     if (args.size() >= 4 && args[1] == u"--prepare")
         return prepare(args[2], args[3].toInt());
 
@@ -233,9 +252,12 @@ int main(int argc, char **argv)
         ok &= runChild({QStringLiteral("--mt940"), dir.filePath(QStringLiteral("empty-%1.store").arg(rows)),
                         dir.filePath(QStringLiteral("empty-%1.json").arg(rows)),
                         dir.filePath(QStringLiteral("statement-%1.sta").arg(rows))});
-        ok &= runChild({QStringLiteral("--csv"), dir.filePath(QStringLiteral("empty-csv-%1.store").arg(rows)),
-                        dir.filePath(QStringLiteral("empty-csv-%1.json").arg(rows)),
-                        dir.filePath(QStringLiteral("export-%1.csv").arg(rows))});
+        for (const QString &kind : {QStringLiteral("ofx"), QStringLiteral("coda"), QStringLiteral("csv")}) {
+            const QString file = kind == u"csv" ? QStringLiteral("export-%1.csv").arg(rows)
+                                                : QStringLiteral("statement-%1.%2").arg(rows).arg(kind == u"ofx" ? u"ofx"_qs : u"cod"_qs);
+            ok &= runChild({QStringLiteral("--file"), kind, dir.filePath(QStringLiteral("empty-%1-%2.store").arg(kind).arg(rows)),
+                            dir.filePath(QStringLiteral("empty-%1-%2.json").arg(kind).arg(rows)), dir.filePath(file)});
+        }
     }
     return ok ? 0 : 1;
 }

@@ -1,11 +1,14 @@
 // The import sheet over 100,000 stored rows, offscreen: recounting the duplicates of a
 // 2,000-row preview when the target account changes, committing those rows, and the
 // longest stall of the GUI thread while a 10 MB CSV is read: of a known layout, and of
-// an unknown one that goes through the column mapping.
+// an unknown one that goes through the column mapping; and a 100,000-row MT940 statement
+// read and committed with the built-in model deciding, its longest stall and its time.
 #include "BenchLedger.h"
 #include "BenchGaps.h"
 #include "BenchMemory.h"
+#include "BenchStatements.h"
 
+#include "categorization/MLCategorizationService.h"
 #include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
 #include "sheets/MacColumnMappingSheet.h"
@@ -53,12 +56,13 @@ struct OpenSheet
     std::unique_ptr<MacImportSheet> sheet;
     qint64 ledgerLoadMs = 0;
 
-    // `loaded`: whether a view has loaded the ledger before the sheet opens.
-    explicit OpenSheet(int stored, bool loaded = true)
+    // `loaded`: whether a view has loaded the ledger before the sheet opens; `classifier`:
+    // the model of the store's cascade (none: no model).
+    explicit OpenSheet(int stored, bool loaded = true, std::shared_ptr<TransactionClassifying> classifier = nullptr)
     {
         benchledger::LedgerFile &file = benchledger::ledger(stored);
         const benchledger::CopiedFiles copied = benchledger::copyInto(file, dir);
-        open = std::make_unique<benchledger::OpenStore>(copied.store, copied.settings);
+        open = std::make_unique<benchledger::OpenStore>(copied.store, copied.settings, std::move(classifier));
         // The window behind the sheet mostly shows the ledger already: it is loaded before
         // the sheet opens, as there.
         QElapsedTimer loading;
@@ -71,9 +75,9 @@ struct OpenSheet
         sheet->show();
         QCoreApplication::processEvents();
     }
-    QString write(const QByteArray &content)
+    QString write(const QByteArray &content, const QString &name = QStringLiteral("statement.csv"))
     {
-        const QString path = dir.filePath(QStringLiteral("statement.csv"));
+        const QString path = dir.filePath(name);
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
             qFatal("bench statement not written");
@@ -253,6 +257,46 @@ void BM_StallWhileReading10MB(benchmark::State &state)
     benchledger::report(state);
 }
 
+// A 100,000-row MT940 statement read and committed through the sheet, over a ledger of
+// the argument's size, the built-in model deciding the rows the keywords leave: the GUI
+// thread's longest gap while it is read and while it is committed (until the rows are
+// in the store's ledger), and the time of each.
+void BM_ImportMT940(benchmark::State &state)
+{
+    const QByteArray content = benchstatements::mt940File(100000);
+    qint64 readStall = 0, commitStall = 0, readMs = 0, commitMs = 0, idle = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto open = std::make_unique<OpenSheet>(int(state.range(0)), true, std::make_shared<MLCategorizationService>());
+        const QString path = open->write(content, QStringLiteral("statement.sta"));
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        readStall = std::max(readStall, open->read(path));
+        readMs = std::max(readMs, clock.elapsed());
+        MacImportSheet *sheet = open->sheet.get();
+        GapClock gaps([sheet] { return sheet->phase() == MacImportSheet::Phase::preview; });
+        clock.restart();
+        sheet->commitButton()->click();
+        while (sheet->phase() == MacImportSheet::Phase::preview)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        commitMs = std::max(commitMs, clock.elapsed());
+        commitStall = std::max(commitStall, gaps.worstBefore);
+        state.PauseTiming();
+        if (sheet->phase() != MacImportSheet::Phase::done)
+            qFatal("bench commit failed: %s", qPrintable(sheet->resultMessage()));
+        idle = std::max(idle, OpenSheet::idleGap(commitMs));
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.counters["read_stall_ms"] = double(readStall);
+    state.counters["commit_stall_ms"] = double(commitStall);
+    state.counters["read_ms"] = double(readMs);
+    state.counters["commit_ms"] = double(commitMs);
+    state.counters["idle_stall_ms"] = double(idle);
+    benchledger::report(state);
+}
+
 // An unknown 10 MB CSV: read until the mapping shows, then mapped and read again until
 // the store's commit begins, then committed (the rows written in the pool); the GUI
 // thread's gaps before the commit begins and while it runs, apart.
@@ -330,6 +374,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
 BENCHMARK(BM_RecountOnAccountChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdLedgerCount)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Commit2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportMT940)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StallWhileReading10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StallWhileMapping10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

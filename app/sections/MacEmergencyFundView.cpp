@@ -8,6 +8,7 @@
 #include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
 #include "planning/IncomeDetectionService.h"
+#include "planning/MonthWindow.h"
 #include "scope/MacScope.h"
 #include "sheets/MacGoalEditor.h"
 #include "stores/FinancialEntityStore.h"
@@ -130,6 +131,7 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     , m_start(new QPushButton(L10n::mac_emergency_set_target()))
     , m_edit(new QPushButton(L10n::edit()))
     , m_bar(new MacProgressBar)
+    , m_incomeRun(this, [this](const LedgerIncome &income) { showIncome(income); })
 {
     setObjectName(QStringLiteral("emergencyFundView"));
     SectionPage::addScroll(this, m_pages);
@@ -269,9 +271,62 @@ void MacEmergencyFundView::reload()
             break;
         }
     }
-    m_currencyNote->follow(m_store, entity);
-    m_income->detectIncome(m_store.countedTransactions(entity), Clock::now(), CalendarDates::current());
+
+    LedgerInput input;
+    input.ledger = m_store.transactions();
+    input.accountIds = m_store.accountIds(entity);
+    input.takesRowsWithoutAccount = !entity || m_store.takesRowsWithoutAccount(*entity);
+    input.currency = m_store.currencyCode(entity);
+    input.reference = Clock::now();
+    input.calendar = CalendarDates::current();
+    input.entity = entity;
+    // The income reads the month of the reference date only.
+    const std::optional<MonthWindow> month = MonthWindow::containing(input.reference, input.calendar);
+    input.key = m_store.refreshTrigger().toString(QUuid::WithoutBraces) + u'|'
+        + (entity ? entity->toString(QUuid::WithoutBraces) : QStringLiteral("*")) + u'|' + input.currency + u'|'
+        + (month ? month->firstDay().toString(Qt::ISODate) : QStringLiteral("-"));
+    if (!m_incomeEntity || *m_incomeEntity != entity) {
+        // The first figures of an entity at once, so that none shows another entity's
+        // income; a run still under way for a ledger before is dropped when it lands.
+        m_incomeKey = input.key;
+        m_incomeRun.invalidate();
+        showIncome(ledgerIncome(input));
+    } else if (input.key != m_incomeKey) {
+        // One pass over every row: at a large ledger, more than a frame on this thread.
+        m_incomeKey = input.key;
+        m_incomeRun.run(m_incomeKey, [input = std::move(input)] { return ledgerIncome(input); });
+    }
     refresh();
+}
+
+MacEmergencyFundView::LedgerIncome MacEmergencyFundView::ledgerIncome(const LedgerInput &input)
+{
+    // The rows of TransactionStore::countedTransactions(entity), in their order.
+    QList<Transaction> counted;
+    counted.reserve(input.ledger.size());
+    qsizetype otherCurrency = 0;
+    for (const Transaction &row : input.ledger) {
+        if (input.accountIds && !TransactionStore::belongsToEntity(row, *input.accountIds, input.takesRowsWithoutAccount))
+            continue;
+        if (TransactionStore::isInCurrency(row, input.currency))
+            counted.append(row);
+        else
+            ++otherCurrency;
+    }
+    return LedgerIncome{input.key, input.entity,
+                        IncomeDetectionService::monthlyIncome(counted, input.reference, input.calendar), otherCurrency,
+                        input.currency};
+}
+
+void MacEmergencyFundView::showIncome(const LedgerIncome &income)
+{
+    // A run for a ledger or entity no longer asked for.
+    if (income.key != m_incomeKey)
+        return;
+    m_incomeEntity = income.entity;
+    m_currencyNote->setLeftOut(income.otherCurrency, income.currency);
+    // Refreshes the figures when the income changed.
+    m_income->setDetectedMonthlyIncome(income.monthly);
 }
 
 void MacEmergencyFundView::refresh()

@@ -2,6 +2,14 @@
 
 #include "core/Decimal.h"
 #include "model/SavingsGoal.h"
+#include "model/Transaction.h"
+#include "widgets/KeyedRun.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QTimeZone>
+#include <QUuid>
 
 #include <QPointer>
 #include <QWidget>
@@ -31,7 +39,12 @@ class OtherCurrencyNote;
 // target in line, the goal editor for its name, target and deadline, and deletion after a
 // question. Without a fund, its empty state starts one: the goal editor preset to the
 // fund (the kind's name, six months of the monthly income). Here only the goal's target
-// is written; a failed write is shown. GUI thread; store and scope must outlive it.
+// is written; a failed write is shown.
+//
+// The detected income and the other-currency note come from one pass over the entity's
+// rows: at once for the first figures of an entity, in the thread pool after a change of
+// the store (the previous figures staying until the new ones arrive). GUI thread; store
+// and scope must outlive it.
 class MacEmergencyFundView : public QWidget
 {
     Q_OBJECT
@@ -55,6 +68,8 @@ public:
     ~MacEmergencyFundView() override;
 
     void reload();
+    // The income of a changed ledger is being worked out.
+    bool isComputing() const { return m_incomeRun.isRunning(); }
     const std::optional<SavingsGoal> &goal() const { return m_goal; }
     IncomeDetectionService &income() const { return *m_income; }
     bool showsEmptyState() const;
@@ -81,6 +96,30 @@ public:
     MacGoalEditor *editor() const;
 
 private:
+    // What the pass over the ledger reads, taken on the GUI thread: shared lists and values.
+    struct LedgerInput
+    {
+        QString key;
+        QList<Transaction> ledger;
+        std::optional<QSet<QUuid>> accountIds;  // none: every row is the entity's
+        bool takesRowsWithoutAccount = true;
+        QString currency;
+        QDateTime reference;
+        QTimeZone calendar;
+        std::optional<QUuid> entity;
+    };
+    struct LedgerIncome
+    {
+        QString key;
+        std::optional<QUuid> entity;
+        Decimal monthly;
+        qsizetype otherCurrency = 0;
+        QString currency;
+    };
+    // The entity's counted rows' monthly income and how many rows are in another currency.
+    // Pure: any thread.
+    static LedgerIncome ledgerIncome(const LedgerInput &input);
+    void showIncome(const LedgerIncome &income);
     void refresh();
 
     TransactionStore &m_store;
@@ -107,4 +146,8 @@ private:
     QPushButton *m_syncLink;
     QPointer<QMessageBox> m_question;
     QPointer<MacGoalEditor> m_editor;
+    // The key of the income shown or on its way, and the entity whose income is shown.
+    QString m_incomeKey;
+    std::optional<std::optional<QUuid>> m_incomeEntity;
+    KeyedRun<LedgerIncome> m_incomeRun;
 };

@@ -155,16 +155,10 @@ void MacJournalView::reload()
     m_index.setSnapshot(rows);
     const TransactionScope filter = m_scope.transactionScope();
     std::vector<uint32_t> shown = m_index.filter(filter, calendar, m_store.customCategoryStore().categories());
-    FilteredSelectionSummary summary;
-    const QList<Transaction> &snapshot = m_index.snapshot();
-    const bool allCounted = counted.size() == rows.size();
     // A row in another currency is counted among the lines, not in their totals.
-    for (const uint32_t row : shown) {
-        if (allCounted || TransactionStore::isInCurrency(snapshot[row], currency))
-            summary.add(snapshot[row]);
-        else
-            ++summary.count;
-    }
+    const bool allCounted = counted.size() == rows.size();
+    const FilteredSelectionSummary summary =
+        m_index.summary(shown, allCounted ? std::nullopt : std::optional<QString>(currency));
     m_selectionCard->set(summary, m_scope.selectionPeriod(), m_scope.isSearching());
     MacTransactionTable::EmptyContext empty = MacTransactionTable::EmptyContext::noData;
     if (filter.hasActiveFilters())

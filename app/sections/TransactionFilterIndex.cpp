@@ -1,6 +1,7 @@
 #include "sections/TransactionFilterIndex.h"
 
 #include "model/TextFolding.h"
+#include "stores/TransactionStore.h"
 
 #include <QHash>
 #include <QtConcurrent>
@@ -123,6 +124,11 @@ void TransactionFilterIndex::setSnapshot(const QList<Transaction> &rows)
     m_categoryIds.clear();
     m_categoryValues.clear();
     m_subcategoryIds.clear();
+    m_amountsFit = false;
+    m_amountScale = 0;
+    m_amountUnits.clear();
+    m_currencyIds.clear();
+    m_currencyRows.clear();
     // A fold of the previous snapshot still running is left to finish unused.
     m_pendingText = QFuture<FoldedText>();
     m_pendingGeneration = 0;
@@ -140,9 +146,35 @@ TransactionFilterIndex::FoldedText TransactionFilterIndex::foldTexts(const QList
     folded.categoryIds.resize(count);
     folded.subcategoryIds.resize(count);
     QHash<QString, uint16_t> ids;
+    QHash<QString, uint16_t> currencies;
+    folded.currencyIds.resize(count);
+    const QString *lastCurrency = nullptr;
+    uint16_t lastCurrencyId = 0;
+    // The amounts as they are stored first; brought to one scale once the finest is known.
+    folded.amountUnits.resize(count);
+    std::vector<int16_t> exponents(count);
+    bool narrow = true;
+    int scale = 0;
     folded.text.reserve(qsizetype(count) * 48);
     for (size_t i = 0; i < count; ++i) {
         const Transaction &row = rows.at(qsizetype(i));
+        const Decimal amount = row.amount();
+        const __int128 mantissa = amount.mantissa();
+        narrow = narrow && mantissa == __int128(int64_t(mantissa));
+        folded.amountUnits[i] = int64_t(mantissa);
+        exponents[i] = int16_t(std::clamp(amount.exponent(), -1000, 1000));
+        scale = std::max(scale, -int(exponents[i]));
+        const QString &currency = row.currency();
+        if (lastCurrency == nullptr || currency != *lastCurrency) {
+            auto found = currencies.constFind(currency);
+            if (found == currencies.constEnd() && folded.currencyRows.size() < 0xFFFF) {
+                folded.currencyRows.push_back(uint32_t(i));
+                found = currencies.insert(currency, uint16_t(folded.currencyRows.size()));
+            }
+            lastCurrency = &currency;
+            lastCurrencyId = found != currencies.constEnd() ? *found : 0;
+        }
+        folded.currencyIds[i] = lastCurrencyId;
         folded.offsets[i] = uint32_t(folded.text.size());
         folded.text += TextFolding::fold(row.merchantKey());
         folded.text += QChar(separator);
@@ -164,6 +196,23 @@ TransactionFilterIndex::FoldedText TransactionFilterIndex::foldTexts(const QList
     }
     folded.offsets[count] = uint32_t(folded.text.size());
     folded.text.squeeze();
+    // A sum of 2^32 such units stays far within the 38 digits a Decimal keeps exactly.
+    bool fits = narrow && scale <= 18;
+    constexpr int64_t limit = std::numeric_limits<int64_t>::max();
+    for (size_t i = 0; fits && i < count; ++i) {
+        int64_t value = folded.amountUnits[i];
+        for (int up = exponents[i] + scale; up > 0 && value != 0; --up) {
+            fits = value <= limit / 10 && value >= -limit / 10;
+            if (!fits)
+                break;
+            value *= 10;
+        }
+        folded.amountUnits[i] = value;
+    }
+    folded.amountsFit = fits;
+    folded.amountScale = scale;
+    if (!fits)
+        folded.amountUnits.clear();
     return folded;
 }
 
@@ -191,6 +240,51 @@ void TransactionFilterIndex::buildText()
     m_categoryIds = std::move(folded.categoryIds);
     m_categoryValues = std::move(folded.categoryValues);
     m_subcategoryIds = std::move(folded.subcategoryIds);
+    m_amountsFit = folded.amountsFit;
+    m_amountScale = folded.amountScale;
+    m_amountUnits = std::move(folded.amountUnits);
+    m_currencyIds = std::move(folded.currencyIds);
+    m_currencyRows = std::move(folded.currencyRows);
+}
+
+FilteredSelectionSummary TransactionFilterIndex::summary(const std::vector<uint32_t> &rows,
+                                                         const std::optional<QString> &countedCurrency) const
+{
+    FilteredSelectionSummary summary;
+    const auto counts = [&](const Transaction &row) {
+        return !countedCurrency || TransactionStore::isInCurrency(row, *countedCurrency);
+    };
+    if (!m_hasText || !m_amountsFit) {
+        for (const uint32_t row : rows) {
+            const Transaction &transaction = m_rows.at(row);
+            if (counts(transaction))
+                summary.add(transaction);
+            else
+                ++summary.count;
+        }
+        return summary;
+    }
+    // Each currency tested once, on its first row; the amounts added as whole numbers,
+    // which is exact, as the Decimal sum is.
+    std::vector<bool> countedId(m_currencyRows.size() + 1, true);
+    for (size_t id = 0; id < m_currencyRows.size(); ++id)
+        countedId[id + 1] = counts(m_rows.at(m_currencyRows[id]));
+    __int128 incoming = 0;
+    __int128 outgoing = 0;
+    for (const uint32_t row : rows) {
+        const uint16_t id = m_currencyIds[row];
+        if (countedCurrency && !(id != 0 ? countedId[id] : counts(m_rows.at(row))))
+            continue;
+        const int64_t units = m_amountUnits[row];
+        if (units > 0)
+            incoming += units;
+        else
+            outgoing -= units;
+    }
+    summary.count = qsizetype(rows.size());
+    summary.incoming = Decimal::fromParts(incoming, -m_amountScale);
+    summary.outgoing = Decimal::fromParts(outgoing, -m_amountScale);
+    return summary;
 }
 
 std::vector<bool> TransactionFilterIndex::textHits(const QString &folded) const

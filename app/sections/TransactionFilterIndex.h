@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/FilteredSelectionSummary.h"
 #include "model/CustomCategory.h"
 #include "model/Transaction.h"
 #include "model/TransactionScope.h"
@@ -20,7 +21,9 @@
 // Per snapshot it keeps each row's instant; on the first search it also folds every
 // row's merchant name and description once into one text, so a keystroke is one scan
 // of that text, and a query that only grows (no amount in it) narrows the previous
-// result instead of scanning again. The folding can be started on a worker thread as
+// result instead of scanning again. With the texts it keeps each row's amount as a whole
+// number and its currency as a small id, so that the totals of a search's rows are added
+// without reading the rows. The folding can be started on a worker thread as
 // soon as a snapshot arrives (`foldInBackground`), so that the first keystroke of a
 // search does not pay for it. Holds the snapshot (an implicitly shared list: no row is
 // copied). GUI thread, or any one thread at a time.
@@ -36,6 +39,11 @@ public:
 
     std::vector<uint32_t> filter(const TransactionScope &scope, const QTimeZone &calendar,
                                  const QList<CustomCategory> &customCategories);
+    // The summary of the snapshot's `rows`, the same as FilteredSelectionSummary::add gives
+    // for each; with `countedCurrency`, a row in another currency
+    // (TransactionStore::isInCurrency) is counted among the lines but not in the money.
+    FilteredSelectionSummary summary(const std::vector<uint32_t> &rows,
+                                     const std::optional<QString> &countedCurrency) const;
 
     // Starts folding this snapshot's texts on Qt's global thread pool, unless they are
     // folded or being folded already. The first search then takes the result, waiting
@@ -82,6 +90,12 @@ private:
         std::vector<uint16_t> categoryIds;
         QList<QString> categoryValues;
         std::vector<uint8_t> subcategoryIds;
+        // Each amount times 10^amountScale, when every one fits 64 bits so.
+        bool amountsFit = false;
+        int amountScale = 0;
+        std::vector<int64_t> amountUnits;
+        std::vector<uint16_t> currencyIds;  // 0: not interned
+        std::vector<uint32_t> currencyRows;  // by id - 1: the first row in that currency
     };
     static FoldedText foldTexts(const QList<Transaction> &rows);
     void buildText();
@@ -100,6 +114,11 @@ private:
     std::vector<uint16_t> m_categoryIds;  // 0: no raw value
     QList<QString> m_categoryValues;      // by id - 1
     std::vector<uint8_t> m_subcategoryIds;  // 0: none, else the subcategory + 1
+    bool m_amountsFit = false;
+    int m_amountScale = 0;
+    std::vector<int64_t> m_amountUnits;
+    std::vector<uint16_t> m_currencyIds;
+    std::vector<uint32_t> m_currencyRows;
     QFuture<FoldedText> m_pendingText;
     quint64 m_pendingGeneration = 0;  // the snapshot m_pendingText folds; 0: none
 

@@ -100,12 +100,14 @@ std::optional<EmbeddingService::SparseInput> EmbeddingService::sparse(const QStr
 {
     if (!m_embedding)
         return std::nullopt;
-    const auto values = m_embedding->sparseVector(text);
+    auto values = m_embedding->sparseVector(text);
     if (!values)
         return std::nullopt;
     SparseInput result;
-    result.index = values->index;
-    result.value.reserve(values->value.size());
+    // With room for the direction entry of addDirection().
+    result.index = std::move(values->index);
+    result.index.reserve(result.index.size() + 1);
+    result.value.reserve(values->value.size() + 1);
     for (double v : values->value)
         result.value.push_back(float(v));
     return result;

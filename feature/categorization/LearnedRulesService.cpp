@@ -75,7 +75,7 @@ void LearnedRulesService::refreshCache()
         if (!cache.contains(key))
             cache.insert(key, Entry{*category, rule->subcategory()});
     }
-    m_cache = std::move(cache);
+    m_rules.cache = std::move(cache);
     rebuildUpgrades();
     setTotals(rules.value().size(), applications);
     Q_EMIT rulesChanged();
@@ -84,7 +84,7 @@ void LearnedRulesService::refreshCache()
 void LearnedRulesService::rebuildUpgrades()
 {
     QHash<QString, QString> upgrades;
-    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+    for (auto it = m_rules.cache.cbegin(); it != m_rules.cache.cend(); ++it) {
         const qsizetype bar = it.key().indexOf(u'|');
         const QString entity = it.key().left(bar + 1);
         const QString stored = it.key().mid(bar + 1);
@@ -96,23 +96,23 @@ void LearnedRulesService::rebuildUpgrades()
         if (auto found = upgrades.find(key); found == upgrades.end() || stored < *found)
             upgrades.insert(key, stored);
     }
-    m_upgrades = std::move(upgrades);
+    m_rules.upgrades = std::move(upgrades);
 }
 
-std::optional<QString> LearnedRulesService::answeringKey(const QString &merchantKey,
-                                                         const std::optional<QUuid> &entityId) const
+std::optional<QString> LearnedRulesService::Snapshot::answeringKey(const QString &merchantKey,
+                                                                   const std::optional<QUuid> &entityId) const
 {
     const QString key = cacheKey(merchantKey, entityId);
-    if (m_cache.contains(key))
+    if (cache.contains(key))
         return merchantKey;
-    if (const auto upgraded = m_upgrades.constFind(key); upgraded != m_upgrades.constEnd()
-        && m_cache.contains(cacheKey(*upgraded, entityId)))
+    if (const auto upgraded = upgrades.constFind(key); upgraded != upgrades.constEnd()
+        && cache.contains(cacheKey(*upgraded, entityId)))
         return *upgraded;
     return std::nullopt;
 }
 
-std::optional<CategorizationResult> LearnedRulesService::categorize(const QString &merchantKey,
-                                                                    const std::optional<QUuid> &entityId)
+std::optional<LearnedRulesService::Hit> LearnedRulesService::Snapshot::find(const QString &merchantKey,
+                                                                            const std::optional<QUuid> &entityId) const
 {
     std::optional<QUuid> matchedEntity = entityId;
     std::optional<QString> stored = answeringKey(merchantKey, entityId);
@@ -122,45 +122,71 @@ std::optional<CategorizationResult> LearnedRulesService::categorize(const QStrin
     }
     if (!stored)
         return std::nullopt;
-    const Entry entry = m_cache.value(cacheKey(*stored, matchedEntity));
-    recordRuleUsage(*stored, matchedEntity);
-    return CategorizationResult(entry.category, entry.subcategory, 1.0f, CategorizationSource::userLearned);
+    const Entry entry = cache.value(cacheKey(*stored, matchedEntity));
+    return Hit{CategorizationResult(entry.category, entry.subcategory, 1.0f, CategorizationSource::userLearned),
+               *stored, matchedEntity};
 }
 
-std::optional<CategorizationResult> LearnedRulesService::categorizeExactly(const QString &merchantKey,
-                                                                           const std::optional<QUuid> &entityId)
+std::optional<LearnedRulesService::Hit>
+LearnedRulesService::Snapshot::findExactly(const QString &merchantKey, const std::optional<QUuid> &entityId) const
 {
     std::optional<QUuid> matchedEntity = entityId;
-    auto it = m_cache.constFind(cacheKey(merchantKey, entityId));
-    if (it == m_cache.constEnd() && entityId) {
+    auto it = cache.constFind(cacheKey(merchantKey, entityId));
+    if (it == cache.constEnd() && entityId) {
         matchedEntity.reset();
-        it = m_cache.constFind(cacheKey(merchantKey, std::nullopt));
+        it = cache.constFind(cacheKey(merchantKey, std::nullopt));
     }
-    if (it == m_cache.constEnd())
+    if (it == cache.constEnd())
         return std::nullopt;
-    const Entry entry = *it;
-    recordRuleUsage(merchantKey, matchedEntity);
-    return CategorizationResult(entry.category, entry.subcategory, 1.0f, CategorizationSource::userLearned);
+    return Hit{CategorizationResult(it->category, it->subcategory, 1.0f, CategorizationSource::userLearned),
+               merchantKey, matchedEntity};
+}
+
+std::optional<LearnedRulesService::Hit> LearnedRulesService::Snapshot::find(const Transaction &transaction,
+                                                                            const std::optional<QUuid> &entityId) const
+{
+    // Without rules no key is worth making.
+    if (cache.isEmpty())
+        return std::nullopt;
+    if (auto found = find(LearnedCategoryRule::merchantKey(transaction), entityId))
+        return found;
+    // A long line whose old key was cut at 100 characters reads otherwise once upgraded.
+    return findExactly(LearnedCategoryRule::legacyMerchantKey(transaction), entityId);
+}
+
+std::optional<CategorizationResult> LearnedRulesService::recorded(const std::optional<Hit> &hit)
+{
+    if (!hit)
+        return std::nullopt;
+    recordRuleUsage(hit->merchantKey, hit->entityId);
+    return hit->result;
+}
+
+std::optional<CategorizationResult> LearnedRulesService::categorize(const QString &merchantKey,
+                                                                    const std::optional<QUuid> &entityId)
+{
+    return recorded(m_rules.find(merchantKey, entityId));
 }
 
 std::optional<CategorizationResult> LearnedRulesService::categorize(const Transaction &transaction,
                                                                     const std::optional<QUuid> &entityId)
 {
-    // Without rules no key is worth making.
-    if (m_cache.isEmpty())
-        return std::nullopt;
-    if (auto found = categorize(LearnedCategoryRule::merchantKey(transaction), entityId))
-        return found;
-    // A long line whose old key was cut at 100 characters reads otherwise once upgraded.
-    return categorizeExactly(LearnedCategoryRule::legacyMerchantKey(transaction), entityId);
+    return recorded(m_rules.find(transaction, entityId));
 }
 
-void LearnedRulesService::recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId)
+void LearnedRulesService::recordUses(const QList<Use> &uses)
+{
+    for (const Use &use : uses)
+        recordRuleUsage(use.hit.merchantKey, use.hit.entityId, use.count);
+}
+
+void LearnedRulesService::recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId,
+                                          int count)
 {
     PendingUse &use = m_pendingUses[cacheKey(merchantKey, entityId)];
     use.merchantKey = merchantKey;
     use.entityId = entityId;
-    ++use.count;
+    use.count += count;
     use.lastUsedAt = Clock::now();
     if (!m_flushScheduled) {
         m_flushScheduled = true;
@@ -252,7 +278,7 @@ void LearnedRulesService::recordCorrections(const QList<Correction> &corrections
         return;
     }
     for (auto it = learned.cbegin(); it != learned.cend(); ++it)
-        m_cache.insert(it.key(), it.value());
+        m_rules.cache.insert(it.key(), it.value());
     rebuildUpgrades();
     if (created > 0)
         setTotals(m_totalRules + created, m_totalApplications);
@@ -276,7 +302,7 @@ void LearnedRulesService::deleteRule(const QString &merchantKey, const std::opti
     }
     if (rules.value().isEmpty()) {
         // Nothing stored under it: a cached entry is stale.
-        if (m_cache.remove(cacheKey(merchantKey, entityId)))
+        if (m_rules.cache.remove(cacheKey(merchantKey, entityId)))
             Q_EMIT rulesChanged();
         return;
     }
@@ -295,9 +321,9 @@ void LearnedRulesService::deleteRule(const QString &merchantKey, const std::opti
     auto next = std::find_if(rows.cbegin(), rows.cend(),
                              [&](const auto &rule) { return rule != *doomed && isBuiltIn(rule); });
     if (next != rows.cend())
-        m_cache.insert(cacheKey(merchantKey, entityId), Entry{*(*next)->category(), (*next)->subcategory()});
+        m_rules.cache.insert(cacheKey(merchantKey, entityId), Entry{*(*next)->category(), (*next)->subcategory()});
     else
-        m_cache.remove(cacheKey(merchantKey, entityId));
+        m_rules.cache.remove(cacheKey(merchantKey, entityId));
     setTotals(m_totalRules - 1, m_totalApplications);
     Q_EMIT rulesChanged();
 }

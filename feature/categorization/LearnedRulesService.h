@@ -20,7 +20,8 @@ class ModelContext;
 class LearnedCategoryRule;
 
 // The user's learned merchant rules, cached by entity and merchant key so that a lookup
-// miss never touches the store. Main thread only.
+// miss never touches the store. Main thread only; a snapshot() of the rules answers on
+// any thread, and the uses it found are recorded with recordUses() on the main thread.
 //
 // Uses found by lookups are written through a context of the service's own, in one
 // small transaction per event-loop turn (or at flushUsage()), so a hit never commits
@@ -76,16 +77,54 @@ public:
 
     static QString cacheKey(const QString &merchantKey, const std::optional<QUuid> &entityId);
 
-Q_SIGNALS:
-    void rulesChanged();
-    void totalsChanged();
-
 private:
     struct Entry
     {
         TransactionCategory category;
         std::optional<TransactionSubcategory> subcategory;
     };
+
+public:
+    // A rule that answered for a line: its answer and the stored rule (key and entity) to
+    // record the use of.
+    struct Hit
+    {
+        CategorizationResult result;
+        QString merchantKey;
+        std::optional<QUuid> entityId;
+    };
+    // The rules as they were when taken, for lookups on any thread: the answers of
+    // categorize() without recording a use. Immutable; cheap to copy (the tables are shared).
+    class Snapshot
+    {
+    public:
+        std::optional<Hit> find(const Transaction &transaction, const std::optional<QUuid> &entityId) const;
+        std::optional<Hit> find(const QString &merchantKey, const std::optional<QUuid> &entityId) const;
+        bool isEmpty() const { return cache.isEmpty(); }
+
+    private:
+        friend class LearnedRulesService;
+        std::optional<QString> answeringKey(const QString &merchantKey, const std::optional<QUuid> &entityId) const;
+        std::optional<Hit> findExactly(const QString &merchantKey, const std::optional<QUuid> &entityId) const;
+
+        QHash<QString, Entry> cache;
+        // Cache key of an upgraded key → the stored key whose rule answers for it.
+        QHash<QString, QString> upgrades;
+    };
+    Snapshot snapshot() const { return m_rules; }
+    // A use of each hit, as categorize() records for its own, `count` times each.
+    struct Use
+    {
+        Hit hit;
+        int count = 0;
+    };
+    void recordUses(const QList<Use> &uses);
+
+Q_SIGNALS:
+    void rulesChanged();
+    void totalsChanged();
+
+private:
     struct PendingUse
     {
         QString merchantKey;
@@ -94,19 +133,14 @@ private:
         QDateTime lastUsedAt;
     };
 
-    void recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId);
-    // The stored key that answers for `merchantKey` in the entity's rules (or the global ones).
-    std::optional<QString> answeringKey(const QString &merchantKey, const std::optional<QUuid> &entityId) const;
-    std::optional<CategorizationResult> categorizeExactly(const QString &merchantKey,
-                                                          const std::optional<QUuid> &entityId);
+    void recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId, int count = 1);
+    std::optional<CategorizationResult> recorded(const std::optional<Hit> &hit);
     void rebuildUpgrades();
     void setTotals(qint64 rules, qint64 applications);
 
     ModelContext *m_modelContext;
     std::unique_ptr<ModelContext> m_usageContext;
-    QHash<QString, Entry> m_cache;
-    // Cache key of an upgraded key → the stored key whose rule answers for it.
-    QHash<QString, QString> m_upgrades;
+    Snapshot m_rules;
     qint64 m_totalRules = 0;
     qint64 m_totalApplications = 0;
     QHash<QString, PendingUse> m_pendingUses;  // by cache key

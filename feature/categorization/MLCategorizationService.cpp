@@ -140,12 +140,12 @@ std::optional<MLCategorizationError> MLCategorizationService::loadBundled()
 CategorizationResult MLCategorizationService::resultFromProbabilities(const std::vector<float> &probabilities)
 {
     const QList<TransactionCategory> &categories = outputCategories();
-    QMap<TransactionCategory, float> all;
+    CategoryProbabilities all;
     TransactionCategory winner = TransactionCategory::other;
     float best = 0;
     for (qsizetype i = 0; i < categories.size() && size_t(i) < probabilities.size(); ++i) {
         const float p = probabilities[size_t(i)];
-        all.insert(categories[i], p);
+        all.set(categories[i], p);
         if (p > best) {
             best = p;
             winner = categories[i];

@@ -48,6 +48,7 @@ public:
     std::optional<ModelVersion> currentVersion() const;
     bool isReady() const;
     bool isModelLoaded() const override { return isReady(); }
+    bool isThreadSafe() const override { return true; }
 
     // Loads the built-in model first when none is loaded.
     std::optional<CategorizationResult> categorize(const Transaction &transaction) override;

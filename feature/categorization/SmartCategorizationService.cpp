@@ -135,22 +135,23 @@ CategorizationResult SmartCategorizationService::categorize(const Transaction &t
                   [&] { return entityKind && BusinessLines::isBusinessKind(*entityKind); });
 }
 
-template<typename BusinessOwner>
-CategorizationResult SmartCategorizationService::decide(const Transaction &transaction, AccountType accountType,
-                                                        const std::optional<QUuid> &entityId,
-                                                        BusinessOwner &&businessOwner)
+template<typename Learned, typename Classify, typename BusinessOwner>
+CategorizationResult SmartCategorizationService::decideWith(const TransactionCategorizer &keywords,
+                                                            const Transaction &transaction, AccountType accountType,
+                                                            Learned &&learned, Classify &&classify,
+                                                            BusinessOwner &&businessOwner)
 {
-    if (auto learned = m_learnedRulesService->categorize(transaction, entityId))
-        return counted(*learned);
+    if (auto rule = learned())
+        return *rule;
 
-    const TransactionCategorizer::Categorization keyword = m_ruleBasedCategorizer.categorize(transaction);
+    const TransactionCategorizer::Categorization keyword = keywords.categorize(transaction);
     const bool notOther = keyword.category != TransactionCategory::other;
 
     // The classifier is asked at most once, and only by a step that needs it.
     std::optional<std::optional<CategorizationResult>> asked;
     const auto model = [&]() -> const std::optional<CategorizationResult> & {
         if (!asked)
-            asked = m_mlService ? m_mlService->categorize(transaction) : std::nullopt;
+            asked = classify();
         return *asked;
     };
     // A confident reading of the model for something else than `other`.
@@ -171,18 +172,18 @@ CategorizationResult SmartCategorizationService::decide(const Transaction &trans
         // should take it unchecked.
         if (modelSays(agreementRule.contradiction) && model()->category != keyword.category) {
             if (model()->confidence >= agreementRule.takeOver)
-                return counted(*model());
-            return counted(CategorizationResult(keyword.category, keyword.subcategory,
-                                                std::min(keyword.confidence, agreementRule.suggested),
-                                                CategorizationSource::builtInRules));
+                return *model();
+            return CategorizationResult(keyword.category, keyword.subcategory,
+                                        std::min(keyword.confidence, agreementRule.suggested),
+                                        CategorizationSource::builtInRules);
         }
-        return counted(CategorizationResult(keyword.category, keyword.subcategory, keyword.confidence,
-                                            CategorizationSource::builtInRules));
+        return CategorizationResult(keyword.category, keyword.subcategory, keyword.confidence,
+                                    CategorizationSource::builtInRules);
     }
 
     if (const auto implied = impliedCategory(accountType, transaction.amount()))
-        return counted(CategorizationResult(implied->category, implied->subcategory, 1.0f,
-                                            CategorizationSource::accountType));
+        return CategorizationResult(implied->category, implied->subcategory, 1.0f,
+                                    CategorizationSource::accountType);
 
     // Invoices and fees of a business account, unless the model is sure of something more
     // specific that a business may pay or earn.
@@ -190,19 +191,102 @@ CategorizationResult SmartCategorizationService::decide(const Transaction &trans
         if (const auto business = BusinessLines::answer(transaction)) {
             const bool moneyIn = transaction.amount().signum() > 0;
             if (!modelSays(agreementRule.takeOver) || (moneyIn && BusinessLines::isHouseholdIncome(model()->category)))
-                return counted(CategorizationResult(business->category, business->subcategory, business->confidence,
-                                                    CategorizationSource::accountType));
+                return CategorizationResult(business->category, business->subcategory, business->confidence,
+                                            CategorizationSource::accountType);
         }
     }
 
     if (const auto &predicted = model(); predicted && predicted->confidence >= mlConfidenceThreshold)
-        return counted(*predicted);
+        return *predicted;
 
     if (notOther || keyword.confidence >= 0.5f)
-        return counted(CategorizationResult(keyword.category, keyword.subcategory, keyword.confidence,
-                                            CategorizationSource::builtInRules));
+        return CategorizationResult(keyword.category, keyword.subcategory, keyword.confidence,
+                                    CategorizationSource::builtInRules);
 
-    return counted(CategorizationResult(TransactionCategory::other, std::nullopt, 0.3f, CategorizationSource::fallback));
+    return CategorizationResult(TransactionCategory::other, std::nullopt, 0.3f, CategorizationSource::fallback);
+}
+
+template<typename BusinessOwner>
+CategorizationResult SmartCategorizationService::decide(const Transaction &transaction, AccountType accountType,
+                                                        const std::optional<QUuid> &entityId,
+                                                        BusinessOwner &&businessOwner)
+{
+    return counted(decideWith(
+        m_ruleBasedCategorizer, transaction, accountType,
+        [&] { return m_learnedRulesService->categorize(transaction, entityId); },
+        [&] { return m_mlService ? m_mlService->categorize(transaction) : std::nullopt; }, businessOwner));
+}
+
+void SmartCategorizationService::Snapshot::Tally::add(const Tally &other)
+{
+    for (size_t i = 0; i < sources.size(); ++i)
+        sources[i] += other.sources[i];
+    for (auto it = other.uses.cbegin(); it != other.uses.cend(); ++it) {
+        auto found = uses.find(it.key());
+        if (found == uses.end())
+            uses.insert(it.key(), it.value());
+        else
+            found->count += it->count;
+    }
+}
+
+CategorizationResult SmartCategorizationService::Snapshot::categorize(const Transaction &transaction,
+                                                                      AccountType accountType,
+                                                                      const std::optional<QUuid> &entityId,
+                                                                      bool businessOwner, Tally &tally) const
+{
+    const auto learned = [&]() -> std::optional<CategorizationResult> {
+        auto hit = m_rules.find(transaction, entityId);
+        if (!hit)
+            return std::nullopt;
+        const QString key = LearnedRulesService::cacheKey(hit->merchantKey, hit->entityId);
+        auto use = tally.uses.find(key);
+        if (use == tally.uses.end())
+            use = tally.uses.insert(key, LearnedRulesService::Use{*hit, 0});
+        ++use->count;
+        return hit->result;
+    };
+    const auto classify = [&]() -> std::optional<CategorizationResult> {
+        if (!m_classifier)
+            return std::nullopt;
+        if (!m_classifierLock)
+            return m_classifier->categorize(transaction);
+        const std::lock_guard lock(*m_classifierLock);
+        return m_classifier->categorize(transaction);
+    };
+    const CategorizationResult result =
+        decideWith(m_keywords, transaction, accountType, learned, classify, [businessOwner] { return businessOwner; });
+    ++tally.sources[size_t(result.source)];
+    return result;
+}
+
+std::shared_ptr<const SmartCategorizationService::Snapshot> SmartCategorizationService::snapshot() const
+{
+    auto taken = std::make_shared<Snapshot>();
+    taken->m_rules = m_learnedRulesService->snapshot();
+    taken->m_keywords = m_ruleBasedCategorizer;
+    taken->m_classifier = m_mlService;
+    if (m_mlService && !m_mlService->isThreadSafe())
+        taken->m_classifierLock = std::make_shared<std::mutex>();
+    return taken;
+}
+
+void SmartCategorizationService::takeTally(const Snapshot::Tally &tally)
+{
+    QList<LearnedRulesService::Use> uses;
+    uses.reserve(tally.uses.size());
+    for (const LearnedRulesService::Use &use : tally.uses)
+        uses.append(use);
+    m_learnedRulesService->recordUses(uses);
+    qint64 *counters[] = {&m_userLearnedCount, &m_accountTypeCount, &m_mlModelCount, &m_builtInRulesCount,
+                          &m_fallbackCount};
+    bool any = false;
+    for (size_t i = 0; i < tally.sources.size(); ++i) {
+        *counters[i] += tally.sources[i];
+        any = any || tally.sources[i] > 0;
+    }
+    if (any)
+        Q_EMIT statisticsChanged();
 }
 
 QList<QPair<Transaction, CategorizationResult>> SmartCategorizationService::categorize(const QList<Transaction> &transactions)

@@ -18,6 +18,7 @@
 #include <QPair>
 #include <QUuid>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,7 +31,8 @@ class SupabaseClientProviding;
 // the built-in model does not contradict it), account type (with the business lines of a
 // company's account), classifier, any keyword answer, then `other`. Counts the deciding
 // sources of this run. The answer depends only on the transaction, the account, the
-// entity's kind, the learned rules and the loaded model. Main thread only.
+// entity's kind, the learned rules and the loaded model. Main thread only, but for a
+// Snapshot, which decides on any thread.
 class SmartCategorizationService : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,37 @@ public:
     // One at a time, in order, as transactions of no account type and no entity.
     QList<QPair<Transaction, CategorizationResult>> categorize(const QList<Transaction> &transactions);
 
+    // The cascade as it stands when taken (the learned rules, the keyword tables, the
+    // classifier), deciding lines on any thread with the answers categorize() gives; the
+    // caller says whether the line's entity is a business. What it decided goes into a
+    // Tally, which takeTally() adds to this service's counts and rule uses on the main
+    // thread. Immutable; the rules learned after it was taken do not reach it.
+    class Snapshot
+    {
+    public:
+        struct Tally
+        {
+            std::array<qint64, 5> sources {};  // decisions by CategorizationSource
+            QHash<QString, LearnedRulesService::Use> uses;  // by the rule's cache key
+            void add(const Tally &other);
+        };
+        CategorizationResult categorize(const Transaction &transaction, AccountType accountType,
+                                        const std::optional<QUuid> &entityId, bool businessOwner, Tally &tally) const;
+
+    private:
+        friend class SmartCategorizationService;
+        LearnedRulesService::Snapshot m_rules;
+        TransactionCategorizer m_keywords;
+        std::shared_ptr<TransactionClassifying> m_classifier;
+        // Held around a classifier that is not safe from several threads at once.
+        std::shared_ptr<std::mutex> m_classifierLock;
+    };
+    std::shared_ptr<const Snapshot> snapshot() const;
+    void takeTally(const Snapshot::Tally &tally);
+    // Whether the entity is a business (a company or an association), as the store says;
+    // remembered as categorize() does.
+    bool isBusinessEntity(const std::optional<QUuid> &entityId);
+
     void recordUserCorrection(const Transaction &transaction, TransactionCategory newCategory,
                               std::optional<TransactionSubcategory> newSubcategory,
                               const std::optional<QUuid> &entityId);
@@ -106,7 +139,12 @@ private:
     template<typename BusinessOwner>
     CategorizationResult decide(const Transaction &transaction, AccountType accountType,
                                 const std::optional<QUuid> &entityId, BusinessOwner &&businessOwner);
-    bool isBusinessEntity(const std::optional<QUuid> &entityId);
+    // The cascade's steps over its inputs, counting nothing: `learned()` and `classify()`
+    // give the learned rule's and the classifier's answers (each asked at most once).
+    template<typename Learned, typename Classify, typename BusinessOwner>
+    static CategorizationResult decideWith(const TransactionCategorizer &keywords, const Transaction &transaction,
+                                           AccountType accountType, Learned &&learned, Classify &&classify,
+                                           BusinessOwner &&businessOwner);
     void forgetEntityKinds();
 
     std::unique_ptr<LearnedRulesService> m_learnedRulesService;

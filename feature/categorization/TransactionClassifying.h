@@ -13,4 +13,6 @@ public:
     virtual ~TransactionClassifying() = default;
     virtual std::optional<CategorizationResult> categorize(const Transaction &transaction) = 0;
     virtual bool isModelLoaded() const = 0;
+    // Whether categorize() may run on several threads at once; if not, callers take turns.
+    virtual bool isThreadSafe() const { return false; }
 };

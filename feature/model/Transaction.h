@@ -95,6 +95,9 @@ public:
     void setCategory(std::optional<TransactionCategory> category);
     void setSubcategory(std::optional<TransactionSubcategory> subcategory);
     void setConfidence(std::optional<float> confidence);
+    // Gives this value fields of its own now (copies share them until one changes), so
+    // that a later change allocates nothing: on the thread that calls it.
+    void detach() { (void)edit(); }
     void setUserCorrected(bool userCorrected) { setFlag(isUserCorrected, userCorrected); }
     // Leaves category alone: this is how a custom category is carried.
     void setCategoryRawValue(OptionalText raw);

@@ -67,12 +67,18 @@ Decimal IncomeDetectionService::detectIncome(const QList<Transaction> &transacti
                                              const QTimeZone &calendar)
 {
     assertThread();
+    const Decimal estimate = monthlyIncome(transactions, referenceDate, calendar);
+    setDetectedMonthlyIncome(estimate);
+    return estimate;
+}
+
+Decimal IncomeDetectionService::monthlyIncome(const QList<Transaction> &transactions, const QDateTime &referenceDate,
+                                              const QTimeZone &calendar)
+{
     const std::optional<MonthWindow> referenceMonth = MonthWindow::containing(referenceDate, calendar);
     const std::optional<MonthWindow> firstMonth = MonthWindow::monthsBefore(referenceDate, windowMonths, calendar);
-    if (!referenceMonth || !firstMonth) {
-        setDetectedMonthlyIncome(Decimal(0));
+    if (!referenceMonth || !firstMonth)
         return Decimal(0);
-    }
     const qint64 windowStart = firstMonth->start().toMSecsSinceEpoch();
     const qint64 windowEnd = referenceMonth->start().toMSecsSinceEpoch();
 
@@ -102,10 +108,8 @@ Decimal IncomeDetectionService::detectIncome(const QList<Transaction> &transacti
     }
     // The second pass also sees the first pass's income, but runs only when there was none.
     const Pass &used = bounded.found ? bounded : open;
-    if (!used.found) {
-        setDetectedMonthlyIncome(Decimal(0));
+    if (!used.found)
         return Decimal(0);
-    }
 
     qint64 divisor = 1;
     if (const std::optional<MonthWindow> month = MonthWindow::containing(used.first, calendar)) {
@@ -114,9 +118,7 @@ Decimal IncomeDetectionService::detectIncome(const QList<Transaction> &transacti
         const qint64 months = (qint64(to.year()) * 12 + to.month()) - (qint64(from.year()) * 12 + from.month());
         divisor = std::clamp<qint64>(months, 1, windowMonths);
     }
-    const Decimal estimate = used.total / Decimal(divisor);
-    setDetectedMonthlyIncome(estimate);
-    return estimate;
+    return used.total / Decimal(divisor);
 }
 
 Decimal IncomeDetectionService::detectIncome(const QList<RecurringTransaction> &recurring)

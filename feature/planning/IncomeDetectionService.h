@@ -47,6 +47,9 @@ public:
     // Sets and returns the detected income.
     Decimal detectIncome(const QList<Transaction> &transactions, const QDateTime &referenceDate,
                          const QTimeZone &calendar);
+    // What detectIncome() detects, without setting it. Pure: any thread.
+    static Decimal monthlyIncome(const QList<Transaction> &transactions, const QDateTime &referenceDate,
+                                 const QTimeZone &calendar);
 
     // The monthly equivalents of the active incoming series (weekly x 52/12, every two weeks
     // x 26/12, quarterly / 3, yearly / 12), summed. Sets and returns the detected income.

@@ -103,8 +103,10 @@ std::optional<SparseVector> HashedSentenceEmbedding::sparseVector(const QString 
     if (list.isEmpty())
         return std::nullopt;
 
-    // Every feature as (slot, signed weight); summed per slot below.
-    std::vector<std::pair<int, int>> features;
+    // Every feature as (slot, signed weight); summed per slot below. Scratch of this
+    // thread's own: a statement's lines come here by the hundred thousand.
+    thread_local std::vector<std::pair<int, int>> features;
+    features.clear();
     const std::uint64_t mask = std::uint64_t(m_slots - 1);
     const auto add = [&](std::uint64_t hash, int weight) {
         features.emplace_back(int(hash & mask), (hash >> 63) ? -weight : weight);
@@ -113,7 +115,7 @@ std::optional<SparseVector> HashedSentenceEmbedding::sparseVector(const QString 
     const std::uint64_t pairBasis = step(fnvOffsetBasis, pairKind);
     const std::uint64_t gramBasis = step(fnvOffsetBasis, gramKind);
 
-    std::vector<char16_t> bounded;
+    thread_local std::vector<char16_t> bounded;
     for (qsizetype w = 0; w < list.size(); ++w) {
         const QString &word = list[w];
         const auto *units = reinterpret_cast<const char16_t *>(word.utf16());
@@ -137,6 +139,9 @@ std::optional<SparseVector> HashedSentenceEmbedding::sparseVector(const QString 
     std::sort(features.begin(), features.end());
 
     SparseVector result;
+    // Room for one more entry, which the caller may add.
+    result.index.reserve(features.size() + 1);
+    result.value.reserve(features.size() + 1);
     double squares = 0;
     for (size_t i = 0; i < features.size();) {
         const int slot = features[i].first;

@@ -124,26 +124,64 @@ void TransactionStore::dropLedger()
     m_cachedRowIds = {};
     m_cachedKeys = {};
     m_ledgerInStep = false;
+    m_ledgerLacksContextSave = false;
 }
 
 void TransactionStore::contextDidSave()
 {
-    if (!m_cachedTransactions)
-        return;
     const ModelContext::SaveSummary &summary = m_context.lastSave();
     const ModelContext::SavedRows *rows = summary.rowsOf<TransactionEntity>();
     if (!m_ownSave) {
-        // Someone else wrote rows through this context: the next invalidation reads them.
-        if (rows)
+        // Someone else wrote rows through this context: the next invalidation reads them,
+        // and so does the next own save, here, as whoever wrote them expects them then.
+        if (rows) {
             m_ledgerInStep = false;
+            m_ledgerLacksContextSave = m_cachedTransactions.has_value();
+            if (m_poolReading)
+                m_poolReadStale = true;
+        }
         return;
     }
-    if (summary.followsOtherCommit || !ledgerInStep()) {
+    if (m_ledgerLacksContextSave) {
         dropLedger();
         return;
     }
-    if (rows && !patchLedger(*rows))
-        dropLedger();
+    // An emptied table: whatever is left is read again, as before (and a read under way,
+    // which may hold the old rows, no longer lands).
+    if (rows && rows->cleared) {
+        if (m_cachedTransactions || m_poolReading)
+            dropLedger();
+        return;
+    }
+    // A read under way may have been made before this save: it takes the rows when it lands,
+    // or is made again when it may lack another connection's commit this save met.
+    const bool lands = poolReadLands();
+    if (lands) {
+        if (summary.followsOtherCommit)
+            m_poolReadStale = true;
+        if (rows) {
+            for (const std::vector<qint64> *ids : {&rows->inserted, &rows->changed, &rows->deleted})
+                m_poolReadTouched.insert(m_poolReadTouched.end(), ids->cbegin(), ids->cend());
+        }
+    }
+    if (m_cachedTransactions) {
+        const bool inStep = !summary.followsOtherCommit && ledgerInStep();
+        if (rows && !patchLedger(*rows)) {
+            // In step and nothing read in the pool: read again here, as before. Otherwise the
+            // list held answers until the read in the pool lands, which then holds the rows.
+            if (inStep && !lands) {
+                dropLedger();
+                return;
+            }
+            if (lands)
+                m_poolReadStale = true;
+        }
+        // A list patched out of step stays out of step (the patch keeps m_ledgerCommits).
+        if (!inStep)
+            m_ledgerInStep = false;
+    }
+    if (lands)
+        m_poolReadEpoch = m_ledgerEpoch;
 }
 
 qint64 TransactionStore::ledgerKey(const Transaction &transaction)
@@ -153,12 +191,20 @@ qint64 TransactionStore::ledgerKey(const Transaction &transaction)
 
 bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
 {
-    const QList<Transaction> &ledger = *m_cachedTransactions;
+    if (!patchLedger(rows, *m_cachedTransactions, m_cachedRowIds, m_cachedKeys))
+        return false;
+    ++m_ledgerEpoch;
+    return true;
+}
+
+bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows, QList<Transaction> &ledger,
+                                   std::vector<qint64> &ledgerRowIds, std::vector<qint64> &ledgerKeys)
+{
     const size_t size = size_t(ledger.size());
     // An emptied table, or so many rows that reading them one by one costs more than the
     // whole ledger.
     const size_t written = rows.inserted.size() + rows.changed.size();
-    if (rows.cleared || written > size / 2 + 64 || m_cachedRowIds.size() != size || m_cachedKeys.size() != size)
+    if (rows.cleared || written > size / 2 + 64 || ledgerRowIds.size() != size || ledgerKeys.size() != size)
         return false;
 
     std::vector<qint64> wanted;
@@ -198,7 +244,7 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
     std::vector<size_t> goneAt;
     if (!gone.empty()) {
         for (size_t i = 0; i < size; ++i) {
-            if (std::binary_search(gone.cbegin(), gone.cend(), m_cachedRowIds[i]))
+            if (std::binary_search(gone.cbegin(), gone.cend(), ledgerRowIds[i]))
                 goneAt.push_back(i);
         }
     }
@@ -211,7 +257,7 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
         size_t high = size;
         while (low < high) {
             const size_t middle = low + (high - low) / 2;
-            if (before(m_cachedKeys[middle], m_cachedRowIds[middle], row.key, row.rowId))
+            if (before(ledgerKeys[middle], ledgerRowIds[middle], row.key, row.rowId))
                 low = middle + 1;
             else
                 high = middle;
@@ -220,7 +266,10 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
     }
 
     // A new list, the stored rows' ranges between the places copied whole: the old one
-    // may be shared with a caller's copy, and a copy shares each row's fields.
+    // may be shared with a caller's copy, and a copy shares each row's fields. One nobody
+    // else holds (a read just landed from the pool) gives its rows up instead: a copy
+    // would touch every row's count, cold in this thread's cache, for milliseconds.
+    Transaction *owned = ledger.isDetached() ? ledger.data() : nullptr;
     const size_t merged = size - goneAt.size() + incoming.size();
     QList<Transaction> list;
     std::vector<qint64> rowIds;
@@ -235,10 +284,15 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
         const size_t insertion = nextWritten < incoming.size() ? insertAt[nextWritten] : size;
         const size_t removal = nextGone < goneAt.size() ? goneAt[nextGone] : size;
         const size_t to = std::min(insertion, removal);
-        for (size_t i = from; i < to; ++i)
-            list.append(ledger.at(qsizetype(i)));
-        rowIds.insert(rowIds.end(), m_cachedRowIds.cbegin() + qsizetype(from), m_cachedRowIds.cbegin() + qsizetype(to));
-        keys.insert(keys.end(), m_cachedKeys.cbegin() + qsizetype(from), m_cachedKeys.cbegin() + qsizetype(to));
+        if (owned) {
+            for (size_t i = from; i < to; ++i)
+                list.append(std::move(owned[i]));
+        } else {
+            for (size_t i = from; i < to; ++i)
+                list.append(ledger.at(qsizetype(i)));
+        }
+        rowIds.insert(rowIds.end(), ledgerRowIds.cbegin() + qsizetype(from), ledgerRowIds.cbegin() + qsizetype(to));
+        keys.insert(keys.end(), ledgerKeys.cbegin() + qsizetype(from), ledgerKeys.cbegin() + qsizetype(to));
         from = to;
         if (nextWritten < incoming.size() && insertion == from) {
             Written &row = incoming[nextWritten++];
@@ -252,16 +306,24 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
         ++from;  // a row that goes
         ++nextGone;
     }
-    m_cachedTransactions = std::move(list);
-    m_cachedRowIds = std::move(rowIds);
-    m_cachedKeys = std::move(keys);
-    ++m_ledgerEpoch;
+    ledger = std::move(list);
+    ledgerRowIds = std::move(rowIds);
+    ledgerKeys = std::move(keys);
     return true;
 }
 
 void TransactionStore::afterOwnSave()
 {
-    invalidate(ledgerInStep());
+    // What contextDidSave() kept stays: in step, or patched while a read in the pool brings
+    // what is stored. Reading it here would hold this thread for the whole ledger.
+    const bool held = m_cachedTransactions.has_value();
+    const bool lands = poolReadLands();
+    const bool inStep = ledgerInStep();
+    invalidate(held);
+    if (lands)
+        m_poolReadEpoch = m_ledgerEpoch;
+    else if (held && !inStep)
+        readLedgerInPool(true);
 }
 
 // --- Reads ---------------------------------------------------------------------------
@@ -275,6 +337,7 @@ QList<Transaction> TransactionStore::transactions()
     const bool inStep = !m_context.hasChanges();
     const quint64 commits = m_context.noticedCommits();
     std::vector<qint64> rowIds;
+    ++m_ledgerReadsHere;
     auto rows = readLedger(&rowIds);
     if (!rows)
         return {};
@@ -288,6 +351,7 @@ QList<Transaction> TransactionStore::transactions()
     // A commit noticed by the read itself is told by remoteChange(), which drops the list.
     m_ledgerInStep = inStep && commits == m_context.noticedCommits();
     m_ledgerCommits = commits;
+    m_ledgerLacksContextSave = false;
     return *m_cachedTransactions;
 }
 
@@ -585,6 +649,10 @@ struct TransactionStore::PoolLedger
 
 namespace {
 
+// The most rows of own saves a read landing from the pool takes by row id on this thread;
+// beyond, it is read again there.
+constexpr size_t maximumRowsPatchedOnLanding = 2048;
+
 // Waits for its read when the store goes: the read uses the store's container.
 template<typename T>
 class LedgerReadWatcher final : public QFutureWatcher<T>
@@ -610,14 +678,20 @@ void TransactionStore::readLedgerInPool(bool announce)
     m_refreshInPool = m_refreshInPool || announce;
     m_poolReading = true;
     const quint64 generation = ++m_poolReadGeneration;
-    const quint64 epoch = m_ledgerEpoch;
+    m_poolReadEpoch = m_ledgerEpoch;
+    m_poolReadTouched.clear();
+    m_poolReadStale = false;
     const quint64 commits = m_context.noticedCommits();
     ModelContainer &container = m_context.container();
     auto *watcher = new LedgerReadWatcher<std::shared_ptr<PoolLedger>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, epoch, commits] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, commits] {
         watcher->deleteLater();
-        const std::shared_ptr<PoolLedger> read = watcher->result();
-        poolLedgerRead(generation, m_refreshInPool, epoch, commits, *read);
+        // Out of the watcher's keeping: a read that does not land (a newer one under way,
+        // read again) is freed in the pool, not by the watcher on this thread.
+        auto read = std::make_shared<PoolLedger>(std::move(*watcher->result()));
+        poolLedgerRead(generation, commits, *read);
+        if (read->rows && !read->rows.value().isEmpty())
+            QThreadPool::globalInstance()->start([read = std::move(read)]() mutable { read.reset(); });
     });
     watcher->setFuture(QtConcurrent::run([&container] {
         auto read = std::make_shared<PoolLedger>();
@@ -632,17 +706,36 @@ void TransactionStore::readLedgerInPool(bool announce)
     }));
 }
 
-void TransactionStore::poolLedgerRead(quint64 generation, bool announce, quint64 epoch, quint64 commits,
-                                      PoolLedger &read)
+void TransactionStore::poolLedgerRead(quint64 generation, quint64 commits, PoolLedger &read)
 {
     if (generation != m_poolReadGeneration)
         return;  // a newer read is under way and lands in its turn
+    const bool readOk = bool(read.rows);
+    // Only on the ledger the read started from, or on what own saves made of it since: a
+    // read on this thread or an invalidation since then is as new.
+    const bool lands = readOk && m_poolReadEpoch == m_ledgerEpoch;
+    if (lands && !m_poolReadStale && !m_poolReadTouched.empty()) {
+        // The own saves since the read started, which it may or may not hold: each of their
+        // rows as stored now, or gone. Few rows, read by row id on this thread.
+        ModelContext::SavedRows saved;
+        saved.changed = std::move(m_poolReadTouched);
+        m_poolReadTouched.clear();
+        std::sort(saved.changed.begin(), saved.changed.end());
+        saved.changed.erase(std::unique(saved.changed.begin(), saved.changed.end()), saved.changed.end());
+        if (saved.changed.size() > maximumRowsPatchedOnLanding
+            || !patchLedger(saved, read.rows.value(), read.rowIds, read.keys))
+            m_poolReadStale = true;
+    }
+    if (lands && m_poolReadStale) {
+        // Read again in the pool; the list held keeps answering.
+        readLedgerInPool(m_refreshInPool);
+        return;
+    }
+    const bool announce = m_refreshInPool;
     m_poolReading = false;
     m_refreshInPool = false;
-    const bool readOk = bool(read.rows);
-    // Only on the ledger the read started from: one read on this thread or a save of
-    // this store's since then is as new.
-    if (readOk && epoch == m_ledgerEpoch) {
+    m_poolReadTouched.clear();
+    if (lands) {
         ++m_ledgerEpoch;
         // The lists it replaces go in the pool: freeing 100,000 rows takes tens of
         // milliseconds, more than a frame of this thread.
@@ -663,6 +756,7 @@ void TransactionStore::poolLedgerRead(quint64 generation, bool announce, quint64
         // may be missing from it, so no save patches it then.
         m_ledgerCommits = commits;
         m_ledgerInStep = commits == m_context.noticedCommits();
+        m_ledgerLacksContextSave = false;  // such a save meanwhile made it read again
     }
     if (!announce) {
         if (m_cachedTransactions)

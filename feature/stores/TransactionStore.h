@@ -73,6 +73,12 @@ QDateTime startOfMonth(const QDateTime &date);
 // end of a restore or an import committed in the pool, the ledger is read again in the
 // pool (refreshInPool()): the old list answers until the new one lands with a new
 // refreshTrigger. The widget feed's ledger is read there too when none is cached.
+// An own save while such a read runs, or over a ledger that may lack another commit,
+// never leaves the ledger for this thread to read: the list held takes the save's rows
+// and keeps answering, and the read that lands (one is started if none runs) takes the
+// rows of every own save since it started, as stored then, by row id; when it cannot,
+// the ledger is read in the pool once more. Once it has landed the ledger is what is
+// stored, own saves and commits noticed meanwhile included.
 // Ownership: the context and the settings are the caller's and must outlive the store;
 // the store owns its companions and the injected services.
 //
@@ -134,6 +140,8 @@ public:
     QList<Transaction> allTransactions() { return transactions(); }
     // Whether transactions() would answer from the cache without reading the store.
     bool hasLoadedTransactions() const { return m_cachedTransactions.has_value(); }
+    // How often transactions() read the whole ledger on this thread (tests, benchmarks).
+    quint64 ledgerReadsOnThisThread() const { return m_ledgerReadsHere; }
     qint64 transactionCount();
     // The accounts of an entity (for the unassigned id: the accounts without entity);
     // none for no entity.
@@ -196,9 +204,11 @@ public:
     // commit of a pool context): reads the ledger in the thread pool, then refreshes as
     // invalidateCaches() does with the fresh ledger cached, so the window does not read
     // the whole ledger on this thread. Until then the cached ledger, if any, still answers
-    // and refreshTrigger() stays. A newer call takes over a running one. `landed` runs on
-    // this thread once the refresh is done; a failed read refreshes as invalidateCaches()
-    // does. Nothing runs when the store goes first (it waits for the read).
+    // and refreshTrigger() stays (an own save meanwhile changes it, over the list held with
+    // the save's rows; the read lands with them too). A newer call takes over a running
+    // one. `landed` runs on this thread once the refresh is done; a failed read refreshes
+    // as invalidateCaches() does. Nothing runs when the store goes first (it waits for the
+    // read).
     void refreshInPool(std::function<void()> landed = {});
     bool isRefreshingInPool() const { return m_refreshInPool; }
     // Loads the classifier model through the categorisation service.
@@ -417,15 +427,20 @@ private:
         return saved;
     }
     // invalidateCaches() after a successful own save: the ledger stays when it was
-    // patched in step with the store.
+    // patched in step with the store, or while a read in the pool brings what is stored
+    // (one is started for a ledger out of step).
     void afterOwnSave();
     void invalidate(bool keepLedger);
     // didSave() of the context: the ledger takes an own save's rows, or is marked out of
-    // step (or dropped) when it cannot.
+    // step (or dropped) when it cannot; a read under way in the pool notes the rows.
     void contextDidSave();
     // Applies the save's rows to the cached ledger; false when they cannot be (the ledger
     // must then be read again).
     bool patchLedger(const ModelContext::SavedRows &rows);
+    // The same over a list with its row ids and keys; false (and them untouched) when the
+    // rows cannot be applied.
+    bool patchLedger(const ModelContext::SavedRows &rows, QList<Transaction> &ledger, std::vector<qint64> &rowIds,
+                     std::vector<qint64> &keys);
     // A row's place in the ledger's order, with its row id: the date, newest first.
     static qint64 ledgerKey(const Transaction &transaction);
     bool ledgerInStep() const;
@@ -481,7 +496,9 @@ private:
     // else it only fills the cache and feeds the widget.
     void readLedgerInPool(bool announce);
     struct PoolLedger;
-    void poolLedgerRead(quint64 generation, bool announce, quint64 epoch, quint64 commits, PoolLedger &read);
+    void poolLedgerRead(quint64 generation, quint64 commits, PoolLedger &read);
+    // Whether the read under way is still to land on the ledger held (none held counts).
+    bool poolReadLands() const { return m_poolReading && m_poolReadEpoch == m_ledgerEpoch; }
     // The ids that more than one value carries.
     static QSet<QUuid> repeatedIds(const QList<Transaction> &values);
     void scheduleWidgetUpdate();
@@ -504,12 +521,23 @@ private:
     bool m_ledgerInStep = false;
     quint64 m_ledgerCommits = 0;
     bool m_ownSave = false;
+    // Rows were written through this context by someone else since the ledger was read.
+    bool m_ledgerLacksContextSave = false;
+    quint64 m_ledgerReadsHere = 0;
     // Changes whenever the cached ledger is dropped, read, patched or replaced: a read in
-    // the pool lands only on the ledger it was started from.
+    // the pool lands only on the ledger it was started from, or on what own saves made of
+    // it since (m_poolReadEpoch follows them).
     quint64 m_ledgerEpoch = 0;
     quint64 m_poolReadGeneration = 0;  // of the newest read in the pool
     bool m_poolReading = false;
     bool m_refreshInPool = false;  // the read under way refreshes when it lands
+    // The ledger epoch the read under way lands on, and what the saves since it started
+    // wrote: the own saves' row ids, or that it must be read again (another connection's
+    // commit met by an own save, a save of this context by someone else, more rows than
+    // are worth reading one by one), which the read may not hold.
+    quint64 m_poolReadEpoch = 0;
+    std::vector<qint64> m_poolReadTouched;
+    bool m_poolReadStale = false;
     std::vector<std::function<void()>> m_refreshLanded;
     std::optional<qint64> m_cachedCount;
     QHash<QUuid, QList<Transaction>> m_cachedEntityTransactions;

@@ -24,10 +24,10 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QThread>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -419,7 +419,11 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
                 }
             }
         }
-        // The cascade decides the others' category after (it wants the reader's account).
+        // The cascade decides the others' category after (it wants the reader's account),
+        // changing the row in place on the pool's threads: its fields are made here, on the
+        // thread that writes and frees them, rather than on theirs.
+        if (!row.category())
+            row.detach();
         plan.rows.append(std::move(row));
         plan.signatures.append(std::move(signature));
     }
@@ -443,11 +447,148 @@ qsizetype decideCategories(CommitPlan &plan, Cascade &cascade, qsizetype from, M
     return i;
 }
 
+// What the cascade decides with off the store's thread, taken on it: the categorisation as
+// it stands, the target's account type, and each account's entity with whether that
+// entity is a business (as TransactionStore::entityId() and the service would say).
+struct CascadeInputs
+{
+    std::shared_ptr<const SmartCategorizationService::Snapshot> categorization;
+    AccountType targetType = AccountType::notSet;
+    QHash<QUuid, QUuid> accountEntities;
+    std::optional<QUuid> defaultEntity;
+    QSet<QUuid> businessEntities;
+
+    std::optional<QUuid> entityOf(const std::optional<QUuid> &accountId) const
+    {
+        if (!accountId)
+            return defaultEntity;
+        const auto found = accountEntities.constFind(*accountId);
+        return found != accountEntities.cend() ? std::optional<QUuid>(*found) : defaultEntity;
+    }
+};
+
+CascadeInputs cascadeInputs(TransactionStore &store, const CommitSetting &setting)
+{
+    CascadeInputs inputs;
+    SmartCategorizationService &service = store.categorizationService();
+    inputs.categorization = service.snapshot();
+    inputs.targetType = setting.targetType;
+    // With two stored accounts of one id, the first keeps its entity.
+    for (const BankAccount &account : setting.accounts) {
+        if (account.entityId() && !inputs.accountEntities.contains(account.id()))
+            inputs.accountEntities.insert(account.id(), *account.entityId());
+    }
+    inputs.defaultEntity = store.entityId(std::nullopt);
+    QSet<QUuid> entities(inputs.accountEntities.cbegin(), inputs.accountEntities.cend());
+    if (inputs.defaultEntity)
+        entities.insert(*inputs.defaultEntity);
+    for (const QUuid &entity : std::as_const(entities)) {
+        if (service.isBusinessEntity(entity))
+            inputs.businessEntities.insert(entity);
+    }
+    return inputs;
+}
+
+// The cascade over a plan's rows still without category, in chunks of rows taken in order
+// by every thread of the pool that is free and by the thread that waits for them, so the
+// write, which follows the plan's order, starts with the first chunk. Each row is decided
+// as the store's own cascade decides it. Any thread; the plan must not be touched
+// otherwise until finished().
+class ParallelCascade : public std::enable_shared_from_this<ParallelCascade>
+{
+public:
+    ParallelCascade(CommitPlan &plan, CascadeInputs inputs)
+        : m_rows(plan.rows.data()), m_count(plan.rows.size()), m_inputs(std::move(inputs)),
+          m_chunks((m_count + chunkRows - 1) / chunkRows), m_done(std::make_unique<std::atomic<bool>[]>(size_t(m_chunks))),
+          m_tallies(size_t(m_chunks))
+    {
+    }
+
+    // Hands the work to the pool's free threads as well.
+    void start()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const qsizetype helpers = std::min<qsizetype>(m_chunks - 1, pool->maxThreadCount() - 1);
+        for (qsizetype i = 0; i < helpers; ++i)
+            pool->start([self = shared_from_this()] { while (self->decideNext()) {} });
+    }
+
+    // Returns once the row's chunk is decided, deciding chunks itself meanwhile.
+    void waitFor(qsizetype row)
+    {
+        const qsizetype chunk = row / chunkRows;
+        while (!m_done[size_t(chunk)].load(std::memory_order_acquire)) {
+            if (!decideNext())
+                m_done[size_t(chunk)].wait(false, std::memory_order_acquire);
+        }
+    }
+
+    // Returns once every row is decided.
+    void waitAll()
+    {
+        for (qsizetype chunk = 0; chunk < m_chunks; ++chunk)
+            waitFor(chunk * chunkRows);
+    }
+
+    // Every row decided; what the decisions used, for the service.
+    SmartCategorizationService::Snapshot::Tally finished()
+    {
+        waitAll();
+        SmartCategorizationService::Snapshot::Tally total;
+        for (const auto &tally : m_tallies)
+            total.add(tally);
+        return total;
+    }
+
+private:
+    static constexpr qsizetype chunkRows = 512;
+
+    // Decides the next chunk no one has taken; false when none is left.
+    bool decideNext()
+    {
+        const qsizetype chunk = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (chunk >= m_chunks)
+            return false;
+        auto &tally = m_tallies[size_t(chunk)];
+        const SmartCategorizationService::Snapshot &categorization = *m_inputs.categorization;
+        bool entityKnown = false;
+        std::optional<QUuid> entityAccount;
+        std::optional<QUuid> entity;
+        bool business = false;
+        const qsizetype end = std::min(m_count, (chunk + 1) * chunkRows);
+        for (qsizetype i = chunk * chunkRows; i < end; ++i) {
+            Transaction &row = m_rows[i];
+            if (row.category())
+                continue;
+            if (!entityKnown || entityAccount != row.accountId()) {
+                entityKnown = true;
+                entityAccount = row.accountId();
+                entity = m_inputs.entityOf(entityAccount);
+                business = entity && m_inputs.businessEntities.contains(*entity);
+            }
+            const CategorizationResult decided =
+                categorization.categorize(row, m_inputs.targetType, entity, business, tally);
+            applyCategory(row, decided.category, decided.subcategory, decided.confidence);
+        }
+        m_done[size_t(chunk)].store(true, std::memory_order_release);
+        m_done[size_t(chunk)].notify_all();
+        return true;
+    }
+
+    Transaction *m_rows;
+    qsizetype m_count;
+    CascadeInputs m_inputs;
+    qsizetype m_chunks;
+    std::atomic<qsizetype> m_next {0};
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::vector<SmartCategorizationService::Snapshot::Tally> m_tallies;
+};
+
 // The planned rows (every one with its category by now) go to the account and are
 // inserted, but for those that are stored by now: another window or program may have
 // stored them since the plan was read. Under the store's write lock.
 StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, const CommitSetting &setting,
-                                    CommitCounts &counts)
+                                    CommitCounts &counts, ParallelCascade *deciding)
 {
     auto stored = readStoredSignatures(context, setting.accountId);
     if (!stored)
@@ -471,6 +612,8 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     QString *signatures = plan.signatures.data();
     auto written = context.insertRows<TransactionEntity>(fresh.size(), [&](size_t k) {
         const qsizetype i = fresh[k];
+        if (deciding)
+            deciding->waitFor(i);
         // Neither the transfer step nor the cascade changes what the signature is made of.
         TransactionEntity::BackingData data =
             TransactionEntity::backingDataOf(rows[i], std::move(signatures[i]), setting.now);
@@ -479,6 +622,9 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     });
     if (!written)
         return written;
+    // Rows skipped above may still be being decided.
+    if (deciding)
+        deciding->waitAll();
     plan.rows.clear();
     plan.signatures.clear();
     counts.inserted += qint64(fresh.size());
@@ -513,7 +659,8 @@ StoreResult<void> applyEnrichments(ModelContext &context, const CommitPlan &plan
 // enrichments applied, and all saved at once, so two commits (of this process or
 // another) never store one row twice; on failure the context is rolled back and nothing
 // is stored. Any thread, on a context of that thread with nothing pending.
-StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting)
+StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting,
+                                      ParallelCascade *deciding = nullptr)
 {
     CommitCounts counts;
     counts.skipped = plan.skipped;
@@ -522,7 +669,7 @@ StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, c
         return counts;
     auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
         if (!plan.rows.isEmpty()) {
-            if (auto inserted = insertPlannedRows(context, plan, setting, counts); !inserted)
+            if (auto inserted = insertPlannedRows(context, plan, setting, counts, deciding); !inserted)
                 return inserted;
         }
         return applyEnrichments(context, plan, setting, counts);
@@ -539,6 +686,13 @@ struct InPool
 {
     std::optional<T> value;
     std::optional<StoreError> error;
+};
+
+// A commit done in the pool: what it stored, and what its cascade used.
+struct PoolCommitDone
+{
+    CommitCounts counts;
+    SmartCategorizationService::Snapshot::Tally tally;
 };
 
 // A watcher that waits for its work when it goes, for work that uses what its parent
@@ -900,18 +1054,14 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
 
 namespace {
 
-// A commit in the pool under way: its plan, read in the pool, has its rows' categories
-// decided on the store's thread in slices that keep the window live, then is written in
-// the pool.
+// A commit in the pool under way: planned, decided and written by one task of the pool,
+// which hands the cascade's chunks to the pool's other threads; the store's thread only
+// gives the inputs and takes the outcome.
 struct PoolCommitRun
 {
     std::optional<CommitClaim> claim;
     CommitSetting setting;
-    QFuture<InPool<std::shared_ptr<CommitPlan>>> planning;
-    std::shared_ptr<CommitPlan> plan;
-    std::optional<Cascade> cascade;
-    qsizetype next = 0;
-    QFuture<InPool<CommitCounts>> writing;
+    QFuture<InPool<PoolCommitDone>> work;
     QPromise<TransactionStore::CommitOutcome> promise;
 };
 
@@ -922,9 +1072,6 @@ QHash<const TransactionStore *, std::weak_ptr<PoolCommitRun>> &runningCommits()
     static QHash<const TransactionStore *, std::weak_ptr<PoolCommitRun>> runs;
     return runs;
 }
-
-// The longest slice of the cascade between two turns of the event loop.
-constexpr qint64 cascadeSliceMs = 8;
 
 // Runs `work()` in the pool and hands its result to `then` on the store's thread. The
 // watcher, a child of the store, waits for the work when the store goes, as the work uses
@@ -943,6 +1090,32 @@ auto inPool(TransactionStore &store, Work work, Then then)
     return future;
 }
 
+// Plans, decides and writes a commit on a context of this thread's own. Any thread.
+InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Transaction> &rows,
+                                       const CommitSetting &setting, CascadeInputs inputs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ModelContext context(container);
+    auto plan = planCommit(context, rows, setting);
+    if (!plan)
+        return {std::nullopt, plan.error()};
+    const qint64 planned = timer.nsecsElapsed();
+    auto cascade = std::make_shared<ParallelCascade>(plan.value(), std::move(inputs));
+    cascade->start();
+    // The rows are written as their chunks are decided, in the one transaction.
+    auto counts = writeCommit(context, plan.value(), setting, cascade.get());
+    PoolCommitDone done;
+    // Every row is decided by now, even when the write stopped early or was not needed.
+    done.tally = cascade->finished();
+    qCDebug(lcImport, "commit of %lld rows in the pool: plan %.1f ms, decide and write %.1f ms",
+            qlonglong(rows.size()), double(planned) / 1e6, double(timer.nsecsElapsed() - planned) / 1e6);
+    if (!counts)
+        return {std::move(done), counts.error()};
+    done.counts = counts.value();
+    return {std::move(done), std::nullopt};
+}
+
 void endRun(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &shared,
             const std::optional<StoreError> &error, const CommitCounts &counts)
 {
@@ -954,7 +1127,10 @@ void endRun(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &share
         // the file until then.
         CommitCounts refreshed = counts;
         refreshed.refreshed = true;
-        store.refreshInPool([&store, run = shared, refreshed] {
+        QElapsedTimer reading;
+        reading.start();
+        store.refreshInPool([&store, run = shared, refreshed, reading] {
+            qCDebug(lcImport, "ledger read again after the commit: %.1f ms", double(reading.nsecsElapsed()) / 1e6);
             run->claim.reset();
             runningCommits().remove(&store);
             run->promise.addResult(finishCommit(store, refreshed));
@@ -976,30 +1152,6 @@ void endRun(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &share
     run.promise.finish();
 }
 
-void decideThenWrite(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &run)
-{
-    QElapsedTimer slice;
-    slice.start();
-    run->next = decideCategories(*run->plan, *run->cascade, run->next,
-                                 [&slice] { return slice.elapsed() < cascadeSliceMs; });
-    if (run->next < run->plan->rows.size()) {
-        QTimer::singleShot(0, &store, [&store, run] { decideThenWrite(store, run); });
-        return;
-    }
-    ModelContainer &container = store.modelContext().container();
-    run->writing = inPool(
-        store,
-        [&container, plan = run->plan, setting = run->setting] {
-            ModelContext context(container);
-            auto counts = writeCommit(context, *plan, setting);
-            return counts ? InPool<CommitCounts>{counts.value(), std::nullopt}
-                          : InPool<CommitCounts>{std::nullopt, counts.error()};
-        },
-        [&store, run](const InPool<CommitCounts> &written) {
-            endRun(store, run, written.error, written.value.value_or(CommitCounts()));
-        });
-}
-
 } // namespace
 
 QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
@@ -1016,27 +1168,19 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
     run->claim.emplace(store);
     runningCommits().insert(&store, run);
     run->setting = commitSetting(store, accountId, allowsReviewPrompt);
-    run->cascade.emplace(store, run->setting.targetType);
     run->promise.start();
     QFuture<Outcome> answer = run->promise.future();
     ModelContainer &container = store.modelContext().container();
-    run->planning = inPool(
+    run->work = inPool(
         store,
-        [&container, rows = std::move(rows), setting = run->setting] {
-            ModelContext context(container);
-            auto plan = planCommit(context, rows, setting);
-            // Shared, so that no copy of its rows is made or freed on the store's thread.
-            using Planned = InPool<std::shared_ptr<CommitPlan>>;
-            return plan ? Planned{std::make_shared<CommitPlan>(std::move(plan).value()), std::nullopt}
-                        : Planned{std::nullopt, plan.error()};
+        [&container, rows = std::move(rows), setting = run->setting,
+         inputs = cascadeInputs(store, run->setting)]() mutable {
+            return planDecideWrite(container, rows, setting, std::move(inputs));
         },
-        [&store, run](const InPool<std::shared_ptr<CommitPlan>> &planned) {
-            if (planned.error) {
-                endRun(store, run, planned.error, CommitCounts());
-                return;
-            }
-            run->plan = *planned.value;
-            decideThenWrite(store, run);
+        [&store, run](const InPool<PoolCommitDone> &done) {
+            if (done.value)
+                store.categorizationService().takeTally(done.value->tally);
+            endRun(store, run, done.error, done.value ? done.value->counts : CommitCounts());
         });
     return answer;
 }
@@ -1046,23 +1190,12 @@ void finishCommitInPool(TransactionStore &store)
     const std::shared_ptr<PoolCommitRun> run = runningCommits().take(&store).lock();
     if (!run)
         return;
-    // Being written: the write goes on to its end (the store's watcher waits for it too).
-    if (run->writing.isValid()) {
-        run->writing.waitForFinished();
-        return;
-    }
-    // Planned or being planned: the user asked for these rows, so the rest of the cascade
-    // and the write are done here, before the store's services go.
-    if (!run->plan) {
-        run->planning.waitForFinished();
-        const InPool<std::shared_ptr<CommitPlan>> planned = run->planning.result();
-        if (planned.error) {
-            qCWarning(lcImport) << "statement not stored as the store closed:" << planned.error->localizedDescription();
-            return;
-        }
-        run->plan = *planned.value;
-    }
-    decideCategories(*run->plan, *run->cascade, run->next, [] { return true; });
-    if (auto counts = writeCommit(store.modelContext(), *run->plan, run->setting); !counts)
-        qCWarning(lcImport) << "statement not stored as the store closed:" << counts.error().localizedDescription();
+    // The work needs nothing of this thread: it goes on to its end (the store's watcher
+    // waits for it too).
+    run->work.waitForFinished();
+    const InPool<PoolCommitDone> done = run->work.result();
+    if (done.value)
+        store.categorizationService().takeTally(done.value->tally);
+    if (done.error)
+        qCWarning(lcImport) << "statement not stored as the store closed:" << done.error->localizedDescription();
 }

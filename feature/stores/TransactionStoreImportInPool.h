@@ -9,13 +9,15 @@
 
 #include <optional>
 
-// TransactionStore::commitImport() with its dearest parts off the store's thread: the rows
-// are matched against the stored ones on a context of the thread pool's own over the
-// store's container, the cascade decides the rows still without category on the store's
-// thread in short slices, and the rows are inserted and saved on a pool context again, so
-// a large statement does not hold the window. The ledger is then read again in the pool
-// (TransactionStore::refreshInPool()), the caches refreshed with it and the review asked
-// for on the store's thread; the future finishes there, once the store holds the rows. Same outcome as
+// TransactionStore::commitImport() off the store's thread: one task of the thread pool
+// matches the rows against the stored ones on a context of its own over the store's
+// container, has the cascade decide the rows still without category in chunks on every
+// free pool thread (from the cascade's inputs as the store's thread gave them at the
+// start: the same answers as the store's own cascade), and writes the rows in the one
+// save as their chunks are decided. The ledger is then read again in the pool
+// (TransactionStore::refreshInPool()), the caches refreshed with it, the cascade's
+// counts and rule uses handed to the service and the review asked for on the store's
+// thread; the future finishes there, once the store holds the rows. Same outcome as
 // commitImport(): refused at once while importing (isImporting() holds during the
 // commit) or while another store over the same container commits, one save, nothing
 // stored on failure (in lastError()). When the store goes meanwhile, finishCommitInPool()
@@ -25,7 +27,7 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
                                                             const std::optional<QUuid> &accountId,
                                                             bool allowsReviewPrompt);
 
-// Completes the store's commit under way, on this thread: waits for its write, or decides
-// the rest of its rows and writes them on the store's context. A failure is logged (there
-// is no one left to tell). Called as the store goes, while its services still exist.
+// Completes the store's commit under way: waits for its task in the pool, which needs
+// nothing of this thread. A failure is logged (there is no one left to tell). Called as
+// the store goes, while its services still exist.
 void finishCommitInPool(TransactionStore &store);

@@ -1,5 +1,6 @@
 #include "LedgerViewTesting.h"
 
+#include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "core/DecimalInput.h"
 #include "localization/L10n.h"
@@ -12,7 +13,9 @@
 #include "stores/SavingsGoalEdits.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacStatCard.h"
+#include "widgets/OtherCurrencyNote.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +43,24 @@ QUuid chosenEntity(LedgerViewFixture &fixture, EntityKind kind)
         return {};
     fixture.scope.setEntityId(entity->id());
     return entity->id();
+}
+
+// The income the store's counted rows of the scope's entity give, as the section detects it.
+Decimal storeIncome(LedgerViewFixture &fixture)
+{
+    return IncomeDetectionService::monthlyIncome(fixture.store->countedTransactions(fixture.scope.entityId()),
+                                                 Clock::now(), CalendarDates::current());
+}
+
+// Every pass delivered; false when one did not land in time.
+bool settled(const MacEmergencyFundView &view)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (view.isComputing() && waited.elapsed() < 10000)
+        QTest::qWait(5);
+    QCoreApplication::processEvents();
+    return !view.isComputing();
 }
 
 } // namespace
@@ -84,6 +105,50 @@ private Q_SLOTS:
         QCOMPARE(f.fraction, fraction);
         QCOMPARE(f.mismatch, mismatch);
         QCOMPARE(f.shownMonths, months ? months : 6);
+    }
+
+    // After a change of the store the income is worked out again away from the window: the
+    // figures shown stay until it lands, then follow the rows the store counts (a row in
+    // another currency is left out, and said so).
+    void detectedIncomeFollowsTheStore()
+    {
+        const ScopedFixedClock clock(QDateTime(QDate(2025, 4, 10), QTime(12, 0)));
+        LedgerViewFixture fixture;
+        fixture.seed();
+        QVERIFY(fixture.store->createSavingsGoal(fund("12000", "3000", 6), std::nullopt));
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        QVERIFY(settled(view));
+        QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(1500));
+        QCOMPARE(view.income().detectedMonthlyIncome(), storeIncome(fixture));
+
+        fixture.add({LedgerViewFixture::day(2, 20), "600", "Client", "INVOICE 3", QStringLiteral("revenue")});
+        fixture.add({LedgerViewFixture::day(2, 21), "4000", "US Client", "INVOICE 4", QStringLiteral("revenue"), "USD"});
+        QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(1500));
+        QVERIFY(settled(view));
+        QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(1050));
+        QCOMPARE(view.income().detectedMonthlyIncome(), storeIncome(fixture));
+        QVERIFY(view.formulaText().contains(MoneyText::euroFormatted(Decimal(1050))));
+        QVERIFY(!view.currencyNote()->isHidden());
+        QCOMPARE(view.currencyNote()->text(), L10n::amounts_other_currency_not_counted(u"EUR"_qs));
+    }
+
+    // Another entity's income shows at once; a pass still under way for the entity before
+    // never lands over it.
+    void anotherEntitysIncomeShowsAtOnce()
+    {
+        const ScopedFixedClock clock(QDateTime(QDate(2025, 4, 10), QTime(12, 0)));
+        LedgerViewFixture fixture;
+        fixture.seed();
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        QVERIFY(settled(view));
+        QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(1500));
+        fixture.add({LedgerViewFixture::day(2, 20), "600", "Client", "INVOICE 3", QStringLiteral("revenue")});
+        const QUuid entity = chosenEntity(fixture, EntityKind::company);
+        QVERIFY(!entity.isNull());
+        QCOMPARE(view.income().detectedMonthlyIncome(), storeIncome(fixture));
+        QVERIFY(storeIncome(fixture) != Decimal(1050));
+        QVERIFY(settled(view));
+        QCOMPARE(view.income().detectedMonthlyIncome(), storeIncome(fixture));
     }
 
     void emptyTitleFollowsTheEntityKind_data()

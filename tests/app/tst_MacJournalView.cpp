@@ -12,6 +12,7 @@
 #include "widgets/MacStatCard.h"
 #include "widgets/OtherCurrencyNote.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -201,6 +202,37 @@ private Q_SLOTS:
         QCOMPARE(journal.view->currencyNote()->text(), L10n::amounts_other_currency_not_counted(u"EUR"_qs));
         // The selection card adds up what the figures add up.
         QCOMPARE(journal.view->selectionCard()->amounts().at(0), MoneyText::euroFormatted(Decimal(1500)));
+    }
+
+    // What the search works from belongs to one ledger: a keystroke after a change of the
+    // store lists the new rows and adds up their money, a row in another currency among
+    // the lines only.
+    void aKeystrokeAfterAStoreChangeAddsUpTheNewRows()
+    {
+        Journal journal;
+        QVERIFY(journal.settle());
+        QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(journal.view->searchField(), &focus);
+        MacScope &scope = journal.fixture.scope;
+        MacFilteredSelectionCard *card = journal.view->selectionCard();
+        scope.setSearchText(QStringLiteral("c"));
+        QVERIFY(journal.settle());
+        scope.setSearchText(QStringLiteral("colruyt"));
+        QVERIFY(journal.settle());
+        QCOMPARE(journal.tableRows(), 2);
+        QCOMPARE(card->amounts().at(1), MoneyText::euroFormatted(Decimal(55)));
+
+        journal.fixture.add({LedgerViewFixture::day(3, 22), "-20.00", "Colruyt", "COLRUYT 456", QStringLiteral("groceries")});
+        journal.fixture.add({LedgerViewFixture::day(3, 23), "-7.00", "Colruyt", "COLRUYT NY", QStringLiteral("groceries"),
+                             "USD"});
+        QVERIFY(journal.settle());
+        scope.setSearchText(QStringLiteral("colruy"));
+        QVERIFY(journal.settle());
+        scope.setSearchText(QStringLiteral("colruyt"));
+        QVERIFY(journal.settle());
+        QCOMPARE(journal.tableRows(), 4);
+        QVERIFY(card->header().endsWith(L10n::mac_filtered_count(4)));
+        QCOMPARE(card->amounts().at(1), MoneyText::euroFormatted(Decimal(75)));
     }
 
     void chartFollowsTheRangeNotTheSearch()

@@ -1,8 +1,12 @@
 #include "sections/TransactionFilterIndex.h"
 
+#include "stores/TransactionStore.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimeZone>
+
+#include <numeric>
 
 namespace {
 
@@ -28,6 +32,13 @@ std::vector<uint32_t> searched(TransactionFilterIndex &index, const QString &tex
     return index.filter(search(text), QTimeZone::systemTimeZone(), {});
 }
 
+Transaction rowIn(const QString &currency, const Decimal &amount)
+{
+    return Transaction(QUuid::createUuid(), QDateTime(QDate(2024, 6, 1), QTime(12, 0)), QStringLiteral("Shop card"), amount,
+                       currency, QStringLiteral("Shop"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                       BankSource::belfius, QDateTime(QDate(2024, 6, 2), QTime(9, 0)));
+}
+
 QList<Transaction> ledger(int count, const QString &every)
 {
     QList<Transaction> rows;
@@ -39,7 +50,7 @@ QList<Transaction> ledger(int count, const QString &every)
 } // namespace
 
 // The texts folded on a worker thread serve the search of their own snapshot only; the
-// amount ranks hold when the amounts do not share one 64-bit scale.
+// amount ranks and the totals hold when the amounts do not share one 64-bit scale.
 //
 // The filter's own text search answers what QStringView::indexOf answers, at every
 // offset: hits at the edges of its eight-unit blocks and in the tail, near-misses that
@@ -129,6 +140,72 @@ private Q_SLOTS:
         index.setSnapshot(rows);
         const RankSort::Ranks &result = index.amountRanks();
         QCOMPARE(QList<uint>(result.ranks.cbegin(), result.ranks.cend()), ranks);
+    }
+
+    // The totals of some rows, before the texts are folded (read from the rows) and after
+    // (added as whole numbers), are the card's own: the same values, the same canonical
+    // texts, a row in another currency among the lines only.
+    void summaryAddsAsTheCardDoes_data()
+    {
+        QTest::addColumn<QList<Decimal>>("amounts");
+        QTest::addColumn<QStringList>("currencies");
+        QTest::addColumn<QString>("counted");  // empty: every row counts
+        const auto d = [](const char *text) { return *Decimal::parse(QString::fromLatin1(text)); };
+        QTest::newRow("scales and signs")
+            << QList<Decimal>{d("-5"), d("2.50"), Decimal(0), d("0.005"), d("1e3"), d("-12.345"), d("7")}
+            << QStringList(7, QStringLiteral("EUR")) << QString();
+        QTest::newRow("only money out") << QList<Decimal>{d("-0.10"), d("-0.20"), d("-0.70")}
+                                        << QStringList(3, QStringLiteral("EUR")) << QString();
+        // 10^-18 and 10^12 need 10^30 at the finer scale; a mantissa beyond 64 bits.
+        QTest::newRow("too far apart for one scale")
+            << QList<Decimal>{Decimal::fromParts(5, 12), Decimal::fromParts(1, -18), Decimal::fromParts(-3, 12)}
+            << QStringList(3, QStringLiteral("EUR")) << QString();
+        QTest::newRow("wide mantissa")
+            << QList<Decimal>{Decimal::fromParts(__int128(1) << 80, -2), d("-1.5"), d("3")}
+            << QStringList(3, QStringLiteral("EUR")) << QString();
+        QTest::newRow("other currencies")
+            << QList<Decimal>{d("100"), d("-40"), d("900"), d("-2.5"), d("10"), d("-1")}
+            << QStringList{QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("usd"), QStringLiteral("eur"),
+                           QString(), QStringLiteral("EUR")}
+            << QStringLiteral("EUR");
+    }
+    void summaryAddsAsTheCardDoes()
+    {
+        QFETCH(QList<Decimal>, amounts);
+        QFETCH(QStringList, currencies);
+        QFETCH(QString, counted);
+        QList<Transaction> rows;
+        for (qsizetype i = 0; i < amounts.size(); ++i)
+            rows.append(rowIn(currencies.at(i), amounts.at(i)));
+        const std::optional<QString> currency = counted.isEmpty() ? std::nullopt : std::optional<QString>(counted);
+        // Every row, and every other row from the second.
+        std::vector<uint32_t> all(size_t(rows.size()));
+        std::iota(all.begin(), all.end(), 0u);
+        std::vector<uint32_t> some;
+        for (uint32_t i = 1; i < uint32_t(rows.size()); i += 2)
+            some.push_back(i);
+        const auto expected = [&](const std::vector<uint32_t> &picked) {
+            FilteredSelectionSummary summary;
+            for (const uint32_t i : picked) {
+                if (!currency || TransactionStore::isInCurrency(rows.at(i), *currency))
+                    summary.add(rows.at(i));
+                else
+                    ++summary.count;
+            }
+            return summary;
+        };
+        const auto same = [](const FilteredSelectionSummary &a, const FilteredSelectionSummary &b) {
+            return a == b && a.incoming.toString() == b.incoming.toString()
+                && a.outgoing.toString() == b.outgoing.toString();
+        };
+        TransactionFilterIndex index;
+        index.setSnapshot(rows);
+        QVERIFY(same(index.summary(all, currency), expected(all)));
+        QVERIFY(same(index.summary(some, currency), expected(some)));
+        QCOMPARE(searched(index, QStringLiteral("shop")).size(), size_t(rows.size()));
+        QVERIFY(same(index.summary(all, currency), expected(all)));
+        QVERIFY(same(index.summary(some, currency), expected(some)));
+        QCOMPARE(index.summary({}, currency).count, 0);
     }
 
     // Long random texts over a small alphabet: many candidates, all block phases.

@@ -1,4 +1,7 @@
+#include "categorization/MLCategorizationService.h"
 #include "categorization/SmartCategorizationService.h"
+#include "model/FinancialEntity.h"
+#include "model/LearnedCategoryRule.h"
 #include "import/CSVParserError.h"
 #include "import/ColumnMappingStore.h"
 #include "import/DelimiterDetector.h"
@@ -12,6 +15,7 @@
 #include "stores/TransactionStore.h"
 #include "stores/TransactionStoreImportInPool.h"
 
+#include "CategorizerTesting.h"
 #include "FutureTesting.h"
 #include "TestPaths.h"
 #include "TransactionStoreTesting.h"
@@ -133,6 +137,71 @@ std::optional<ImportResult> await(const QFuture<std::optional<ImportResult>> &fu
     if (!waitFor(future) || future.isCanceled() || future.resultCount() == 0)
         return std::nullopt;
     return future.result();
+}
+
+
+// `rows` card payments at as many shops, a second apart.
+ImportResult shopRows(int rows)
+{
+    ImportResult result;
+    for (int i = 0; i < rows; ++i)
+        result.transactions.append(Transaction(QUuid::createUuid(), noon.addSecs(i), u"Winkel %1"_qs.arg(i),
+                                               Decimal(-(i % 300) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
+                                               std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc, noon));
+    return result;
+}
+
+// Statement lines of a labelled set (amount, counterparty, description, communication
+// columns by name); an empty list when the file is absent.
+QList<Transaction> labelledLines(const QString &path)
+{
+    QList<Transaction> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n');
+    rows.removeIf([](const QString &row) { return row.startsWith(u'#') || row.trimmed().isEmpty(); });
+    const QStringList header = rows.value(0).split(u'\t');
+    const qsizetype amount = header.indexOf(u"amount"_qs), counterparty = header.indexOf(u"counterparty"_qs),
+                    description = header.indexOf(u"description"_qs), communication = header.indexOf(u"communication"_qs);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList cells = rows[r].split(u'\t');
+        const auto cell = [&](qsizetype c) { return c < 0 || c >= cells.size() || cells[c].isEmpty() ? QString() : cells[c]; };
+        const auto parsed = Decimal::parse(cell(amount));
+        if (!parsed)
+            continue;
+        // A minute apart, so that no two lines are one row twice.
+        const QDateTime when = noon.addSecs(60 * lines.size());
+        lines.append(Transaction(QUuid::createUuid(), when, cell(description), *parsed, u"EUR"_qs,
+                                 presentUnlessNull(cell(counterparty)), presentUnlessNull(cell(communication)),
+                                 std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, when));
+    }
+    return lines;
+}
+
+// An MT940 file of `rows` movements whose texts are those of `lines`, over and over.
+QByteArray mt940Of(const QList<Transaction> &lines, int rows)
+{
+    QByteArray data;
+    for (int i = 0; i < rows; ++i) {
+        if (i % 500 == 0) {
+            if (i > 0)
+                data += ":62F:C240131EUR1000,00\r\n-\r\n";
+            data += ":20:STMT" + QByteArray::number(i / 500) + "\r\n:25:BE68539007547034\r\n:28C:1/1\r\n"
+                    ":60F:C240101EUR1000,00\r\n";
+        }
+        const Transaction &line = lines.at(i % lines.size());
+        const QByteArray day = QByteArray::number(10 + i % 18);
+        const qint64 cents = qAbs(line.amount().toDouble() * 100) + i / lines.size();
+        data += ":61:2401" + day + "01" + day + (line.amount().signum() > 0 ? "C" : "D") + QByteArray::number(cents / 100)
+                + "," + QByteArray::number(100 + cents % 100).mid(1) + "NTRFNONREF//B" + QByteArray::number(i) + "\r\n";
+        QString text = line.counterparty().value_or(QString()) + u' ' + line.description();
+        if (line.communication())
+            text += u' ' + *line.communication();
+        data += ":86:" + text.simplified().left(300).toLatin1() + "\r\n";
+    }
+    data += ":62F:C240131EUR1000,00\r\n-\r\n";
+    return data;
 }
 
 }  // namespace
@@ -287,18 +356,39 @@ private Q_SLOTS:
         QCOMPARE(byDescription.value(u"Bakker"_qs).accountId(), std::optional<QUuid>(current));
     }
 
+    // Also in the pool, where the write fails while later rows are still being decided.
+    void aFailedSaveStoresNothing_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("inPool");
+        for (const bool inPool : {false, true}) {
+            QTest::addRow("2 rows%s", inPool ? ", in the pool" : "") << 2 << inPool;
+            QTest::addRow("20,000 rows%s", inPool ? ", in the pool" : "") << 20000 << inPool;
+        }
+    }
     void aFailedSaveStoresNothing()
     {
+        QFETCH(int, rows);
+        QFETCH(bool, inPool);
         QVERIFY(m_fixture->refuse("TransactionEntity", "INSERT"));
         TransactionStore &store = *m_fixture->store;
         QSignalSpy refreshed(&store, &TransactionStore::refreshTriggerChanged);
-        const auto outcome = store.commitImport(resultOf({"X", "Y"}), std::nullopt, true);
+        const ImportResult result = shopRows(rows);
+        TransactionStore::CommitOutcome outcome;
+        if (inPool) {
+            auto committed = commitImportInPool(store, result.transactions, std::nullopt, true);
+            QVERIFY(waitFor(committed));
+            outcome = committed.result();
+        } else {
+            outcome = store.commitImport(result, std::nullopt, true);
+        }
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.inserted, qint64(0));
         QVERIFY(store.lastError().has_value());
         QVERIFY(!store.lastError()->localizedDescription().isEmpty());
         QVERIFY(!store.isImporting());
-        QCOMPARE(refreshed.size(), 0);
+        // The pool's own connection rolling back may make the store look again, once.
+        QVERIFY(refreshed.size() <= (inPool ? 1 : 0));
         QVERIFY(m_fixture->reviewGate->requests.isEmpty());
         QVERIFY(m_fixture->allow("TransactionEntity", "INSERT"));
         QCOMPARE(store.transactionCount(), qint64(0));
@@ -577,6 +667,107 @@ private Q_SLOTS:
     // One commit at a time over a store file: a second window's store, and the store itself
     // once its own statement read has ended meanwhile, are refused until the first has
     // written its rows, so those rows go in once.
+    // The commit in the pool decides every row as the store's own cascade does, with the
+    // inputs of the store at the time: learned rules of the entity and global ones, the
+    // entity's kind, the account type, the model. Both roads store the same categories,
+    // count the same sources and record the same rule uses.
+    void thePoolDecidesAsTheStoresThread_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<bool>("company");
+        QTest::addColumn<int>("rows");
+        for (const bool company : {false, true}) {
+            const char *owner = company ? "a company" : "a household";
+            QTest::addRow("labelled lines, %s", owner) << u"labelled"_qs << company << 0;
+        }
+        QTest::addRow("a statement of 100,000 rows, a company") << u"statement"_qs << true << 100000;
+    }
+    void thePoolDecidesAsTheStoresThread()
+    {
+        QFETCH(QString, lines);
+        QFETCH(bool, company);
+        QFETCH(int, rows);
+        QList<Transaction> texts = labelledLines(TestPaths::sourceDir() + u"/tests/categorization/data/belgian-lines.tsv"_qs);
+        QVERIFY(texts.size() > 300);
+        const QList<Transaction> sample = labelledLines(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs);
+        if (sample.isEmpty())
+            qInfo("categorisation sample absent: the project's own lines only");
+        texts += sample;
+        ImportResult result;
+        if (lines == u"labelled") {
+            result.transactions = texts;
+        } else {
+            const auto read = await(m_fixture->store->importFile(write(u"big.sta"_qs, mt940Of(texts, rows))));
+            QVERIFY(read);
+            QCOMPARE(read->transactions.size(), qsizetype(rows));
+            result = *read;
+        }
+        // The built-in model, shared by both stores as the window's stores share one.
+        const auto classifier = std::make_shared<MLCategorizationService>();
+        struct Road
+        {
+            QHash<QUuid, std::tuple<std::optional<TransactionCategory>, std::optional<TransactionSubcategory>,
+                                    std::optional<QString>, std::optional<float>>>
+                decided;
+            QList<qint64> sources;
+            qint64 ruleUses = 0;
+        };
+        const auto commit = [&](TransactionStoreFixture &fixture, bool inPool) {
+            Road road;
+            fixture.makeStore(classifier);
+            TransactionStore &store = *fixture.store;
+            auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), u"Eigen"_qs,
+                                                            company ? EntityKind::company : EntityKind::personal,
+                                                            u"BE"_qs, u"EUR"_qs, std::nullopt, u"blue"_qs, 0);
+            if (!store.financialEntityStore().create(entity).ok())
+                return road;
+            store.financialEntityStore().setDefaultEntityId(entity->id());
+            SmartCategorizationService &service = store.categorizationService();
+            // A rule of the entity, a global one and one the entity's rule overrides.
+            service.recordUserCorrection(texts.at(0), TransactionCategory::gifts, std::nullopt, entity->id());
+            service.recordCorrection(LearnedCategoryRule::merchantKey(texts.at(1)), TransactionCategory::education,
+                                     std::nullopt);
+            service.recordCorrection(LearnedCategoryRule::merchantKey(texts.at(2)), TransactionCategory::pets,
+                                     std::nullopt);
+            service.recordUserCorrection(texts.at(2), TransactionCategory::charity, std::nullopt, entity->id());
+            service.resetStatistics();
+            const qint64 usesBefore = service.learnedRulesService().totalApplications();
+            if (inPool) {
+                auto committed = commitImportInPool(store, result.transactions, std::nullopt, true);
+                if (!waitFor(committed) || committed.result().inserted != result.transactions.size())
+                    return road;
+            } else if (store.commitImport(result, std::nullopt, true).inserted != result.transactions.size()) {
+                return road;
+            }
+            service.learnedRulesService().flushUsage();
+            service.learnedRulesService().refreshCache();
+            road.ruleUses = service.learnedRulesService().totalApplications() - usesBefore;
+            road.sources = {service.userLearnedCount(), service.accountTypeCount(), service.mlModelCount(),
+                            service.builtInRulesCount(), service.fallbackCount()};
+            for (const Transaction &t : store.transactions())
+                road.decided.insert(t.id(), {t.category(), t.subcategory(),
+                                             t.categoryRawValue() ? std::optional<QString>(*t.categoryRawValue())
+                                                                  : std::nullopt,
+                                             t.confidence()});
+            return road;
+        };
+        const Road direct = commit(*m_fixture, false);
+        TransactionStoreFixture other;
+        QVERIFY(other.isValid());
+        const Road pooled = commit(other, true);
+        QCOMPARE(direct.decided.size(), result.transactions.size());
+        QCOMPARE(pooled.decided.size(), direct.decided.size());
+        for (const Transaction &row : std::as_const(result.transactions)) {
+            QVERIFY2(direct.decided.value(row.id()) == pooled.decided.value(row.id()),
+                     qPrintable(row.counterparty().value_or(QString()) + u" | "_qs + row.description()));
+        }
+        QCOMPARE(pooled.sources, direct.sources);
+        QVERIFY(direct.ruleUses > 0);
+        QCOMPARE(pooled.ruleUses, direct.ruleUses);
+        // Every source took part, the model too.
+        QVERIFY(direct.sources.at(2) > 0);
+    }
+
     void aCommitInThePoolIsTheOnlyOneOverItsFile()
     {
         TransactionStore &store = *m_fixture->store;
@@ -614,12 +805,7 @@ private Q_SLOTS:
     {
         QFETCH(int, waitMs);
         constexpr int rows = 4000;
-        ImportResult result;
-        for (int i = 0; i < rows; ++i)
-            result.transactions.append(Transaction(QUuid::createUuid(), noon.addSecs(i), u"Winkel %1"_qs.arg(i),
-                                                   Decimal(-(i % 300) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
-                                                   std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc,
-                                                   noon));
+        const ImportResult result = shopRows(rows);
         auto committed = commitImportInPool(*m_fixture->store, result.transactions, std::nullopt, true);
         if (waitMs > 0)
             QTest::qWait(waitMs);

@@ -5,7 +5,9 @@
 
 #include "TransactionStoreTesting.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <QTest>
@@ -32,9 +34,48 @@ enum class Change {
     mixed,
 };
 
+// One event around a read of the ledger in the pool.
+enum class Step {
+    holdPool,         // the pool's threads busy: a read started now reads after what follows
+    releasePool,
+    remoteCommit,     // another program's commit, noticed: the read starts
+    unnoticedCommit,  // another program's commit the next own save meets
+    siblingCommit,    // another context of the container commits, as an import in the pool
+    refresh,          // refreshInPool() with a landing callback
+    feedRead,         // no ledger held; the widget feed's read starts on its timer
+    dropLedger,       // no ledger held
+    readDone,         // the read has finished in the pool but not landed
+    correct,          // the store's own saves
+    quickEntry,
+    deleteRow,
+};
+
+// Keeps the pool's threads busy until released (the gate outlives a test that fails).
+class PoolHold
+{
+public:
+    void hold()
+    {
+        m_threads = QThreadPool::globalInstance()->maxThreadCount();
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([gate = m_gate] { gate->acquire(); });
+    }
+    void release()
+    {
+        m_gate->release(m_threads);
+        m_threads = 0;
+    }
+    ~PoolHold() { release(); }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    int m_threads = 0;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Step)
 
 class TestTransactionStoreLedgerPatch : public QObject
 {
@@ -144,7 +185,7 @@ private Q_SLOTS:
         store().invalidateCaches();
         compare(after, store().transactions());
 
-        // A remote commit not noticed before an own save: the save drops the ledger.
+        // A remote commit not noticed before an own save: the ledger is read again, in the pool.
         (void)store().transactions();
         QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-998' WHERE rowid = 4")));
         QVERIFY(store().addTransaction(Decimal(-1), QStringLiteral("after remote"), base, std::nullopt, std::nullopt,
@@ -155,6 +196,190 @@ private Q_SLOTS:
         QVERIFY(hasAmount(after, Decimal(-998)));
         store().invalidateCaches();
         compare(after, store().transactions());
+    }
+
+    // An own save while the ledger is read in the pool: the list held answers at once with
+    // the save in it, the read lands with every own save and noticed commit in it (patched
+    // by row id when it was made before them, made again when it cannot be), and this
+    // thread never reads the ledger itself.
+    void ownSaveWhileReadingInThePool_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        using S = Step;
+        QTest::newRow("commit elsewhere, correction after the read")
+            << QList<Step>{S::remoteCommit, S::readDone, S::correct};
+        QTest::newRow("commit elsewhere, correction before the read")
+            << QList<Step>{S::holdPool, S::remoteCommit, S::correct, S::releasePool};
+        QTest::newRow("commit elsewhere, quick entry after the read")
+            << QList<Step>{S::remoteCommit, S::readDone, S::quickEntry};
+        QTest::newRow("commit elsewhere, delete after the read")
+            << QList<Step>{S::remoteCommit, S::readDone, S::deleteRow};
+        QTest::newRow("commit elsewhere, two saves around the read")
+            << QList<Step>{S::remoteCommit, S::correct, S::readDone, S::quickEntry};
+        QTest::newRow("commit elsewhere, save, another commit, save")
+            << QList<Step>{S::remoteCommit, S::correct, S::remoteCommit, S::readDone, S::deleteRow};
+        QTest::newRow("commit elsewhere, a save that meets another commit")
+            << QList<Step>{S::remoteCommit, S::readDone, S::unnoticedCommit, S::correct};
+        QTest::newRow("commit of an import in the pool, correction after the read")
+            << QList<Step>{S::siblingCommit, S::refresh, S::readDone, S::correct};
+        QTest::newRow("commit of an import in the pool, saves before and after its refresh")
+            << QList<Step>{S::siblingCommit, S::quickEntry, S::refresh, S::readDone, S::correct};
+        QTest::newRow("no ledger held, refresh, quick entry after the read")
+            << QList<Step>{S::dropLedger, S::refresh, S::readDone, S::quickEntry};
+        QTest::newRow("no ledger held, refresh, delete before the read")
+            << QList<Step>{S::dropLedger, S::holdPool, S::refresh, S::deleteRow, S::releasePool};
+        QTest::newRow("widget feed read, correction before the read")
+            << QList<Step>{S::holdPool, S::feedRead, S::correct, S::releasePool};
+        QTest::newRow("widget feed read, correction and delete after the read")
+            << QList<Step>{S::holdPool, S::feedRead, S::releasePool, S::readDone, S::correct, S::deleteRow};
+    }
+
+    void ownSaveWhileReadingInThePool()
+    {
+        QFETCH(QList<Step>, steps);
+        const QList<Transaction> ledger = store().transactions();
+        const quint64 reads = store().ledgerReadsOnThisThread();
+        PoolHold pool;
+        int landedCalls = 0;
+        bool refreshes = false;
+        QUuid triggerAfterSaves;
+        qsizetype next = 0;
+        for (Step step : std::as_const(steps)) {
+            // A ledger held before an own save is held after it, with the save in it.
+            const bool held = store().hasLoadedTransactions();
+            switch (step) {
+            case Step::holdPool:
+                pool.hold();
+                break;
+            case Step::releasePool:
+                pool.release();
+                break;
+            case Step::remoteCommit:
+            case Step::unnoticedCommit:
+                QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-%1' WHERE rowid = %2")
+                                            .arg(900 + next)
+                                            .arg(3 + next)));
+                ++next;
+                if (step == Step::remoteCommit) {
+                    QVERIFY(m_fixture->context().checkForRemoteChanges());
+                    refreshes = true;
+                }
+                break;
+            case Step::siblingCommit: {
+                ModelContext sibling(m_fixture->container());
+                auto rows = sibling.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id
+                                                                             == ledger.at(30).id()));
+                QVERIFY(rows && !rows.value().isEmpty());
+                rows.value().first()->setAmount(Decimal(-777));
+                QVERIFY(sibling.save().ok());
+                break;
+            }
+            case Step::refresh:
+                store().refreshInPool([&landedCalls] { ++landedCalls; });
+                refreshes = true;
+                break;
+            case Step::feedRead:
+                store().invalidateCaches();
+                QTest::qWait(TransactionStore::widgetUpdateDelayMs + 100);
+                QVERIFY(!store().hasLoadedTransactions());
+                break;
+            case Step::dropLedger:
+                store().invalidateCaches();
+                break;
+            case Step::readDone:
+                QThreadPool::globalInstance()->waitForDone();
+                break;
+            case Step::correct: {
+                const QUuid id = ledger.at(5).id();
+                QVERIFY(store().updateCategory(id, TransactionCategory::restaurants, std::nullopt).ok());
+                QCOMPARE(store().hasLoadedTransactions(), held);
+                if (held)
+                    QCOMPARE(categoryOf(store().transactions(), id), QStringLiteral("restaurants"));
+                break;
+            }
+            case Step::quickEntry: {
+                const qsizetype before = held ? store().transactions().size() : 0;
+                QVERIFY(store().addTransaction(Decimal(-4), QStringLiteral("entered while reading"), base.addDays(1),
+                                               std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+                QCOMPARE(store().hasLoadedTransactions(), held);
+                if (held)
+                    QCOMPARE(store().transactions().size(), before + 1);
+                break;
+            }
+            case Step::deleteRow: {
+                const QUuid id = ledger.at(12).id();
+                QVERIFY(store().delete_({id}).ok());
+                QCOMPARE(store().hasLoadedTransactions(), held);
+                if (held)
+                    QVERIFY(!idsOf(store().transactions()).contains(id));
+                break;
+            }
+            }
+            if (step == Step::correct || step == Step::quickEntry || step == Step::deleteRow)
+                triggerAfterSaves = store().refreshTrigger();
+            QCOMPARE(store().ledgerReadsOnThisThread(), reads);
+        }
+        pool.release();
+
+        // Landed: a refresh holds the ledger once it is over, and refreshTrigger changes once
+        // more; the feed's read fills the cache.
+        if (refreshes) {
+            QTRY_VERIFY(!store().isRefreshingInPool());
+            QVERIFY(store().hasLoadedTransactions());
+        } else {
+            QTRY_VERIFY(store().hasLoadedTransactions());
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(!store().isRefreshingInPool());
+        QCOMPARE(store().ledgerReadsOnThisThread(), reads);
+        if (refreshes)
+            QVERIFY(store().refreshTrigger() != triggerAfterSaves);
+        QCOMPARE(landedCalls, steps.contains(Step::refresh) ? 1 : 0);
+        const QList<Transaction> landed = store().transactions();
+        QCOMPARE(store().ledgerReadsOnThisThread(), reads);
+        store().invalidateCaches();
+        compare(landed, store().transactions());
+    }
+
+    // An own save over a ledger that lacks another context's commit, with no read under
+    // way: the list held takes the save and answers, the ledger is read in the pool.
+    void ownSaveOverALedgerOutOfStepReadsInThePool()
+    {
+        const QList<Transaction> ledger = store().transactions();
+        const quint64 reads = store().ledgerReadsOnThisThread();
+        {
+            ModelContext sibling(m_fixture->container());
+            auto rows = sibling.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id == ledger.at(8).id()));
+            QVERIFY(rows && !rows.value().isEmpty());
+            rows.value().first()->setAmount(Decimal(-555));
+            QVERIFY(sibling.save().ok());
+        }
+        QCoreApplication::processEvents();  // the local change
+        QVERIFY(!store().isRefreshingInPool());
+        QVERIFY(store().updateCategory(ledger.at(2).id(), TransactionCategory::transport, std::nullopt).ok());
+        QVERIFY(store().hasLoadedTransactions());
+        QCOMPARE(categoryOf(store().transactions(), ledger.at(2).id()), QStringLiteral("transport"));
+        QVERIFY(store().isRefreshingInPool());
+        QTRY_VERIFY(!store().isRefreshingInPool());
+        QCOMPARE(store().ledgerReadsOnThisThread(), reads);
+        const QList<Transaction> landed = store().transactions();
+        QVERIFY(hasAmount(landed, Decimal(-555)));
+        store().invalidateCaches();
+        compare(landed, store().transactions());
+    }
+
+    // The store goes after an own save while its read runs: it waits for the read, and
+    // nothing lands.
+    void storeGoesAfterAnOwnSaveWhileReading()
+    {
+        const QList<Transaction> ledger = store().transactions();
+        QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-999' WHERE rowid = 3")));
+        QVERIFY(m_fixture->context().checkForRemoteChanges());
+        QVERIFY(store().updateCategory(ledger.at(4).id(), TransactionCategory::restaurants, std::nullopt).ok());
+        QVERIFY(store().isRefreshingInPool());
+        m_fixture.reset();
+        QCoreApplication::processEvents();
     }
 
     // The store goes while its read runs: it waits for the read, and nothing lands.
@@ -226,6 +451,15 @@ private:
     {
         return std::any_of(ledger.cbegin(), ledger.cend(),
                            [&amount](const Transaction &transaction) { return transaction.amount() == amount; });
+    }
+
+    static QString categoryOf(const QList<Transaction> &ledger, const QUuid &id)
+    {
+        for (const Transaction &transaction : ledger) {
+            if (transaction.id() == id)
+                return transaction.categoryRawValue().value_or(QString());
+        }
+        return {};
     }
 
     std::shared_ptr<TransactionEntity> record(const QUuid &id)

@@ -72,11 +72,13 @@ public:
             makeStore();
     }
 
-    // A new store over the same files (the old one is dropped first).
-    void makeStore()
+    // A new store over the same files (the old one is dropped first), with the classifier
+    // given (none: no model).
+    void makeStore(std::shared_ptr<TransactionClassifying> classifier = nullptr)
     {
         store.reset();
         TransactionStore::Services services;
+        services.classifier = std::move(classifier);
         services.widgetFeed = feed;
         services.contributions = contributions;
         services.reviewGate = reviewGate;
