@@ -3,22 +3,28 @@
 #include "categorization/EmbeddingService.h"
 #include "categorization/KeywordTables.h"
 
-#include <QSet>
-#include <QStringList>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <vector>
 
 const QString ClassifierText::identifierSuffix = QStringLiteral("+classifier-text.v2");
 
 namespace {
 
-const QSet<QString> &stopWords()
+// Sorted, so that a word is looked up as it stands in the text, without a copy.
+bool isStopWord(QStringView word)
 {
-    static const QSet<QString> words = [] {
-        QSet<QString> set;
+    static const std::vector<QString> words = [] {
+        std::vector<QString> list;
         for (const char16_t *text : classifierStopWordTexts)
-            set.insert(QString::fromUtf16(text));
-        return set;
+            list.push_back(QString::fromUtf16(text));
+        std::sort(list.begin(), list.end());
+        return list;
     }();
-    return words;
+    return std::binary_search(words.cbegin(), words.cend(), word, [](const auto &a, const auto &b) {
+        return QStringView(a).compare(QStringView(b)) < 0;
+    });
 }
 
 // "xx", "xxxx": the masked digits of a card number.
@@ -38,8 +44,10 @@ bool isMask(QStringView word)
 QString ClassifierText::of(QStringView text)
 {
     const QString folded = EmbeddingService::foldDiacritics(text).toLower();
-    QStringList words;
-    QSet<QString> seen;
+    QString out;
+    out.reserve(folded.size());
+    // The words kept so far, as views of the folded text: a line has a handful.
+    QVarLengthArray<QStringView, 32> seen;
     qsizetype start = -1;
     // A word counts once: the bank repeats the counterparty in the description, and the
     // repeat must not drown the words of the communication. A single letter is what is
@@ -47,10 +55,13 @@ QString ClassifierText::of(QStringView text)
     const auto close = [&](qsizetype end) {
         if (start < 0)
             return;
-        const QString word = QStringView(folded).sliced(start, end - start).toString();
-        if (word.size() > 1 && !isMask(word) && !stopWords().contains(word) && !seen.contains(word)) {
-            seen.insert(word);
-            words.append(word);
+        const QStringView word = QStringView(folded).sliced(start, end - start);
+        if (word.size() > 1 && !isMask(word) && !isStopWord(word)
+            && std::find(seen.cbegin(), seen.cend(), word) == seen.cend()) {
+            seen.append(word);
+            if (!out.isEmpty())
+                out += u' ';
+            out += word;
         }
         start = -1;
     };
@@ -63,5 +74,5 @@ QString ClassifierText::of(QStringView text)
         }
     }
     close(folded.size());
-    return words.join(u' ');
+    return out;
 }

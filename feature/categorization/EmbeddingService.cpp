@@ -14,18 +14,20 @@ namespace {
 QString joined(const std::optional<QString> &counterparty, const QString &description,
                const std::optional<QString> &communication)
 {
-    QStringList parts;
-    if (counterparty && !counterparty->isEmpty())
-        parts.append(*counterparty);
     const QString trimmedDescription = trimmedPlatform(description);
-    if (!trimmedDescription.isEmpty())
-        parts.append(trimmedDescription);
-    if (communication) {
-        const QString trimmed = trimmedPlatform(*communication);
-        if (!trimmed.isEmpty())
-            parts.append(trimmed);
+    const QString trimmedCommunication = communication ? trimmedPlatform(*communication) : QString();
+    const QString *parts[] = {counterparty ? &*counterparty : nullptr, &trimmedDescription, &trimmedCommunication};
+    // One string, made once: this runs for every line of a statement.
+    QString out;
+    out.reserve((counterparty ? counterparty->size() : 0) + trimmedDescription.size() + trimmedCommunication.size() + 6);
+    for (const QString *part : parts) {
+        if (!part || part->isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += QLatin1String(" | ");
+        out += *part;
     }
-    return parts.join(QStringLiteral(" | "));
+    return out;
 }
 
 } // namespace

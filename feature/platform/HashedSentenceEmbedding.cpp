@@ -56,8 +56,14 @@ std::uint64_t HashedSentenceEmbedding::fnv1a64(QStringView text, std::uint64_t b
     return hashUnits(basis, reinterpret_cast<const char16_t *>(text.utf16()), text.size());
 }
 
-QList<QString> HashedSentenceEmbedding::words(const QString &text)
+namespace {
+
+// The words of the text (see words()) written one after the other into `buffer`, each
+// as its (start, length) there: no string of its own per word.
+void wordsInto(const QString &text, QString &buffer, std::vector<std::pair<qsizetype, qsizetype>> &spans)
 {
+    buffer.clear();
+    spans.clear();
     // Decompose, drop the marks, fold the case: no locale takes part.
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString folded;
@@ -72,39 +78,55 @@ QList<QString> HashedSentenceEmbedding::words(const QString &text)
     // Simple case folding keeps ß; banks write it as "ss".
     folded = folded.toCaseFolded().replace(QChar(0x00DF), QStringLiteral("ss"));
 
-    QList<QString> words;
-    QString current;
+    buffer.reserve(folded.size());
+    qsizetype start = 0;
     bool inDigits = false;
     const auto flush = [&] {
-        if (!current.isEmpty())
-            words.append(current);
-        current.clear();
+        if (buffer.size() > start)
+            spans.emplace_back(start, buffer.size() - start);
+        start = buffer.size();
         inDigits = false;
     };
-    for (QChar c : folded) {
+    for (QChar c : std::as_const(folded)) {
         if (c.isDigit()) {
             if (!inDigits)
-                current.append(u'0');
+                buffer.append(u'0');
             inDigits = true;
         } else if (c.isLetter()) {
-            current.append(c);
+            buffer.append(c);
             inDigits = false;
         } else {
             flush();
         }
     }
     flush();
+}
+
+} // namespace
+
+QList<QString> HashedSentenceEmbedding::words(const QString &text)
+{
+    QString buffer;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    wordsInto(text, buffer, spans);
+    QList<QString> words;
+    words.reserve(qsizetype(spans.size()));
+    for (const auto &[start, length] : spans)
+        words.append(buffer.mid(start, length));
     return words;
 }
 
 std::optional<SparseVector> HashedSentenceEmbedding::sparseVector(const QString &text) const
 {
-    const QList<QString> list = words(text);
-    if (list.isEmpty())
+    // Scratch of this thread's own: a statement's lines come here by the hundred thousand.
+    thread_local QString buffer;
+    thread_local std::vector<std::pair<qsizetype, qsizetype>> list;
+    wordsInto(text, buffer, list);
+    if (list.empty())
         return std::nullopt;
+    const auto *all = reinterpret_cast<const char16_t *>(buffer.utf16());
 
-    // Every feature as (slot, signed weight); summed per slot below. Scratch of this
-    // thread's own: a statement's lines come here by the hundred thousand.
+    // Every feature as (slot, signed weight); summed per slot below.
     thread_local std::vector<std::pair<int, int>> features;
     features.clear();
     const std::uint64_t mask = std::uint64_t(m_slots - 1);
@@ -116,19 +138,18 @@ std::optional<SparseVector> HashedSentenceEmbedding::sparseVector(const QString 
     const std::uint64_t gramBasis = step(fnvOffsetBasis, gramKind);
 
     thread_local std::vector<char16_t> bounded;
-    for (qsizetype w = 0; w < list.size(); ++w) {
-        const QString &word = list[w];
-        const auto *units = reinterpret_cast<const char16_t *>(word.utf16());
-        add(hashUnits(wordBasis, units, word.size()), wordWeight);
+    for (size_t w = 0; w < list.size(); ++w) {
+        const char16_t *units = all + list[w].first;
+        const qsizetype size = list[w].second;
+        add(hashUnits(wordBasis, units, size), wordWeight);
         if (w + 1 < list.size()) {
-            const QString &next = list[w + 1];
-            std::uint64_t h = hashUnits(pairBasis, units, word.size());
+            std::uint64_t h = hashUnits(pairBasis, units, size);
             h = step(h, u' ');
-            h = hashUnits(h, reinterpret_cast<const char16_t *>(next.utf16()), next.size());
+            h = hashUnits(h, all + list[w + 1].first, list[w + 1].second);
             add(h, wordWeight);
         }
         bounded.assign(1, u'<');
-        bounded.insert(bounded.end(), units, units + word.size());
+        bounded.insert(bounded.end(), units, units + size);
         bounded.push_back(u'>');
         const qsizetype length = qsizetype(bounded.size());
         for (qsizetype n = 3; n <= 5; ++n) {
