@@ -1,4 +1,6 @@
 #include "categorization/MLCategorizationService.h"
+#include "categorization/ClassifierText.h"
+#include "categorization/KeywordTables.h"
 
 #include "categorization/NorraClassifier.h"
 #include "categorization/TransactionCategorizer.h"
@@ -8,6 +10,7 @@
 #include "../support/ModelTesting.h"
 #include "../support/StdoutCapture.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +65,46 @@ private Q_SLOTS:
         const Transaction t = categorizerTransaction(u"-10", counterparty, description, communication);
         QCOMPARE(EmbeddingService::transactionText(t), text);
         QCOMPARE(EmbeddingService::normalizedTransactionText(t), normalized);
+    }
+
+    // The classifier's text: each word of two letters or more once, in the order first
+    // seen, without masks and stop words; the same as the plain way of saying it below.
+    void classifierTextKeepsEachWordOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a repeated counterparty") << u"COLRUYT HALLE | Colruyt Halle 1500 | aankoop"_qs;
+        QTest::newRow("masks and letters") << u"N° 12 X094 xxxx ** 4521 Delhaize Gent"_qs;
+        QTest::newRow("diacritics and case") << u"Café Zoë | CRÈME brûlée Crème"_qs;
+        QTest::newRow("bank wording only") << u"Betaling Bancontact Maestro kaart 12/03"_qs;
+        QTest::newRow("communication words") << u"Loon maart | +++101/0001/12345+++ | salaris loon"_qs;
+        QTest::newRow("nothing but digits") << u"12 34 56"_qs;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("many words") << u"a bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz "
+                                       "aa ba ca da ea fa ga ha ia ja ka la ma na oa pa qa ra sa ta ua va wa xa ya za bb"_qs;
+    }
+    void classifierTextKeepsEachWordOnce()
+    {
+        QFETCH(QString, text);
+        QSet<QString> stopWords;
+        for (const char16_t *word : classifierStopWordTexts)
+            stopWords.insert(QString::fromUtf16(word));
+        const QString folded = EmbeddingService::foldDiacritics(text).toLower();
+        QStringList words;
+        QString word;
+        const auto close = [&] {
+            const bool mask = word.size() > 1 && word.count(u'x') == word.size();
+            if (word.size() > 1 && !mask && !stopWords.contains(word) && !words.contains(word))
+                words.append(word);
+            word.clear();
+        };
+        for (QChar c : folded) {
+            if (c.isLetter())
+                word += c;
+            else
+                close();
+        }
+        close();
+        QCOMPARE(ClassifierText::of(text), words.join(u' '));
     }
 
     void normalizeText()
