@@ -1,6 +1,7 @@
 #include "model/EntityKind.h"
 #include "model/EntityPalette.h"
 #include "model/FinancialEntity.h"
+#include "model/SavingsGoalIcon.h"
 #include "model/TransactionCategory.h"
 #include "shell/MacSection.h"
 #include "widgets/MacStatCard.h"
@@ -135,6 +136,8 @@ private Q_SLOTS:
         for (TransactionCategory category : allCases<TransactionCategory>())
             symbols.append(iconName(category));
         symbols += EntityPalette::iconNames();
+        for (SavingsGoalIcon icon : allCases<SavingsGoalIcon>())
+            symbols.append(rawValue(icon));
         symbols << MacStatCard::changeSymbol(0.1) << MacStatCard::changeSymbol(-0.1);
         for (const QString &symbol : symbols)
             QVERIFY2(table.contains(symbol), qPrintable(symbol));
