@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class QuestionWordKind { intent, month, category, ignore, guarded, before };
+enum class QuestionWordKind { intent, month, category, ignore, guarded, before, beyond };
 
 struct QuestionWordRow
 {
@@ -54,6 +54,7 @@ struct LanguageWords
     QList<Phrase> relativeMonths;
     QList<Phrase> monthNames;
     QList<Phrase> categories;
+    QList<Phrase> beyond;
     QSet<QString> ignored;
     QSet<QString> guarded;
     QSet<QString> before;
@@ -79,6 +80,7 @@ LanguageWords makeLanguageWords(const QString &language)
         case QuestionWordKind::ignore: table.ignored.unite(QSet<QString>(words.cbegin(), words.cend())); break;
         case QuestionWordKind::guarded: table.guarded.unite(QSet<QString>(words.cbegin(), words.cend())); break;
         case QuestionWordKind::before: table.before.unite(QSet<QString>(words.cbegin(), words.cend())); break;
+        case QuestionWordKind::beyond: addPhrase(table.beyond, {words, {}, 0, {}}); break;
         }
     }
     // The category names of the texts in this language, each side of an "&" a phrase.
@@ -210,6 +212,11 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
     const LanguageWords &table = languageWords(language);
     const Words words = wordsOf(question);
     QList<bool> taken(words.size(), false);
+    // "Can I afford a holiday?" names a category, but no figure of it answers the question.
+    for (const Phrase &phrase : table.beyond) {
+        if (findPhrase(words, taken, phrase.words) >= 0)
+            return QuestionIntent{};
+    }
 
     // The intent of the longest phrase; its phrases are no month or category words. The
     // breakdown's phrases are the loosest ("the most"): any other intent found wins.

@@ -131,6 +131,11 @@ void TestSpendingAnswerModel::questions_data()
     row("en may is a verb", "en", "May I ask what the weather will be?", "none", "", 0, "", "");
     row("en hint", "en", "Where did most of my money go this month?", "breakdown", "", 0, "950,00", "950,00");
     row("en poem", "en", "Write me a poem about spring", "none", "", 0, "", "");
+    // A category named, but no figure of it says whether something can be afforded.
+    row("en afford", "en", "Can I afford a holiday?", "none", "", 0, "", "");
+    row("nl afford", "nl", "Kan ik me een vakantie veroorloven?", "none", "", 0, "", "");
+    row("fr afford", "fr", "Puis-je me permettre des vacances ?", "none", "", 0, "", "");
+    row("de afford", "de", "Ob ich mir einen Urlaub leisten kann?", "none", "", 0, "", "");
     // Dutch
     row("nl top category", "nl", "Waaraan gaf ik deze maand het meest uit?", "breakdown", "", 0, "950,00", "950,00");
     row("nl comparison", "nl", "Hoe verhoudt deze maand zich tot vorige maand?", "monthComparison", "", 0, "1.480,89",
