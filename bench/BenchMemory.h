@@ -50,6 +50,14 @@ inline qint64 cpuNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// CPU time of the calling thread so far, in ns.
+inline qint64 threadCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Resets the peak of "VmHWM:" so that each benchmark reports its own.
 inline void resetPeak()
 {

@@ -26,13 +26,6 @@
 
 namespace {
 
-qint64 threadNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 template<typename View>
 struct Open
 {
@@ -57,9 +50,9 @@ struct Open
     void settle()
     {
         const auto timed = [this](auto step) {
-            const qint64 before = threadNanoseconds();
+            const qint64 before = benchmemory::threadCpuNanoseconds();
             step();
-            worstStep = std::max(worstStep, threadNanoseconds() - before);
+            worstStep = std::max(worstStep, benchmemory::threadCpuNanoseconds() - before);
         };
         // Another program's change: the store's read in the pool lands first.
         while (open->store->isRefreshingInPool()) {
@@ -72,9 +65,9 @@ struct Open
             timed([] { QCoreApplication::processEvents(); });
         }
         timed([] { QCoreApplication::processEvents(); });
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         view->repaint();
-        worstPaint = std::max(worstPaint, threadNanoseconds() - before);
+        worstPaint = std::max(worstPaint, benchmemory::threadCpuNanoseconds() - before);
         worstStep = std::max(worstStep, worstPaint);
     }
 };
@@ -106,7 +99,7 @@ void storeChange(benchmark::State &state)
         section.worstStep = 0;
         QElapsedTimer clock;
         clock.start();
-        qint64 before = threadNanoseconds();
+        qint64 before = benchmemory::threadCpuNanoseconds();
         if (otherProgram) {
             const Transaction &row = rows.at((next++ * 7919) % rows.size());
             ModelContext &elsewhere = other->container->mainContext();
@@ -118,9 +111,9 @@ void storeChange(benchmark::State &state)
             if (!elsewhere.save())
                 qFatal("bench change not saved");
             // What the poll does: the store starts its read in the pool and returns.
-            before = threadNanoseconds();
+            before = benchmemory::threadCpuNanoseconds();
             section.open->store->modelContext().checkForRemoteChanges();
-            worstStore = std::max(worstStore, threadNanoseconds() - before);
+            worstStore = std::max(worstStore, benchmemory::threadCpuNanoseconds() - before);
             section.settle();
             worstDeliver = std::max(worstDeliver, section.worstStep);
             endToEnd += double(clock.nsecsElapsed()) / 1e6;
@@ -141,10 +134,10 @@ void storeChange(benchmark::State &state)
             }
             (void)section.open->store->transactions();
         }
-        worstStore = std::max(worstStore, threadNanoseconds() - before);
-        before = threadNanoseconds();
+        worstStore = std::max(worstStore, benchmemory::threadCpuNanoseconds() - before);
+        before = benchmemory::threadCpuNanoseconds();
         section.view->reload();  // what the store's change signal starts
-        worstStart = std::max(worstStart, threadNanoseconds() - before);
+        worstStart = std::max(worstStart, benchmemory::threadCpuNanoseconds() - before);
         section.settle();
         worstDeliver = std::max(worstDeliver, section.worstStep);
         endToEnd += double(clock.nsecsElapsed()) / 1e6;
@@ -167,10 +160,10 @@ void monthStep(benchmark::State &state)
     qint64 worstDeliver = 0;
     for (auto _ : state) {
         section.worstStep = 0;
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         section.scope->stepMonth(step);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        worstStart = std::max(worstStart, threadNanoseconds() - before);
+        worstStart = std::max(worstStart, benchmemory::threadCpuNanoseconds() - before);
         section.settle();
         worstDeliver = std::max(worstDeliver, section.worstStep);
         step = -step;

@@ -21,6 +21,7 @@
 #include "stores/TransactionStoreImportInPool.h"
 
 #include "BenchLedger.h"
+#include "BenchMemory.h"
 #include "BenchStatements.h"
 
 #include <QCoreApplication>
@@ -96,14 +97,6 @@ int checkCase(const QString &storePath, const QString &settingsPath)
     return 0;
 }
 
-// CPU time of the calling thread so far, in ns.
-qint64 threadCpuNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // importFile, the check and the commit, as the import sheet runs them.
 struct RoadTimes
 {
@@ -117,7 +110,7 @@ std::optional<RoadTimes> road(TransactionStore &store, const QString &path)
 {
     RoadTimes times;
     const qint64 cpuStart = benchmemory::cpuNanoseconds();
-    const qint64 guiCpuStart = threadCpuNanoseconds();
+    const qint64 guiCpuStart = benchmemory::threadCpuNanoseconds();
     QElapsedTimer timer;
     timer.start();
     const std::optional<ImportResult> result = awaitImport(store.importFile(path));
@@ -140,7 +133,7 @@ std::optional<RoadTimes> road(TransactionStore &store, const QString &path)
     const TransactionStore::CommitOutcome outcome = committed.result();
     times.inserted = outcome.inserted;
     times.cpu = double(benchmemory::cpuNanoseconds() - cpuStart) / 1e6;
-    times.guiCpu = double(threadCpuNanoseconds() - guiCpuStart) / 1e6;
+    times.guiCpu = double(benchmemory::threadCpuNanoseconds() - guiCpuStart) / 1e6;
     return times;
 }
 

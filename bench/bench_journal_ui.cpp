@@ -33,13 +33,6 @@
 
 namespace {
 
-qint64 threadNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 template<typename View>
 struct Open
 {
@@ -97,11 +90,11 @@ void BM_JournalKeystroke(benchmark::State &state)
         state.ResumeTiming();
         for (int i = 0; i < int(steps.size()); ++i) {
             const QString &step = steps[i];
-            const qint64 before = threadNanoseconds();
+            const qint64 before = benchmemory::threadCpuNanoseconds();
             journal.scope->setSearchText(step);
             // The scope's queued notice: filter, table model, selection card.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-            const qint64 gui = threadNanoseconds() - before;
+            const qint64 gui = benchmemory::threadCpuNanoseconds() - before;
             worstGui = std::max(worstGui, gui);
             stepWorst[i] = std::max(stepWorst[i], gui);
             sumGui += gui;
@@ -168,10 +161,10 @@ void BM_JournalMonthStep(benchmark::State &state)
     int step = 1;
     qint64 worstGui = 0;
     for (auto _ : state) {
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         journal.scope->stepMonth(step);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        worstGui = std::max(worstGui, benchmemory::threadCpuNanoseconds() - before);
         // Until the tiles, the notable changes and the chart are painted.
         journal.settle();
         step = -step;
@@ -223,10 +216,10 @@ void BM_BudgetsSpendMap(benchmark::State &state)
     bool outgoing = false;
     qint64 worstGui = 0;
     for (auto _ : state) {
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         budgets.scope->setDirection(outgoing ? TransactionScope::Direction::outgoing : TransactionScope::Direction::all);
         budgets.settle();
-        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        worstGui = std::max(worstGui, benchmemory::threadCpuNanoseconds() - before);
         outgoing = !outgoing;
     }
     state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
@@ -241,9 +234,9 @@ void BM_InsightsDetailLines(benchmark::State &state)
     qint64 worstGui = 0;
     qsizetype lines = 0;
     for (auto _ : state) {
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         lines = insights.view->transactions(TransactionCategory::groceries).size();
-        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        worstGui = std::max(worstGui, benchmemory::threadCpuNanoseconds() - before);
     }
     state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
     state.counters["lines"] = double(lines);
@@ -280,15 +273,15 @@ void afterStoreChange(benchmark::State &state)
     qsizetype next = 0;
     for (auto _ : state) {
         const Transaction &row = ledger.at((next++ * 7919) % ledger.size());
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         (void)store.updateCategory(row.id(), next % 2 ? TransactionCategory::restaurants : TransactionCategory::groceries,
                                    std::nullopt);
         QCoreApplication::processEvents();
         view.repaint();
-        worstGui = std::max(worstGui, threadNanoseconds() - before);
-        const qint64 section = threadNanoseconds();
+        worstGui = std::max(worstGui, benchmemory::threadCpuNanoseconds() - before);
+        const qint64 section = benchmemory::threadCpuNanoseconds();
         view.reload();
-        worstSection = std::max(worstSection, threadNanoseconds() - section);
+        worstSection = std::max(worstSection, benchmemory::threadCpuNanoseconds() - section);
     }
     state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
     state.counters["section_ms_worst"] = double(worstSection) / 1e6;

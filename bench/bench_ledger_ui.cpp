@@ -46,12 +46,6 @@ struct StepProbe
     long involuntarySwitches = 0;
     qint64 monotonicNs = 0;
 
-    static qint64 threadNanoseconds()
-    {
-        timespec now {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
     static StepProbe now()
     {
         StepProbe probe;
@@ -64,7 +58,7 @@ struct StepProbe
         timespec mono {};
         clock_gettime(CLOCK_MONOTONIC, &mono);
         probe.monotonicNs = qint64(mono.tv_sec) * 1000000000 + mono.tv_nsec;
-        probe.mainCpu = threadNanoseconds();
+        probe.mainCpu = benchmemory::threadCpuNanoseconds();
         probe.cpu = benchmemory::cpuNanoseconds();
         return probe;
     }

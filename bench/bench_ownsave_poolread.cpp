@@ -24,13 +24,6 @@ namespace {
 
 using namespace benchledger;
 
-qint64 threadNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 void BM_OwnSaveDuringPoolRead(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -90,9 +83,9 @@ void BM_OwnSaveDuringPoolRead(benchmark::State &state)
         qint64 window = 0;
         qint64 longestPass = 0;
         const auto timed = [&](auto step) {
-            const qint64 before = threadNanoseconds();
+            const qint64 before = benchmemory::threadCpuNanoseconds();
             step();
-            const qint64 spent = threadNanoseconds() - before;
+            const qint64 spent = benchmemory::threadCpuNanoseconds() - before;
             window += spent;
             longestPass = std::max(longestPass, spent);
         };

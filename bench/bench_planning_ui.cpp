@@ -28,13 +28,6 @@ namespace {
 
 const QDateTime benchToday(QDate(2024, 12, 15), QTime(12, 0));
 
-qint64 threadNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 template<typename View>
 struct Open
 {
@@ -77,9 +70,9 @@ void BM_FIREAfterSettingsChange(benchmark::State &state)
     int step = 5;
     qint64 worstGui = 0;
     for (auto _ : state) {
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         fire.view->withdrawalSlider()->setValue(step);
-        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        worstGui = std::max(worstGui, benchmemory::threadCpuNanoseconds() - before);
         // Until the new projection is painted.
         fire.settle();
         step = step == 5 ? 4 : 5;
@@ -102,9 +95,9 @@ void BM_WhatIfLoad(benchmark::State &state)
     bool all = true;
     qint64 worstGui = 0;
     for (auto _ : state) {
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         whatIf.scope->setEntityId(all ? std::nullopt : std::optional<QUuid>(first));
-        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        worstGui = std::max(worstGui, benchmemory::threadCpuNanoseconds() - before);
         whatIf.settle();
         all = !all;
     }
@@ -142,11 +135,11 @@ void BM_WhatIfSliderMove(benchmark::State &state)
     qint64 worstPainted = 0;
     for (auto _ : state) {
         value = (value + 37) % MacWhatIfView::sliderSteps;
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         slider->setValue(value);
-        const qint64 updated = threadNanoseconds();
+        const qint64 updated = benchmemory::threadCpuNanoseconds();
         whatIf.view->repaint();
-        const qint64 painted = threadNanoseconds();
+        const qint64 painted = benchmemory::threadCpuNanoseconds();
         worstUpdate = std::max(worstUpdate, updated - before);
         worstPainted = std::max(worstPainted, painted - before);
     }
@@ -177,10 +170,10 @@ void BM_NetWorthHistoryChart(benchmark::State &state)
     Open<MacNetWorthView> netWorth(int(state.range(0)), seedHistory);
     qint64 worstGui = 0;
     for (auto _ : state) {
-        const qint64 before = threadNanoseconds();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
         netWorth.view->rebuild();
         netWorth.view->repaint();
-        worstGui = std::max(worstGui, threadNanoseconds() - before);
+        worstGui = std::max(worstGui, benchmemory::threadCpuNanoseconds() - before);
     }
     state.counters["gui_ms_worst"] = double(worstGui) / 1e6;
     state.counters["points"] = double(netWorth.view->chart()->series(0)->count());

@@ -11,6 +11,7 @@
 #include "stores/FinancialEntityStore.h"
 
 #include "BenchLedger.h"
+#include "BenchMemory.h"
 
 #include <QElapsedTimer>
 #include <QApplication>
@@ -23,13 +24,6 @@
 namespace {
 
 using namespace benchledger;
-
-qint64 threadNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // The shared ledger (3 entities, 6 accounts) with four more accounts: 10 in all.
 struct Window
@@ -133,18 +127,18 @@ void BM_AccountsViewRefreshAfterEdit(benchmark::State &state)
     for (auto _ : state) {
         const Transaction &row = ledger.at((next++ * 7919) % ledger.size());
         clock.start();
-        const qint64 cpu = threadNanoseconds();
+        const qint64 cpu = benchmemory::threadCpuNanoseconds();
         (void)window.store().updateCategory(
             row.id(), next % 2 ? TransactionCategory::restaurants : TransactionCategory::groceries, std::nullopt);
         if (reread)
             window.store().invalidateCaches();
         (void)window.store().allTransactions();
         guiNs += clock.nsecsElapsed();
-        guiCpuNs += threadNanoseconds() - cpu;
+        guiCpuNs += benchmemory::threadCpuNanoseconds() - cpu;
         while (!view.isUpToDate()) {
-            const qint64 before = threadNanoseconds();
+            const qint64 before = benchmemory::threadCpuNanoseconds();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            worstPass = std::max(worstPass, threadNanoseconds() - before);
+            worstPass = std::max(worstPass, benchmemory::threadCpuNanoseconds() - before);
         }
     }
     const double iterations = double(std::max<qint64>(1, state.iterations()));
@@ -220,14 +214,14 @@ void BM_ExportOnGuiThread(benchmark::State &state)
     qint64 guiNs = 0;
     qint64 worstPass = 0;
     for (auto _ : state) {
-        const qint64 cpu = threadNanoseconds();
+        const qint64 cpu = benchmemory::threadCpuNanoseconds();
         QFuture<std::optional<QString>> written =
             MacExport::writeInPool(MacExport::job(window.store(), *window.scope, request, path, renderer));
-        guiNs += threadNanoseconds() - cpu;
+        guiNs += benchmemory::threadCpuNanoseconds() - cpu;
         while (!written.isFinished()) {
-            const qint64 before = threadNanoseconds();
+            const qint64 before = benchmemory::threadCpuNanoseconds();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            worstPass = std::max(worstPass, threadNanoseconds() - before);
+            worstPass = std::max(worstPass, benchmemory::threadCpuNanoseconds() - before);
             QThread::msleep(1);
         }
         if (written.result())
