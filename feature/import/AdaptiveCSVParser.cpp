@@ -238,7 +238,7 @@ QString leadingUserCharacters(QStringView text, qsizetype count)
 QList<Transaction> AdaptiveCSVParser::parse(const QByteArray &, const CSVStructure &structure,
                                             const ColumnMapping &mapping) const
 {
-    return parseRows(structure, mapping).transactions;
+    return parseRows(structure, mapping, true).transactions;
 }
 
 // The columns of one mapping, and the dates read so far.
@@ -260,6 +260,9 @@ struct AdaptiveCSVParser::LineReader
     const QDateTime importedAt = Clock::now();
     StatementRowChecks checks{importedAt};
     QList<ImportWarning> &warnings;
+    // The user mapped the columns and named none of text: every line is told by its kind
+    // and day rather than left out (a guess of the automatic path without text still is).
+    bool describesTextless = false;
 
     LineReader(const ColumnMapping &mapping, const QStringList &headers, QList<ImportWarning> &warnings)
         : date(firstOf(columnsFor(mapping, ColumnRole::date, headers)))
@@ -378,7 +381,7 @@ struct AdaptiveCSVParser::LineReader
             description = leadingUserCharacters(*communicationText, longestDescription);
         else if (typeText)
             description = *typeText;
-        else {
+        else if (!describesTextless) {
             leftOut(number, L10n::string(u"import_warning_detail_no_text"));
             return std::nullopt;
         }
@@ -451,8 +454,16 @@ static qint64 lineNumberOf(const CSVStructure &structure, qsizetype i)
 
 AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(const CSVStructure &structure, const ColumnMapping &mapping) const
 {
+    return parseRows(structure, mapping, false);
+}
+
+AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(const CSVStructure &structure, const ColumnMapping &mapping,
+                                                     bool userMapping) const
+{
     Rows rows;
     LineReader reader(mapping, structure.headers, rows.warnings);
+    reader.describesTextless =
+        userMapping && reader.counterparty.isEmpty() && reader.communication.isEmpty() && !reader.type;
     rows.transactions.reserve(structure.dataLines.size());
     for (qsizetype i = 0; i < structure.dataLines.size(); ++i) {
         if (std::optional<Transaction> transaction = reader.read(structure.dataLines[i], lineNumberOf(structure, i)))

@@ -71,7 +71,10 @@ public:
     // money out and a credit money in whatever sign is written. Of several columns of
     // one role the best ranked by BankHeaderTable that holds text is read. A line
     // without a readable date or amount, with both or neither of debit and credit, or
-    // without any text for the description, is left out, counted and warned of.
+    // without any text for the description, is left out, counted and warned of. The
+    // user's own mapping (parse()) may name no text column at all: its lines are then
+    // kept, each described by its kind and day with a warning, as a reader describes a
+    // line without words; the automatic path (parseRows()) leaves them out.
     QList<Transaction> parse(const QByteArray &data, const CSVStructure &structure, const ColumnMapping &mapping) const;
     Rows parseRows(const CSVStructure &structure, const ColumnMapping &mapping) const;
     // The same, letting go of the structure's text and cells as the rows are made.
@@ -113,6 +116,7 @@ public:
 private:
     struct LineReader;
     Rows finished(Rows rows) const;
+    Rows parseRows(const CSVStructure &structure, const ColumnMapping &mapping, bool userMapping) const;
     template<typename ReadRows>
     ImportResult adaptiveResult(const QByteArray &data, const CSVStructure &head, ReadRows readRows) const;
 };

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void missingDateOrAmountMappingFails_data();
     void missingDateOrAmountMappingFails();
     void noRowsFails();
+    void aMappingWithoutTextKeepsTheLines();
     void cleanText_data();
     void cleanText();
     void automaticPathParsesWhenSure();
@@ -421,6 +422,22 @@ void TestAdaptiveCSVParser::noRowsFails()
 {
     const QByteArray data = belgian({"gisteren;-1,00;A;;;;", "vandaag;2;B;;;;"});
     QVERIFY_THROWS_EXCEPTION(CSVParserError, AdaptiveCSVParser().parse(data, structureOf(data), fullMapping));
+}
+
+// The user maps a date and an amount only: the lines are theirs to keep, each told by its
+// kind and day as a reader tells a line without words. A guess of the automatic path with
+// no text column still leaves them out, so the user is asked for the columns.
+void TestAdaptiveCSVParser::aMappingWithoutTextKeepsTheLines()
+{
+    const QByteArray data = belgian({"24/03/2024;-12,50;Delhaize;;;;", "25/03/2024;100,00;;;;;", "26/03/2024;x;;;;;"});
+    const ColumnMapping dateAndAmount = {{0, ColumnRole::date}, {1, ColumnRole::amount}};
+    const QList<Transaction> rows = AdaptiveCSVParser().parse(data, structureOf(data), dateAndAmount);
+    QCOMPARE(rows.size(), 2);
+    for (const Transaction &row : rows) {
+        QCOMPARE(row.description(), StatementRowChecks::kindAndDayDescription(row.amount(), row.date()));
+        QVERIFY(!row.counterparty());
+    }
+    QVERIFY_THROWS_EXCEPTION(CSVParserError, AdaptiveCSVParser().parseRows(structureOf(data), dateAndAmount));
 }
 
 void TestAdaptiveCSVParser::cleanText_data()
