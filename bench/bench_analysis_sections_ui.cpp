@@ -8,6 +8,7 @@
 // loop that delivered and painted the result; peak memory.
 #include "BenchLedger.h"
 #include "BenchMemory.h"
+#include "QtBenchmarkMain.h"
 
 #include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
@@ -194,15 +195,4 @@ BENCHMARK(BM_HealthMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 BENCHMARK(BM_ProgressJournalStoreChange)->ArgsProduct({{10000, 100000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressJournalMonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    HugePageHeap::enableForProcess(argv);
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_WIDGETS_BENCHMARK_MAIN()

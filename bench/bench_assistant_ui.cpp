@@ -6,6 +6,7 @@
 #include "sections/MacAskAIView.h"
 
 #include "BenchLedger.h"
+#include "QtBenchmarkMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,15 +75,4 @@ BENCHMARK(BM_ReturnToAnswerShown)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(ben
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    HugePageHeap::enableForProcess(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_WIDGETS_BENCHMARK_MAIN()

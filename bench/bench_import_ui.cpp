@@ -7,6 +7,7 @@
 #include "BenchGaps.h"
 #include "BenchMemory.h"
 #include "BenchStatements.h"
+#include "QtBenchmarkMain.h"
 
 #include "categorization/MLCategorizationService.h"
 #include "core/HugePageHeap.h"
@@ -378,15 +379,4 @@ BENCHMARK(BM_ImportMT940)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_StallWhileReading10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StallWhileMapping10MB)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-int main(int argc, char **argv)
-{
-    HugePageHeap::enableForProcess(argv);
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_WIDGETS_BENCHMARK_MAIN()

@@ -11,6 +11,7 @@
 // ledger reads the window's thread made itself; peak memory.
 #include "BenchLedger.h"
 #include "BenchMemory.h"
+#include "QtBenchmarkMain.h"
 
 #include "core/HugePageHeap.h"
 
@@ -131,14 +132,4 @@ BENCHMARK(BM_OwnSaveDuringPoolRead)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    HugePageHeap::enableForProcess(argv);
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_BENCHMARK_MAIN()

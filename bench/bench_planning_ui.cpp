@@ -4,6 +4,7 @@
 // (GUI thread only), and the net-worth history with two years of daily snapshots.
 #include "BenchLedger.h"
 #include "BenchMemory.h"
+#include "QtBenchmarkMain.h"
 
 #include "core/Clock.h"
 #include "core/HugePageHeap.h"
@@ -188,15 +189,4 @@ BENCHMARK(BM_WhatIfLoadWork)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_WhatIfSliderMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetWorthHistoryChart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    HugePageHeap::enableForProcess(argv);
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_WIDGETS_BENCHMARK_MAIN()

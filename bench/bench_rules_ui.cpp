@@ -13,6 +13,7 @@
 #include "stores/CustomCategoryStore.h"
 
 #include "BenchLedger.h"
+#include "QtBenchmarkMain.h"
 
 #include <QApplication>
 
@@ -163,16 +164,4 @@ BENCHMARK(BM_TransferSectionDerive)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    HugePageHeap::enableForProcess(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program does: without TZ every local-time conversion re-reads the zone file.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_WIDGETS_BENCHMARK_MAIN()

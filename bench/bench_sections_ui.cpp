@@ -12,6 +12,7 @@
 
 #include "BenchLedger.h"
 #include "BenchMemory.h"
+#include "QtBenchmarkMain.h"
 
 #include <QElapsedTimer>
 #include <QApplication>
@@ -239,15 +240,4 @@ BENCHMARK(BM_ExportOnGuiThread)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    HugePageHeap::enableForProcess(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TILLWISE_QT_WIDGETS_BENCHMARK_MAIN()

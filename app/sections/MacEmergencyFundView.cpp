@@ -302,20 +302,11 @@ void MacEmergencyFundView::reload()
 MacEmergencyFundView::LedgerIncome MacEmergencyFundView::ledgerIncome(const LedgerInput &input)
 {
     // The rows of TransactionStore::countedTransactions(entity), in their order.
-    QList<Transaction> counted;
-    counted.reserve(input.ledger.size());
-    qsizetype otherCurrency = 0;
-    for (const Transaction &row : input.ledger) {
-        if (input.accountIds && !TransactionStore::belongsToEntity(row, *input.accountIds, input.takesRowsWithoutAccount))
-            continue;
-        if (TransactionStore::isInCurrency(row, input.currency))
-            counted.append(row);
-        else
-            ++otherCurrency;
-    }
+    const TransactionStore::CountedRows counted =
+        TransactionStore::countedRows(input.ledger, input.accountIds, input.takesRowsWithoutAccount, input.currency);
     return LedgerIncome{input.key, input.entity,
-                        IncomeDetectionService::monthlyIncome(counted, input.reference, input.calendar), otherCurrency,
-                        input.currency};
+                        IncomeDetectionService::monthlyIncome(counted.rows, input.reference, input.calendar),
+                        counted.otherCurrency, input.currency};
 }
 
 void MacEmergencyFundView::showIncome(const LedgerIncome &income)

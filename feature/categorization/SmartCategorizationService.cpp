@@ -82,15 +82,21 @@ bool SmartCategorizationService::isMLReady() const
     return m_mlService && m_mlService->isModelLoaded();
 }
 
+qint64 &SmartCategorizationService::counter(CategorizationSource source)
+{
+    switch (source) {
+    case CategorizationSource::userLearned: return m_userLearnedCount;
+    case CategorizationSource::accountType: return m_accountTypeCount;
+    case CategorizationSource::mlModel: return m_mlModelCount;
+    case CategorizationSource::builtInRules: return m_builtInRulesCount;
+    case CategorizationSource::fallback: break;
+    }
+    return m_fallbackCount;
+}
+
 CategorizationResult SmartCategorizationService::counted(CategorizationResult result)
 {
-    switch (result.source) {
-    case CategorizationSource::userLearned: ++m_userLearnedCount; break;
-    case CategorizationSource::accountType: ++m_accountTypeCount; break;
-    case CategorizationSource::mlModel: ++m_mlModelCount; break;
-    case CategorizationSource::builtInRules: ++m_builtInRulesCount; break;
-    case CategorizationSource::fallback: ++m_fallbackCount; break;
-    }
+    ++counter(result.source);
     Q_EMIT statisticsChanged();
     return result;
 }
@@ -278,12 +284,11 @@ void SmartCategorizationService::takeTally(const Snapshot::Tally &tally)
     for (const LearnedRulesService::Use &use : tally.uses)
         uses.append(use);
     m_learnedRulesService->recordUses(uses);
-    qint64 *counters[] = {&m_userLearnedCount, &m_accountTypeCount, &m_mlModelCount, &m_builtInRulesCount,
-                          &m_fallbackCount};
     bool any = false;
-    for (size_t i = 0; i < tally.sources.size(); ++i) {
-        *counters[i] += tally.sources[i];
-        any = any || tally.sources[i] > 0;
+    for (const CategorizationSource source : allCases<CategorizationSource>()) {
+        const qint64 decided = tally.sources[size_t(source)];
+        counter(source) += decided;
+        any = any || decided > 0;
     }
     if (any)
         Q_EMIT statisticsChanged();

@@ -135,6 +135,7 @@ Q_SIGNALS:
     void statisticsChanged();
 
 private:
+    qint64 &counter(CategorizationSource source);
     CategorizationResult counted(CategorizationResult result);
     template<typename BusinessOwner>
     CategorizationResult decide(const Transaction &transaction, AccountType accountType,

@@ -463,21 +463,37 @@ const TransactionStore::CountedRows &TransactionStore::counted(const std::option
     const QUuid key = entityId.value_or(QUuid());
     if (auto cached = m_cachedCounted.constFind(key); cached != m_cachedCounted.constEnd())
         return *cached;
-    const QList<Transaction> all = transactions(entityId);
-    const QString code = currencyCode(entityId);
+    return *m_cachedCounted.insert(key, countedRows(transactions(entityId), std::nullopt, true, currencyCode(entityId)));
+}
+
+TransactionStore::CountedRows TransactionStore::countedRows(const QList<Transaction> &ledger,
+                                                           const std::optional<QSet<QUuid>> &accountIds,
+                                                           bool takesRowsWithoutAccount, const QString &currencyCode)
+{
+    const auto belongs = [&](const Transaction &t) {
+        return !accountIds || belongsToEntity(t, *accountIds, takesRowsWithoutAccount);
+    };
     CountedRows counted;
-    counted.otherCurrency =
-        std::count_if(all.cbegin(), all.cend(), [&](const Transaction &t) { return !isInCurrency(t, code); });
-    if (counted.otherCurrency == 0) {
-        counted.rows = all;
-    } else {
-        counted.rows.reserve(all.size() - counted.otherCurrency);
-        for (const Transaction &t : all) {
-            if (isInCurrency(t, code))
-                counted.rows.append(t);
-        }
+    qsizetype kept = 0;
+    for (const Transaction &t : ledger) {
+        if (!belongs(t))
+            continue;
+        if (isInCurrency(t, currencyCode))
+            ++kept;
+        else
+            ++counted.otherCurrency;
     }
-    return *m_cachedCounted.insert(key, std::move(counted));
+    // Every row: the same shared list, no value copied.
+    if (kept == ledger.size()) {
+        counted.rows = ledger;
+        return counted;
+    }
+    counted.rows.reserve(kept);
+    for (const Transaction &t : ledger) {
+        if (belongs(t) && isInCurrency(t, currencyCode))
+            counted.rows.append(t);
+    }
+    return counted;
 }
 
 QList<Transaction> TransactionStore::countedTransactions(const std::optional<QUuid> &entityId)

@@ -171,6 +171,17 @@ public:
     qsizetype otherCurrencyCount(const std::optional<QUuid> &entityId);
     // Whether a row is in `currencyCode` (compared as normalised).
     static bool isInCurrency(const Transaction &transaction, const QString &currencyCode);
+    // What countedTransactions() and otherCurrencyCount() give, worked out over a copy of
+    // the ledger on any thread: the rows of the accounts (none: every row; see
+    // belongsToEntity()) in `currencyCode`, and how many of theirs are in another. The
+    // ledger's own list when it is every row.
+    struct CountedRows
+    {
+        QList<Transaction> rows;
+        qsizetype otherCurrency = 0;
+    };
+    static CountedRows countedRows(const QList<Transaction> &ledger, const std::optional<QSet<QUuid>> &accountIds,
+                                   bool takesRowsWithoutAccount, const QString &currencyCode);
     // The account's entity; the default entity for none, an unknown account or an
     // account without entity.
     std::optional<QUuid> entityId(const std::optional<QUuid> &accountId);
@@ -542,11 +553,6 @@ private:
     std::optional<qint64> m_cachedCount;
     QHash<QUuid, QList<Transaction>> m_cachedEntityTransactions;
     // countedTransactions() by entity (the null id for none), with the count left out.
-    struct CountedRows
-    {
-        QList<Transaction> rows;
-        qsizetype otherCurrency = 0;
-    };
     QHash<QUuid, CountedRows> m_cachedCounted;
     const CountedRows &counted(const std::optional<QUuid> &entityId);
     QHash<QUuid, QSet<QUuid>> m_cachedAccountIds;

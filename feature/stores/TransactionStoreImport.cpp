@@ -448,13 +448,13 @@ qsizetype decideCategories(CommitPlan &plan, Cascade &cascade, qsizetype from, M
 }
 
 // What the cascade decides with off the store's thread, taken on it: the categorisation as
-// it stands, the target's account type, and each account's entity with whether that
-// entity is a business (as TransactionStore::entityId() and the service would say).
+// it stands, the target's account type, and each account's entity (as
+// TransactionStore::entityId() says) with whether that entity is a business.
 struct CascadeInputs
 {
     std::shared_ptr<const SmartCategorizationService::Snapshot> categorization;
     AccountType targetType = AccountType::notSet;
-    QHash<QUuid, QUuid> accountEntities;
+    QHash<QUuid, std::optional<QUuid>> accountEntities;
     std::optional<QUuid> defaultEntity;
     QSet<QUuid> businessEntities;
 
@@ -463,7 +463,7 @@ struct CascadeInputs
         if (!accountId)
             return defaultEntity;
         const auto found = accountEntities.constFind(*accountId);
-        return found != accountEntities.cend() ? std::optional<QUuid>(*found) : defaultEntity;
+        return found != accountEntities.cend() ? *found : defaultEntity;
     }
 };
 
@@ -473,15 +473,16 @@ CascadeInputs cascadeInputs(TransactionStore &store, const CommitSetting &settin
     SmartCategorizationService &service = store.categorizationService();
     inputs.categorization = service.snapshot();
     inputs.targetType = setting.targetType;
-    // With two stored accounts of one id, the first keeps its entity.
-    for (const BankAccount &account : setting.accounts) {
-        if (account.entityId() && !inputs.accountEntities.contains(account.id()))
-            inputs.accountEntities.insert(account.id(), *account.entityId());
-    }
     inputs.defaultEntity = store.entityId(std::nullopt);
-    QSet<QUuid> entities(inputs.accountEntities.cbegin(), inputs.accountEntities.cend());
+    QSet<QUuid> entities;
     if (inputs.defaultEntity)
         entities.insert(*inputs.defaultEntity);
+    for (const BankAccount &account : setting.accounts) {
+        const std::optional<QUuid> entity = store.entityId(account.id());
+        inputs.accountEntities.insert(account.id(), entity);
+        if (entity)
+            entities.insert(*entity);
+    }
     for (const QUuid &entity : std::as_const(entities)) {
         if (service.isBusinessEntity(entity))
             inputs.businessEntities.insert(entity);

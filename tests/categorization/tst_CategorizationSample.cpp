@@ -154,22 +154,18 @@ class TestCategorizationSample : public QObject
     // account column ("household" or "business") one of household accounts.
     static QString read(const QString &path, QList<Line> &lines)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        const LabelledTable table = readLabelledTable(path);
+        if (table.header.isEmpty())
             return u"cannot open "_qs + path;
-        QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n');
-        rows.removeIf([](const QString &row) { return row.startsWith(u'#') || row.trimmed().isEmpty(); });
-        const QStringList header = rows.value(0).split(u'\t');
-        const auto column = [&](QStringView name) { return header.indexOf(name.toString()); };
-        const qsizetype amount = column(u"amount"), counterparty = column(u"counterparty"),
-                        description = column(u"description"), communication = column(u"communication"),
-                        expected = column(u"expected"), alsoOk = column(u"also_ok"), account = column(u"account");
+        const qsizetype amount = table.column(u"amount"), counterparty = table.column(u"counterparty"),
+                        description = table.column(u"description"), communication = table.column(u"communication"),
+                        expected = table.column(u"expected"), alsoOk = table.column(u"also_ok"),
+                        account = table.column(u"account");
         if (amount < 0 || counterparty < 0 || description < 0 || expected < 0 || alsoOk < 0)
             return u"columns missing in "_qs + path;
-        for (qsizetype r = 1; r < rows.size(); ++r) {
-            const QStringList cells = rows[r].split(u'\t');
+        for (const QStringList &cells : table.rows) {
             if (cells.size() <= alsoOk)
-                return u"short row: "_qs + rows[r];
+                return u"short row: "_qs + cells.join(u'\t');
             QSet<QString> accepted{cells[expected]};
             for (const QString &other : cells[alsoOk].split(u',', Qt::SkipEmptyParts))
                 accepted.insert(other.trimmed());

@@ -156,16 +156,10 @@ ImportResult shopRows(int rows)
 QList<Transaction> labelledLines(const QString &path)
 {
     QList<Transaction> lines;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return lines;
-    QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n');
-    rows.removeIf([](const QString &row) { return row.startsWith(u'#') || row.trimmed().isEmpty(); });
-    const QStringList header = rows.value(0).split(u'\t');
-    const qsizetype amount = header.indexOf(u"amount"_qs), counterparty = header.indexOf(u"counterparty"_qs),
-                    description = header.indexOf(u"description"_qs), communication = header.indexOf(u"communication"_qs);
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList cells = rows[r].split(u'\t');
+    const LabelledTable table = readLabelledTable(path);
+    const qsizetype amount = table.column(u"amount"), counterparty = table.column(u"counterparty"),
+                    description = table.column(u"description"), communication = table.column(u"communication");
+    for (const QStringList &cells : table.rows) {
         const auto cell = [&](qsizetype c) { return c < 0 || c >= cells.size() || cells[c].isEmpty() ? QString() : cells[c]; };
         const auto parsed = Decimal::parse(cell(amount));
         if (!parsed)

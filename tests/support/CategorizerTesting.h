@@ -7,6 +7,7 @@
 #include "model/Transaction.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -27,6 +28,32 @@ inline Transaction categorizerTransaction(QStringView amount, const QString &cou
     return Transaction(QUuid::createUuid(), when, description, Decimal::parse(amount).value(), u"EUR"_qs,
                        presentUnlessNull(counterparty), presentUnlessNull(communication), std::nullopt, std::nullopt,
                        std::nullopt, false, BankSource::unknown, when);
+}
+
+// A labelled set of statement lines: tab-separated, a header row naming the columns;
+// lines starting with "#" and blank lines are left out. No header when unreadable.
+struct LabelledTable
+{
+    QStringList header;
+    QList<QStringList> rows;
+
+    qsizetype column(QStringView name) const { return header.indexOf(name.toString()); }
+};
+
+inline LabelledTable readLabelledTable(const QString &path)
+{
+    LabelledTable table;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return table;
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    lines.removeIf([](const QString &line) { return line.startsWith(u'#') || line.trimmed().isEmpty(); });
+    if (lines.isEmpty())
+        return table;
+    table.header = lines.takeFirst().split(u'\t');
+    for (const QString &line : std::as_const(lines))
+        table.rows.append(line.split(u'\t'));
+    return table;
 }
 
 // The first text and list on which the categoriser's one-pass index and the
