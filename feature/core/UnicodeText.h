@@ -26,3 +26,12 @@ qsizetype characterCount(QStringView text);
 // (grapheme cluster) boundary, looking at no more of the text than a few characters past
 // the limit; a single cluster longer than the limit is cut between code points.
 QStringView prefixAtCharacterBoundary(QStringView text, qsizetype limit);
+
+// The text without control characters (C0 but tab, DEL, C1): line breaks among them
+// (LF, VT, FF, CR, NEL) become spaces, NUL and the others are dropped. None of them
+// reaches a stored field.
+QString withoutControlCharacters(QString text);
+// The same rule, appending the cleaned text to `out`.
+void appendWithoutControlCharacters(QString &out, QStringView text);
+// Whether the text holds one of those control characters.
+bool hasControlCharacter(QStringView text);

@@ -319,56 +319,6 @@ QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions)
     return sorted;
 }
 
-// C0 but tab, DEL and C1.
-static bool isControlCharacter(char16_t u)
-{
-    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0);
-}
-
-// The line breaks among them (LF, VT, FF, CR and NEL) stand for a space.
-static bool isBreakControl(char16_t u)
-{
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85;
-}
-
-QString withoutControlCharacters(QString text)
-{
-    const QChar *begin = text.constData();
-    const QChar *end = begin + text.size();
-    const QChar *first = std::find_if(begin, end, [](QChar c) { return isControlCharacter(c.unicode()); });
-    if (first == end)
-        return text;
-    QString cleaned;
-    cleaned.reserve(text.size());
-    cleaned.append(begin, first - begin);
-    for (const QChar *p = first; p != end; ++p) {
-        const char16_t u = p->unicode();
-        if (!isControlCharacter(u))
-            cleaned += *p;
-        else if (isBreakControl(u))
-            cleaned += u' ';
-    }
-    return cleaned;
-}
-
-void appendWithoutControlCharacters(QString &out, QStringView text)
-{
-    const QChar *first = std::find_if(text.begin(), text.end(), [](QChar c) { return isControlCharacter(c.unicode()); });
-    out.append(text.begin(), first - text.begin());
-    for (QChar c : text.sliced(first - text.begin())) {
-        const char16_t u = c.unicode();
-        if (!isControlCharacter(u))
-            out += c;
-        else if (isBreakControl(u))
-            out += u' ';
-    }
-}
-
-static bool hasControlCharacter(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return isControlCharacter(c.unicode()); });
-}
-
 QString storableText(QStringView text)
 {
     if (!hasControlCharacter(text))

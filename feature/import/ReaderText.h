@@ -2,6 +2,7 @@
 
 #include "core/Decimal.h"
 #include "core/Trim.h"
+#include "core/UnicodeText.h"
 #include "model/Transaction.h"
 
 #include <QDateTime>
@@ -80,12 +81,6 @@ std::optional<QDateTime> localMidnight(int year, int month, int day);
 // it, one of few moments 4 bytes a row, any other 16.
 QList<Transaction> sortedNewestFirst(QList<Transaction> &&transactions);
 
-// The text without control characters (C0 but tab, DEL, C1): line breaks among them
-// (LF, VT, FF, CR, NEL) become spaces, NUL and the others are dropped. None of them
-// reaches a stored field.
-QString withoutControlCharacters(QString text);
-// The same rule, appending the cleaned text to `out`.
-void appendWithoutControlCharacters(QString &out, QStringView text);
 // withoutControlCharacters, then normalizedWhitespace: the form of stored names and
 // descriptions. A text already in that form is given back as it is: the QString
 // overloads share it instead of copying.
