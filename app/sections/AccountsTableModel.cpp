@@ -15,16 +15,20 @@
 AccountsTableModel::AccountsTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 AccountsTableModel::FigureMap AccountsTableModel::figures(const QList<BankAccount> &accounts,
-                                                          const QList<Transaction> &transactions)
+                                                          const QList<Transaction> &transactions,
+                                                          const QHash<QUuid, QString> &currencies)
 {
     // One pass over the ledger for all accounts: a row belongs to its account, a row
-    // without account to the default one (BankAccountStore::belongs); the balance counts
-    // from the account's anchor on (BankAccountStore::currentBalance).
+    // without account to the default one (BankAccountStore::countingRule); the balance
+    // counts the rows in the account's currency from the account's anchor on
+    // (BankAccountStore::currentBalance).
     struct Sum
     {
         qint64 count = 0;
+        qint64 otherCurrency = 0;
         Decimal sum{0};
         std::optional<QDateTime> anchor;
+        CountingRule rule;
     };
     std::vector<Sum> sums(size_t(accounts.size()));
     QHash<QUuid, QList<qsizetype>> places;
@@ -32,6 +36,8 @@ AccountsTableModel::FigureMap AccountsTableModel::figures(const QList<BankAccoun
         const BankAccount &account = accounts.at(i);
         if (account.startingBalanceDate())
             sums[size_t(i)].anchor = BankAccountStore::balanceAnchorInstant(*account.startingBalanceDate());
+        sums[size_t(i)].rule =
+            BankAccountStore::countingRule(account, currencies.value(account.id(), QStringLiteral("EUR")));
         places[account.id()].append(i);
     }
     for (const Transaction &transaction : transactions) {
@@ -42,7 +48,9 @@ AccountsTableModel::FigureMap AccountsTableModel::figures(const QList<BankAccoun
         for (const qsizetype i : *found) {
             Sum &sum = sums[size_t(i)];
             ++sum.count;
-            if (!sum.anchor || !(transaction.date() < *sum.anchor))
+            if (!sum.rule.isInCurrency(transaction))
+                ++sum.otherCurrency;
+            else if (!sum.anchor || !(transaction.date() < *sum.anchor))
                 sum.sum = sum.sum + transaction.amount();
         }
     }
@@ -50,7 +58,8 @@ AccountsTableModel::FigureMap AccountsTableModel::figures(const QList<BankAccoun
     out.reserve(accounts.size());
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         const BankAccount &account = accounts.at(i);
-        out.insert(account.id(), {sums[size_t(i)].count, account.startingBalance() + sums[size_t(i)].sum});
+        const Sum &sum = sums[size_t(i)];
+        out.insert(account.id(), {sum.count, account.startingBalance() + sum.sum, sum.otherCurrency});
     }
     return out;
 }

@@ -30,6 +30,7 @@ public:
     {
         qint64 transactionCount = 0;
         Decimal balance;
+        qint64 otherCurrency = 0;  // rows counted among the transactions, left out of the balance
         bool operator==(const Figures &) const = default;
     };
     using FigureMap = QHash<QUuid, Figures>;
@@ -54,8 +55,11 @@ public:
 
     explicit AccountsTableModel(QObject *parent = nullptr);
 
-    // Count and current balance of every account over the ledger.
-    static FigureMap figures(const QList<BankAccount> &accounts, const QList<Transaction> &transactions);
+    // Count and current balance of every account over the ledger; a balance adds the rows
+    // in the account's currency (`currencies` by account id, its entity's; EUR where
+    // missing) only (BankAccountStore::countingRule).
+    static FigureMap figures(const QList<BankAccount> &accounts, const QList<Transaction> &transactions,
+                             const QHash<QUuid, QString> &currencies = {});
     // The rows listed: archived accounts only when shown, sorted stably by the entity
     // group name (ordinal comparison), creation order within a group.
     static QList<Row> rows(const QList<BankAccount> &accounts, const QHash<QUuid, EntityCell> &entities,

@@ -16,6 +16,7 @@
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/OtherCurrencyNote.h"
 #include "widgets/SheetLayout.h"
 #include "widgets/QuestionDialog.h"
 #include "widgets/StoreErrorAlert.h"
@@ -56,6 +57,7 @@ MacAccountsView::MacAccountsView(TransactionStore &store, MacScope &scope, QWidg
     , m_new(new QPushButton(SymbolIcons::icon(u"plus"), L10n::mac_account_new(), this))
     , m_pages(new QStackedWidget(this))
     , m_table(new QTableView(this))
+    , m_currencyNote(new OtherCurrencyNote(this))
     , m_run(this, [this](const AccountsTableModel::FigureMap &) { rebuildRows(); })
 {
     setObjectName(QStringLiteral("accountsView"));
@@ -136,6 +138,10 @@ MacAccountsView::MacAccountsView(TransactionStore &store, MacScope &scope, QWidg
     m_pages->addWidget(m_table);
     m_pages->addWidget(new MacEmptyState(QStringLiteral("wallet.bifold"), L10n::mac_accounts_empty(),
                                          L10n::mac_accounts_empty_hint(), m_pages));
+    auto *note = new QVBoxLayout;
+    note->setContentsMargins(16, 0, 16, 12);
+    note->addWidget(m_currencyNote);
+    card->body()->addLayout(note);
     card->body()->addWidget(ViewText::divider(card));
     card->body()->addWidget(m_pages, 1);
 
@@ -175,12 +181,24 @@ bool MacAccountsView::isUpToDate() const
 void MacAccountsView::recompute()
 {
     BankAccountStore &accounts = m_store.bankAccountStore();
-    const QString key = m_store.refreshTrigger().toString() + QLatin1Char('|') + QString::number(accounts.refreshTrigger());
+    const QList<BankAccount> list = accounts.allAccounts();
+    const QHash<QUuid, QString> currencies = accountCurrencies(list);
+    QString key = m_store.refreshTrigger().toString() + QLatin1Char('|') + QString::number(accounts.refreshTrigger());
+    for (const BankAccount &account : list)
+        key += QLatin1Char('|') + currencies.value(account.id());
     // The list itself shows at once; the figures follow from the pool.
     rebuildRows();
-    m_run.run(key, [list = accounts.allAccounts(), transactions = m_store.allTransactions()] {
-        return AccountsTableModel::figures(list, transactions);
+    m_run.run(key, [list, currencies, transactions = m_store.allTransactions()] {
+        return AccountsTableModel::figures(list, transactions, currencies);
     });
+}
+
+QHash<QUuid, QString> MacAccountsView::accountCurrencies(const QList<BankAccount> &accounts)
+{
+    QHash<QUuid, QString> currencies;
+    for (const BankAccount &account : accounts)
+        currencies.insert(account.id(), m_store.currencyCode(m_store.entityId(account.id())));
+    return currencies;
 }
 
 void MacAccountsView::rebuildRows()
@@ -200,6 +218,16 @@ void MacAccountsView::rebuildRows()
     const AccountsTableModel::FigureMap figures = m_run.result().value_or(AccountsTableModel::FigureMap());
     m_model->setRows(AccountsTableModel::rows(all, entities, figures, m_showArchived->isChecked()));
     fitEntityColumn();
+    // Rows of a listed account in another currency than its own are left out of its balance.
+    const QHash<QUuid, QString> currencies = accountCurrencies(all);
+    qint64 leftOut = 0;
+    QString leftOutCurrency;
+    for (const AccountsTableModel::Row &row : m_model->listedRows()) {
+        if (row.figures.otherCurrency > 0 && leftOut == 0)
+            leftOutCurrency = currencies.value(row.account.id());
+        leftOut += row.figures.otherCurrency;
+    }
+    m_currencyNote->setLeftOut(leftOut, leftOutCurrency);
 
     m_scopeLabel->setVisible(!entityStore.isLegacyMode());
     m_showArchived->setVisible(archived > 0);
@@ -298,7 +326,8 @@ void MacAccountsView::openCorrection(const BankAccount &account)
     const AccountsTableModel::FigureMap figures = m_run.result().value_or(AccountsTableModel::FigureMap());
     const Decimal balance = figures.contains(account.id())
         ? figures.value(account.id()).balance
-        : BankAccountStore::currentBalance(account, m_store.allTransactions());
+        : BankAccountStore::currentBalance(account, m_store.allTransactions(),
+                                           m_store.currencyCode(m_store.entityId(account.id())));
 
     auto *popover = new QDialog(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("balanceCorrection"));

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class MacScope;
+class OtherCurrencyNote;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -39,6 +40,7 @@ public:
     bool isShowingEmptyState() const;
     // The figures of the newest finished run are in the table.
     bool isUpToDate() const;
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
 
     // The row actions, as the menu and the dialogs run them.
     void edit(const std::optional<BankAccount> &account);
@@ -58,6 +60,8 @@ public:
 private:
     void recompute();
     void rebuildRows();
+    // Each account's currency: its entity's (TransactionStore::currencyCode).
+    QHash<QUuid, QString> accountCurrencies(const QList<BankAccount> &accounts);
     // The entity column as wide as its cells ask, from its ideal width up to a bound.
     void fitEntityColumn();
     void showRowMenu(int row, const QPoint &globalPos);
@@ -71,6 +75,7 @@ private:
     QPushButton *m_new;
     QStackedWidget *m_pages;
     QTableView *m_table;
+    OtherCurrencyNote *m_currencyNote;
     static constexpr int entityColumnIdeal = 150;
     static constexpr int entityColumnMost = 260;
     bool m_entityColumnDragged = false;

@@ -13,6 +13,7 @@
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
+#include "widgets/OtherCurrencyNote.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ MacPortfolioView::MacPortfolioView(TransactionStore &store, QWidget *parent)
 
     connect(&m_store, &TransactionStore::refreshTriggerChanged, this, &MacPortfolioView::recompute);
     connect(&m_store.financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this,
-            &MacPortfolioView::rebuild);
+            &MacPortfolioView::recompute);
     recompute();
 }
 
@@ -87,17 +88,16 @@ MacPortfolioView::Rows MacPortfolioView::computeRows(const QList<EntityInput> &e
         for (const BankAccount &account : accounts)
             if (account.entityId() == entity.id)
                 owned.append(account);
-        QList<Transaction> ledger;
-        for (const Transaction &transaction : transactions)
-            if (TransactionStore::belongsToEntity(transaction, entity.accountIds, entity.takesRowsWithoutAccount))
-                ledger.append(transaction);
+        const CountedRows counted =
+            countedRows(transactions, CountingRule{entity.accountIds, entity.takesRowsWithoutAccount, entity.currencyCode});
         Row row;
         row.id = entity.id;
         row.balance = Decimal(0);
         for (const BankAccount &account : owned)
-            row.balance = row.balance + BankAccountStore::currentBalance(account, ledger);
+            row.balance = row.balance + BankAccountStore::currentBalance(account, counted.rows, entity.currencyCode);
         row.accountCount = owned.size();
-        row.transactionCount = ledger.size();
+        row.transactionCount = counted.rows.size() + counted.otherCurrency;
+        row.otherCurrency = counted.otherCurrency;
         rows.insert(entity.id, row);
     }
     return rows;
@@ -121,6 +121,7 @@ QList<MacPortfolioView::EntityInput> MacPortfolioView::entityInputs() const
         input.id = entity->id();
         input.accountIds = m_store.accountIds(entity->id()).value_or(QSet<QUuid>());
         input.takesRowsWithoutAccount = m_store.takesRowsWithoutAccount(entity->id());
+        input.currencyCode = m_store.currencyCode(entity->id());
         out.append(input);
     }
     return out;
@@ -134,9 +135,12 @@ bool MacPortfolioView::isShowingEmptyState() const
 void MacPortfolioView::recompute()
 {
     rebuild();
-    m_run.run(m_store.refreshTrigger().toString(),
-              [entities = entityInputs(), accounts = m_store.bankAccountStore().allAccounts(),
-               transactions = m_store.allTransactions()] { return computeRows(entities, accounts, transactions); });
+    const QList<EntityInput> entities = entityInputs();
+    QString key = m_store.refreshTrigger().toString();
+    for (const EntityInput &entity : entities)
+        key += QLatin1Char('|') + entity.currencyCode;
+    m_run.run(key, [entities, accounts = m_store.bankAccountStore().allAccounts(),
+                    transactions = m_store.allTransactions()] { return computeRows(entities, accounts, transactions); });
 }
 
 void MacPortfolioView::rebuild()
@@ -148,6 +152,7 @@ void MacPortfolioView::rebuild()
     m_cards.clear();
     m_totalCard = nullptr;
     m_mixedNote = nullptr;
+    m_currencyNote = nullptr;
     QWidget *page = m_column->parentWidget();
     const QList<std::shared_ptr<FinancialEntity>> active = m_store.financialEntityStore().entities();
     if (active.isEmpty()) {
@@ -166,9 +171,14 @@ void MacPortfolioView::rebuild()
     grid->setColumnWidths(280, 420);
     Decimal total(0);
     QStringList codes;
+    qint64 leftOut = 0;
+    QString leftOutCurrency;
     for (const std::shared_ptr<FinancialEntity> &entity : active) {
         const Row row = m_rows.value(entity->id());
         total = total + row.balance;
+        if (row.otherCurrency > 0 && leftOut == 0)
+            leftOutCurrency = m_store.currencyCode(entity->id());
+        leftOut += row.otherCurrency;
         codes << entity->defaultCurrencyCode();
         auto *card = new MacCard(grid);
         card->setObjectName(QStringLiteral("portfolioCard"));
@@ -206,6 +216,9 @@ void MacPortfolioView::rebuild()
         m_cards.append(card);
     }
     body->addWidget(grid);
+    m_currencyNote = new OtherCurrencyNote(m_body);
+    m_currencyNote->setLeftOut(leftOut, leftOutCurrency);
+    body->addWidget(m_currencyNote);
     if (active.size() >= 2) {
         if (const std::optional<QString> code = commonCurrencyCode(codes)) {
             auto *card = new MacCard(m_body);

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class OtherCurrencyNote;
 class QLabel;
 class QVBoxLayout;
 class TransactionStore;
@@ -35,6 +36,7 @@ public:
         Decimal balance;
         qint64 accountCount = 0;
         qint64 transactionCount = 0;
+        qint64 otherCurrency = 0;  // rows listed but left out of the balance
         bool operator==(const Row &) const = default;
     };
     using Rows = QHash<QUuid, Row>;
@@ -44,6 +46,7 @@ public:
         QUuid id;
         QSet<QUuid> accountIds;
         bool takesRowsWithoutAccount = false;
+        QString currencyCode = QStringLiteral("EUR");  // what its balance adds
     };
 
     explicit MacPortfolioView(TransactionStore &store, QWidget *parent = nullptr);
@@ -61,6 +64,9 @@ public:
     bool isShowingEmptyState() const;
     QWidget *totalCard() const { return m_totalCard; }
     QWidget *mixedNote() const { return m_mixedNote; }
+    // The shared note while an entity's rows in another currency are left out; none
+    // while the empty state shows.
+    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QList<QWidget *> cards() const { return m_cards; }
 
 private:
@@ -72,6 +78,7 @@ private:
     QWidget *m_body = nullptr;
     QWidget *m_totalCard = nullptr;
     QWidget *m_mixedNote = nullptr;
+    OtherCurrencyNote *m_currencyNote = nullptr;
     QList<QWidget *> m_cards;
     Rows m_rows;
     KeyedRun<Rows> m_run;

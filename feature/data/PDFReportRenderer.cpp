@@ -1,12 +1,12 @@
 #include "data/PDFReportRenderer.h"
 
 #include "core/CalendarDates.h"
-#include "core/CurrencyCode.h"
 #include "data/CSVExportService.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
+#include "model/CountedRows.h"
 #include "model/TransactionCategory.h"
 
 #include <QBuffer>
@@ -138,10 +138,12 @@ Figures figures(const QList<Transaction> &transactions)
 {
     Figures result;
     QHash<TransactionCategory, Decimal> sums;
-    for (const Transaction &row : transactions) {
-        if (!sameCurrency(row.currency(), reportCurrency)) {
-            ++result.otherCurrency;
-        } else if (row.countsAsIncome()) {
+    CountingRule rule;
+    rule.currencyCode = reportCurrency.toString();
+    const CountedRows counted = countedRows(transactions, rule);
+    result.otherCurrency = counted.otherCurrency;
+    for (const Transaction &row : counted.rows) {
+        if (row.countsAsIncome()) {
             result.income += row.amount();
         } else if (row.countsAsSpending()) {
             const Decimal magnitude = row.amount().abs();

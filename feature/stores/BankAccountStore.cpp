@@ -250,14 +250,21 @@ QDateTime BankAccountStore::balanceAnchorInstant(const QDateTime &startingBalanc
     return CalendarDates::startOfDay(CalendarDates::localDate(startingBalanceDate, zone).addDays(1), zone);
 }
 
-Decimal BankAccountStore::currentBalance(const BankAccount &account, const QList<Transaction> &transactions)
+CountingRule BankAccountStore::countingRule(const BankAccount &account, const QString &currencyCode)
+{
+    return CountingRule{QSet<QUuid>{account.id()}, account.id() == BankAccount::defaultAccountID(), currencyCode};
+}
+
+Decimal BankAccountStore::currentBalance(const BankAccount &account, const QList<Transaction> &transactions,
+                                         const QString &currencyCode)
 {
     std::optional<QDateTime> anchor;
     if (account.startingBalanceDate())
         anchor = balanceAnchorInstant(*account.startingBalanceDate());
+    const CountingRule rule = countingRule(account, currencyCode);
     Decimal sum(0);
     for (const Transaction &transaction : transactions) {
-        if (!belongs(transaction, account.id()))
+        if (!rule.belongs(transaction) || !rule.isInCurrency(transaction))
             continue;
         if (anchor && transaction.date() < *anchor)
             continue;

@@ -2,6 +2,7 @@
 
 #include "core/Decimal.h"
 #include "model/BankAccount.h"
+#include "model/CountedRows.h"
 #include "model/Transaction.h"
 #include "persistence/StoreError.h"
 #include "persistence/StoreResult.h"
@@ -74,10 +75,14 @@ public:
     // Stored transactions that belong to the account; 0 when the count fails.
     qint64 transactionCount(const QUuid &accountId);
     static bool belongs(const Transaction &transaction, const QUuid &accountId);
-    // The starting balance plus the account's transactions; with a balance date only
-    // those from the start of the following day on (the starting balance is the balance
-    // at the end of that day).
-    static Decimal currentBalance(const BankAccount &account, const QList<Transaction> &transactions);
+    // The rows the account's figures add (model/CountedRows.h): its own, the rows without
+    // account for the default account, in `currencyCode` (its entity's).
+    static CountingRule countingRule(const BankAccount &account, const QString &currencyCode);
+    // The starting balance plus the account's transactions in `currencyCode`; with a
+    // balance date only those from the start of the following day on (the starting
+    // balance is the balance at the end of that day).
+    static Decimal currentBalance(const BankAccount &account, const QList<Transaction> &transactions,
+                                  const QString &currencyCode);
     static bool balanceIsAnchored(const BankAccount &account);
     // The first instant that counts on top of an anchored starting balance: the start of
     // the calendar day after the balance date, in local time.

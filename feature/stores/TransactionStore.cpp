@@ -452,9 +452,14 @@ QString TransactionStore::currencyCode(const std::optional<QUuid> &entityId)
     return entity ? normalizedCurrencyCode(entity->defaultCurrencyCode()) : QStringLiteral("EUR");
 }
 
-bool TransactionStore::isInCurrency(const Transaction &transaction, const QString &currencyCode)
+CountingRule TransactionStore::countingRule(const std::optional<QUuid> &entityId)
 {
-    return sameCurrency(transaction.currency(), currencyCode);
+    assertThread();
+    CountingRule rule;
+    rule.accountIds = accountIds(entityId);
+    rule.takesRowsWithoutAccount = !entityId || takesRowsWithoutAccount(*entityId);
+    rule.currencyCode = currencyCode(entityId);
+    return rule;
 }
 
 const TransactionStore::CountedRows &TransactionStore::counted(const std::optional<QUuid> &entityId)
@@ -463,37 +468,10 @@ const TransactionStore::CountedRows &TransactionStore::counted(const std::option
     const QUuid key = entityId.value_or(QUuid());
     if (auto cached = m_cachedCounted.constFind(key); cached != m_cachedCounted.constEnd())
         return *cached;
-    return *m_cachedCounted.insert(key, countedRows(transactions(entityId), std::nullopt, true, currencyCode(entityId)));
-}
-
-TransactionStore::CountedRows TransactionStore::countedRows(const QList<Transaction> &ledger,
-                                                           const std::optional<QSet<QUuid>> &accountIds,
-                                                           bool takesRowsWithoutAccount, const QString &currencyCode)
-{
-    const auto belongs = [&](const Transaction &t) {
-        return !accountIds || belongsToEntity(t, *accountIds, takesRowsWithoutAccount);
-    };
-    CountedRows counted;
-    qsizetype kept = 0;
-    for (const Transaction &t : ledger) {
-        if (!belongs(t))
-            continue;
-        if (isInCurrency(t, currencyCode))
-            ++kept;
-        else
-            ++counted.otherCurrency;
-    }
-    // Every row: the same shared list, no value copied.
-    if (kept == ledger.size()) {
-        counted.rows = ledger;
-        return counted;
-    }
-    counted.rows.reserve(kept);
-    for (const Transaction &t : ledger) {
-        if (belongs(t) && isInCurrency(t, currencyCode))
-            counted.rows.append(t);
-    }
-    return counted;
+    // Over the entity's own (cached) rows, which every row of belongs to.
+    CountingRule rule;
+    rule.currencyCode = currencyCode(entityId);
+    return *m_cachedCounted.insert(key, ::countedRows(transactions(entityId), rule));
 }
 
 QList<Transaction> TransactionStore::countedTransactions(const std::optional<QUuid> &entityId)
@@ -645,13 +623,21 @@ void TransactionStore::scheduleWidgetUpdate()
     m_widgetTimer.start();
 }
 
+void TransactionStore::feedWidget(const QList<Transaction> &ledger)
+{
+    // The widget's figures add what a section without entity adds.
+    CountingRule rule;
+    rule.currencyCode = currencyCode(std::nullopt);
+    m_widgetFeed->update(::countedRows(ledger, rule).rows);
+}
+
 void TransactionStore::sendWidgetUpdate()
 {
     // Without a widget the whole ledger would be read for nobody.
     if (!m_widgetFeed->takesUpdates())
         return;
     if (m_cachedTransactions)
-        m_widgetFeed->update(*m_cachedTransactions);
+        feedWidget(*m_cachedTransactions);
     else if (!m_poolReading)  // a read under way feeds the widget when it lands
         readLedgerInPool(false);
 }
@@ -776,7 +762,7 @@ void TransactionStore::poolLedgerRead(quint64 generation, quint64 commits, PoolL
     }
     if (!announce) {
         if (m_cachedTransactions)
-            m_widgetFeed->update(*m_cachedTransactions);
+            feedWidget(*m_cachedTransactions);
         return;
     }
     invalidate(readOk && m_cachedTransactions.has_value());

@@ -3,6 +3,7 @@
 #include "core/Decimal.h"
 #include "model/AccountType.h"
 #include "model/AnyCategory.h"
+#include "model/CountedRows.h"
 #include "model/ErasableDataKind.h"
 #include "model/SavingsGoal.h"
 #include "model/Transaction.h"
@@ -152,12 +153,12 @@ public:
     // Whether an entity's rows include those without account: the default entity's (or
     // the unassigned id's while no default is set).
     bool takesRowsWithoutAccount(const QUuid &entityId);
-    // The membership rule of transactions(entityId), for work over a copy of the ledger.
+    // The membership rule of transactions(entityId), for work over a copy of the ledger
+    // (CountingRule::belongs).
     static bool belongsToEntity(const Transaction &transaction, const QSet<QUuid> &accountIds,
                                 bool takesRowsWithoutAccount)
     {
-        const std::optional<QUuid> &account = transaction.accountId();
-        return account ? accountIds.contains(*account) : takesRowsWithoutAccount;
+        return CountingRule{accountIds, takesRowsWithoutAccount, QString()}.belongs(transaction);
     }
     QList<Transaction> transactionsForEntity(const std::optional<QUuid> &entityId) { return transactions(entityId); }
     // The currency an entity keeps its money in: its default currency code, normalised;
@@ -170,18 +171,20 @@ public:
     // How many rows of transactions(entityId) countedTransactions() leaves out.
     qsizetype otherCurrencyCount(const std::optional<QUuid> &entityId);
     // Whether a row is in `currencyCode` (compared as normalised).
-    static bool isInCurrency(const Transaction &transaction, const QString &currencyCode);
-    // What countedTransactions() and otherCurrencyCount() give, worked out over a copy of
-    // the ledger on any thread: the rows of the accounts (none: every row; see
-    // belongsToEntity()) in `currencyCode`, and how many of theirs are in another. The
-    // ledger's own list when it is every row.
-    struct CountedRows
+    static bool isInCurrency(const Transaction &transaction, const QString &currencyCode)
     {
-        QList<Transaction> rows;
-        qsizetype otherCurrency = 0;
-    };
+        return CountingRule::isInCurrency(transaction, currencyCode);
+    }
+    // The rule of countedTransactions(entityId): the entity's accounts and currency.
+    CountingRule countingRule(const std::optional<QUuid> &entityId);
+    // What countedTransactions() and otherCurrencyCount() give, worked out over a copy of
+    // the ledger on any thread (model/CountedRows.h).
+    using CountedRows = ::CountedRows;
     static CountedRows countedRows(const QList<Transaction> &ledger, const std::optional<QSet<QUuid>> &accountIds,
-                                   bool takesRowsWithoutAccount, const QString &currencyCode);
+                                   bool takesRowsWithoutAccount, const QString &currencyCode)
+    {
+        return ::countedRows(ledger, CountingRule{accountIds, takesRowsWithoutAccount, currencyCode});
+    }
     // The account's entity; the default entity for none, an unknown account or an
     // account without entity.
     std::optional<QUuid> entityId(const std::optional<QUuid> &accountId);
@@ -513,6 +516,7 @@ private:
     // The ids that more than one value carries.
     static QSet<QUuid> repeatedIds(const QList<Transaction> &values);
     void scheduleWidgetUpdate();
+    void feedWidget(const QList<Transaction> &ledger);
     void sendWidgetUpdate();
 
     ModelContext &m_context;

@@ -2,8 +2,9 @@
 
 #include "core/CalendarDates.h"
 #include "core/Clock.h"
-#include "core/CurrencyCode.h"
+#include "localization/L10n.h"
 #include "localization/MoneyText.h"
+#include "model/CountedRows.h"
 #include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
@@ -19,9 +20,9 @@ std::pair<QDateTime, QDateTime> GetBalanceIntent::monthBounds(const QDateTime &n
 GetBalanceIntent::Figures GetBalanceIntent::figures(const QList<Transaction> &transactions)
 {
     Figures result;
-    for (const Transaction &t : transactions) {
-        if (!sameCurrency(t.currency(), u"EUR"))
-            continue;
+    const CountedRows counted = countedRows(transactions, CountingRule());
+    result.otherCurrency = counted.otherCurrency;
+    for (const Transaction &t : counted.rows) {
         if (t.countsAsIncome())
             result.income = result.income + t.amount();
         else if (t.countsAsSpending())
@@ -56,5 +57,8 @@ StoreResult<QString> GetBalanceIntent::perform() const
         month, [](const TransactionEntity &row) { return row.toTransaction(); });
     if (!rows)
         return rows.error();
-    return dialog(figures(rows.value()));
+    const Figures month = figures(rows.value());
+    if (month.otherCurrency > 0)
+        return dialog(month) + QLatin1Char('\n') + L10n::amounts_other_currency_not_counted(CountingRule().currencyCode);
+    return dialog(month);
 }

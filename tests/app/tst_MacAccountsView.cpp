@@ -112,7 +112,7 @@ private Q_SLOTS:
         // The figures agree with the store's own count and balance.
         for (const auto &row : section->model()->listedRows()) {
             QCOMPARE(row.figures.transactionCount, store().bankAccountStore().transactionCount(row.account.id()));
-            QCOMPARE(row.figures.balance, BankAccountStore::currentBalance(row.account, store().allTransactions()));
+            QCOMPARE(row.figures.balance, BankAccountStore::currentBalance(row.account, store().allTransactions(), u"EUR"_qs));
         }
     }
 
@@ -144,7 +144,7 @@ private Q_SLOTS:
                 return BankAccountStore::belongs(t, each.id());
             });
             QCOMPARE(figures.value(each.id()).transactionCount, count);
-            QCOMPARE(figures.value(each.id()).balance, BankAccountStore::currentBalance(each, ledger));
+            QCOMPARE(figures.value(each.id()).balance, BankAccountStore::currentBalance(each, ledger, u"EUR"_qs));
         }
         QCOMPARE(figures.value(accounts.at(0).id()).transactionCount, 8);
         QVERIFY(figures.value(accounts.at(1).id()).balance != Decimal(50) - Decimal(2 + 5 + 8 + 11));

@@ -217,8 +217,8 @@ private Q_SLOTS:
         const QList<Transaction> rows{makeTransaction(base, "1", std::nullopt),
                                       makeTransaction(base, "2", BankAccount::defaultAccountID()),
                                       makeTransaction(base, "4", other.id())};
-        QCOMPARE(BankAccountStore::currentBalance(BankAccount::defaultAccount(), rows), Decimal(3));
-        QCOMPARE(BankAccountStore::currentBalance(other, rows), Decimal(4));
+        QCOMPARE(BankAccountStore::currentBalance(BankAccount::defaultAccount(), rows, u"EUR"_qs), Decimal(3));
+        QCOMPARE(BankAccountStore::currentBalance(other, rows, u"EUR"_qs), Decimal(4));
     }
 
     void aFailedSaveIsReportedAndRolledBack()
@@ -279,7 +279,7 @@ private Q_SLOTS:
                                       makeTransaction(QDateTime(QDate(2030, 1, 1), QTime(0, 0)), "10", account.id()),
                                       makeTransaction(base, "1000", std::nullopt)};
         QVERIFY(!BankAccountStore::balanceIsAnchored(account));
-        QCOMPARE(BankAccountStore::currentBalance(account, rows), Decimal(110));
+        QCOMPARE(BankAccountStore::currentBalance(account, rows, u"EUR"_qs), Decimal(110));
     }
 
     void anAnchoredBalanceStartsTheNextDay()
@@ -292,7 +292,7 @@ private Q_SLOTS:
             makeTransaction(QDateTime(QDate(2024, 3, 10), QTime(23, 59)), "1", account.id()),
             makeTransaction(QDateTime(QDate(2024, 3, 11), QTime(0, 0)), "2", account.id()),
             makeTransaction(QDateTime(QDate(2024, 3, 11), QTime(0, 0)), "4", QUuid::createUuid())};
-        QCOMPARE(BankAccountStore::currentBalance(account, rows), Decimal(102));
+        QCOMPARE(BankAccountStore::currentBalance(account, rows, u"EUR"_qs), Decimal(102));
     }
 
     // Found in the local zone, so the test means the same under every zone it runs in.
@@ -311,7 +311,7 @@ private Q_SLOTS:
             const QList<Transaction> rows{
                 makeTransaction(QDateTime(day, QTime(23, 30)), "1", account.id()),
                 makeTransaction(QDateTime(day.addDays(1), QTime(0, 30)), "2", account.id())};
-            QCOMPARE(BankAccountStore::currentBalance(account, rows), Decimal(102));
+            QCOMPARE(BankAccountStore::currentBalance(account, rows, u"EUR"_qs), Decimal(102));
         }
     }
 
@@ -337,7 +337,7 @@ private Q_SLOTS:
             const QList<Transaction> rows{makeTransaction(anchor.addSecs(-1), "1", account.id()),
                                           makeTransaction(anchor, "2", account.id()),
                                           makeTransaction(anchor.addSecs(1800), "4", account.id())};
-            QVERIFY2(BankAccountStore::currentBalance(account, rows) == Decimal(106), where.constData());
+            QVERIFY2(BankAccountStore::currentBalance(account, rows, u"EUR"_qs) == Decimal(106), where.constData());
         }
     }
 

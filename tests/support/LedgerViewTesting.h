@@ -27,6 +27,7 @@ public:
         const char *description;
         std::optional<QString> category;
         const char *currency = "EUR";
+        std::optional<QUuid> accountId = std::nullopt;
     };
 
     LedgerViewFixture()
@@ -63,6 +64,7 @@ public:
         row->setCounterparty(QString::fromUtf8(seed.counterparty));
         row->setCurrency(QString::fromLatin1(seed.currency));
         row->setCategoryRawValue(seed.category);
+        row->setAccountId(seed.accountId);
         row->setSignature(TransactionEntity::makeSignature(row->date(), row->amount(), row->transactionDescription()));
         context().insert(row);
         if (!context().save().ok())

@@ -1,0 +1,156 @@
+#include "LedgerViewTesting.h"
+
+#include "localization/L10n.h"
+#include "model/AccountType.h"
+#include "sections/AccountsTableModel.h"
+#include "sections/MacAccountsView.h"
+#include "sections/MacJournalView.h"
+#include "sections/MacPortfolioView.h"
+#include "system/GetBalanceIntent.h"
+#include "system/WidgetDataProvider.h"
+#include "widgets/MacStatCard.h"
+#include "widgets/OtherCurrencyNote.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+// A small ledger of one entity in euros, one current account and three rows of March
+// 2025, to which one row in dollars is added.
+struct Ledger : LedgerViewFixture
+{
+    QUuid home;
+    QUuid account;
+
+    Ledger()
+    {
+        home = addEntity(QStringLiteral("Home"), true);
+        account = addAccount(QStringLiteral("Current"), home, AccountType::current);
+        store->refreshAfterEntityChange();
+        add({day(3, 2), "-50.00", "Colruyt", "COLRUYT 123", QStringLiteral("groceries"), "EUR", account});
+        add({day(3, 12), "1500", "Employer", "SALARY MARCH", QStringLiteral("salary"), "EUR", account});
+        add({day(3, 20), "-12.50", "Café Central", "Coffee", QStringLiteral("restaurants"), "EUR", account});
+    }
+    void addDollars() { add({day(3, 10), "-1000.00", "US Shop", "SHOP NYC", QStringLiteral("shopping"), "USD", account}); }
+};
+
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 10000)
+        QTest::qWait(5);
+    return done();
+}
+
+// One figure as the program shows it, and the other-currency note beside it ("" while
+// hidden).
+struct Shown
+{
+    QString figure;
+    QString note;
+};
+
+Shown accountsSection(Ledger &ledger)
+{
+    MacAccountsView view(*ledger.store, ledger.scope);
+    if (!waitFor([&] { return view.isUpToDate(); }))
+        return {QStringLiteral("not computed"), {}};
+    const QModelIndex balance = view.model()->index(0, AccountsTableModel::balanceColumn);
+    return {view.model()->data(balance).toString() + u" / " + view.totalLabel()->text(), view.currencyNote()->text()};
+}
+
+Shown portfolio(Ledger &ledger)
+{
+    MacPortfolioView view(*ledger.store);
+    if (!waitFor([&] { return view.isUpToDate(); }))
+        return {QStringLiteral("not computed"), {}};
+    QStringList shown;
+    for (QWidget *card : view.cards())
+        shown << card->findChild<QLabel *>(QStringLiteral("portfolioBalance"))->text();
+    return {shown.join(u" / "), view.currencyNote() ? view.currencyNote()->text() : QString()};
+}
+
+Shown accountBalance(Ledger &ledger)
+{
+    const BankAccount account = ledger.store->bankAccountStore().account(ledger.account);
+    const QString currency = ledger.store->currencyCode(ledger.store->entityId(ledger.account));
+    return {BankAccountStore::currentBalance(account, ledger.store->allTransactions(), currency).toString(), {}};
+}
+
+Shown journal(Ledger &ledger)
+{
+    MacJournalView view(*ledger.store, ledger.scope, ledger.selection, nullptr);
+    QCoreApplication::processEvents();
+    if (!waitFor([&] { return !view.isComputing(); }))
+        return {QStringLiteral("not computed"), {}};
+    QStringList tiles;
+    for (int i = 0; i < 3; ++i)
+        tiles << view.tile(i)->content().value;
+    return {tiles.join(u" / "), view.currencyNote()->text()};
+}
+
+Shown widgetFeed(Ledger &ledger)
+{
+    ledger.feed->updates.clear();
+    ledger.store->invalidateCaches();
+    if (!waitFor([&] { return !ledger.feed->updates.isEmpty(); }))
+        return {QStringLiteral("not fed"), {}};
+    const WidgetData data =
+        WidgetDataProvider::build(ledger.feed->updates.last(), LedgerViewFixture::day(3, 25), QTimeZone::systemTimeZone());
+    return {data.currentMonthIncome.toString() + u" / " + data.currentMonthExpenses.toString(), {}};
+}
+
+Shown commandLineBalance(Ledger &ledger)
+{
+    const GetBalanceIntent::Figures figures = GetBalanceIntent::figures(ledger.store->allTransactions());
+    return {GetBalanceIntent::dialog(figures),
+            figures.otherCurrency > 0 ? L10n::amounts_other_currency_not_counted(u"EUR"_qs) : QString()};
+}
+
+using Measure = Shown (*)(Ledger &);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Measure)
+
+// Every figure that adds amounts leaves a row in another currency out, as if it were not
+// there, and says so where it shows a note.
+class TestCountedFigures : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QStringLiteral("en_GB"))); }
+
+    void aRowInAnotherCurrencyIsLeftOut_data()
+    {
+        QTest::addColumn<Measure>("measure");
+        QTest::addColumn<bool>("notes");  // the figure shows the note beside it
+        QTest::newRow("accounts section") << Measure(accountsSection) << true;
+        QTest::newRow("portfolio") << Measure(portfolio) << true;
+        QTest::newRow("account balance") << Measure(accountBalance) << false;
+        QTest::newRow("journal") << Measure(journal) << true;
+        QTest::newRow("widget feed") << Measure(widgetFeed) << false;
+        QTest::newRow("command line balance") << Measure(commandLineBalance) << true;
+    }
+    void aRowInAnotherCurrencyIsLeftOut()
+    {
+        QFETCH(Measure, measure);
+        QFETCH(bool, notes);
+        Ledger ledger;
+        QVERIFY(ledger.isValid());
+        const Shown euros = measure(ledger);
+        QVERIFY(euros.note.isEmpty());
+        ledger.addDollars();
+        const Shown mixed = measure(ledger);
+        QCOMPARE(mixed.figure, euros.figure);
+        QCOMPARE(mixed.note, notes ? L10n::amounts_other_currency_not_counted(u"EUR"_qs) : QString());
+    }
+};
+
+QTEST_MAIN(TestCountedFigures)
+#include "tst_CountedFigures.moc"
