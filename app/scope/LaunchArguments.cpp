@@ -1,6 +1,6 @@
 #include "scope/LaunchArguments.h"
 
-#include "model/ModelContainerFactory.h"
+#include "core/ScreenshotDemoSwitch.h"
 
 std::optional<QString> LaunchArguments::valueAfter(const QStringList &arguments, const QString &flag)
 {
@@ -13,5 +13,5 @@ std::optional<QString> LaunchArguments::valueAfter(const QStringList &arguments,
 
 bool LaunchArguments::isScreenshotDemo(const QStringList &arguments)
 {
-    return arguments.contains(QLatin1String(ModelContainerFactory::demoArgument));
+    return hasScreenshotDemoArgument(arguments);
 }

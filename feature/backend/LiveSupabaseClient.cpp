@@ -4,6 +4,7 @@
 #include "backend/BackendConfig.h"
 #include "backend/BackendErrors.h"
 #include "backend/BackendNetwork.h"
+#include "core/ScreenshotDemoSwitch.h"
 #include "backend/SessionStorageMigration.h"
 #include "core/Clock.h"
 #include "core/ReadyFuture.h"
@@ -142,7 +143,7 @@ LiveSupabaseClient &LiveSupabaseClient::shared()
 std::shared_ptr<AuthSessionStore> LiveSupabaseClient::sessionStoreFor(const QStringList &launchArguments,
                                                                      SecretStore &secrets)
 {
-    if (launchArguments.contains(u"-ScreenshotDemo"_qs))
+    if (hasScreenshotDemoArgument(launchArguments))
         return std::make_shared<EphemeralSessionStorage>();
     return std::make_shared<KeychainSessionStorage>(secrets);
 }
@@ -624,7 +625,7 @@ QFuture<BackendResult<QString>> LiveSupabaseClient::downloadFile(const QString &
 QFuture<bool> LiveSupabaseClient::migrateLegacySessionIfNeeded(const QStringList &launchArguments,
                                                                AuthSessionStore *legacy)
 {
-    if (launchArguments.contains(u"-ScreenshotDemo"_qs) || !isConfigured())
+    if (hasScreenshotDemoArgument(launchArguments) || !isConfigured())
         return readyFuture(false);
     // This system never had another store: the migration finds nothing to move.
     static EphemeralSessionStorage none;

@@ -181,7 +181,7 @@ void logLine(const QString &line)
 
 bool ScreenshotDemo::isEnabled(const QStringList &arguments)
 {
-    return arguments.contains(QString::fromLatin1(argument));
+    return hasScreenshotDemoArgument(arguments);
 }
 
 const QUuid &ScreenshotDemo::householdEntityId()
@@ -200,7 +200,7 @@ const QStringList &ScreenshotDemo::launchArguments()
 {
     static const QStringList arguments = [] {
         const QString household = householdEntityId().toString(QUuid::WithoutBraces).toUpper();
-        return QStringList{QString::fromLatin1(argument),
+        return QStringList{QString(argument),
                            QStringLiteral("-hasCompletedOnboarding"),
                            QStringLiteral("YES"),
                            QStringLiteral("-hasChosenAuthPath"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "core/ScreenshotDemoSwitch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,7 +27,7 @@ class ScreenshotDemo
 public:
     ScreenshotDemo() = delete;
 
-    static constexpr const char *argument = "-ScreenshotDemo";
+    static constexpr QLatin1StringView argument = screenshotDemoArgument;
 
     // True when one launch argument is exactly "-ScreenshotDemo"; read afresh each call.
     static bool isEnabled(const QStringList &arguments = QCoreApplication::arguments());

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/DataDirectory.h"
+#include "core/ScreenshotDemoSwitch.h"
 #include "core/SettingsStore.h"
 #include "model/BankAccountEntity.h"
 #include "model/CloudSyncSetting.h"
@@ -118,7 +119,8 @@ StoreResult<std::shared_ptr<ModelContainer>> ModelContainerFactory::makeCloudCon
     if (!mirror)
         return StoreError(StoreError::Kind::cloudUnavailable, QString(), QStringLiteral("no_icloud_account"));
     if (auto attached = mirror->attach(*container.value(), *configuration.cloudContainerIdentifier); !attached)
-        return attached.error();
+        return StoreError(StoreError::Kind::cloudUnavailable, attached.error().description,
+                          QStringLiteral("no_icloud_account"));
     container.value()->setCloudMirror(mirror);
     return container;
 }
@@ -150,7 +152,7 @@ StoreResult<std::shared_ptr<ModelContainer>> ModelContainerFactory::makeSharedCo
 StoreResult<std::optional<std::shared_ptr<ModelContainer>>>
 ModelContainerFactory::makeDemoContainerIfRequested(const QStringList &arguments)
 {
-    if (!arguments.contains(QString::fromLatin1(demoArgument)))
+    if (!hasScreenshotDemoArgument(arguments))
         return std::optional<std::shared_ptr<ModelContainer>>();
     auto container = makeLocalContainer(true);
     if (!container)

@@ -27,7 +27,6 @@ public:
     ModelContainerFactory() = delete;
 
     static constexpr const char *cloudContainerIdentifier = "iCloud.net.quenmoor.tillwise";
-    static constexpr const char *demoArgument = "-ScreenshotDemo";
     static constexpr const char *storeFileName = "default.store";
 
     // The eleven stored record classes, in schema order.
