@@ -7,16 +7,20 @@
 //              restored in the pool into an empty store, exported again: the two files
 //              must be identical;
 //   csv:       csvString() of N transactions;
-//   pdf:       the report of N transactions.
+//   pdf:       the report of N transactions;
+//   long-text: a backup of 16 rows, one with a 20 MB description, restored: the row
+//              keeps the ledger's capped text (a restore of it takes well under 2 s).
 #include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "core/HugePageHeap.h"
+#include "data/BackupCoding.h"
 #include "data/BackupFileDocument.h"
 #include "data/BackupService.h"
 #include "data/CSVExportService.h"
 #include "data/PDFExportService.h"
 #include "model/InterEntityTransfer.h"
 #include "model/LearnedCategoryRule.h"
+#include "model/TransactionEntryLimits.h"
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/SavingsGoalEntity.h"
@@ -158,6 +162,53 @@ int restoreCase(const QString &store, const QString &settings, const QString &ba
     return identical ? 0 : 1;
 }
 
+// A backup of 16 rows whose first description is `megabytes` MB long, restored in the
+// pool into an empty store: the row keeps the ledger's capped text.
+int longTextCase(const QString &folder, int megabytes)
+{
+    ScopedFixedClock fixed(exportMoment);
+    const QDir dir(folder);
+    BackupDocument document;
+    document.version = 1;
+    document.exportedAt = exportMoment;
+    for (int i = 0; i < 16; ++i) {
+        BackupDocument::Row row;
+        row.id = QUuid::createUuid();
+        row.date = exportMoment.addDays(-i);
+        row.descriptionText = i == 0 ? QString(qsizetype(megabytes) * 1024 * 1024, u'x') : QStringLiteral("Row %1").arg(i);
+        row.amount = Decimal(-10 - i);
+        row.currency = QStringLiteral("EUR");
+        row.bankSource = QStringLiteral("manual");
+        row.importedAt = exportMoment;
+        document.transactions.append(row);
+    }
+    const QString backup = dir.filePath(QStringLiteral("long.json"));
+    const std::optional<QByteArray> encoded = BackupCoding::encode(document);
+    if (!encoded || BackupFileDocument{*encoded}.write(backup))
+        return 1;
+    document = {};
+    OpenStore open(dir.filePath(QStringLiteral("long.store")), dir.filePath(QStringLiteral("long-settings.json")));
+    auto service = std::make_shared<BackupService>(open.container->mainContext(), *open.settings);
+    open.store = std::make_unique<TransactionStore>(open.container->mainContext(), *open.settings,
+                                                    TransactionStore::Services{{}, {}, {}, {}, service});
+    benchmemory::resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    const BackupFileDocument file = BackupFileDocument::read(backup);
+    const BackupResult<BackupImportSummary> restored = await(BackupService::restoreInPool(*open.store, file.data));
+    const double ms = msSince(timer);
+    if (!restored)
+        return 1;
+    qsizetype longest = 0;
+    for (const Transaction &row : open.store->transactions())
+        longest = std::max(longest, row.description().size());
+    std::printf("restore 16 rows, one description of %d MB: %8.1f ms  texts cut %lld  longest kept %lld"
+                "  peak %6.1f MB\n",
+                megabytes, ms, qlonglong(restored.value().textsCut), qlonglong(longest),
+                benchmemory::statusKilobytes("VmHWM:") / 1024.0);
+    return longest <= TransactionEntryLimits::descriptionLimit ? 0 : 1;
+}
+
 int csvCase(int rows)
 {
     const QList<Transaction> values = benchdata::ledger(rows, 400);
@@ -223,6 +274,8 @@ int main(int argc, char **argv)
         return exportCase(args[2], args[3], args[4]);
     if (args.size() >= 5 && args[1] == u"--restore")
         return restoreCase(args[2], args[3], args[4]);
+    if (args.size() >= 4 && args[1] == u"--long-text")
+        return longTextCase(args[2], args[3].toInt());
     if (args.size() >= 3 && args[1] == u"--csv")
         return csvCase(args[2].toInt());
     if (args.size() >= 3 && args[1] == u"--pdf")
@@ -233,6 +286,10 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args[1] == u"--rows")
         sizes = {args[2].toInt()};
     bool ok = true;
+    {
+        QTemporaryDir dir;
+        ok &= runChild({QStringLiteral("--long-text"), dir.path(), QStringLiteral("20")});
+    }
     for (int rows : sizes) {
         QTemporaryDir dir;
         const QString size = QString::number(rows);

@@ -456,11 +456,17 @@ void MacDataView::restoreBackup()
         return;
     setBusy(true);
     QPointer<MacDataView> self(this);
-    // Read in the pool: a file larger than any backup reads as empty and is refused.
+    // Read in the pool: what is no regular file or larger than any backup is refused
+    // before a byte is read.
     QtConcurrent::run([path] { return BackupFileDocument::read(path); })
         .then(this, [self](BackupFileDocument document) {
             if (!self)
                 return;
+            if (document.failure) {
+                self->setBusy(false);
+                self->showMessage(L10n::backup_import(), *document.failure);
+                return;
+            }
             BackupService::restoreInPool(self->m_store, document.data)
                 .then(self.data(), [self](BackupResult<BackupImportSummary> restored) {
                     if (!self)
@@ -470,10 +476,7 @@ void MacDataView::restoreBackup()
                         self->showMessage(L10n::backup_import(), restored.error().restoreFailureDescription());
                         return;
                     }
-                    self->showMessage(L10n::backup_import(),
-                                      L10n::backup_import_summary(restored.value().totalInserted(),
-                                                                  restored.value().totalSkipped()),
-                                      Notice::information);
+                    self->showMessage(L10n::backup_import(), restored.value().description(), Notice::information);
                     self->reloadCounts();
                 });
         });

@@ -22,6 +22,7 @@
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionEntity.h"
+#include "model/TransactionEntryLimits.h"
 #include "model/TransactionSubcategory.h"
 #include "persistence/ModelContext.h"
 #include "planning/FIRESettingsStore.h"
@@ -250,8 +251,18 @@ struct Counter
     void skipped(const char *kind) { ++summary.skipped[QLatin1String(kind)]; }
 };
 
+template<typename T>
+struct IsOptional : std::false_type
+{
+};
+template<typename T>
+struct IsOptional<std::optional<T>> : std::true_type
+{
+};
+
 // The records of a kind with an identifier: those whose id is neither stored nor came
-// earlier in this backup are inserted as `make(record)` gives them, the others counted
+// earlier in this backup are inserted as `make(record)` gives them (a `make` that gives
+// an optional leaves a record out with none, counted by `make`), the others counted
 // skipped.
 template<typename Entity, typename Record, typename Make>
 StoreResult<void> restoreById(ModelContext &context, const QList<Record> &records, const char *kind, Counter &count,
@@ -267,7 +278,14 @@ StoreResult<void> restoreById(ModelContext &context, const QList<Record> &record
             continue;
         }
         ids.value().insert(r.id);
-        context.insert(std::make_shared<Entity>(make(r)));
+        if constexpr (IsOptional<decltype(make(r))>::value) {
+            auto made = make(r);
+            if (!made)
+                continue;
+            context.insert(std::make_shared<Entity>(std::move(*made)));
+        } else {
+            context.insert(std::make_shared<Entity>(make(r)));
+        }
         count.inserted(kind);
     }
     return {};
@@ -425,7 +443,13 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
         }
     }
 
-    restored = restoreById<TransactionEntity>(context, document.transactions, "transactions", count, [&](const D::Row &r) {
+    restored = restoreById<TransactionEntity>(context, document.transactions, "transactions", count,
+                                              [&](const D::Row &r) -> std::optional<TransactionEntity::BackingData> {
+        // The ledger takes no amount above its limit, whatever the road.
+        if (!TransactionEntryLimits::acceptsAmount(r.amount)) {
+            ++summary.amountsLeftOut;
+            return std::nullopt;
+        }
         TransactionEntity::BackingData d;
         d.id = r.id;
         d.date = r.date;
@@ -446,6 +470,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
         d.signature = TransactionEntity::makeSignature(r.date, r.amount, r.descriptionText);
         d.linkedGoalId = r.linkedGoalId;
         d.accountId = r.accountId;
+        if (TransactionEntity::keepTextsWithinLimits(d))
+            ++summary.textsCut;
         return d;
     });
     if (!restored)

@@ -369,6 +369,10 @@ struct AdaptiveCSVParser::LineReader
             if (!value)
                 return std::nullopt;
         }
+        if (!TransactionEntryLimits::acceptsAmount(*value)) {
+            leftOut(number, StatementRowChecks::amountTooLargeDetail());
+            return std::nullopt;
+        }
         const std::optional<QString> counterpartyText = firstText(line, counterparty);
         const std::optional<QString> communicationText = firstText(line, communication);
         const std::optional<QString> typeCell = cell(line, type);

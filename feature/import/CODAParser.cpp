@@ -722,6 +722,8 @@ ImportResult CODAParser::read(const QByteArray &data) const
     // movements is held beside the transactions.
     StatementRowChecks checks(now);
     const CODAStatement statement = readStatement(data, result.warnings, [&](CODATransaction &&movement, qint64 line) {
+        if (!StatementRowChecks::keepsAmount(movement.amount, line, result.warnings))
+            return;
         OptionalText counterparty;
         if (movement.counterpartyName)
             counterparty = names.shared(storableText(*movement.counterpartyName));

@@ -195,6 +195,10 @@ BankCSVParser::Rows CrelanParser::parseRows(const QByteArray &data) const
             rows.warnings.append(ImportWarning{
                 number, L10n::format(u"import_warning_day_past_month_end", {number, elidedForMessage(dateText)})});
         }
+        if (!StatementRowChecks::keepsAmount(*amount, number, rows.warnings)) {
+            ++rows.skippedLineCount;
+            continue;
+        }
         OptionalText counterpartyStored = counterparty;
         OptionalText communicationStored = communication;
         checks.checkTexts(description, counterpartyStored, communicationStored, *amount, (*known)->first, number,

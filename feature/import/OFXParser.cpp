@@ -290,6 +290,10 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
         skipped = L10n::format(u"import_warning_detail_unreadable_amount", {elidedForMessage(values[amount].view())});
         return std::nullopt;
     }
+    if (!TransactionEntryLimits::acceptsAmount(*value)) {
+        skipped = StatementRowChecks::amountTooLargeDetail();
+        return std::nullopt;
+    }
 
     // Most often the name is clean already, and one text serves as read, cleaned and
     // shared between the rows that name it.

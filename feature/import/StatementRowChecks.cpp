@@ -4,6 +4,7 @@
 #include "import/ReaderText.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 
 
 StatementRowChecks::StatementRowChecks(const QDateTime &now)
@@ -93,6 +94,20 @@ void StatementRowChecks::checkTexts(QString &description, OptionalText &counterp
         description = kindAndDayDescription(amount, date);
         warnings.append(ImportWarning{line, L10n::format(u"import_warning_no_text", {line})});
     }
+}
+
+bool StatementRowChecks::keepsAmount(const Decimal &amount, qint64 line, QList<ImportWarning> &warnings)
+{
+    if (TransactionEntryLimits::acceptsAmount(amount))
+        return true;
+    warnings.append(ImportWarning{line, L10n::format(u"import_warning_line_skipped", {line, amountTooLargeDetail()})});
+    return false;
+}
+
+QString StatementRowChecks::amountTooLargeDetail()
+{
+    return L10n::format(u"import_warning_detail_amount_too_large",
+                        {MoneyText::euroFormatted(TransactionEntryLimits::largestAmount())});
 }
 
 void StatementRowChecks::checkDate(const QDateTime &date, qint64 line, QList<ImportWarning> &warnings) const

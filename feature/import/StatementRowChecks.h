@@ -3,6 +3,7 @@
 #include "core/Decimal.h"
 #include "core/OptionalText.h"
 #include "import/ImportWarning.h"
+#include "model/TransactionEntryLimits.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,15 +16,18 @@
 //   marks stays whole), with one warning for the row;
 // - a row left with no visible text is described by its kind (debit or credit) and its
 //   day in the user's language, with a warning;
-// - a date before 1900 or more than a year after the reading is kept with a warning.
+// - a date before 1900 or more than a year after the reading is kept with a warning;
+// - a row of an amount above the ledger's limit is left out with a warning (keepsAmount).
 // Control characters left in a text are taken out first (withoutControlCharacters of
 // ReaderText.h). Not thread-safe; one per read.
 class StatementRowChecks
 {
 public:
-    static constexpr qsizetype descriptionLimit = 1000;
-    static constexpr qsizetype counterpartyLimit = 1000;
-    static constexpr qsizetype communicationLimit = 4000;
+    // The ledger's own (TransactionEntryLimits), which the store keeps to whatever the
+    // road; a reader applies them first to warn of the row.
+    static constexpr qsizetype descriptionLimit = TransactionEntryLimits::descriptionLimit;
+    static constexpr qsizetype counterpartyLimit = TransactionEntryLimits::counterpartyLimit;
+    static constexpr qsizetype communicationLimit = TransactionEntryLimits::communicationLimit;
 
     // `now`: the moment of reading, from which "a year ahead" counts.
     explicit StatementRowChecks(const QDateTime &now);
@@ -31,6 +35,12 @@ public:
     // The checks of the texts, warnings about the row on `line` appended to `warnings`.
     void checkTexts(QString &description, OptionalText &counterparty, OptionalText &communication,
                     const Decimal &amount, const QDateTime &date, qint64 line, QList<ImportWarning> &warnings);
+    // Whether the row's amount is one the ledger takes (TransactionEntryLimits); a row
+    // above the limit is to be left out, and the warning that says so is appended.
+    [[nodiscard]] static bool keepsAmount(const Decimal &amount, qint64 line, QList<ImportWarning> &warnings);
+    // The detail of import_warning_line_skipped for such a row, for readers that word
+    // their left-out lines themselves.
+    static QString amountTooLargeDetail();
     // Warns of a date outside 1900 to a year from now.
     void checkDate(const QDateTime &date, qint64 line, QList<ImportWarning> &warnings) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/EpochTime.h"
+#include "model/TransactionEntryLimits.h"
 
 TILLWISE_DEFINE_STORED_RECORD(TransactionEntity, TRANSACTION_ENTITY_FIELDS)
 
@@ -107,7 +108,7 @@ TransactionEntity::TransactionEntity(const Transaction &value, QString signature
 TransactionEntity::BackingData TransactionEntity::backingDataOf(const Transaction &value, QString signature,
                                                                 QDateTime modifiedAt)
 {
-    return BackingData{
+    BackingData data{
         .id = value.id(),
         .date = value.date(),
         .transactionDescription = value.description(),
@@ -127,16 +128,44 @@ TransactionEntity::BackingData TransactionEntity::backingDataOf(const Transactio
         .linkedGoalId = value.linkedGoalId(),
         .accountId = value.accountId(),
     };
+    keepTextsWithinLimits(data);
+    return data;
+}
+
+bool TransactionEntity::keepTextsWithinLimits(BackingData &data)
+{
+    using Limits = TransactionEntryLimits;
+    bool changed = false;
+    const auto keep = [&changed](QString &text, qsizetype limit) {
+        QString kept = Limits::keptText(text, limit);
+        if (kept.size() != text.size() || kept != text) {
+            text = std::move(kept);
+            changed = true;
+        }
+    };
+    const QString description = data.transactionDescription;
+    keep(data.transactionDescription, Limits::descriptionLimit);
+    if (data.counterparty)
+        keep(*data.counterparty, Limits::counterpartyLimit);
+    if (data.communication)
+        keep(*data.communication, Limits::communicationLimit);
+    if (data.transactionDescription.size() != description.size() || data.transactionDescription != description)
+        data.signature = makeSignature(data.date, data.amount, data.transactionDescription);
+    return changed;
 }
 
 void TransactionEntity::copyContent(const Transaction &value)
 {
+    using Limits = TransactionEntryLimits;
     setDate(value.date());
-    setTransactionDescription(value.description());
+    setTransactionDescription(Limits::keptText(value.description(), Limits::descriptionLimit));
     setAmount(value.amount());
     setCurrency(value.currency());
-    setCounterparty(value.counterparty());
-    setCommunication(value.communication());
+    setCounterparty(value.counterparty() ? std::optional(Limits::keptText(*value.counterparty(), Limits::counterpartyLimit))
+                                         : std::nullopt);
+    setCommunication(value.communication()
+                         ? std::optional(Limits::keptText(*value.communication(), Limits::communicationLimit))
+                         : std::nullopt);
     setCounterpartyAccountNumber(value.counterpartyAccountNumber());
     setCategoryRawValue(categoryText(value.categoryRawValue(), value.category()));
     setSubcategory(value.subcategory());
@@ -183,7 +212,7 @@ void TransactionEntity::update(const Transaction &value)
     copyContent(value);
     setModifiedAt(Clock::now());
     if (signatureInputsChanged)
-        setSignature(makeSignature(value.date(), value.amount(), value.description()));
+        setSignature(makeSignature(value.date(), value.amount(), m_data.transactionDescription));
 }
 
 QString TransactionEntity::makeSignature(const QDateTime &date, const Decimal &amount, const QString &description)

@@ -60,6 +60,11 @@ public:
     // (ModelContext::insertRows).
     static BackingData backingDataOf(const Transaction &value, QString signature, QDateTime modifiedAt);
 
+    // The texts as the ledger keeps them (TransactionEntryLimits::keptText): every record
+    // made from a value, update() and a restore's backing data pass here, whatever the
+    // road. The signature follows a cut description. Whether a text was changed.
+    static bool keepTextsWithinLimits(BackingData &data);
+
     Transaction toTransaction() const;
     // The fields toTransaction() reads (all but modifiedAt and the signature): the
     // propertiesToFetch of a read of values.

@@ -1,17 +1,35 @@
 #pragma once
 
+#include "localization/L10n.h"
+
 #include <QMap>
 #include <QString>
 
 #include <numeric>
 
 // What a restore added and passed over, per record kind key ("accounts", ...). A key is
-// present only once something of that kind was counted.
+// present only once something of that kind was counted. Transactions whose texts the
+// ledger kept shorter, and those left out for an amount above its limit
+// (TransactionEntryLimits), are counted apart.
 struct BackupImportSummary
 {
     QMap<QString, qint64> inserted;
     QMap<QString, qint64> skipped;
     bool settingsRestored = false;
+    qint64 textsCut = 0;
+    qint64 amountsLeftOut = 0;
+
+    // The summary the user reads: inserted and skipped, then a line for each of the two
+    // counts above that is not 0.
+    QString description() const
+    {
+        QString text = L10n::backup_import_summary(totalInserted(), totalSkipped());
+        if (textsCut > 0)
+            text += QLatin1Char('\n') + L10n::backup_import_texts_cut(textsCut);
+        if (amountsLeftOut > 0)
+            text += QLatin1Char('\n') + L10n::backup_import_amounts_left_out(amountsLeftOut);
+        return text;
+    }
 
     qint64 totalInserted() const { return std::accumulate(inserted.cbegin(), inserted.cend(), qint64(0)); }
     qint64 totalSkipped() const { return std::accumulate(skipped.cbegin(), skipped.cend(), qint64(0)); }

@@ -15,6 +15,7 @@
 #include "model/AccountType.h"
 #include "model/IBANMatcher.h"
 #include "model/TransactionEntity.h"
+#include "model/TransactionEntryLimits.h"
 #include "persistence/ModelContext.h"
 #include "stores/BankAccountStore.h"
 #include "stores/ReviewGate.h"
@@ -828,7 +829,8 @@ bool TransactionStore::addTransaction(const Decimal &amount, const QString &desc
     row.setAccountId(account);
     // The note goes on after the cascade, which decides without it.
     auto entity = std::make_shared<TransactionEntity>(row);
-    entity->setCommunication(note);
+    using Limits = TransactionEntryLimits;
+    entity->setCommunication(note ? std::optional(Limits::keptText(*note, Limits::communicationLimit)) : std::nullopt);
     m_context.insert(entity);
     return saveAndInvalidate().ok();
 }

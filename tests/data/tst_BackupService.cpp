@@ -4,6 +4,7 @@
 #include "data/BackupCoding.h"
 #include "data/BackupFileDocument.h"
 #include "data/BackupService.h"
+#include "localization/L10n.h"
 #include "model/BankAccountEntity.h"
 #include "model/CustomCategoryEntity.h"
 #include "model/FinancialEntity.h"
@@ -20,11 +21,14 @@
 
 #include "StoreTesting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -430,6 +434,58 @@ private Q_SLOTS:
             keys.append(entry.counterpartyKey);
         QCOMPARE(keys, QStringList({"aldi", "f", "zeeman", QString::fromUtf8("e\xCC\x81tam")}));
         QCOMPARE(captured.subscriptionDecisions->at(0).decision, QStringLiteral("rejected"));
+    }
+
+    // Whatever a backup holds, a transaction's texts enter the ledger as a statement's
+    // would: control characters out, capped; the summary says how many rows were cut.
+    // A row of an amount above the ledger's limit is left out and counted.
+    void aRestoreKeepsTheLedgersLimits()
+    {
+        BackupDocument document = source().makeDocument(exportMoment).value();
+        D::Row &huge = document.transactions[0];
+        huge.descriptionText = QString(20 * 1024 * 1024, u'a');
+        huge.counterparty = QStringLiteral("Shop\a") + QString(2000, u'b');
+        huge.communication = QStringLiteral("Note\r\nend");
+        document.transactions[1].amount = *Decimal::parse(u"1000000000000000000");
+        BackupService target(m_target->context(), m_target->settings());
+        const auto restored = target.importData(*BackupCoding::encode(document));
+        QVERIFY(restored);
+        QCOMPARE(restored.value().inserted.value("transactions"), 2);
+        QCOMPARE(restored.value().textsCut, 1);
+        QCOMPARE(restored.value().amountsLeftOut, 1);
+        QVERIFY(restored.value().description().contains(L10n::backup_import_texts_cut(1)));
+        QVERIFY(restored.value().description().contains(L10n::backup_import_amounts_left_out(1)));
+        const auto rows = m_target->context().fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id == huge.id));
+        QVERIFY(rows && rows.value().size() == 1);
+        const TransactionEntity &row = *rows.value().first();
+        QCOMPARE(row.transactionDescription(), QString(1000, u'a'));
+        QCOMPARE(*row.counterparty(), QStringLiteral("Shop") + QString(996, u'b'));
+        QCOMPARE(*row.communication(), QStringLiteral("Note  end"));
+        QCOMPARE(row.signature(), TransactionEntity::makeSignature(row.date(), row.amount(), QString(1000, u'a')));
+    }
+
+    // Only what a backup can be is read: no device, pipe or folder, at once.
+    void onlyARegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("pipe without writer") << "fifo";
+        QTest::newRow("folder") << "folder";
+    }
+    void onlyARegularFileIsRead()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("backup.json");
+        if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir(dir.path()).mkdir("backup.json"));
+        const BackupFileDocument read = BackupFileDocument::read(path);
+        QVERIFY(read.data.isEmpty());
+        QCOMPARE(read.failure, std::optional<QString>(L10n::backup_import_not_a_file()));
     }
 
     void theBackupFile()
