@@ -7,6 +7,6 @@
 class UnavailableCloudMirror final : public CloudMirror
 {
 public:
-    StoreResult<void> attach(ModelContainer &container, const QString &cloudContainerIdentifier) override;
+    PlatformResult<void> attach(ModelContainer &container, const QString &cloudContainerIdentifier) override;
     bool isAvailable() const override { return false; }
 };

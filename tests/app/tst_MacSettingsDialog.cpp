@@ -119,7 +119,7 @@ private:
 class AvailableMirror final : public CloudMirror
 {
 public:
-    StoreResult<void> attach(ModelContainer &, const QString &) override { return {}; }
+    PlatformResult<void> attach(ModelContainer &, const QString &) override { return {}; }
 };
 
 } // namespace

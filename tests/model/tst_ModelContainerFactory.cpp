@@ -27,7 +27,7 @@ public:
 class WorkingMirror final : public CloudMirror
 {
 public:
-    StoreResult<void> attach(ModelContainer &, const QString &identifier) override
+    PlatformResult<void> attach(ModelContainer &, const QString &identifier) override
     {
         attachedTo = identifier;
         return {};
