@@ -1,5 +1,6 @@
 #include "sheets/MacDropZone.h"
 
+#include "import/StatementFormat.h"
 #include "localization/L10n.h"
 #include "widgets/AppTheme.h"
 #include "widgets/SymbolIcons.h"
@@ -64,10 +65,8 @@ MacDropZone::MacDropZone(QWidget *parent)
 
 QStringList MacDropZone::fileFilters()
 {
-    // Banks often name an MT940 or CODA export .txt (".cod.txt"): the import reads those by
-    // their content.
-    return {L10n::string(u"mac_import_filter_statements")
-                + QStringLiteral(" (*.csv *.cod *.coda *.sta *.mt940 *.940 *.ofx *.qfx *.txt)"),
+    return {L10n::string(u"mac_import_filter_statements") + QStringLiteral(" (") + StatementFormat::fileNamePatterns()
+                + QLatin1Char(')'),
             L10n::string(u"mac_import_filter_all") + QStringLiteral(" (*)")};
 }
 

@@ -23,6 +23,9 @@ public:
         return StoreFailure(std::shared_ptr<const LocalizedError>(std::make_shared<const E>(std::move(error))));
     }
 
+    // A reader's error already shared, kept as it is.
+    static StoreFailure reader(std::shared_ptr<const LocalizedError> error) { return StoreFailure(std::move(error)); }
+
     // The text for the user.
     QString localizedDescription() const
     {

@@ -4,13 +4,11 @@
 
 #include "categorization/SmartCategorizationService.h"
 #include "core/Clock.h"
-#include "import/CODAParser.h"
 #include "import/CSVParserError.h"
 #include "import/ColumnMappingStore.h"
-#include "import/MT940Parser.h"
-#include "import/OFXParser.h"
 #include "import/StatementColumns.h"
 #include "import/StatementFile.h"
+#include "import/StatementFormat.h"
 #include "import/StatementFileError.h"
 #include "model/AccountType.h"
 #include "model/IBANMatcher.h"
@@ -105,20 +103,6 @@ StoreResult<StoredBySignature> readStoredSignatures(ModelContext &context, const
     return out;
 }
 
-enum class StatementReader { ofx, coda, mt940, csv };
-
-StatementReader readerFor(const QString &path, const QByteArray &data)
-{
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == u"ofx" || extension == u"qfx" || OFXParser::isOFXFile(data))
-        return StatementReader::ofx;
-    if (extension == u"cod" || extension == u"coda" || CODAParser::isCODAFile(data))
-        return StatementReader::coda;
-    if (extension == u"sta" || extension == u"mt940" || extension == u"940" || MT940Parser::isMT940File(data))
-        return StatementReader::mt940;
-    return StatementReader::csv;
-}
-
 // What the thread pool hands back from a statement file: a reader's result, the bytes
 // for the CSV front (which reads remembered mappings, so it starts on the store's
 // thread), or the failure.
@@ -129,17 +113,6 @@ struct FileReading
     QByteArray csvData;
     std::optional<StoreFailure> failure;
 };
-
-// A reader's refusal of a file of its format, naming the file; a statement of the format
-// that holds no movements keeps the reader's own text.
-template<typename Error>
-StoreFailure refusal(const Error &error, const QString &name, const QString &format, bool ofTheFormat,
-                     typename Error::Kind nothingFound)
-{
-    if (error.kind() == nothingFound && ofTheFormat)
-        return StoreFailure::reader(error);
-    return StoreFailure::reader(StatementFileError::damaged(name, format, error.errorDescription()));
-}
 
 FileReading readStatementFile(const QString &path)
 {
@@ -153,41 +126,15 @@ FileReading readStatementFile(const QString &path)
             throw StatementFileError::empty(name);
         if (!StatementFile::looksLikeText(data))
             throw StatementFileError::notText(name);
-        switch (readerFor(path, data)) {
-        case StatementReader::ofx:
-            try {
-                reading.result = OFXParser().read(data);
-            } catch (const OFXParserError &error) {
-                reading.failure = refusal(error, name, QStringLiteral("OFX"), OFXParser::isOFXFile(data),
-                                          OFXParserError::Kind::noTransactionsFound);
-                break;
-            }
-            reading.result->detectedBank = BankSource::unknown;
-            reading.result->sourceAccountNumber.reset();
-            break;
-        case StatementReader::coda:
-            try {
-                // The reader names the bank of the statement's account.
-                reading.result = CODAParser().read(data);
-            } catch (const CODAParserError &error) {
-                // A header without movements is an empty statement, not a damaged one.
-                reading.failure = refusal(error, name, QStringLiteral("CODA"), true,
-                                          CODAParserError::Kind::noMovements);
-            }
-            break;
-        case StatementReader::mt940:
-            try {
-                // Its result names the first row's bank (unknown without rows) and the account.
-                reading.result = MT940Parser().read(data);
-            } catch (const MT940ParserError &error) {
-                reading.failure = refusal(error, name, QStringLiteral("MT940"), MT940Parser::isMT940File(data),
-                                          MT940ParserError::Kind::emptyFile);
-            }
-            break;
-        case StatementReader::csv:
+        // The format's reader; a CSV goes to the CSV front, which maps its columns first.
+        const StatementFormat &format = StatementFormat::of(path, data);
+        if (format.isCSV()) {
             reading.isCSV = true;
             reading.csvData = std::move(data);
-            break;
+        } else if (StatementFormat::Reading read = format.read(data, name); std::holds_alternative<ImportResult>(read)) {
+            reading.result = std::move(std::get<ImportResult>(read));
+        } else {
+            reading.failure = StoreFailure::reader(std::get<std::shared_ptr<const LocalizedError>>(std::move(read)));
         }
     } catch (const StatementFileError &error) {
         reading.failure = StoreFailure::reader(error);

@@ -1,0 +1,94 @@
+#include "import/StatementFormat.h"
+
+#include "import/CODAParser.h"
+#include "import/MT940Parser.h"
+#include "import/OFXParser.h"
+#include "import/StatementFileError.h"
+#include "model/BankSource.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The reader's result; its error kept whole when it is the statement's own "holds no
+// transactions" (`ofTheFormat`: whether the content is of the format at all), else named
+// a damaged file of the format with the reader's text beneath.
+template<typename Reader, typename Error>
+StatementFormat::Reading readWith(const QByteArray &data, const QString &fileName, const QString &format,
+                                  typename Error::Kind nothingFound, bool ofTheFormat)
+{
+    try {
+        return Reader().read(data);
+    } catch (const Error &error) {
+        if (error.kind() == nothingFound && ofTheFormat)
+            return std::make_shared<const Error>(error);
+        return std::make_shared<const StatementFileError>(
+            StatementFileError::damaged(fileName, format, error.errorDescription()));
+    }
+}
+
+StatementFormat::Reading readOFX(const QByteArray &data, const QString &fileName)
+{
+    StatementFormat::Reading reading = readWith<OFXParser, OFXParserError>(
+        data, fileName, QStringLiteral("OFX"), OFXParserError::Kind::noTransactionsFound, OFXParser::isOFXFile(data));
+    if (auto *result = std::get_if<ImportResult>(&reading)) {
+        result->detectedBank = BankSource::unknown;
+        result->sourceAccountNumber.reset();
+    }
+    return reading;
+}
+
+StatementFormat::Reading readCODA(const QByteArray &data, const QString &fileName)
+{
+    // The reader names the bank of the statement's account; a header without movements
+    // is an empty statement, not a damaged one.
+    return readWith<CODAParser, CODAParserError>(data, fileName, QStringLiteral("CODA"),
+                                                 CODAParserError::Kind::noMovements, true);
+}
+
+StatementFormat::Reading readMT940(const QByteArray &data, const QString &fileName)
+{
+    // Its result names the first row's bank (unknown without rows) and the account.
+    return readWith<MT940Parser, MT940ParserError>(data, fileName, QStringLiteral("MT940"),
+                                                   MT940ParserError::Kind::emptyFile, MT940Parser::isMT940File(data));
+}
+
+} // namespace
+
+const QList<StatementFormat> &StatementFormat::all()
+{
+    static const QList<StatementFormat> formats{
+        {QStringLiteral("CSV"), {QStringLiteral("csv")}, nullptr, nullptr},
+        {QStringLiteral("CODA"), {QStringLiteral("cod"), QStringLiteral("coda")}, &CODAParser::isCODAFile, &readCODA},
+        {QStringLiteral("MT940"), {QStringLiteral("sta"), QStringLiteral("mt940"), QStringLiteral("940")},
+         &MT940Parser::isMT940File, &readMT940},
+        {QStringLiteral("OFX"), {QStringLiteral("ofx"), QStringLiteral("qfx")}, &OFXParser::isOFXFile, &readOFX},
+    };
+    return formats;
+}
+
+const StatementFormat &StatementFormat::of(const QString &path, const QByteArray &data)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    const QList<StatementFormat> &formats = all();
+    for (const StatementFormat &format : formats) {
+        if (!format.isCSV() && format.extensions.contains(extension))
+            return format;
+    }
+    for (const StatementFormat &format : formats) {
+        if (!format.isCSV() && format.recognises(data))
+            return format;
+    }
+    return formats.first();
+}
+
+QString StatementFormat::fileNamePatterns()
+{
+    QStringList patterns;
+    for (const StatementFormat &format : all()) {
+        for (const QString &extension : format.extensions)
+            patterns << QStringLiteral("*.") + extension;
+    }
+    patterns << QStringLiteral("*.txt");
+    return patterns.join(u' ');
+}
