@@ -1,7 +1,5 @@
 #pragma once
 
-#include "localization/L10n.h"
-
 #include <QMap>
 #include <QString>
 
@@ -21,15 +19,7 @@ struct BackupImportSummary
 
     // The summary the user reads: inserted and skipped, then a line for each of the two
     // counts above that is not 0.
-    QString description() const
-    {
-        QString text = L10n::backup_import_summary(totalInserted(), totalSkipped());
-        if (textsCut > 0)
-            text += QLatin1Char('\n') + L10n::backup_import_texts_cut(textsCut);
-        if (amountsLeftOut > 0)
-            text += QLatin1Char('\n') + L10n::backup_import_amounts_left_out(amountsLeftOut);
-        return text;
-    }
+    QString description() const;
 
     qint64 totalInserted() const { return std::accumulate(inserted.cbegin(), inserted.cend(), qint64(0)); }
     qint64 totalSkipped() const { return std::accumulate(skipped.cbegin(), skipped.cend(), qint64(0)); }
