@@ -4,6 +4,15 @@
 #include "core/UuidText.h"
 #include "data/BackupJsonReader.h"
 #include "data/BackupJsonWriter.h"
+#include "model/BankAccountEntity.h"
+#include "model/CustomCategoryEntity.h"
+#include "model/FinancialEntity.h"
+#include "model/InterEntityTransfer.h"
+#include "model/LearnedCategoryRule.h"
+#include "model/NetWorthItemEntity.h"
+#include "model/NetWorthSnapshotEntity.h"
+#include "model/SavingsGoalEntity.h"
+#include "model/TransactionEntity.h"
 
 #include <QSet>
 #include <QTimeZone>
@@ -16,6 +25,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -38,6 +48,11 @@ struct Member
     bool (*read)(JsonReader &, R &);
     bool (*present)(const R &);
     void (*write)(JsonWriter &, const R &, int depth);
+    // The stored record's field of the same meaning and type, when the member has one
+    // (BackupCoding::copyFromStored): its backing data's type and the copies both ways.
+    const std::type_info *storedType = nullptr;
+    void (*fromStored)(const void *stored, R &) = nullptr;
+    void (*toStored)(const R &, void *stored) = nullptr;
 };
 
 template<typename T>
@@ -72,7 +87,26 @@ Member<typename MemberPointer<decltype(field)>::Class> member(const char *key, c
                      }};
 }
 
+// A member that its stored record holds as `storedField` of `Stored` (a backing data).
+template<auto field, auto storedField>
+Member<typename MemberPointer<decltype(field)>::Class> storedMember(const char *key, const char *name)
+{
+    using R = typename MemberPointer<decltype(field)>::Class;
+    using S = typename MemberPointer<decltype(storedField)>::Class;
+    static_assert(std::is_same_v<typename MemberPointer<decltype(field)>::Value,
+                                 typename MemberPointer<decltype(storedField)>::Value>,
+                  "a backup member and its stored field hold one type");
+    Member<R> made = member<field>(key, name);
+    made.storedType = &typeid(S);
+    made.fromStored = [](const void *stored, R &record) { record.*field = static_cast<const S *>(stored)->*storedField; };
+    made.toStored = [](const R &record, void *stored) { static_cast<S *>(stored)->*storedField = record.*field; };
+    return made;
+}
+
 #define BACKUP_MEMBER(Record, field, key) member<&Record::field>(key, #field)
+// The same for a member held by the stored record's field of that name (or `stored`).
+#define BACKUP_FIELD(Record, field, key, Stored) storedMember<&Record::field, &Stored::field>(key, #field)
+#define BACKUP_FIELD_AS(Record, field, key, Stored, stored) storedMember<&Record::field, &Stored::stored>(key, #field)
 
 template<typename R>
 struct Members;  // specialised per record: static const std::vector<Member<R>> &all()
@@ -348,20 +382,21 @@ struct Members<D::Account>
     static const std::vector<Member<D::Account>> &all()
     {
         using R = D::Account;
+        using Stored = BankAccountEntity::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, id, "id"),
-            BACKUP_MEMBER(R, name, "name"),
+            BACKUP_FIELD(R, id, "id", Stored),
+            BACKUP_FIELD(R, name, "name", Stored),
             BACKUP_MEMBER(R, bankSource, "bank_source"),
-            BACKUP_MEMBER(R, accountNumber, "account_number"),
-            BACKUP_MEMBER(R, note, "note"),
+            BACKUP_FIELD(R, accountNumber, "account_number", Stored),
+            BACKUP_FIELD(R, note, "note", Stored),
             BACKUP_MEMBER(R, accountType, "account_type"),
-            BACKUP_MEMBER(R, iconName, "icon_name"),
-            BACKUP_MEMBER(R, colorHex, "color_hex"),
-            BACKUP_MEMBER(R, isArchived, "is_archived"),
-            BACKUP_MEMBER(R, startingBalance, "starting_balance"),
-            BACKUP_MEMBER(R, startingBalanceDate, "starting_balance_date"),
-            BACKUP_MEMBER(R, createdAt, "created_at"),
-            BACKUP_MEMBER(R, entityId, "entity_id"),
+            BACKUP_FIELD(R, iconName, "icon_name", Stored),
+            BACKUP_FIELD(R, colorHex, "color_hex", Stored),
+            BACKUP_FIELD(R, isArchived, "is_archived", Stored),
+            BACKUP_FIELD(R, startingBalance, "starting_balance", Stored),
+            BACKUP_FIELD(R, startingBalanceDate, "starting_balance_date", Stored),
+            BACKUP_FIELD(R, createdAt, "created_at", Stored),
+            BACKUP_FIELD(R, entityId, "entity_id", Stored),
         });
         return members;
     }
@@ -373,13 +408,14 @@ struct Members<D::CustomCategory>
     static const std::vector<Member<D::CustomCategory>> &all()
     {
         using R = D::CustomCategory;
+        using Stored = CustomCategoryEntity::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, id, "id"),
-            BACKUP_MEMBER(R, name, "name"),
-            BACKUP_MEMBER(R, iconName, "icon_name"),
-            BACKUP_MEMBER(R, colorHex, "color_hex"),
-            BACKUP_MEMBER(R, sortOrder, "sort_order"),
-            BACKUP_MEMBER(R, entityId, "entity_id"),
+            BACKUP_FIELD(R, id, "id", Stored),
+            BACKUP_FIELD(R, name, "name", Stored),
+            BACKUP_FIELD(R, iconName, "icon_name", Stored),
+            BACKUP_FIELD(R, colorHex, "color_hex", Stored),
+            BACKUP_FIELD(R, sortOrder, "sort_order", Stored),
+            BACKUP_FIELD(R, entityId, "entity_id", Stored),
         });
         return members;
     }
@@ -391,24 +427,25 @@ struct Members<D::Goal>
     static const std::vector<Member<D::Goal>> &all()
     {
         using R = D::Goal;
+        using Stored = SavingsGoalEntity::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, id, "id"),
-            BACKUP_MEMBER(R, name, "name"),
-            BACKUP_MEMBER(R, targetAmount, "target_amount"),
-            BACKUP_MEMBER(R, currentAmount, "current_amount"),
-            BACKUP_MEMBER(R, currency, "currency"),
-            BACKUP_MEMBER(R, deadline, "deadline"),
-            BACKUP_MEMBER(R, isCompleted, "is_completed"),
-            BACKUP_MEMBER(R, isArchived, "is_archived"),
-            BACKUP_MEMBER(R, createdAt, "created_at"),
-            BACKUP_MEMBER(R, modifiedAt, "modified_at"),
-            BACKUP_MEMBER(R, completedAt, "completed_at"),
-            BACKUP_MEMBER(R, iconName, "icon_name"),
-            BACKUP_MEMBER(R, colorHex, "color_hex"),
-            BACKUP_MEMBER(R, incomeAllocationPercent, "income_allocation_percent"),
-            BACKUP_MEMBER(R, isEmergencyFund, "is_emergency_fund"),
-            BACKUP_MEMBER(R, targetMonths, "target_months"),
-            BACKUP_MEMBER(R, entityId, "entity_id"),
+            BACKUP_FIELD(R, id, "id", Stored),
+            BACKUP_FIELD(R, name, "name", Stored),
+            BACKUP_FIELD(R, targetAmount, "target_amount", Stored),
+            BACKUP_FIELD(R, currentAmount, "current_amount", Stored),
+            BACKUP_FIELD(R, currency, "currency", Stored),
+            BACKUP_FIELD(R, deadline, "deadline", Stored),
+            BACKUP_FIELD(R, isCompleted, "is_completed", Stored),
+            BACKUP_FIELD(R, isArchived, "is_archived", Stored),
+            BACKUP_FIELD(R, createdAt, "created_at", Stored),
+            BACKUP_FIELD(R, modifiedAt, "modified_at", Stored),
+            BACKUP_FIELD(R, completedAt, "completed_at", Stored),
+            BACKUP_FIELD(R, iconName, "icon_name", Stored),
+            BACKUP_FIELD(R, colorHex, "color_hex", Stored),
+            BACKUP_FIELD(R, incomeAllocationPercent, "income_allocation_percent", Stored),
+            BACKUP_FIELD(R, isEmergencyFund, "is_emergency_fund", Stored),
+            BACKUP_FIELD(R, targetMonths, "target_months", Stored),
+            BACKUP_FIELD(R, entityId, "entity_id", Stored),
         });
         return members;
     }
@@ -420,14 +457,15 @@ struct Members<D::NetWorthItem>
     static const std::vector<Member<D::NetWorthItem>> &all()
     {
         using R = D::NetWorthItem;
+        using Stored = NetWorthItemEntity::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, name, "name"),
-            BACKUP_MEMBER(R, categoryRawValue, "category_raw_value"),
-            BACKUP_MEMBER(R, amount, "amount"),
-            BACKUP_MEMBER(R, notes, "notes"),
-            BACKUP_MEMBER(R, createdAt, "created_at"),
-            BACKUP_MEMBER(R, updatedAt, "updated_at"),
-            BACKUP_MEMBER(R, entityId, "entity_id"),
+            BACKUP_FIELD(R, name, "name", Stored),
+            BACKUP_FIELD(R, categoryRawValue, "category_raw_value", Stored),
+            BACKUP_FIELD(R, amount, "amount", Stored),
+            BACKUP_FIELD(R, notes, "notes", Stored),
+            BACKUP_FIELD(R, createdAt, "created_at", Stored),
+            BACKUP_FIELD(R, updatedAt, "updated_at", Stored),
+            BACKUP_FIELD(R, entityId, "entity_id", Stored),
         });
         return members;
     }
@@ -439,14 +477,15 @@ struct Members<D::LearnedRule>
     static const std::vector<Member<D::LearnedRule>> &all()
     {
         using R = D::LearnedRule;
+        using Stored = LearnedCategoryRule::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, merchantKey, "merchant_key"),
-            BACKUP_MEMBER(R, categoryRawValue, "category_raw_value"),
-            BACKUP_MEMBER(R, subcategoryRawValue, "subcategory_raw_value"),
-            BACKUP_MEMBER(R, usageCount, "usage_count"),
-            BACKUP_MEMBER(R, createdAt, "created_at"),
-            BACKUP_MEMBER(R, lastUsedAt, "last_used_at"),
-            BACKUP_MEMBER(R, entityId, "entity_id"),
+            BACKUP_FIELD(R, merchantKey, "merchant_key", Stored),
+            BACKUP_FIELD(R, categoryRawValue, "category_raw_value", Stored),
+            BACKUP_FIELD(R, subcategoryRawValue, "subcategory_raw_value", Stored),
+            BACKUP_FIELD(R, usageCount, "usage_count", Stored),
+            BACKUP_FIELD(R, createdAt, "created_at", Stored),
+            BACKUP_FIELD(R, lastUsedAt, "last_used_at", Stored),
+            BACKUP_FIELD(R, entityId, "entity_id", Stored),
         });
         return members;
     }
@@ -458,23 +497,24 @@ struct Members<D::Row>
     static const std::vector<Member<D::Row>> &all()
     {
         using R = D::Row;
+        using Stored = TransactionEntity::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, id, "id"),
-            BACKUP_MEMBER(R, date, "date"),
-            BACKUP_MEMBER(R, descriptionText, "description_text"),
-            BACKUP_MEMBER(R, amount, "amount"),
-            BACKUP_MEMBER(R, currency, "currency"),
-            BACKUP_MEMBER(R, counterparty, "counterparty"),
-            BACKUP_MEMBER(R, counterpartyAccountNumber, "counterparty_account_number"),
-            BACKUP_MEMBER(R, communication, "communication"),
-            BACKUP_MEMBER(R, categoryRawValue, "category_raw_value"),
+            BACKUP_FIELD(R, id, "id", Stored),
+            BACKUP_FIELD(R, date, "date", Stored),
+            BACKUP_FIELD_AS(R, descriptionText, "description_text", Stored, transactionDescription),
+            BACKUP_FIELD(R, amount, "amount", Stored),
+            BACKUP_FIELD(R, currency, "currency", Stored),
+            BACKUP_FIELD(R, counterparty, "counterparty", Stored),
+            BACKUP_FIELD(R, counterpartyAccountNumber, "counterparty_account_number", Stored),
+            BACKUP_FIELD(R, communication, "communication", Stored),
+            BACKUP_FIELD(R, categoryRawValue, "category_raw_value", Stored),
             BACKUP_MEMBER(R, subcategoryRawValue, "subcategory_raw_value"),
-            BACKUP_MEMBER(R, confidence, "confidence"),
-            BACKUP_MEMBER(R, userCorrected, "user_corrected"),
+            BACKUP_FIELD(R, confidence, "confidence", Stored),
+            BACKUP_FIELD(R, userCorrected, "user_corrected", Stored),
             BACKUP_MEMBER(R, bankSource, "bank_source"),
-            BACKUP_MEMBER(R, importedAt, "imported_at"),
-            BACKUP_MEMBER(R, linkedGoalId, "linked_goal_id"),
-            BACKUP_MEMBER(R, accountId, "account_id"),
+            BACKUP_FIELD(R, importedAt, "imported_at", Stored),
+            BACKUP_FIELD(R, linkedGoalId, "linked_goal_id", Stored),
+            BACKUP_FIELD(R, accountId, "account_id", Stored),
         });
         return members;
     }
@@ -486,12 +526,13 @@ struct Members<D::NetWorthSnapshot>
     static const std::vector<Member<D::NetWorthSnapshot>> &all()
     {
         using R = D::NetWorthSnapshot;
+        using Stored = NetWorthSnapshotEntity::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, day, "day"),
-            BACKUP_MEMBER(R, assets, "assets"),
-            BACKUP_MEMBER(R, liabilities, "liabilities"),
-            BACKUP_MEMBER(R, investable, "investable"),
-            BACKUP_MEMBER(R, entityId, "entity_id"),
+            BACKUP_FIELD(R, day, "day", Stored),
+            BACKUP_FIELD(R, assets, "assets", Stored),
+            BACKUP_FIELD(R, liabilities, "liabilities", Stored),
+            BACKUP_FIELD(R, investable, "investable", Stored),
+            BACKUP_FIELD(R, entityId, "entity_id", Stored),
         });
         return members;
     }
@@ -503,24 +544,25 @@ struct Members<D::Entity>
     static const std::vector<Member<D::Entity>> &all()
     {
         using R = D::Entity;
+        using Stored = FinancialEntity::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, id, "id"),
-            BACKUP_MEMBER(R, displayName, "display_name"),
+            BACKUP_FIELD(R, id, "id", Stored),
+            BACKUP_FIELD(R, displayName, "display_name", Stored),
             BACKUP_MEMBER(R, kind, "kind"),
-            BACKUP_MEMBER(R, legalName, "legal_name"),
-            BACKUP_MEMBER(R, legalForm, "legal_form"),
-            BACKUP_MEMBER(R, registrationNumber, "registration_number"),
-            BACKUP_MEMBER(R, vatNumber, "vat_number"),
-            BACKUP_MEMBER(R, countryCode, "country_code"),
-            BACKUP_MEMBER(R, defaultCurrencyCode, "default_currency_code"),
-            BACKUP_MEMBER(R, fiscalYearStartMonth, "fiscal_year_start_month"),
-            BACKUP_MEMBER(R, fiscalYearStartDay, "fiscal_year_start_day"),
-            BACKUP_MEMBER(R, iconName, "icon_name"),
-            BACKUP_MEMBER(R, colorIdentifier, "color_identifier"),
-            BACKUP_MEMBER(R, sortOrder, "sort_order"),
-            BACKUP_MEMBER(R, isArchived, "is_archived"),
+            BACKUP_FIELD(R, legalName, "legal_name", Stored),
+            BACKUP_FIELD(R, legalForm, "legal_form", Stored),
+            BACKUP_FIELD(R, registrationNumber, "registration_number", Stored),
+            BACKUP_FIELD(R, vatNumber, "vat_number", Stored),
+            BACKUP_FIELD(R, countryCode, "country_code", Stored),
+            BACKUP_FIELD(R, defaultCurrencyCode, "default_currency_code", Stored),
+            BACKUP_FIELD(R, fiscalYearStartMonth, "fiscal_year_start_month", Stored),
+            BACKUP_FIELD(R, fiscalYearStartDay, "fiscal_year_start_day", Stored),
+            BACKUP_FIELD(R, iconName, "icon_name", Stored),
+            BACKUP_FIELD(R, colorIdentifier, "color_identifier", Stored),
+            BACKUP_FIELD(R, sortOrder, "sort_order", Stored),
+            BACKUP_FIELD(R, isArchived, "is_archived", Stored),
             BACKUP_MEMBER(R, isDefault, "is_default"),
-            BACKUP_MEMBER(R, createdAt, "created_at"),
+            BACKUP_FIELD(R, createdAt, "created_at", Stored),
         });
         return members;
     }
@@ -532,19 +574,20 @@ struct Members<D::Transfer>
     static const std::vector<Member<D::Transfer>> &all()
     {
         using R = D::Transfer;
+        using Stored = InterEntityTransfer::BackingData;
         static const auto members = sortedByKey<R>({
-            BACKUP_MEMBER(R, id, "id"),
-            BACKUP_MEMBER(R, sourceEntityId, "source_entity_id"),
-            BACKUP_MEMBER(R, destinationEntityId, "destination_entity_id"),
-            BACKUP_MEMBER(R, sourceTransactionId, "source_transaction_id"),
-            BACKUP_MEMBER(R, destinationTransactionId, "destination_transaction_id"),
-            BACKUP_MEMBER(R, transferType, "transfer_type"),
-            BACKUP_MEMBER(R, date, "date"),
-            BACKUP_MEMBER(R, amount, "amount"),
-            BACKUP_MEMBER(R, currency, "currency"),
-            BACKUP_MEMBER(R, notes, "notes"),
-            BACKUP_MEMBER(R, matchConfidence, "match_confidence"),
-            BACKUP_MEMBER(R, isConfirmed, "is_confirmed"),
+            BACKUP_FIELD(R, id, "id", Stored),
+            BACKUP_FIELD(R, sourceEntityId, "source_entity_id", Stored),
+            BACKUP_FIELD(R, destinationEntityId, "destination_entity_id", Stored),
+            BACKUP_FIELD(R, sourceTransactionId, "source_transaction_id", Stored),
+            BACKUP_FIELD(R, destinationTransactionId, "destination_transaction_id", Stored),
+            BACKUP_FIELD_AS(R, transferType, "transfer_type", Stored, transferTypeRawValue),
+            BACKUP_FIELD(R, date, "date", Stored),
+            BACKUP_FIELD(R, amount, "amount", Stored),
+            BACKUP_FIELD(R, currency, "currency", Stored),
+            BACKUP_FIELD(R, notes, "notes", Stored),
+            BACKUP_FIELD(R, matchConfidence, "match_confidence", Stored),
+            BACKUP_FIELD(R, isConfirmed, "is_confirmed", Stored),
         });
         return members;
     }
@@ -670,8 +713,46 @@ struct Members<D>
 };
 
 #undef BACKUP_MEMBER
+#undef BACKUP_FIELD
+#undef BACKUP_FIELD_AS
 
 } // namespace
+
+template<typename Record, typename Stored>
+void BackupCoding::copyFromStored(const Stored &stored, Record &record)
+{
+    for (const Member<Record> &member : Members<Record>::all()) {
+        if (member.fromStored) {
+            Q_ASSERT(*member.storedType == typeid(Stored));
+            member.fromStored(&stored, record);
+        }
+    }
+}
+
+template<typename Record, typename Stored>
+void BackupCoding::copyToStored(const Record &record, Stored &stored)
+{
+    for (const Member<Record> &member : Members<Record>::all()) {
+        if (member.toStored) {
+            Q_ASSERT(*member.storedType == typeid(Stored));
+            member.toStored(record, &stored);
+        }
+    }
+}
+
+#define BACKUP_STORED_FORM(Record, Stored)                                                 \
+    template void BackupCoding::copyFromStored<Record, Stored>(const Stored &, Record &); \
+    template void BackupCoding::copyToStored<Record, Stored>(const Record &, Stored &);
+BACKUP_STORED_FORM(D::Account, BankAccountEntity::BackingData)
+BACKUP_STORED_FORM(D::CustomCategory, CustomCategoryEntity::BackingData)
+BACKUP_STORED_FORM(D::Goal, SavingsGoalEntity::BackingData)
+BACKUP_STORED_FORM(D::NetWorthItem, NetWorthItemEntity::BackingData)
+BACKUP_STORED_FORM(D::LearnedRule, LearnedCategoryRule::BackingData)
+BACKUP_STORED_FORM(D::Row, TransactionEntity::BackingData)
+BACKUP_STORED_FORM(D::NetWorthSnapshot, NetWorthSnapshotEntity::BackingData)
+BACKUP_STORED_FORM(D::Entity, FinancialEntity::BackingData)
+BACKUP_STORED_FORM(D::Transfer, InterEntityTransfer::BackingData)
+#undef BACKUP_STORED_FORM
 
 std::optional<QByteArray> BackupCoding::encode(const BackupDocument &document)
 {

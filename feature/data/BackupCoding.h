@@ -36,6 +36,16 @@ public:
     static std::optional<QByteArray> encode(const BackupDocument &document);
     static BackupResult<BackupDocument> decode(QByteArrayView bytes);
 
+    // The members of a backup record that its stored record holds with the same meaning
+    // and type, named once in the member tables that code the record, copied from the
+    // stored record's backing data into the backup record and back. What is converted on
+    // the way (raw values read leniently, the default entity, the moment of a restore)
+    // is the caller's. For the nine records of the ledger and their backing data.
+    template<typename Record, typename Stored>
+    static void copyFromStored(const Stored &stored, Record &record);
+    template<typename Record, typename Stored>
+    static void copyToStored(const Record &record, Stored &stored);
+
     // The reading of a key, "exported_at" -> "exportedAt" (leading and trailing "_" kept;
     // a key without an inner "_" as it stands).
     static QString fieldName(QStringView key);

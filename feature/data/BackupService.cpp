@@ -78,140 +78,42 @@ StoreResult<void> readAll(ModelContext &context, QList<std::invoke_result_t<Conv
     return {};
 }
 
+// A stored record's backup record: what the member tables name in both, as they name
+// it; the rest set after by the caller.
+template<typename Record, typename Entity>
+Record recordOf(const Entity &entity)
+{
+    Record r;
+    BackupCoding::copyFromStored(entity.backingData(), r);
+    return r;
+}
+
 D::Account accountRecord(const BankAccountEntity &entity)
 {
     const auto &d = entity.backingData();
-    D::Account r;
-    r.id = d.id;
-    r.name = d.name;
+    D::Account r = recordOf<D::Account>(entity);
     r.bankSource = rawValue(fromRawValue<BankSource>(d.bankSourceRawValue).value_or(BankSource::unknown));
-    r.accountNumber = d.accountNumber;
-    r.note = d.note;
     r.accountType = rawValue(d.accountTypeRawValue ? fromRawValue<AccountType>(*d.accountTypeRawValue).value_or(AccountType::notSet)
                                                    : AccountType::notSet);
-    r.iconName = d.iconName;
-    r.colorHex = d.colorHex;
-    r.isArchived = d.isArchived;
-    r.startingBalance = d.startingBalance;
-    r.startingBalanceDate = d.startingBalanceDate;
-    r.createdAt = d.createdAt;
-    r.entityId = d.entityId;
     return r;
-}
-
-D::CustomCategory customCategoryRecord(const CustomCategoryEntity &entity)
-{
-    const auto &d = entity.backingData();
-    return D::CustomCategory{d.id, d.name, d.iconName, d.colorHex, d.sortOrder, d.entityId};
-}
-
-D::Goal goalRecord(const SavingsGoalEntity &entity)
-{
-    const auto &d = entity.backingData();
-    D::Goal r;
-    r.id = d.id;
-    r.name = d.name;
-    r.targetAmount = d.targetAmount;
-    r.currentAmount = d.currentAmount;
-    r.currency = d.currency;
-    r.deadline = d.deadline;
-    r.isCompleted = d.isCompleted;
-    r.isArchived = d.isArchived;
-    r.createdAt = d.createdAt;
-    r.modifiedAt = d.modifiedAt;
-    r.completedAt = d.completedAt;
-    r.iconName = d.iconName;
-    r.colorHex = d.colorHex;
-    r.incomeAllocationPercent = d.incomeAllocationPercent;
-    r.isEmergencyFund = d.isEmergencyFund;
-    r.targetMonths = d.targetMonths;
-    r.entityId = d.entityId;
-    return r;
-}
-
-D::NetWorthItem itemRecord(const NetWorthItemEntity &entity)
-{
-    const auto &d = entity.backingData();
-    return D::NetWorthItem{d.name, d.categoryRawValue, d.amount, d.notes, d.createdAt, d.updatedAt, d.entityId};
-}
-
-D::LearnedRule ruleRecord(const LearnedCategoryRule &entity)
-{
-    const auto &d = entity.backingData();
-    return D::LearnedRule{d.merchantKey, d.categoryRawValue, d.subcategoryRawValue, d.usageCount,
-                          d.createdAt,   d.lastUsedAt,       d.entityId};
 }
 
 D::Row rowRecord(const TransactionEntity &entity)
 {
     const auto &d = entity.backingData();
-    D::Row r;
-    r.id = d.id;
-    r.date = d.date;
-    r.descriptionText = d.transactionDescription;
-    r.amount = d.amount;
-    r.currency = d.currency;
-    r.counterparty = d.counterparty;
-    r.counterpartyAccountNumber = d.counterpartyAccountNumber;
-    r.communication = d.communication;
-    r.categoryRawValue = d.categoryRawValue;
+    D::Row r = recordOf<D::Row>(entity);
     // The value form's subcategory: an unknown text has none.
     r.subcategoryRawValue = knownSubcategory(d.subcategoryRawValue);
-    r.confidence = d.confidence;
-    r.userCorrected = d.userCorrected;
     r.bankSource = rawValue(fromRawValue<BankSource>(d.bankSourceRawValue).value_or(BankSource::unknown));
-    r.importedAt = d.importedAt;
-    r.linkedGoalId = d.linkedGoalId;
-    r.accountId = d.accountId;
-    return r;
-}
-
-D::NetWorthSnapshot snapshotRecord(const NetWorthSnapshotEntity &entity)
-{
-    const auto &d = entity.backingData();
-    return D::NetWorthSnapshot{d.day, d.assets, d.liabilities, d.investable, d.entityId};
-}
-
-D::Transfer transferRecord(const InterEntityTransfer &entity)
-{
-    const auto &d = entity.backingData();
-    D::Transfer r;
-    r.id = d.id;
-    r.sourceEntityId = d.sourceEntityId;
-    r.destinationEntityId = d.destinationEntityId;
-    r.sourceTransactionId = d.sourceTransactionId;
-    r.destinationTransactionId = d.destinationTransactionId;
-    r.transferType = d.transferTypeRawValue;
-    r.date = d.date;
-    r.amount = d.amount;
-    r.currency = d.currency;
-    r.notes = d.notes;
-    r.matchConfidence = d.matchConfidence;
-    r.isConfirmed = d.isConfirmed;
     return r;
 }
 
 D::Entity entityRecord(const FinancialEntity &entity, const std::optional<QUuid> &defaultId)
 {
     const auto &d = entity.backingData();
-    D::Entity r;
-    r.id = d.id;
-    r.displayName = d.displayName;
+    D::Entity r = recordOf<D::Entity>(entity);
     r.kind = d.kindRawValue;
-    r.legalName = d.legalName;
-    r.legalForm = d.legalForm;
-    r.registrationNumber = d.registrationNumber;
-    r.vatNumber = d.vatNumber;
-    r.countryCode = d.countryCode;
-    r.defaultCurrencyCode = d.defaultCurrencyCode;
-    r.fiscalYearStartMonth = d.fiscalYearStartMonth;
-    r.fiscalYearStartDay = d.fiscalYearStartDay;
-    r.iconName = d.iconName;
-    r.colorIdentifier = d.colorIdentifier;
-    r.sortOrder = d.sortOrder;
-    r.isArchived = d.isArchived;
     r.isDefault = defaultId && *defaultId == d.id;
-    r.createdAt = d.createdAt;
     return r;
 }
 
@@ -303,22 +205,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
     if (document.entities) {
         restored = restoreById<FinancialEntity>(context, *document.entities, "entities", count, [&](const D::Entity &r) {
             FinancialEntity::BackingData d;
-            d.id = r.id;
-            d.displayName = r.displayName;
+            BackupCoding::copyToStored(r, d);
             d.kindRawValue = rawValue(fromRawValue<EntityKind>(r.kind).value_or(EntityKind::other));
-            d.legalName = r.legalName;
-            d.legalForm = r.legalForm;
-            d.registrationNumber = r.registrationNumber;
-            d.vatNumber = r.vatNumber;
-            d.countryCode = r.countryCode;
-            d.defaultCurrencyCode = r.defaultCurrencyCode;
-            d.fiscalYearStartMonth = r.fiscalYearStartMonth;
-            d.fiscalYearStartDay = r.fiscalYearStartDay;
-            d.iconName = r.iconName;
-            d.colorIdentifier = r.colorIdentifier;
-            d.sortOrder = r.sortOrder;
-            d.isArchived = r.isArchived;
-            d.createdAt = r.createdAt;
             d.updatedAt = restoredAt;
             return d;
         });
@@ -328,19 +216,9 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
 
     restored = restoreById<BankAccountEntity>(context, document.accounts, "accounts", count, [&](const D::Account &r) {
         BankAccountEntity::BackingData d;
-        d.id = r.id;
-        d.name = r.name;
+        BackupCoding::copyToStored(r, d);
         d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
-        d.accountNumber = r.accountNumber;
-        d.note = r.note;
         d.accountTypeRawValue = rawValue(fromRawValue<AccountType>(r.accountType).value_or(AccountType::notSet));
-        d.iconName = r.iconName;
-        d.colorHex = r.colorHex;
-        d.isArchived = r.isArchived;
-        d.startingBalance = r.startingBalance;
-        d.startingBalanceDate = r.startingBalanceDate;
-        d.entityId = r.entityId;
-        d.createdAt = r.createdAt;
         d.modifiedAt = restoredAt;
         return d;
     });
@@ -349,31 +227,18 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
 
     restored = restoreById<CustomCategoryEntity>(
         context, document.customCategories, "custom_categories", count, [&](const D::CustomCategory &r) {
-            return CustomCategoryEntity::BackingData{r.id,       r.name,     r.iconName,  r.colorHex,
-                                                     r.sortOrder, r.entityId, restoredAt, restoredAt};
+            CustomCategoryEntity::BackingData d;
+            BackupCoding::copyToStored(r, d);
+            d.createdAt = restoredAt;
+            d.modifiedAt = restoredAt;
+            return d;
         });
     if (!restored)
         return restored.error();
 
     restored = restoreById<SavingsGoalEntity>(context, document.savingsGoals, "savings_goals", count, [](const D::Goal &r) {
         SavingsGoalEntity::BackingData d;
-        d.id = r.id;
-        d.name = r.name;
-        d.targetAmount = r.targetAmount;
-        d.currentAmount = r.currentAmount;
-        d.currency = r.currency;
-        d.deadline = r.deadline;
-        d.isCompleted = r.isCompleted;
-        d.isArchived = r.isArchived;
-        d.createdAt = r.createdAt;
-        d.modifiedAt = r.modifiedAt;
-        d.completedAt = r.completedAt;
-        d.iconName = r.iconName;
-        d.colorHex = r.colorHex;
-        d.incomeAllocationPercent = r.incomeAllocationPercent;
-        d.isEmergencyFund = r.isEmergencyFund;
-        d.entityId = r.entityId;
-        d.targetMonths = r.targetMonths;
+        BackupCoding::copyToStored(r, d);
         return d;
     });
     if (!restored)
@@ -391,8 +256,9 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
                 count.skipped("net_worth_items");
                 continue;
             }
-            context.insert(std::make_shared<NetWorthItemEntity>(NetWorthItemEntity::BackingData{
-                r.name, r.categoryRawValue, r.amount, r.notes, r.entityId, r.createdAt, r.updatedAt}));
+            NetWorthItemEntity::BackingData d;
+            BackupCoding::copyToStored(r, d);
+            context.insert(std::make_shared<NetWorthItemEntity>(std::move(d)));
             count.inserted("net_worth_items");
         }
     }
@@ -413,8 +279,10 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
                 continue;
             }
             keys.value().insert(key);
-            context.insert(std::make_shared<NetWorthSnapshotEntity>(
-                NetWorthSnapshotEntity::BackingData{day, r.assets, r.liabilities, r.investable, r.entityId}));
+            NetWorthSnapshotEntity::BackingData d;
+            BackupCoding::copyToStored(r, d);
+            d.day = day;
+            context.insert(std::make_shared<NetWorthSnapshotEntity>(std::move(d)));
             count.inserted("net_worth_snapshots");
         }
     }
@@ -436,9 +304,11 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             }
             // A second rule for one merchant and entity would make the rule picked a matter of chance.
             keys.value().insert(key);
-            context.insert(std::make_shared<LearnedCategoryRule>(LearnedCategoryRule::BackingData{
-                r.merchantKey, rawValue(*category), knownSubcategory(r.subcategoryRawValue), r.usageCount, r.entityId,
-                r.createdAt, r.lastUsedAt}));
+            LearnedCategoryRule::BackingData d;
+            BackupCoding::copyToStored(r, d);
+            d.categoryRawValue = rawValue(*category);
+            d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
+            context.insert(std::make_shared<LearnedCategoryRule>(std::move(d)));
             count.inserted("learned_rules");
         }
     }
@@ -451,25 +321,12 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             return std::nullopt;
         }
         TransactionEntity::BackingData d;
-        d.id = r.id;
-        d.date = r.date;
-        d.transactionDescription = r.descriptionText;
-        d.amount = r.amount;
-        d.currency = r.currency;
-        d.counterparty = r.counterparty;
-        d.communication = r.communication;
-        d.counterpartyAccountNumber = r.counterpartyAccountNumber;
         // Copied unchecked, so custom and community categories survive.
-        d.categoryRawValue = r.categoryRawValue;
+        BackupCoding::copyToStored(r, d);
         d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
-        d.confidence = r.confidence;
-        d.userCorrected = r.userCorrected;
         d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
-        d.importedAt = r.importedAt;
         d.modifiedAt = restoredAt;
         d.signature = TransactionEntity::makeSignature(r.date, r.amount, r.descriptionText);
-        d.linkedGoalId = r.linkedGoalId;
-        d.accountId = r.accountId;
         if (TransactionEntity::keepTextsWithinLimits(d))
             ++summary.textsCut;
         return d;
@@ -481,19 +338,9 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
         restored = restoreById<InterEntityTransfer>(
             context, *document.interEntityTransfers, "transfers", count, [&](const D::Transfer &r) {
                 InterEntityTransfer::BackingData d;
-                d.id = r.id;
-                d.sourceEntityId = r.sourceEntityId;
-                d.destinationEntityId = r.destinationEntityId;
-                d.sourceTransactionId = r.sourceTransactionId;
-                d.destinationTransactionId = r.destinationTransactionId;
+                BackupCoding::copyToStored(r, d);
                 d.transferTypeRawValue = rawValue(
                     fromRawValue<InterEntityTransferType>(r.transferType).value_or(InterEntityTransferType::other));
-                d.date = r.date;
-                d.amount = r.amount;
-                d.currency = r.currency;
-                d.notes = r.notes;
-                d.matchConfidence = r.matchConfidence;
-                d.isConfirmed = r.isConfirmed;
                 d.createdAt = restoredAt;
                 return d;
             });
@@ -595,24 +442,28 @@ StoreResult<BackupDocument> readDocument(ModelContext &context, const QDateTime 
     StoreResult<void> read;
     if (!(read = readAll<BankAccountEntity>(context, document.accounts, accountRecord)))
         return read.error();
-    if (!(read = readAll<CustomCategoryEntity>(context, document.customCategories, customCategoryRecord)))
+    if (!(read = readAll<CustomCategoryEntity>(context, document.customCategories,
+                             recordOf<D::CustomCategory, CustomCategoryEntity>)))
         return read.error();
-    if (!(read = readAll<SavingsGoalEntity>(context, document.savingsGoals, goalRecord)))
+    if (!(read = readAll<SavingsGoalEntity>(context, document.savingsGoals, recordOf<D::Goal, SavingsGoalEntity>)))
         return read.error();
-    if (!(read = readAll<NetWorthItemEntity>(context, document.netWorthItems, itemRecord)))
+    if (!(read = readAll<NetWorthItemEntity>(context, document.netWorthItems,
+                             recordOf<D::NetWorthItem, NetWorthItemEntity>)))
         return read.error();
-    if (!(read = readAll<LearnedCategoryRule>(context, document.learnedRules, ruleRecord)))
+    if (!(read = readAll<LearnedCategoryRule>(context, document.learnedRules,
+                             recordOf<D::LearnedRule, LearnedCategoryRule>)))
         return read.error();
     if (!(read = readAll<TransactionEntity>(context, document.transactions, rowRecord)))
         return read.error();
     QList<D::NetWorthSnapshot> snapshots;
-    if (!(read = readAll<NetWorthSnapshotEntity>(context, snapshots, snapshotRecord)))
+    if (!(read = readAll<NetWorthSnapshotEntity>(context, snapshots,
+                             recordOf<D::NetWorthSnapshot, NetWorthSnapshotEntity>)))
         return read.error();
     document.netWorthSnapshots = std::move(snapshots);
     document.version = entities.isEmpty() ? 1 : 2;
     if (!entities.isEmpty()) {
         QList<D::Transfer> transfers;
-        if (!(read = readAll<InterEntityTransfer>(context, transfers, transferRecord)))
+        if (!(read = readAll<InterEntityTransfer>(context, transfers, recordOf<D::Transfer, InterEntityTransfer>)))
             return read.error();
         document.entities = std::move(entities);
         document.interEntityTransfers = std::move(transfers);
