@@ -138,10 +138,9 @@ MacAccountsView::MacAccountsView(TransactionStore &store, MacScope &scope, QWidg
     m_pages->addWidget(m_table);
     m_pages->addWidget(new MacEmptyState(QStringLiteral("wallet.bifold"), L10n::mac_accounts_empty(),
                                          L10n::mac_accounts_empty_hint(), m_pages));
-    auto *note = new QVBoxLayout;
-    note->setContentsMargins(16, 0, 16, 12);
-    note->addWidget(m_currencyNote);
-    card->body()->addLayout(note);
+    // Takes no room while hidden.
+    m_currencyNote->setContentsMargins(16, 0, 16, 12);
+    card->body()->addWidget(m_currencyNote);
     card->body()->addWidget(ViewText::divider(card));
     card->body()->addWidget(m_pages, 1);
 

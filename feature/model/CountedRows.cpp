@@ -4,10 +4,7 @@
 
 bool CountingRule::belongs(const Transaction &transaction) const
 {
-    if (!accountIds)
-        return true;
-    const std::optional<QUuid> &account = transaction.accountId();
-    return account ? accountIds->contains(*account) : takesRowsWithoutAccount;
+    return !accountIds || belongsToAccounts(transaction, *accountIds, takesRowsWithoutAccount);
 }
 
 bool CountingRule::isInCurrency(const Transaction &transaction, QStringView currencyCode)

@@ -30,6 +30,14 @@ struct CountingRule
     static bool isInCurrency(const Transaction &transaction, QStringView currencyCode);
 };
 
+// The membership part of the rule, for work that has the set at hand.
+inline bool belongsToAccounts(const Transaction &transaction, const QSet<QUuid> &accountIds,
+                              bool takesRowsWithoutAccount)
+{
+    const std::optional<QUuid> &account = transaction.accountId();
+    return account ? accountIds.contains(*account) : takesRowsWithoutAccount;
+}
+
 struct CountedRows
 {
     QList<Transaction> rows;      // the rows that belong and are in the currency, in order

@@ -452,16 +452,6 @@ QString TransactionStore::currencyCode(const std::optional<QUuid> &entityId)
     return entity ? normalizedCurrencyCode(entity->defaultCurrencyCode()) : QStringLiteral("EUR");
 }
 
-CountingRule TransactionStore::countingRule(const std::optional<QUuid> &entityId)
-{
-    assertThread();
-    CountingRule rule;
-    rule.accountIds = accountIds(entityId);
-    rule.takesRowsWithoutAccount = !entityId || takesRowsWithoutAccount(*entityId);
-    rule.currencyCode = currencyCode(entityId);
-    return rule;
-}
-
 const TransactionStore::CountedRows &TransactionStore::counted(const std::optional<QUuid> &entityId)
 {
     assertThread();

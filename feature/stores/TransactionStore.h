@@ -154,11 +154,11 @@ public:
     // the unassigned id's while no default is set).
     bool takesRowsWithoutAccount(const QUuid &entityId);
     // The membership rule of transactions(entityId), for work over a copy of the ledger
-    // (CountingRule::belongs).
+    // (model/CountedRows.h).
     static bool belongsToEntity(const Transaction &transaction, const QSet<QUuid> &accountIds,
                                 bool takesRowsWithoutAccount)
     {
-        return CountingRule{accountIds, takesRowsWithoutAccount, QString()}.belongs(transaction);
+        return belongsToAccounts(transaction, accountIds, takesRowsWithoutAccount);
     }
     QList<Transaction> transactionsForEntity(const std::optional<QUuid> &entityId) { return transactions(entityId); }
     // The currency an entity keeps its money in: its default currency code, normalised;
@@ -175,8 +175,6 @@ public:
     {
         return CountingRule::isInCurrency(transaction, currencyCode);
     }
-    // The rule of countedTransactions(entityId): the entity's accounts and currency.
-    CountingRule countingRule(const std::optional<QUuid> &entityId);
     // What countedTransactions() and otherCurrencyCount() give, worked out over a copy of
     // the ledger on any thread (model/CountedRows.h).
     using CountedRows = ::CountedRows;
