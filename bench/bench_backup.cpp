@@ -131,15 +131,22 @@ int exportCase(const QString &store, const QString &settings, const QString &out
     return BackupFileDocument{exported.value()}.write(out) ? 1 : 0;
 }
 
+// The store made again with a backup service over its context, as the window's has one.
+std::shared_ptr<BackupService> withBackupService(OpenStore &open)
+{
+    auto service = std::make_shared<BackupService>(open.container->mainContext(), *open.settings);
+    open.store.reset();
+    open.store = std::make_unique<TransactionStore>(open.container->mainContext(), *open.settings,
+                                                    TransactionStore::Services{{}, {}, {}, {}, service});
+    return service;
+}
+
 int restoreCase(const QString &store, const QString &settings, const QString &backup)
 {
     ScopedFixedClock fixed(exportMoment);
     const BackupFileDocument file = BackupFileDocument::read(backup);
     OpenStore open(store, settings);
-    TransactionStore::Services services;
-    auto service = std::make_shared<BackupService>(open.container->mainContext(), *open.settings);
-    open.store = std::make_unique<TransactionStore>(open.container->mainContext(), *open.settings,
-                                                    TransactionStore::Services{{}, {}, {}, {}, service});
+    const std::shared_ptr<BackupService> service = withBackupService(open);
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
@@ -188,9 +195,7 @@ int longTextCase(const QString &folder, int megabytes)
         return 1;
     document = {};
     OpenStore open(dir.filePath(QStringLiteral("long.store")), dir.filePath(QStringLiteral("long-settings.json")));
-    auto service = std::make_shared<BackupService>(open.container->mainContext(), *open.settings);
-    open.store = std::make_unique<TransactionStore>(open.container->mainContext(), *open.settings,
-                                                    TransactionStore::Services{{}, {}, {}, {}, service});
+    withBackupService(open);
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
