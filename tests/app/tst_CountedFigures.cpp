@@ -111,11 +111,21 @@ Shown commandLineBalance(Ledger &ledger)
             figures.otherCurrency > 0 ? L10n::amounts_other_currency_not_counted(u"EUR"_qs) : QString()};
 }
 
-using Measure = Shown (*)(Ledger &);
+// The figure of the table's row, by its name.
+Shown measure(const QString &figure, Ledger &ledger)
+{
+    static const QHash<QString, Shown (*)(Ledger &)> measures{
+        {QStringLiteral("accounts section"), accountsSection},
+        {QStringLiteral("portfolio"), portfolio},
+        {QStringLiteral("account balance"), accountBalance},
+        {QStringLiteral("journal"), journal},
+        {QStringLiteral("widget feed"), widgetFeed},
+        {QStringLiteral("command line balance"), commandLineBalance},
+    };
+    return measures.value(figure)(ledger);
+}
 
 } // namespace
-
-Q_DECLARE_METATYPE(Measure)
 
 // Every figure that adds amounts leaves a row in another currency out, as if it were not
 // there, and says so where it shows a note.
@@ -128,25 +138,24 @@ private Q_SLOTS:
 
     void aRowInAnotherCurrencyIsLeftOut_data()
     {
-        QTest::addColumn<Measure>("measure");
+        QTest::addColumn<QString>("figure");
         QTest::addColumn<bool>("notes");  // the figure shows the note beside it
-        QTest::newRow("accounts section") << Measure(accountsSection) << true;
-        QTest::newRow("portfolio") << Measure(portfolio) << true;
-        QTest::newRow("account balance") << Measure(accountBalance) << false;
-        QTest::newRow("journal") << Measure(journal) << true;
-        QTest::newRow("widget feed") << Measure(widgetFeed) << false;
-        QTest::newRow("command line balance") << Measure(commandLineBalance) << true;
+        for (const char *figure : {"accounts section", "portfolio", "journal", "command line balance"})
+            QTest::newRow(figure) << QString::fromLatin1(figure) << true;
+        // Shown through the Accounts section and the widget, which has no room for a note.
+        for (const char *figure : {"account balance", "widget feed"})
+            QTest::newRow(figure) << QString::fromLatin1(figure) << false;
     }
     void aRowInAnotherCurrencyIsLeftOut()
     {
-        QFETCH(Measure, measure);
+        QFETCH(QString, figure);
         QFETCH(bool, notes);
         Ledger ledger;
         QVERIFY(ledger.isValid());
-        const Shown euros = measure(ledger);
+        const Shown euros = measure(figure, ledger);
         QVERIFY(euros.note.isEmpty());
         ledger.addDollars();
-        const Shown mixed = measure(ledger);
+        const Shown mixed = measure(figure, ledger);
         QCOMPARE(mixed.figure, euros.figure);
         QCOMPARE(mixed.note, notes ? L10n::amounts_other_currency_not_counted(u"EUR"_qs) : QString());
     }
