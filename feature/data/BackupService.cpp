@@ -326,9 +326,9 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
         d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
         d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
         d.modifiedAt = restoredAt;
-        d.signature = TransactionEntity::makeSignature(r.date, r.amount, r.descriptionText);
         if (TransactionEntity::keepTextsWithinLimits(d))
             ++summary.textsCut;
+        d.signature = TransactionEntity::makeSignature(d.date, d.amount, d.transactionDescription);
         return d;
     });
     if (!restored)
