@@ -529,8 +529,8 @@ void MT940Reading::endEntry()
     const QStringView information = m_part == EntryPart::information ? QStringView(m_information) : QStringView();
     m_part = EntryPart::none;
     EntryOutcome outcome = parseEntry(m_content, information, m_days, m_fallbackDescription);
+    // A row left out counts in no balance, as an unreadable one.
     if (outcome.entry && !StatementRowChecks::keepsAmount(outcome.entry->amount, m_entryLine, m_blockWarnings)) {
-        m_sum += outcome.entry->amount;  // still in the statement's balance
     } else if (outcome.entry) {
         m_sum += outcome.entry->amount;
         m_transactions.append(transactionOf(std::move(*outcome.entry)));

@@ -159,6 +159,8 @@ void TestAdaptiveCSVParser::debitAndCredit_data()
     QTest::newRow("both zero") << "0,00" << "0,00" << "" << neither;
     QTest::newRow("unreadable debit") << "tien" << "" << ""
                                       << L10n::format(u"import_warning_detail_unreadable_amount", {QStringLiteral("tien")});
+    QTest::newRow("above the ledger's limit") << "1.000.000.000,01" << "" << ""
+                                              << StatementRowChecks::amountTooLargeDetail();
 }
 
 void TestAdaptiveCSVParser::debitAndCredit()

@@ -1,6 +1,7 @@
 #include "TestPaths.h"
 #include "core/Clock.h"
 #include "import/CODAParser.h"
+#include "import/StatementRowChecks.h"
 #include "localization/L10n.h"
 
 Q_DECLARE_METATYPE(BankSource)
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void cleanup() { Clock::reset(); }
 
     void readsAMovementIntoATransaction();
+    void anAmountAboveTheLedgersLimitIsLeftOut();
     void decodesUtf8BeforeWindows1252_data();
     void decodesUtf8BeforeWindows1252();
     void fileLevelFaults_data();
@@ -378,6 +380,20 @@ void TestCODAParser::unreadableMovementsAreLeftOut_data()
                                       << L10n::string(u"import_warning_detail_no_date");
     QTest::newRow("both dates day 00") << "000000000001000" << "000124" << "000124"
                                        << L10n::string(u"import_warning_detail_no_date");
+}
+
+// No booking above € 1.000.000.000,00 reaches the ledger: the movement is left out, and
+// said so (its amount still tells in the statement's balances).
+void TestCODAParser::anAmountAboveTheLedgersLimitIsLeftOut()
+{
+    Movement good;
+    Movement huge{2};
+    huge.amount = "002000000000000";
+    const ImportResult result = CODAParser().read(simpleFile({article1(good), article1(huge)}));
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().amount(), Decimal::parse(u"-12.5").value());
+    QVERIFY(result.warnings.contains(ImportWarning{
+        4, L10n::format(u"import_warning_line_skipped", {qint64(4), StatementRowChecks::amountTooLargeDetail()})}));
 }
 
 void TestCODAParser::unreadableMovementsAreLeftOut()

@@ -214,6 +214,8 @@ void TestMT940Parser::unreadableLinesAreLeftOut_data()
                                               << L10n::format(u"import_warning_detail_unreadable_amount", {QString()});
     QTest::newRow("unreadable amount") << "240115D1,2,3NTRFNONREF"
                                        << L10n::format(u"import_warning_detail_unreadable_amount", {QStringLiteral("1,2,3")});
+    QTest::newRow("above the ledger's limit") << "240115D10000000000,00NTRFNONREF"
+                                              << StatementRowChecks::amountTooLargeDetail();
 }
 
 void TestMT940Parser::unreadableLinesAreLeftOut()

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void amounts_data();
     void amounts();
     void unreadableBlocksAreLeftOutWithAWarning();
+    void anAmountAboveTheLedgersLimitIsLeftOut();
     void daysPastTheMonthsEnd();
     void noTransactionsFound_data();
     void noTransactionsFound();
@@ -234,6 +235,17 @@ void TestOFXParser::amounts()
     QFETCH(QString, text);
     QFETCH(QString, amount);
     QCOMPARE(only(sgml({block("<NAME>X", "20240115", text)})).amount().toString(), amount);
+}
+
+// No booking of 10^18 reaches the ledger: the block is left out, and said so.
+void TestOFXParser::anAmountAboveTheLedgersLimitIsLeftOut()
+{
+    const ImportResult result = OFXParser().read(
+        sgml({block("<NAME>good"), block("<NAME>huge", "20240115", "-1000000000000000000")}));
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().description(), QStringLiteral("good"));
+    QCOMPARE(result.warnings, (QList<ImportWarning>{{17, L10n::format(u"import_warning_line_skipped",
+                                                                      {qint64(17), StatementRowChecks::amountTooLargeDetail()})}}));
 }
 
 void TestOFXParser::unreadableBlocksAreLeftOutWithAWarning()
