@@ -383,7 +383,7 @@ void TestCODAParser::unreadableMovementsAreLeftOut_data()
 }
 
 // No booking above € 1.000.000.000,00 reaches the ledger: the movement is left out, and
-// said so (its amount still tells in the statement's balances).
+// said so.
 void TestCODAParser::anAmountAboveTheLedgersLimitIsLeftOut()
 {
     Movement good;
