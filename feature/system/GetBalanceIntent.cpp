@@ -57,8 +57,8 @@ StoreResult<QString> GetBalanceIntent::perform() const
         month, [](const TransactionEntity &row) { return row.toTransaction(); });
     if (!rows)
         return rows.error();
-    const Figures month = figures(rows.value());
-    if (month.otherCurrency > 0)
-        return dialog(month) + QLatin1Char('\n') + L10n::amounts_other_currency_not_counted(CountingRule().currencyCode);
-    return dialog(month);
+    const Figures counted = figures(rows.value());
+    if (counted.otherCurrency > 0)
+        return dialog(counted) + QLatin1Char('\n') + L10n::amounts_other_currency_not_counted(CountingRule().currencyCode);
+    return dialog(counted);
 }
