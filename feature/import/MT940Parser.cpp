@@ -529,15 +529,14 @@ void MT940Reading::endEntry()
     const QStringView information = m_part == EntryPart::information ? QStringView(m_information) : QStringView();
     m_part = EntryPart::none;
     EntryOutcome outcome = parseEntry(m_content, information, m_days, m_fallbackDescription);
-    // A row left out counts in no balance, as an unreadable one.
-    if (outcome.entry && !StatementRowChecks::keepsAmount(outcome.entry->amount, m_entryLine, m_blockWarnings)) {
-    } else if (outcome.entry) {
+    if (!outcome.entry) {
+        warn(m_entryLine, L10n::format(u"import_warning_line_skipped", {m_entryLine, outcome.skipped}));
+    } else if (StatementRowChecks::keepsAmount(outcome.entry->amount, m_entryLine, m_blockWarnings)) {
+        // A row left out for its amount counts in no balance, as an unreadable one.
         m_sum += outcome.entry->amount;
         m_transactions.append(transactionOf(std::move(*outcome.entry)));
         if (outcome.pastMonthEnd)
             warn(m_entryLine, L10n::format(u"import_warning_day_past_month_end", {m_entryLine, *outcome.pastMonthEnd}));
-    } else {
-        warn(m_entryLine, L10n::format(u"import_warning_line_skipped", {m_entryLine, outcome.skipped}));
     }
 }
 
