@@ -60,7 +60,8 @@ Shown accountsSection(Ledger &ledger)
     if (!waitFor([&] { return view.isUpToDate(); }))
         return {QStringLiteral("not computed"), {}};
     const QModelIndex balance = view.model()->index(0, AccountsTableModel::balanceColumn);
-    return {view.model()->data(balance).toString() + u" / " + view.totalLabel()->text(), view.currencyNote()->text()};
+    return {view.model()->data(balance).toString() + QStringLiteral(" / ") + view.totalLabel()->text(),
+            view.currencyNote()->text()};
 }
 
 Shown portfolio(Ledger &ledger)
@@ -101,7 +102,7 @@ Shown widgetFeed(Ledger &ledger)
         return {QStringLiteral("not fed"), {}};
     const WidgetData data =
         WidgetDataProvider::build(ledger.feed->updates.last(), LedgerViewFixture::day(3, 25), QTimeZone::systemTimeZone());
-    return {data.currentMonthIncome.toString() + u" / " + data.currentMonthExpenses.toString(), {}};
+    return {data.currentMonthIncome.toString() + QStringLiteral(" / ") + data.currentMonthExpenses.toString(), {}};
 }
 
 Shown commandLineBalance(Ledger &ledger)
