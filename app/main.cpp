@@ -6,6 +6,7 @@
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "scope/LaunchArguments.h"
+#include "shell/DesktopEntryService.h"
 #include "shell/ExportRenderers.h"
 #include "shell/MacExport.h"
 #include "shell/MacMainWindow.h"
@@ -79,6 +80,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillwise"));
     QApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
+    // "tillwise FILE..." and the desktop entry's actions: a window of this user that runs
+    // already takes them, and this start ends.
+    const QStringList files = IntentCommandLine::filesToOpen(QApplication::arguments());
+    const QString action = LaunchArguments::valueAfter(QApplication::arguments(),
+                                                       QLatin1String(DesktopEntryService::actionArgument))
+                               .value_or(QString());
+    if ((!files.isEmpty() || !action.isEmpty()) && DesktopEntryService::handOver(files, action))
+        return 0;
     QtTranslations::install(app);
     // A folder or file left readable by others (an older version, a copy) is closed up.
     PrivateFiles::tighten(dataDirectory());
@@ -92,6 +101,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = QApplication::arguments();
     TillwiseApp tillwise(SettingsStore::standard(), arguments);
     MacMainWindow *window = tillwise.openWindow();
+    DesktopEntryService desktop(window->rootView());
+    DesktopEntryService::deliver(window->rootView(), files, action);
     if (const std::optional<QString> path = LaunchArguments::valueAfter(arguments, QStringLiteral("-ScreenshotGrab")))
         grabAndQuit(window, *path);
     return app.exec();

@@ -321,6 +321,8 @@ void MacRootView::startUp()
     buildSectionView();
     refreshInspector();
     Q_EMIT storeReady();
+    // Files given before the ledger was open, after a sheet that opens with the window.
+    QTimer::singleShot(0, this, &MacRootView::importNextFile);
 
     if (EntityMigrationService::needsOnboarding(*m_store))
         presentSheet(WindowSheet::entityOnboarding, L10n::entity_onboarding_cta());
@@ -526,7 +528,24 @@ void MacRootView::presentSheet(WindowSheet sheet, const QString &title)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     m_openSheet = dialog;
+    // Files waiting to be imported go on once it closes.
+    connect(dialog, &QDialog::finished, this, &MacRootView::importNextFile, Qt::QueuedConnection);
     dialog->open();
+}
+
+void MacRootView::importFiles(const QStringList &paths)
+{
+    m_filesToImport.append(paths);
+    importNextFile();
+}
+
+void MacRootView::importNextFile()
+{
+    if (m_filesToImport.isEmpty() || !m_store || (m_openSheet && m_openSheet->isVisible()))
+        return;
+    presentSheet(WindowSheet::import, L10n::mac_import_statement());
+    if (auto *sheet = qobject_cast<MacImportSheet *>(m_openSheet.data()))
+        sheet->handlePickedFile(m_filesToImport.takeFirst());
 }
 
 void MacRootView::dragEnterEvent(QDragEnterEvent *event)
@@ -545,9 +564,7 @@ void MacRootView::dropEvent(QDropEvent *event)
         return;
     }
     event->acceptProposedAction();
-    presentSheet(WindowSheet::import, L10n::mac_import_statement());
-    if (auto *sheet = qobject_cast<MacImportSheet *>(m_openSheet.data()))
-        sheet->handlePickedFile(path);
+    importFiles({path});
 }
 
 void MacRootView::handleExport(const QVariant &object)

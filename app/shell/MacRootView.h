@@ -61,6 +61,10 @@ public:
     WindowSelection &selection() const { return *m_selection; }
     MacSection section() const { return m_section; }
     void setSection(MacSection section);
+    // Brings statement files into the ledger one after the other, each exactly as if
+    // dropped on the window: the import sheet opens on the next once the store exists and
+    // no other sheet is open (a drop waits for none).
+    void importFiles(const QStringList &paths);
 
     std::shared_ptr<FinancialEntity> currentEntity() const;
     QString sectionTitle(MacSection section) const;
@@ -100,6 +104,7 @@ private:
     void reconcileScope();
     void ledgerChanged();
     void presentSheet(WindowSheet sheet, const QString &title);
+    void importNextFile();
     void handleExport(const QVariant &object);
     SectionContext &context();
 
@@ -136,4 +141,5 @@ private:
     QAction *m_newTransactionAction = nullptr;
     QAction *m_inspectorAction = nullptr;
     QPointer<QDialog> m_openSheet;
+    QStringList m_filesToImport;
 };

@@ -5,6 +5,7 @@
 #include "persistence/ModelContainer.h"
 #include "platform/LanguageModel.h"
 #include "model/ModelContainerFactory.h"
+#include "shell/DesktopEntryService.h"
 #include "shell/MacSettingsDialog.h"
 #include "scope/LaunchArguments.h"
 #include "shell/MacMainWindow.h"
@@ -23,6 +24,9 @@ TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, 
     , m_services(std::move(services))
 {
     Q_ASSERT_X(QThread::currentThread() == thread(), "TillwiseApp", "used off the GUI thread");
+    // The desktop matches the windows to the program's entry and shows its icon on them.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryService::applicationId));
+    QApplication::setWindowIcon(DesktopEntryService::icon());
     m_services.completeWith(settings);
     // Strictly in this order.
     m_services.crashReporting->observeConsentChanges();

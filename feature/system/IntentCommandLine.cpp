@@ -10,6 +10,7 @@
 #include "system/ShortcutCategory.h"
 #include "system/TillwiseShortcuts.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <variant>
@@ -187,7 +188,18 @@ bool IntentCommandLine::opensWindow(const QStringList &arguments)
     const QString &first = arguments[1];
     if (isCommand(first) || first == versionOption || first == helpOption)
         return false;
-    return first.size() > 1 && first.startsWith(u'-');
+    return (first.size() > 1 && first.startsWith(u'-')) || !filesToOpen(arguments).isEmpty();
+}
+
+QStringList IntentCommandLine::filesToOpen(const QStringList &arguments)
+{
+    if (arguments.size() < 2 || isCommand(arguments[1]) || arguments[1].startsWith(u'-')
+        || !QFileInfo(arguments[1]).isFile())
+        return {};
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size() && !arguments[i].startsWith(u'-'); ++i)
+        files.append(QFileInfo(arguments[i]).absoluteFilePath());
+    return files;
 }
 
 std::optional<Decimal> IntentCommandLine::parseAmount(QStringView text)

@@ -33,11 +33,17 @@ public:
 
     // Whether the program's first argument names a subcommand.
     static bool isCommand(QStringView firstArgument);
-    // Whether these arguments (the program first) open the window: none, or a first
+    // Whether these arguments (the program first) open the window: none, a first
     // argument that starts with "-" and is an option of the window ("-ScreenshotDemo",
-    // "-key value", Qt's own "-platform ..."). Anything else is answered by run(): a
-    // command, "--version" or "--help", or a usage error for an unknown command.
+    // "-key value", Qt's own "-platform ..."), or files to open (filesToOpen). Anything
+    // else is answered by run(): a command, "--version" or "--help", or a usage error for
+    // an unknown command.
     static bool opensWindow(const QStringList &arguments);
+    // The statement files a start brings into the window ("tillwise FILE..."): when the
+    // first argument is no command and names an existing file, it and each argument after
+    // it up to the first that starts with "-" (the window's options), made absolute; none
+    // otherwise.
+    static QStringList filesToOpen(const QStringList &arguments);
     // `arguments` as QCoreApplication::arguments(): the program first, then the command.
     // A command that opens the ledger first makes new files private and tightens the data
     // folder, as the window does.

@@ -26,3 +26,15 @@ endif()
 if(TARGET tst_DevSeed AND TARGET tillwise-devseed)
   add_dependencies(tst_DevSeed tillwise-devseed)
 endif()
+
+# The hand-over to a running window, on a private session bus; it starts the program.
+find_program(DBUS_RUN_SESSION dbus-run-session)
+if(TARGET tst_DesktopEntryService)
+  add_dependencies(tst_DesktopEntryService tillwise)
+  if(DBUS_RUN_SESSION)
+    add_test(NAME tst_DesktopEntryService_bus COMMAND "${DBUS_RUN_SESSION}" -- "${CMAKE_CURRENT_SOURCE_DIR}/run-test"
+      $<TARGET_FILE:tst_DesktopEntryService>)
+    set_tests_properties(tst_DesktopEntryService_bus PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+      ENVIRONMENT "TILLWISE_PRIVATE_BUS=1")
+  endif()
+endif()

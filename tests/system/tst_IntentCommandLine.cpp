@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -287,6 +288,53 @@ private Q_SLOTS:
         QFETCH(bool, window);
         arguments.prepend(QStringLiteral("tillwise"));
         QCOMPARE(IntentCommandLine::opensWindow(arguments), window);
+    }
+
+    // "tillwise FILE...": a first argument that names an existing file opens the window
+    // on every argument as a file, each made absolute against the folder it was started in.
+    void filesToOpen_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");  // relative to the folder
+        QTest::newRow("one file") << QStringList{"a.cod"} << QStringList{"a.cod"};
+        QTest::newRow("files, in order") << QStringList{"b.sta", "a.cod"} << QStringList{"b.sta", "a.cod"};
+        QTest::newRow("a later one missing: the sheet says so") << QStringList{"a.cod", "gone.sta"}
+                                                                << QStringList{"a.cod", "gone.sta"};
+        QTest::newRow("window options after the files") << QStringList{"a.cod", "b.sta", "-ScreenshotGrab", "x.png"}
+                                                        << QStringList{"a.cod", "b.sta"};
+        QTest::newRow("in a subfolder") << QStringList{"sub/c.ofx"} << QStringList{"sub/c.ofx"};
+        QTest::newRow("missing") << QStringList{"gone.sta"} << QStringList{};
+        QTest::newRow("a folder") << QStringList{"sub"} << QStringList{};
+        QTest::newRow("a file named as a command") << QStringList{"balance"} << QStringList{};
+        QTest::newRow("a window option first") << QStringList{"-ScreenshotDemo", "a.cod"} << QStringList{};
+        QTest::newRow("nothing") << QStringList{} << QStringList{};
+    }
+    void filesToOpen()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+        for (const char *name : {"a.cod", "b.sta", "balance", "sub/c.ofx"}) {
+            QFile file(folder.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        arguments.prepend(QStringLiteral("tillwise"));
+        const QStringList opened = IntentCommandLine::filesToOpen(arguments);
+        const bool window = IntentCommandLine::opensWindow(arguments);
+        QDir::setCurrent(before);
+        QStringList expected;
+        for (const QString &file : files)
+            expected.append(QDir(folder.path()).filePath(file));
+        QCOMPARE(opened, expected);
+        if (!files.isEmpty())
+            QVERIFY(window);
+        // Any other word stays the usage error it was.
+        if (arguments.size() > 1 && !arguments[1].startsWith(u'-') && files.isEmpty())
+            QVERIFY(!window);
     }
 
     // Started with a lax umask, the commands still keep the ledger to its owner.

@@ -1,0 +1,266 @@
+// Statement files given to the program ("tillwise FILE...") go through the drop's road one
+// after the other, and a second start hands its files or action to the window that runs
+// already over a private session bus (tst_DesktopEntryService_bus runs it under
+// dbus-run-session; without that bus those cases skip).
+#include "localization/L10n.h"
+#include "shell/DesktopEntryService.h"
+#include "shell/MacSection.h"
+#include "sheets/MacDropZone.h"
+#include "sheets/MacImportSheet.h"
+#include "sheets/MacQuickEntrySheet.h"
+
+#include "SheetTesting.h"
+#include "StatementFiles.h"
+#include "TestPaths.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+using Phase = MacImportSheet::Phase;
+
+MacImportSheet *importSheet(MacRootView &root)
+{
+    return qobject_cast<MacImportSheet *>(root.openSheet());
+}
+
+// Waits for the sheet that is open to finish reading its file.
+bool settled(MacRootView &root)
+{
+    return QTest::qWaitFor([&] {
+        MacImportSheet *sheet = importSheet(root);
+        return sheet && sheet->phase() != Phase::parsing && sheet->phase() != Phase::picking;
+    }, 20000);
+}
+
+void closeSheet(MacRootView &root)
+{
+    QPointer<QDialog> sheet = root.openSheet();
+    sheet->reject();
+    QTest::qWaitFor([&] { return !sheet; }, 5000);
+}
+
+bool hasPrivateBus()
+{
+    return qEnvironmentVariable("TILLWISE_PRIVATE_BUS") == QLatin1String("1")
+        && QDBusConnection::sessionBus().isConnected();
+}
+
+QString program()
+{
+    return QDir(TestPaths::binaryDir()).filePath(QStringLiteral("app/tillwise"));
+}
+
+} // namespace
+
+class TestDesktopEntryService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SheetFixture> m_fixture;
+
+    // The program started as a second process in the test's own data folder, its stderr
+    // shown on failure; its exit code, or -1 when it did not end in time. The test's
+    // event loop runs meanwhile, so the window here answers it.
+    int runProgram(const QStringList &arguments, const QProcessEnvironment &environment)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program(), arguments);
+        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    static QProcessEnvironment offscreen()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        m_fixture = std::make_unique<SheetFixture>();
+        QVERIFY(m_fixture->isValid());
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    // Each file gets the sheet a drop gives it, the next once the sheet before is closed;
+    // a file that is no statement gets the drop's own message.
+    void filesOpenOneAfterTheOtherAsDropped()
+    {
+        MacRootView &root = *m_fixture->root;
+        const QString coda = m_fixture->write(QStringLiteral("statement.cod"), StatementFiles::coda());
+        const QString picture = m_fixture->write(QStringLiteral("photo.sta"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11));
+        const QString mt940 = m_fixture->write(QStringLiteral("export.txt"), StatementFiles::mt940());
+
+        // What the drop says of the picture.
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(picture)});
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&root, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(settled(root));
+        QCOMPARE(importSheet(root)->phase(), Phase::failed);
+        const QString dropMessage = importSheet(root)->resultMessage();
+        QVERIFY(!dropMessage.isEmpty());
+        closeSheet(root);
+
+        root.importFiles({coda, picture, mt940});
+        QVERIFY(settled(root));
+        QCOMPARE(importSheet(root)->phase(), Phase::preview);
+        QCOMPARE(importSheet(root)->preview()->filename, QStringLiteral("statement.cod"));
+        // The next waits while this sheet is open.
+        QTest::qWait(50);
+        QCOMPARE(importSheet(root)->preview()->filename, QStringLiteral("statement.cod"));
+        closeSheet(root);
+
+        QVERIFY(settled(root));
+        QCOMPARE(importSheet(root)->phase(), Phase::failed);
+        QCOMPARE(importSheet(root)->resultMessage(), dropMessage);
+        closeSheet(root);
+
+        QVERIFY(settled(root));
+        QCOMPARE(importSheet(root)->phase(), Phase::preview);
+        QCOMPARE(importSheet(root)->preview()->filename, QStringLiteral("export.txt"));
+        closeSheet(root);
+        QTest::qWait(50);
+        QVERIFY(!root.openSheet());
+    }
+
+    // Files given before the ledger is open wait for it.
+    void filesWaitForTheLedger()
+    {
+        MacRootView root(m_fixture->openAnotherContainer(), m_fixture->settings(), {QStringLiteral("tillwise")});
+        root.show();
+        DesktopEntryService::deliver(&root, {m_fixture->write(QStringLiteral("a.cod"), StatementFiles::coda())}, {});
+        QVERIFY(!root.openSheet());
+        root.startUp();
+        QVERIFY(settled(root));
+        QCOMPARE(importSheet(root)->phase(), Phase::preview);
+        delete root.openSheet();
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("quickEntry");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("add-expense") << "add-expense" << true << "transactions";
+        QTest::newRow("balance") << "balance" << false << "journal";
+        QTest::newRow("unknown") << "other" << false << "transactions";
+    }
+    void actions()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, quickEntry);
+        QFETCH(QString, section);
+        MacRootView &root = *m_fixture->root;
+        root.setSection(MacSection::transactions);
+        DesktopEntryService::deliver(&root, {}, action);
+        QCOMPARE(qobject_cast<MacQuickEntrySheet *>(root.openSheet()) != nullptr, quickEntry);
+        QCOMPARE(rawValue(root.section()), section);
+    }
+
+    // A second "tillwise FILE" hands the file to this window and ends with 0; so does the
+    // desktop entry's action.
+    void secondStartHandsOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a file") << "file";
+        QTest::newRow("an action") << "action";
+    }
+    void secondStartHandsOver()
+    {
+        QFETCH(QString, kind);
+        if (!hasPrivateBus())
+            QSKIP("no private session bus (tst_DesktopEntryService_bus runs it under dbus-run-session)");
+        MacRootView &root = *m_fixture->root;
+        DesktopEntryService service(&root);
+        QVERIFY(service.isServing());
+        // A second window of the program finds the name taken and serves nothing.
+        DesktopEntryService second(&root);
+        QVERIFY(!second.isServing());
+
+        const QString coda = m_fixture->write(QStringLiteral("handed.cod"), StatementFiles::coda());
+        const QStringList arguments = kind == QLatin1String("file")
+            ? QStringList{QFileInfo(coda).fileName()}
+            : QStringList{QLatin1String(DesktopEntryService::actionArgument), QStringLiteral("add-expense")};
+        // Started in the file's folder: the name goes over as an absolute path.
+        QProcess process;
+        QProcessEnvironment environment = offscreen();
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QFileInfo(coda).absolutePath());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program(), arguments);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        if (kind == QLatin1String("file")) {
+            QVERIFY(settled(root));
+            QCOMPARE(importSheet(root)->phase(), Phase::preview);
+            QCOMPARE(importSheet(root)->preview()->filename, QStringLiteral("handed.cod"));
+        } else {
+            QTRY_VERIFY(qobject_cast<MacQuickEntrySheet *>(root.openSheet()));
+        }
+    }
+
+    // Without a window to take them, or without a session bus, nothing is handed over and
+    // the start opens its own window with the file's sheet.
+    void withoutAWindowTheStartOpensItsOwn_data()
+    {
+        QTest::addColumn<bool>("bus");
+        QTest::newRow("nobody holds the name") << true;
+        QTest::newRow("no session bus") << false;
+    }
+    void withoutAWindowTheStartOpensItsOwn()
+    {
+        QFETCH(bool, bus);
+        if (bus && !hasPrivateBus())
+            QSKIP("no private session bus (tst_DesktopEntryService_bus runs it under dbus-run-session)");
+        if (bus) {
+            QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QString::fromLatin1(DesktopEntryService::applicationId)));
+            QVERIFY(!DesktopEntryService::handOver({QStringLiteral("/nowhere.cod")}, {}));
+        }
+        const QString coda = m_fixture->write(QStringLiteral("own.cod"), StatementFiles::coda());
+        const QString shot = m_fixture->files.filePath(QStringLiteral("own.png"));
+        QProcessEnvironment environment = offscreen();
+        if (!bus)
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        // The window draws itself with the sheet over it and quits.
+        QCOMPARE(runProgram({coda, QStringLiteral("-ScreenshotGrab"), shot}, environment), 0);
+        QVERIFY(QFileInfo::exists(shot));
+    }
+
+    // The window icon is the desktop entry's, at each size it is installed in.
+    void windowIconAtEverySize()
+    {
+        const QIcon icon = DesktopEntryService::icon();
+        for (const int size : {16, 32, 48, 64, 128, 256}) {
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+            const QString path = QDir(TestPaths::sourceDir())
+                                     .filePath(QStringLiteral("app/desktop/icons/hicolor/%1x%1/apps/net.quenmoor.tillwise.png").arg(size));
+            QCOMPARE(QImage(path).size(), QSize(size, size));
+        }
+    }
+};
+
+QTEST_MAIN(TestDesktopEntryService)
+#include "tst_DesktopEntryService.moc"
