@@ -162,7 +162,6 @@ FileReading readStatementFile(const QString &path)
                 break;
             }
             reading.result->detectedBank = BankSource::unknown;
-            reading.result->sourceAccountNumber.reset();
             break;
         case StatementReader::coda:
             try {
