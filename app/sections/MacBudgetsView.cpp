@@ -489,6 +489,8 @@ void MacBudgetsView::rebuild()
         delete m_rowsLayout->takeAt(0);
     Decimal totalLimit;
     Decimal totalSpent;
+    Decimal unlimitedSpent;  // in the categories without a limit
+    bool anyLimit = false;
     int over = 0;
     QWidget *previousField = nullptr;
     for (TransactionCategory category : displayed) {
@@ -501,10 +503,13 @@ void MacBudgetsView::rebuild()
             QWidget::setTabOrder(previousField, row->field());
         previousField = row->field();
         if (isBudgeted(limit)) {
+            anyLimit = true;
             totalLimit += *limit;
             totalSpent += spent(category);
             if (*limit < spent(category))
                 ++over;
+        } else if (spent(category).signum() > 0) {
+            unlimitedSpent += spent(category);
         }
     }
     if (previousField)
@@ -513,7 +518,15 @@ void MacBudgetsView::rebuild()
     Decimal remaining = totalLimit - totalSpent;
     if (remaining.signum() < 0)
         remaining = Decimal();
-    m_summary->setText(L10n::budgets_summary(MoneyText::euroFormatted(totalLimit), MoneyText::euroFormatted(totalSpent),
+    // The limits' figures where there are limits; spending without one said apart, so
+    // that no spending goes unmentioned.
+    QStringList summary;
+    if (anyLimit || unlimitedSpent.signum() == 0) {
+        summary.append(L10n::budgets_summary(MoneyText::euroFormatted(totalLimit), MoneyText::euroFormatted(totalSpent),
                                              MoneyText::euroFormatted(remaining), over));
+    }
+    if (unlimitedSpent.signum() > 0)
+        summary.append(L10n::budgets_spent_without_limit(MoneyText::euroFormatted(unlimitedSpent)));
+    m_summary->setText(summary.join(QStringLiteral(" \u00B7 ")));
     m_pages->setCurrentIndex(displayed.isEmpty() ? 0 : 1);
 }

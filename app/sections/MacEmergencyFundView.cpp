@@ -117,6 +117,7 @@ MacEmergencyFundView::Figures MacEmergencyFundView::figures(const SavingsGoal &g
     f.remaining = progress.remainingAmount();
     f.fraction = progress.fraction();
     f.complete = f.fraction >= 1;
+    // Where the income gives no target the stored amount is the target: nothing to differ.
     f.mismatch = f.target.signum() > 0 && (f.target - goal.targetAmount).abs() > f.target / Decimal(100);
     return f;
 }
@@ -453,8 +454,7 @@ MacGoalEditor *MacEmergencyFundView::startFund()
     const Decimal income = m_income->effectiveMonthlyIncome();
     if (income.signum() > 0) {
         fund.target = income * Decimal(fund.targetMonths);
-        fund.note = L10n::mac_emergency_formula(MoneyText::euroFormatted(income), fund.targetMonths,
-                                                MoneyText::euroFormatted(*fund.target));
+        fund.monthlyIncome = income;
     }
     m_editor = new MacGoalEditor(m_store, m_scope.entityId(), fund, this);
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -469,6 +469,8 @@ MacGoalEditor *MacEmergencyFundView::editFund()
     delete m_editor.data();
     m_editor = new MacGoalEditor(m_store, std::nullopt, SavingsGoalEdits::stored(m_store, m_goal->id()).value_or(*m_goal),
                                  this);
+    // The months of the income shown here, or the amount while there is none.
+    m_editor->setFundIncome(m_income->effectiveMonthlyIncome());
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     m_editor->open();
     return m_editor;

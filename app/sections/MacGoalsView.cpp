@@ -119,6 +119,7 @@ MacGoalDetailSheet *MacGoalsView::openDetail(const SavingsGoal &goal)
 {
     delete m_detail.data();
     m_detail = new MacGoalDetailSheet(m_store, goal, this);
+    m_detail->setEntity(m_scope.entityId());
     m_detail->setAttribute(Qt::WA_DeleteOnClose);
     m_detail->open();
     return m_detail;

@@ -31,6 +31,7 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -437,7 +438,8 @@ void MacInspectorView::rebuild()
     m_delete->setObjectName(QStringLiteral("inspectorDelete"));
     m_delete->setFlat(true);
     m_delete->setStyleSheet(QStringLiteral("QPushButton { color: #d70015; border: none; text-align: left; }"));
-    connect(m_delete, &QPushButton::clicked, this, &MacInspectorView::deleteTransaction);
+    m_delete->installEventFilter(this);
+    connect(m_delete, &QPushButton::clicked, this, [this] { askDelete(m_deleteByKeyboard); });
     stack->addWidget(m_delete, 0, Qt::AlignLeft);
     stack->addStretch(1);
 
@@ -604,6 +606,34 @@ void MacInspectorView::filterToMerchant()
 {
     if (const std::optional<Transaction> shown = selectedTransaction())
         m_scope.setSearchText(shown->merchantKey());
+}
+
+bool MacInspectorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_delete) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+            m_deleteByKeyboard = false;
+        else if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            m_deleteByKeyboard = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QMessageBox *MacInspectorView::askDelete(bool byKeyboard)
+{
+    if (!selectedTransaction())
+        return nullptr;
+    delete m_deleteQuestion.data();
+    // As the Delete key asks for a selection: nothing takes a deletion back.
+    QuestionDialog::Question question;
+    question.objectName = QStringLiteral("deleteQuestion");
+    question.title = L10n::mac_delete_transactions_title(1);
+    question.message = L10n::mac_delete_transactions_message();
+    question.actionText = L10n::delete_();
+    question.destructive = true;
+    question.actionIsDefault = byKeyboard;
+    m_deleteQuestion = QuestionDialog::ask(this, question, [this] { deleteTransaction(); });
+    return m_deleteQuestion;
 }
 
 void MacInspectorView::deleteTransaction()

@@ -91,12 +91,18 @@ public:
     const std::optional<PendingBulkCorrection> &pendingBulk() const { return m_pendingBulk; }
 
     void filterToMerchant();
+    // Asks "This cannot be undone." before deleting the shown transaction; Delete is the
+    // default button only when `byKeyboard`.
+    QMessageBox *askDelete(bool byKeyboard);
     void deleteTransaction();
     void openCategoryPicker();
     // The picker's pick for the transaction `id`: saves it and stages what follows.
     void applyPickedCategory(const QUuid &id, const AnyCategory &category,
                              const std::optional<TransactionSubcategory> &subcategory);
     void applyBulkCorrection(const PendingBulkCorrection &correction);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
@@ -120,6 +126,7 @@ private:
     QPushButton *m_wholeNotes = nullptr;
     QToolButton *m_goalMenu = nullptr;
     QPushButton *m_delete = nullptr;
+    bool m_deleteByKeyboard = false;  // how the Delete button was last pressed
     QLabel *m_footerSource = nullptr;
     QVBoxLayout *m_categorySlot = nullptr;
     QVBoxLayout *m_transferSlot = nullptr;
@@ -127,6 +134,7 @@ private:
     MacTransferSection *m_transferSection = nullptr;
     QPointer<MacCategoryPicker> m_picker;
     QPointer<QMessageBox> m_question;
+    QPointer<QMessageBox> m_deleteQuestion;
 
     std::optional<QUuid> m_pickingCategoryFor;
     std::optional<PendingBulkCorrection> m_stagedBulk;

@@ -2,6 +2,7 @@
 
 #include "analysis/FilteredSelectionSummary.h"
 #include "core/CalendarDates.h"
+#include "core/Clock.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
@@ -125,7 +126,8 @@ MacJournalView::MacJournalView(TransactionStore &store, MacScope &scope, WindowS
         if (m_monthRun.result())
             showMonthFigures(*m_monthRun.result());
     });
-    m_heading->setText(L10n::mac_month_overview() + QStringLiteral(" \u00B7 ") + m_scope.monthLabel());
+    m_heading->setText((m_scope.showsCurrentMonth() ? L10n::mac_month_overview() : L10n::mac_month_overview_past())
+                       + QStringLiteral(" \u00B7 ") + m_scope.monthLabel());
     reload();
 }
 
@@ -148,7 +150,7 @@ void MacJournalView::reload()
     // The figures add up the rows in the entity's currency only; the table lists all.
     const QList<Transaction> counted = m_store.countedTransactions(m_scope.entityId());
     const QString currency = m_store.currencyCode(m_scope.entityId());
-    m_currencyNote->follow(m_store, m_scope.entityId());
+    m_currency = currency;
     const QTimeZone calendar = CalendarDates::current();
 
     // The selection card and the table: every filter, at once.
@@ -159,6 +161,14 @@ void MacJournalView::reload()
     const bool allCounted = counted.size() == rows.size();
     const FilteredSelectionSummary summary =
         m_index.summary(shown, allCounted ? std::nullopt : std::optional<QString>(currency));
+    // The note speaks of the figures shown: only a row they leave out calls for it.
+    m_selectionLeftOut = 0;
+    if (!allCounted) {
+        const QList<Transaction> &indexed = m_index.snapshot();
+        for (uint32_t i : shown)
+            m_selectionLeftOut += TransactionStore::isInCurrency(indexed.at(i), currency) ? 0 : 1;
+    }
+    showCurrencyNote();
     m_selectionCard->set(summary, m_scope.selectionPeriod(), m_scope.isSearching());
     MacTransactionTable::EmptyContext empty = MacTransactionTable::EmptyContext::noData;
     if (filter.hasActiveFilters())
@@ -173,9 +183,14 @@ void MacJournalView::reload()
         + u'|' + uuidOrStar(m_scope.accountId()) + u'|' + QString::number(m_scope.month().toSecsSinceEpoch());
     const TransactionScope month = filter.clearingFilters();
     const QDateTime monthStart = m_scope.month();
-    m_monthRun.run(base, [counted, month, monthStart, calendar] {
-        return monthFigures(monthStart, month.filter(counted, calendar, {}),
-                            month.shiftingMonth(1, calendar).filter(counted, calendar, {}));
+    const QList<Transaction> all = allCounted ? QList<Transaction>() : rows;
+    m_monthRun.run(base + u'|' + currency, [counted, all, month, monthStart, calendar] {
+        const QList<Transaction> current = month.filter(counted, calendar, {});
+        MonthFigures figures =
+            monthFigures(monthStart, current, month.shiftingMonth(1, calendar).filter(counted, calendar, {}));
+        if (!all.isEmpty())
+            figures.leftOut = month.filter(all, calendar, {}).size() - current.size();
+        return figures;
     });
     MacIncomeSpendingChart::Input input{counted, m_scope.accountId(), monthStart, m_scope.startDate(), m_scope.endDate(),
                                         calendar};
@@ -208,11 +223,19 @@ QString MacJournalView::netTitle() const
     return L10n::mac_safe_to_spend();
 }
 
+void MacJournalView::showCurrencyNote()
+{
+    m_currencyNote->setLeftOut(m_monthLeftOut + m_selectionLeftOut, m_currency);
+}
+
 void MacJournalView::showMonthFigures(const MonthFigures &figures)
 {
     const QString monthLabel = IcuFormat::date(figures.month, u"MMMMy", L10n::activeLocale());
-    m_heading->setText(L10n::mac_month_overview() + QStringLiteral(" \u00B7 ") + monthLabel);
-    m_heading->setAccessibleName(L10n::mac_month_overview() + QStringLiteral(", ") + monthLabel);
+    // Only the current month is "this month"; another goes by its name alone.
+    const bool current = figures.month == MacScope::startOfMonth(Clock::now());
+    const QString overview = current ? L10n::mac_month_overview() : L10n::mac_month_overview_past();
+    m_heading->setText(overview + QStringLiteral(" \u00B7 ") + monthLabel);
+    m_heading->setAccessibleName(overview + QStringLiteral(", ") + monthLabel);
     const QString comparison = comparisonText(figures.month);
     const MonthComparison &c = figures.comparison;
     const QString titles[3] = {L10n::income(), L10n::mac_spent(), netTitle()};
@@ -220,7 +243,7 @@ void MacJournalView::showMonthFigures(const MonthFigures &figures)
     const std::optional<double> deltas[3] = {c.incomeChange(), c.spendingChange(), c.netChange()};
     for (int i = 0; i < 3; ++i) {
         MacStatCard::Content content = m_tiles[i]->content();
-        content.title = L10n::mac_this_month(titles[i]);
+        content.title = current ? L10n::mac_this_month(titles[i]) : titles[i];
         content.value = MoneyText::euroFormatted(values[i]);
         content.delta = deltas[i];
         content.comparison = comparison;
@@ -228,4 +251,6 @@ void MacJournalView::showMonthFigures(const MonthFigures &figures)
         m_tiles[i]->setContent(content);
     }
     m_notable->setChanges(figures.changes);
+    m_monthLeftOut = figures.leftOut;
+    showCurrencyNote();
 }

@@ -49,6 +49,7 @@ public:
         QDateTime month;
         MonthComparison comparison;
         QList<CategorySpending::Amount> changes;
+        qsizetype leftOut = 0;  // the month's rows in another currency, not in its figures
     };
 
     MacJournalView(TransactionStore &store, MacScope &scope, WindowSelection &selection,
@@ -82,6 +83,7 @@ public:
 
 private:
     void showMonthFigures(const MonthFigures &figures);
+    void showCurrencyNote();
 
     TransactionStore &m_store;
     MacScope &m_scope;
@@ -96,5 +98,9 @@ private:
     MacTransactionTable *m_table;
     ToolbarSearch *m_search;
     KeyedRun<MonthFigures> m_monthRun;
+    // The shown rows in another currency, left out of the selection card's totals.
+    qsizetype m_selectionLeftOut = 0;
+    qsizetype m_monthLeftOut = 0;
+    QString m_currency;
     KeyedRun<MacIncomeSpendingChart::Plot> m_chartRun;
 };

@@ -248,6 +248,8 @@ MacGoalEditor *MacGoalDetailSheet::openEditor()
     delete m_editor.data();
     const std::optional<SavingsGoal> fresh = SavingsGoalEdits::stored(m_store, m_goal.id());
     m_editor = new MacGoalEditor(m_store, std::nullopt, fresh.value_or(m_goal), this);
+    if (m_editor->isFundEditor())
+        m_editor->setFundIncome(MacGoalEditor::fundIncome(m_store, m_entityId));
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     m_editor->open();
     return m_editor;

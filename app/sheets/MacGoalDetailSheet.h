@@ -28,6 +28,8 @@ public:
     MacGoalDetailSheet(TransactionStore &store, const SavingsGoal &goal, QWidget *parent = nullptr);
     ~MacGoalDetailSheet() override;
 
+    // The entity whose income an emergency fund's editor counts its months in (none: all).
+    void setEntity(const std::optional<QUuid> &entityId) { m_entityId = entityId; }
     void reload();
     const SavingsGoal &goal() const { return m_goal; }
     const QList<Transaction> &linked() const { return m_linked; }
@@ -50,6 +52,7 @@ private:
     void showLinked();
 
     TransactionStore &m_store;
+    std::optional<QUuid> m_entityId;
     SavingsGoal m_goal;
     QList<Transaction> m_linked;
     QLabel *m_symbol;

@@ -6,6 +6,7 @@
 #include "localization/L10n.h"
 #include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
+#include "planning/IncomeDetectionService.h"
 #include "stores/SavingsGoalEdits.h"
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,6 +30,8 @@ namespace {
 const QString newGoalSymbol = QStringLiteral("target");
 const QString newGoalColour = QStringLiteral("#4078D9");
 const QString emergencyFundSymbol = QStringLiteral("shield");
+// Two years of income is as far as an emergency fund reaches.
+constexpr int maximumFundMonths = 24;
 
 } // namespace
 
@@ -38,8 +42,11 @@ int MacGoalEditor::wholeMonths(const QDateTime &from, const QDateTime &to)
     const QTimeZone zone = CalendarDates::current();
     const QDateTime start = from.toTimeZone(zone);
     const QDateTime end = to.toTimeZone(zone);
+    // Counted by the days as people count them: the deadline on today's day of the month
+    // a year ahead is twelve months, whatever the hour (a month's last day stands for a
+    // day the month lacks).
     int months = (end.date().year() - start.date().year()) * 12 + end.date().month() - start.date().month();
-    if (start.addMonths(months) > end)
+    if (start.date().addMonths(months) > end.date())
         --months;
     return std::max(0, months);
 }
@@ -60,6 +67,7 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     , m_startDeadline(defaultDeadline())
     , m_name(new QLineEdit)
     , m_target(new QLineEdit)
+    , m_months(new QSpinBox)
     , m_hasDeadline(new QCheckBox(L10n::mac_goal_has_deadline()))
     , m_deadline(new QDateEdit)
     , m_monthlyLabel(new QLabel(L10n::mac_goal_monthly_needed()))
@@ -97,6 +105,11 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     m_monthly->setObjectName(QStringLiteral("monthlyNeeded"));
     form->addRow(L10n::goal_name(), m_name);
     form->addRow(L10n::target_amount(), m_target);
+    m_months->setObjectName(QStringLiteral("fundMonths"));
+    m_months->setRange(1, maximumFundMonths);
+    m_months->setValue(existing && existing->targetMonths ? std::clamp(*existing->targetMonths, 1, maximumFundMonths)
+                                                          : EmergencyFundProgress::defaultTargetMonths);
+    form->addRow(L10n::mac_goal_fund_months(), m_months);
     form->addRow(QString(), m_hasDeadline);
     form->addRow(L10n::deadline(), m_deadline);
     form->addRow(m_monthlyLabel, m_monthly);
@@ -140,6 +153,7 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     connect(m_confirm, &QPushButton::clicked, this, &MacGoalEditor::save);
     connect(m_name, &QLineEdit::textChanged, this, &MacGoalEditor::refresh);
     connect(m_target, &QLineEdit::textChanged, this, &MacGoalEditor::refresh);
+    connect(m_months, &QSpinBox::valueChanged, this, &MacGoalEditor::refresh);
     connect(m_hasDeadline, &QCheckBox::toggled, this, &MacGoalEditor::refresh);
     connect(m_deadline, &QDateEdit::dateChanged, this, &MacGoalEditor::refresh);
     refresh();
@@ -151,10 +165,46 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
 {
     m_fund = fund;
     m_name->setText(fund.name);
+    m_months->setValue(std::clamp(fund.targetMonths, 1, maximumFundMonths));
     if (fund.target && fund.target->signum() > 0)
         m_target->setText(editableAmount(*fund.target));
     m_note->setText(fund.note);
     m_note->setVisible(!fund.note.isEmpty());
+    setFundIncome(fund.monthlyIncome);
+}
+
+bool MacGoalEditor::isFundEditor() const
+{
+    return m_fund || (m_existing && m_existing->isEmergencyFund);
+}
+
+void MacGoalEditor::setFundIncome(const Decimal &monthlyIncome)
+{
+    if (!isFundEditor())
+        return;
+    m_fundIncome = monthlyIncome.signum() > 0 ? monthlyIncome : Decimal();
+    refresh();
+}
+
+Decimal MacGoalEditor::fundIncome(TransactionStore &store, const std::optional<QUuid> &entityId)
+{
+    const IncomeDetectionService income(store.settings());
+    if (const std::optional<Decimal> custom = income.customMonthlyIncome())
+        return *custom;
+    return IncomeDetectionService::monthlyIncome(store.countedTransactions(entityId), Clock::now(),
+                                                 CalendarDates::current());
+}
+
+bool MacGoalEditor::countsMonths() const
+{
+    return isFundEditor() && m_fundIncome.signum() > 0;
+}
+
+std::optional<Decimal> MacGoalEditor::target() const
+{
+    if (countsMonths())
+        return m_fundIncome * Decimal(m_months->value());
+    return DecimalInput::parse(m_target->text());
 }
 
 std::optional<QDateTime> MacGoalEditor::chosenDeadline() const
@@ -168,14 +218,14 @@ std::optional<QDateTime> MacGoalEditor::chosenDeadline() const
 
 bool MacGoalEditor::isValid() const
 {
-    const std::optional<Decimal> target = DecimalInput::parse(m_target->text());
+    const std::optional<Decimal> target = this->target();
     return !ViewText::trimSpacesAndTabs(m_name->text()).trimmed().isEmpty() && target && target->signum() > 0;
 }
 
 std::optional<Decimal> MacGoalEditor::monthlyNeeded() const
 {
     const std::optional<QDateTime> deadline = chosenDeadline();
-    const std::optional<Decimal> target = DecimalInput::parse(m_target->text());
+    const std::optional<Decimal> target = this->target();
     if (!deadline || !target || target->signum() <= 0)
         return std::nullopt;
     const int months = wholeMonths(Clock::now(), *deadline);
@@ -191,6 +241,19 @@ void MacGoalEditor::refresh()
         if (QWidget *label = form->labelForField(m_deadline))
             label->setVisible(m_hasDeadline->isChecked());
     }
+    // A fund with an income counts its target in months of it, shown with what they give.
+    const bool months = countsMonths();
+    if (auto *form = findChild<QFormLayout *>()) {
+        form->setRowVisible(m_target, !months);
+        form->setRowVisible(m_months, months);
+    }
+    if (months) {
+        m_note->setText(L10n::mac_emergency_formula(MoneyText::euroFormatted(m_fundIncome), m_months->value(),
+                                                    MoneyText::euroFormatted(*target())));
+        m_note->show();
+    } else if (m_existing) {
+        m_note->hide();
+    }
     const std::optional<Decimal> monthly = monthlyNeeded();
     m_monthly->setText(monthly ? MoneyText::euroFormatted(*monthly) : QString());
     m_monthly->setVisible(monthly.has_value());
@@ -202,18 +265,19 @@ bool MacGoalEditor::save()
 {
     if (!isValid())
         return false;
-    const Decimal target = *DecimalInput::parse(m_target->text());
+    const Decimal target = *this->target();
+    const std::optional<int> months = countsMonths() ? std::optional<int>(m_months->value()) : std::nullopt;
     // Spaces and tabs at the ends go; line breaks cannot be typed into the field.
     const QString name = ViewText::trimSpacesAndTabs(m_name->text()).toString().trimmed();
     const std::optional<QDateTime> deadline = chosenDeadline();
     StoreResult<void> result;
     if (m_existing) {
-        result = SavingsGoalEdits::edit(m_store, m_existing->id(), name, target, deadline);
+        result = SavingsGoalEdits::edit(m_store, m_existing->id(), name, target, deadline, months);
     } else if (m_fund) {
         const QDateTime now = Clock::now();
         const SavingsGoal goal(QUuid::createUuid(), name, target, Decimal(0), QStringLiteral("EUR"), deadline, false,
                                false, now, now, std::nullopt, emergencyFundSymbol, newGoalColour, std::nullopt, true,
-                               m_fund->targetMonths);
+                               months.value_or(m_fund->targetMonths));
         result = m_store.createSavingsGoal(goal, m_entityId);
     } else {
         result = m_store.createSavingsGoal(name, target, deadline, newGoalSymbol, newGoalColour, m_entityId);

@@ -14,13 +14,17 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class TransactionStore;
 
 // The sheet that creates a savings goal or edits the name, target and deadline of one.
 // A new goal gets the "target" symbol and the accent colour in the given entity, or what
 // an emergency fund's preset gives it (its name, target, months and a note); an edit
-// changes only those three fields on the goal as stored when saving, so money linked
-// meanwhile stays. A failed save is shown and the sheet stays open with the input.
+// changes only those three fields (and a fund's months) on the goal as stored when
+// saving, so money linked meanwhile stays. An emergency fund's target is the one the
+// fund section shows: with a monthly income known (setFundIncome) the form asks for the
+// months of income and shows the target they give, which is stored; without one it asks
+// for the amount. A failed save is shown and the sheet stays open with the input.
 // GUI thread; the store must outlive it.
 class MacGoalEditor : public QDialog
 {
@@ -41,21 +45,37 @@ public:
         std::optional<Decimal> target;
         int targetMonths = EmergencyFundProgress::defaultTargetMonths;
         QString note;
+        Decimal monthlyIncome;  // above 0: the target is counted in months of it
     };
     MacGoalEditor(TransactionStore &store, const std::optional<QUuid> &entityId, const EmergencyFund &fund,
                   QWidget *parent = nullptr);
+
+    // For a fund: the monthly income its target is counted in (above 0: months, else an
+    // amount). Changes nothing for another goal.
+    void setFundIncome(const Decimal &monthlyIncome);
+    // The fund's monthly income as the fund section works it out for `entityId` (none: all
+    // entities): the custom income when set, else the income detected in the counted rows.
+    static Decimal fundIncome(TransactionStore &store, const std::optional<QUuid> &entityId);
+    // Whether the goal is an emergency fund.
+    bool isFundEditor() const;
+    // Whether the form asks for months of income rather than an amount.
+    bool countsMonths() const;
+    // The target the form stands for: months x income, or the amount typed.
+    std::optional<Decimal> target() const;
 
     bool isValid() const;
     // The whole target over the whole months from now to the deadline; none without
     // deadline, readable positive target or a month.
     std::optional<Decimal> monthlyNeeded() const;
-    // Whole calendar months from `from` to `to` (0 when `to` is not later).
+    // Whole calendar months from `from`'s day to `to`'s day, the hours left aside (0 when
+    // `to` is not later).
     static int wholeMonths(const QDateTime &from, const QDateTime &to);
     // The deadline a new goal starts with: 12 months after now.
     static QDateTime defaultDeadline();
 
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *targetField() const { return m_target; }
+    QSpinBox *monthsField() const { return m_months; }
     QCheckBox *deadlineSwitch() const { return m_hasDeadline; }
     QDateEdit *deadlineField() const { return m_deadline; }
     QLabel *monthlyLine() const { return m_monthly; }
@@ -76,6 +96,8 @@ private:
     QDateTime m_startDeadline;
     QLineEdit *m_name;
     QLineEdit *m_target;
+    QSpinBox *m_months;
+    Decimal m_fundIncome;
     QCheckBox *m_hasDeadline;
     QDateEdit *m_deadline;
     QLabel *m_monthlyLabel;

@@ -7,6 +7,8 @@
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
+#include "model/IBANMatcher.h"
+#include "model/IBANValidator.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
 #include "scope/MacScope.h"
@@ -151,6 +153,13 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_noAccountNote->setForegroundRole(QPalette::PlaceholderText);
     m_noAccountNote->hide();
     previewLayout->addWidget(m_noAccountNote);
+    m_accountCheck = new QLabel(m_previewPane);
+    m_accountCheck->setObjectName(QStringLiteral("importAccountCheck"));
+    m_accountCheck->setTextFormat(Qt::PlainText);
+    m_accountCheck->setWordWrap(true);
+    m_accountCheck->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_accountCheck->hide();
+    previewLayout->addWidget(m_accountCheck);
     m_summary = new QLabel(m_previewPane);
     m_summary->setObjectName(QStringLiteral("importSummary"));
     m_summary->setFont(ViewText::scaled(font(), 0.95, QFont::Normal));
@@ -266,13 +275,14 @@ QList<BankAccount> MacImportSheet::accountsInScope() const
 {
     const std::optional<QUuid> entity = m_scope.entityId();
     QList<BankAccount> kept;
+    QList<BankAccount> unassigned;
     for (const BankAccount &account : m_store.bankAccountStore().accounts()) {
-        if (!entity)
+        if (!entity || account.entityId() == entity)
             kept.append(account);
-        else if (*entity == FinancialEntityStore::unassignedID() ? !account.entityId() : account.entityId() == entity)
-            kept.append(account);
+        else if (!account.entityId())
+            unassigned.append(account);
     }
-    return kept;
+    return kept + unassigned;
 }
 
 void MacImportSheet::handlePickedFile(const QString &path)
@@ -309,8 +319,17 @@ void MacImportSheet::readFinished(quint64 generation, std::optional<ImportResult
         fail(failureText());
         return;
     }
-    const QList<BankAccount> accounts = accountsInScope();
-    m_targetAccountId = BankAccountStore::importTarget(std::nullopt, m_scope.accountId(), accounts);
+    // The account the statement names for itself goes first, in whatever entity it is.
+    m_statementNumber = IBANMatcher::statementNumber(result->sourceAccountNumber);
+    m_namedAccount = IBANMatcher::accountOfStatement(result->sourceAccountNumber, m_store.bankAccountStore().accounts());
+    m_offered = accountsInScope();
+    if (m_namedAccount && std::none_of(m_offered.cbegin(), m_offered.cend(), [this](const BankAccount &account) {
+            return account.id() == m_namedAccount->id();
+        })) {
+        m_offered.append(*m_namedAccount);
+    }
+    m_targetAccountId = BankAccountStore::importTarget(m_namedAccount ? std::optional(m_namedAccount->id()) : std::nullopt,
+                                                       m_scope.accountId(), m_offered);
     ImportPreview preview{QUuid::createUuid(), std::move(*result), filename, false};
     // Kept CSV bytes can be mapped; detecting their layout again (a full pass over the
     // file) waits until the user asks for it.
@@ -358,9 +377,17 @@ void MacImportSheet::showPreview(bool mapping)
     {
         const QSignalBlocker blocker(m_accountPicker);
         m_accountPicker->clear();
-        const QList<BankAccount> accounts = accountsInScope();
-        for (const BankAccount &account : accounts)
-            m_accountPicker->addItem(account.name(), account.id());
+        const QList<BankAccount> &accounts = m_offered;
+        const std::optional<QUuid> entity = m_scope.entityId();
+        for (const BankAccount &account : accounts) {
+            // An account of another entity says whose it is.
+            QString text = account.name();
+            if (entity && account.entityId() && account.entityId() != entity) {
+                if (const auto owner = m_store.financialEntityStore().entity(account.entityId()))
+                    text = account.name() + QStringLiteral(" \u00B7 ") + owner->displayName();
+            }
+            m_accountPicker->addItem(text, account.id());
+        }
         m_accountPicker->setCurrentIndex(m_targetAccountId ? m_accountPicker->findData(*m_targetAccountId) : -1);
         // An empty list says nothing by itself: where the rows go, and where accounts are made.
         m_accountPicker->setEnabled(!accounts.isEmpty());
@@ -384,6 +411,7 @@ void MacImportSheet::showPreview(bool mapping)
     }
     m_list->addTopLevelItems(items);
     showCurrencyLines();
+    showAccountCheck();
     setPhase(Phase::preview);
 }
 
@@ -430,8 +458,37 @@ void MacImportSheet::setTarget(const std::optional<QUuid> &accountId)
     m_targetAccountId = accountId;
     if (m_phase == Phase::preview) {
         showCurrencyLines();
+        showAccountCheck();
         recount();
     }
+}
+
+void MacImportSheet::showAccountCheck()
+{
+    if (!m_statementNumber) {
+        m_accountCheck->hide();
+        return;
+    }
+    // The number as an IBAN is written: in groups of four.
+    const QString number = IBANValidator::formatted(*m_statementNumber);
+    const auto picked = std::find_if(m_offered.cbegin(), m_offered.cend(), [this](const BankAccount &account) {
+        return m_targetAccountId && account.id() == *m_targetAccountId;
+    });
+    QString text;
+    bool warn = true;
+    if (m_namedAccount && picked != m_offered.cend() && picked->id() == m_namedAccount->id()) {
+        text = L10n::format(u"mac_import_account_named", {number, m_namedAccount->name()});
+        warn = false;
+    } else if (m_namedAccount && picked != m_offered.cend()) {
+        text = L10n::format(u"mac_import_account_other", {number, m_namedAccount->name(), picked->name()});
+    } else {
+        text = L10n::format(u"mac_import_account_not_stored", {number});
+    }
+    m_accountCheck->setText(text);
+    m_accountCheck->setStyleSheet(warn ? QStringLiteral("color: rgb(201, 110, 0);") : QString());
+    if (!warn)
+        m_accountCheck->setForegroundRole(QPalette::PlaceholderText);
+    m_accountCheck->show();
 }
 
 void MacImportSheet::recount()

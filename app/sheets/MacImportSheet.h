@@ -72,8 +72,16 @@ public:
     ~MacImportSheet() override;
 
     // The active accounts of the scope's entity (all for no entity, those without an
-    // entity for the unassigned selection), in the store's order.
+    // entity for the unassigned selection), in the store's order, then the active accounts
+    // without an entity, which the Accounts section lists beside every entity's.
     QList<BankAccount> accountsInScope() const;
+    // The accounts the picker offers: those in scope, and the stored account the
+    // statement names for itself when it is of another entity.
+    const QList<BankAccount> &offeredAccounts() const { return m_offered; }
+    // The stored account whose number the statement names for itself (IBAN compared
+    // without spaces and case), in whatever entity it is; none when the file names
+    // none or names one that is not stored.
+    const std::optional<BankAccount> &namedAccount() const { return m_namedAccount; }
     // Starts reading the file; returns at once.
     void handlePickedFile(const QString &path);
 
@@ -105,6 +113,9 @@ public:
     QLabel *currencyLines() const { return m_currencyLines; }
     // Says where the rows go while there is no account to choose.
     QLabel *noAccountNote() const { return m_noAccountNote; }
+    // Which account the statement names for itself, set against the one picked; hidden
+    // when the file names none.
+    QLabel *accountCheck() const { return m_accountCheck; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *remapButton() const { return m_remap; }
     QPushButton *commitButton() const { return m_commit; }
@@ -139,6 +150,7 @@ private:
     void setPhase(Phase phase);
     void refreshFooter();
     void showCurrencyLines();
+    void showAccountCheck();
     QString currencyText();
     QString failureText() const;
     QWidget *resultPanel(const QString &symbol, const QString &title, QLabel **message);
@@ -148,6 +160,9 @@ private:
     Phase m_phase = Phase::picking;
     std::optional<ImportPreview> m_preview;
     std::optional<QUuid> m_targetAccountId;
+    QList<BankAccount> m_offered;
+    std::optional<QString> m_statementNumber;  // normalised
+    std::optional<BankAccount> m_namedAccount;
     DuplicateCounts m_duplicates;
     qint64 m_inserted = 0;
     qint64 m_skipped = 0;
@@ -169,6 +184,7 @@ private:
     QLabel *m_warnings;  // the reader's warnings, hidden without any
     QLabel *m_currencyLines = nullptr;
     QLabel *m_noAccountNote;
+    QLabel *m_accountCheck;
     QTreeWidget *m_list;
     QWidget *m_donePanel;
     QLabel *m_doneMessage = nullptr;

@@ -31,6 +31,7 @@ void CommandCenter::requestImport(QWidget *window) { Q_EMIT importRequested(targ
 void CommandCenter::requestExport(QWidget *window, const QVariant &kind) { Q_EMIT exportRequested(target(window), kind); }
 void CommandCenter::requestErase(QWidget *window) { Q_EMIT eraseRequested(target(window)); }
 void CommandCenter::stepMonth(QWidget *window, const QVariant &step) { Q_EMIT stepMonthRequested(target(window), step); }
+void CommandCenter::showCurrentMonth(QWidget *window) { Q_EMIT currentMonthRequested(target(window)); }
 void CommandCenter::requestSection(QWidget *window, const QVariant &section)
 {
     Q_EMIT sectionRequested(target(window), section);

@@ -30,6 +30,8 @@ public:
     void requestErase(QWidget *window = nullptr);
     // `step` should be an integer (-1 or +1).
     void stepMonth(QWidget *window, const QVariant &step);
+    // Back to the current month.
+    void showCurrentMonth(QWidget *window);
     // `section` should be the raw-value text of a section.
     void requestSection(QWidget *window, const QVariant &section);
 
@@ -49,6 +51,7 @@ Q_SIGNALS:
     void exportRequested(QWidget *window, const QVariant &kind);
     void eraseRequested(QWidget *window);
     void stepMonthRequested(QWidget *window, const QVariant &step);
+    void currentMonthRequested(QWidget *window);
     void sectionRequested(QWidget *window, const QVariant &section);
     void exportingChanged(QWidget *window, bool exporting);
     // A window's store saved or reloaded the ledger of `container`; the other windows over

@@ -8,6 +8,7 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
 
+#include <QEvent>
 #include <QMenu>
 
 MacAccountScopePicker::MacAccountScopePicker(BankAccountStore *accounts, MacScope &scope, QWidget *parent)
@@ -20,7 +21,6 @@ MacAccountScopePicker::MacAccountScopePicker(BankAccountStore *accounts, MacScop
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setMinimumWidth(150);
     setToolTip(L10n::mac_account_scope_help());
-    setText(L10n::mac_all_accounts());
     setIcon(SymbolIcons::icon(u"building.columns"));
     setMenu(new QMenu(this));
     connect(&m_scope, &MacScope::entityIdChanged, this, &MacAccountScopePicker::refresh);
@@ -66,11 +66,35 @@ void MacAccountScopePicker::refresh()
     QMenu *menu = this->menu();
     menu->clear();
     const std::optional<QUuid> selected = m_scope.accountId();
+    m_shownName = L10n::mac_all_accounts();
     for (const auto &[name, id] : rows()) {
         QAction *action = menu->addAction(ViewText::actionText(name));
         action->setCheckable(true);
         action->setChecked(selected == id);
+        if (selected == id)
+            m_shownName = name;
         const std::optional<QUuid> chosen = id;
         connect(action, &QAction::triggered, this, [this, chosen] { choose(chosen); });
     }
+    showName();
+}
+
+QString MacAccountScopePicker::shownName() const
+{
+    return m_shownName;
+}
+
+void MacAccountScopePicker::showName()
+{
+    // The button keeps its width in the toolbar: a long name ends in an ellipsis.
+    const int room = maximumTextWidth - (icon().isNull() ? 0 : iconSize().width() + 6);
+    setText(ViewText::actionText(fontMetrics().elidedText(m_shownName, Qt::ElideRight, room)));
+    setAccessibleName(m_shownName);
+}
+
+void MacAccountScopePicker::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        showName();
 }

@@ -2,12 +2,19 @@
 
 #include "core/Clock.h"
 #include "core/OwnerOnlyFile.h"
+#include "core/DisplaySafeText.h"
+#include "localization/L10n.h"
+#include "shell/AppLinks.h"
 #include "scope/MacScope.h"
 #include "stores/BankAccountStore.h"
 #include "stores/TransactionStore.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -148,4 +155,27 @@ const MacExport::Chooser &MacExport::chooser()
 void MacExport::setChooser(Chooser chooser)
 {
     currentChooser() = std::move(chooser);
+}
+
+QMessageBox *MacExport::showDone(QWidget *anchor, const QString &path)
+{
+    const QFileInfo file(path);
+    auto *box = new QMessageBox(anchor ? anchor->window() : nullptr);
+    box->setObjectName(QStringLiteral("exportDone"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Information);
+    box->setText(L10n::mac_export_done(displaySafe(file.fileName())));
+    box->setInformativeText(displaySafe(QDir::toNativeSeparators(file.absolutePath())));
+    QPushButton *folder = box->addButton(L10n::mac_export_open_folder(), QMessageBox::ActionRole);
+    folder->setObjectName(QStringLiteral("openFolder"));
+    QPushButton *ok = box->addButton(L10n::ok(), QMessageBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("exportDoneOk"));
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    const QUrl url = QUrl::fromLocalFile(file.absolutePath());
+    QObject::connect(folder, &QPushButton::clicked, box, [url] { AppLinks::open(url); });
+    box->open();
+    return box;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 
 class MacScope;
+class QMessageBox;
 class QWidget;
 class TransactionStore;
 
@@ -68,6 +69,10 @@ public:
 
     // Writes the whole file or nothing: none on success, else the system's reason.
     static std::optional<QString> write(const QString &path, const QByteArray &data);
+
+    // The short notice that the file at `path` is written: its name, its folder and a
+    // button that opens the folder (through AppLinks). Window-modal, deletes itself.
+    static QMessageBox *showDone(QWidget *anchor, const QString &path);
 
     // What one export needs, copied on the GUI thread once the file is chosen.
     struct Job

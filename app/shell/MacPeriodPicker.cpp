@@ -2,6 +2,7 @@
 
 #include "localization/L10n.h"
 #include "scope/MacScope.h"
+#include "shell/MenuCommands.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -22,11 +23,13 @@ MacPeriodPicker::MacPeriodPicker(MacScope &scope, QWidget *parent)
     m_previous->setObjectName(QStringLiteral("previousMonth"));
     m_previous->setIcon(SymbolIcons::icon(u"chevron.left"));
     m_previous->setAutoRaise(true);
-    m_previous->setToolTip(L10n::mac_previous_month());
+    // The way home is named where the steps away are.
+    const QString home = MenuCommands::thisMonthKeys().toString(QKeySequence::NativeText);
+    m_previous->setToolTip(L10n::mac_month_button_help(L10n::mac_previous_month(), L10n::mac_this_month_command(), home));
     m_next->setObjectName(QStringLiteral("nextMonth"));
     m_next->setIcon(SymbolIcons::icon(u"chevron.right"));
     m_next->setAutoRaise(true);
-    m_next->setToolTip(L10n::mac_next_month());
+    m_next->setToolTip(L10n::mac_month_button_help(L10n::mac_next_month(), L10n::mac_this_month_command(), home));
     m_label->setObjectName(QStringLiteral("monthLabel"));
     m_label->setMinimumWidth(108);
     m_label->setAlignment(Qt::AlignCenter);

@@ -130,6 +130,10 @@ MacRootView::MacRootView(std::shared_ptr<ModelContainer> container, SettingsStor
             return;
         m_scope->stepMonth(months);
     });
+    connect(&center, &CommandCenter::currentMonthRequested, this, [this](QWidget *window) {
+        if (isForMe(window))
+            m_scope->setMonth(MacScope::startOfMonth(Clock::now()));
+    });
     connect(&center, &CommandCenter::sectionRequested, this, [this](QWidget *window, const QVariant &object) {
         if (!isForMe(window) || object.metaType().id() != QMetaType::QString)
             return;
@@ -600,10 +604,12 @@ void MacRootView::handleExport(const QVariant &object)
     // The rows, drawing and writing in the pool; a ledger not read yet is read there first.
     auto start = [this, request = *request, chosen, renderer = std::move(renderer)] {
         MacExport::writeInPool(MacExport::job(*m_store, *m_scope, request, chosen, renderer))
-            .then(this, [this](std::optional<QString> reason) {
+            .then(this, [this, written = MacExport::withSuffix(chosen, request.kind)](std::optional<QString> reason) {
                 CommandCenter::instance().setExporting(window(), false);
                 if (reason)
                     StoreErrorAlert::showAlert(this, L10n::mac_export_failed(*reason), QString());
+                else
+                    MacExport::showDone(this, written);
             });
     };
     if (m_store->hasLoadedTransactions())

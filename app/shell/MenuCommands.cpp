@@ -98,6 +98,8 @@ void MenuCommands::install(QMainWindow *window, const Hooks &hooks)
     addAction(period, QStringLiteral("nextMonth"), L10n::mac_next_month(),
               {QKeySequence(Qt::CTRL | Qt::Key_BracketRight), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
               [self] { CommandCenter::instance().stepMonth(self, 1); });
+    addAction(period, QStringLiteral("thisMonth"), L10n::mac_this_month_command(), {thisMonthKeys()},
+              [self] { CommandCenter::instance().showCurrentMonth(self); });
 
     QMenu *help = bar->addMenu(L10n::mac_menu_help());
     help->setObjectName(QStringLiteral("menu.help"));
@@ -109,6 +111,11 @@ void MenuCommands::install(QMainWindow *window, const Hooks &hooks)
     addLink(help, QStringLiteral("support"), L10n::contact_support(), AppLinks::supportMailto());
     help->addSeparator();
     addAction(help, QStringLiteral("about"), L10n::mac_about_app(), {}, [self] { showAbout(self); });
+}
+
+QKeySequence MenuCommands::thisMonthKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_T);
 }
 
 void MenuCommands::showAbout(QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -25,9 +26,13 @@ public:
 
     // Builds the menus into `window`'s menu bar. Actions are named "action.<name>" for
     // the tests (quickEntry, import, exportCsvMonth, exportCsvAll, exportPdfMonth,
-    // exportPdfAll, erase, previousMonth, nextMonth, newWindow, close, settings, quit,
-    // about, website, privacy, terms, support).
+    // exportPdfAll, erase, previousMonth, nextMonth, thisMonth, newWindow, close, settings,
+    // quit, about, website, privacy, terms, support).
     static void install(QMainWindow *window, const Hooks &hooks);
+
+    // The shortcut of the Period menu's "This Month": one no table, list or text field
+    // takes (Ctrl+Home moves a table to its first row).
+    static QKeySequence thisMonthKeys();
 
     // The About box: application name, version and an empty build number.
     static void showAbout(QWidget *parent);

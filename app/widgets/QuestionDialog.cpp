@@ -30,7 +30,7 @@ QMessageBox *QuestionDialog::ask(QWidget *anchor, const Question &question, std:
                                          QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("questionCancel"));
     box->setEscapeButton(cancel);
-    box->setDefaultButton(question.destructive ? cancel : action);
+    box->setDefaultButton(question.destructive && !question.actionIsDefault ? cancel : action);
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, action, onAction = std::move(onAction), onClosed = std::move(onClosed)] {
                          if (box->clickedButton() == action && onAction)

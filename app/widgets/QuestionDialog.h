@@ -20,6 +20,9 @@ public:
         QString message;        // none: no message line
         QString actionText;
         bool destructive = false;
+        // A destructive action is the default button only when the user reached the
+        // question by keyboard and means to go on by keyboard.
+        bool actionIsDefault = false;
         QString cancelText;     // empty: "cancel"
     };
 

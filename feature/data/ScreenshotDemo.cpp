@@ -1,5 +1,6 @@
 #include "data/ScreenshotDemo.h"
 
+#include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "localization/L10n.h"
@@ -14,6 +15,7 @@
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
+#include "planning/IncomeDetectionService.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -374,14 +376,24 @@ void ScreenshotDemo::seed(ModelContext &context, const QDateTime &reference)
     };
     runLoop(kHouseholdRows);
     runLoop(kBusinessRows);
+    // The household's rows: those of its accounts.
+    QList<Transaction> householdRows;
+    for (const auto &transaction : made) {
+        if (transaction->accountId() == accounts[0]->id() || transaction->accountId() == accounts[1]->id())
+            householdRows.append(transaction->toTransaction());
+    }
     for (const auto &transaction : made)
         context.insert(transaction);
 
     const QDateTime goalsMade = Clock::now();
+    // The fund's target as its section counts it: three months of the household's income.
+    constexpr int fundMonths = 3;
+    const Decimal income = IncomeDetectionService::monthlyIncome(householdRows, reference, CalendarDates::current());
+    const Decimal fundTarget = income.signum() > 0 ? income * Decimal(fundMonths) : Decimal(6000);
     auto emergency = std::make_shared<SavingsGoalEntity>(
-        QUuid::createUuid(), words.emergencyFund, Decimal(6000), Decimal(3900), QStringLiteral("EUR"), std::nullopt,
+        QUuid::createUuid(), words.emergencyFund, fundTarget, Decimal(3900), QStringLiteral("EUR"), std::nullopt,
         false, false, goalsMade, goalsMade, std::nullopt, QStringLiteral("shield.checkered"), QStringLiteral("#3FA75E"),
-        std::nullopt, true, qint64(3));
+        std::nullopt, true, qint64(fundMonths));
     emergency->setEntityId(householdEntityId());
     auto trip = std::make_shared<SavingsGoalEntity>(
         QUuid::createUuid(), words.tripGoal, Decimal(4000), Decimal(1450), QStringLiteral("EUR"),

@@ -254,6 +254,9 @@ struct AdaptiveCSVParser::LineReader
     QList<int> counterpartyAccount;
     std::optional<int> currency;
     std::optional<int> type;
+    std::optional<int> ownAccount;
+    // The statement's own account: the first one its account column names.
+    std::optional<QString> statementAccount;
     // Statements repeat few dates: each distinct cell is read once.
     QHash<QString, std::optional<CSVDate>> dates;
     // One import, one moment: asking the clock per row costs a system call each.
@@ -274,6 +277,7 @@ struct AdaptiveCSVParser::LineReader
         , counterpartyAccount(columnsFor(mapping, ColumnRole::counterpartyAccount, headers))
         , currency(firstOf(columnsFor(mapping, ColumnRole::currency, headers)))
         , type(firstOf(columnsFor(mapping, ColumnRole::transactionType, headers)))
+        , ownAccount(firstOf(columnsFor(mapping, ColumnRole::account, headers)))
         , warnings(warnings)
     {
         // A signed amount wins; without one, a debit and a credit column stand for it.
@@ -408,6 +412,13 @@ struct AdaptiveCSVParser::LineReader
             }
         }
 
+        if (!statementAccount && ownAccount) {
+            if (const std::optional<QString> accountCell = cell(line, ownAccount)) {
+                if (QString trimmed = trimmedWhitespace(*accountCell); !trimmed.isEmpty() && !isNan(trimmed))
+                    statementAccount = std::move(trimmed);
+            }
+        }
+
         if ((*known)->pastMonthEnd) {
             warnings.append(ImportWarning{number, L10n::format(u"import_warning_day_past_month_end",
                                                                {number, elidedForMessage(trimmedWhitespace(*dateCell))})});
@@ -475,6 +486,7 @@ AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(const CSVStructure &structu
         else
             ++rows.skippedLineCount;
     }
+    rows.account = std::move(reader.statementAccount);
     countShortLines(rows, structure.shortLineNumbers);
     return finished(std::move(rows));
 }
@@ -494,6 +506,7 @@ AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(CSVStructure &&structure, c
             ++rows.skippedLineCount;
         lines[i] = QStringList();
     }
+    rows.account = std::move(reader.statementAccount);
     lines = QList<QStringList>();
     countShortLines(rows, structure.shortLineNumbers);
     return finished(std::move(rows));
@@ -516,6 +529,7 @@ AdaptiveCSVParser::Rows AdaptiveCSVParser::parseRows(const DelimiterDetector::La
         else
             ++rows.skippedLineCount;
     }
+    rows.account = std::move(reader.statementAccount);
     countShortLines(rows, shortLines);
     return finished(std::move(rows));
 }
@@ -602,6 +616,7 @@ ImportResult AdaptiveCSVParser::adaptiveResult(const QByteArray &data, const CSV
             result.transactions = std::move(rows.transactions);
             result.skippedLineCount = rows.skippedLineCount;
             result.warnings = std::move(rows.warnings);
+            result.sourceAccountNumber = std::move(rows.account);
             result.needsUserConfirmation = false;
         } catch (const CSVParserError &) {
             // The user confirms the columns instead.

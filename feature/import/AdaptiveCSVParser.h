@@ -47,6 +47,7 @@ public:
         QList<Transaction> transactions;
         qsizetype skippedLineCount = 0;
         QList<ImportWarning> warnings;  // each line left out, each day read as its month's last
+        std::optional<QString> account;  // the first cell of the account column, trimmed
     };
 
     struct CSVDate

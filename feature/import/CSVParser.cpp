@@ -190,6 +190,7 @@ QFuture<ImportResult> CSVParser::parseAdaptive(const QByteArray &data, ColumnMap
                          result.transactions = std::move(rows.transactions);
                          result.skippedLineCount = rows.skippedLineCount;
                          result.warnings = std::move(rows.warnings);
+                         result.sourceAccountNumber = std::move(rows.account);
                          result.sourceType = ImportSourceType::csv;
                          result.detectedBank = bank;
                          return result;

@@ -22,7 +22,9 @@ struct ImportResult
     bool needsUserConfirmation = false;
     std::optional<QList<DetectedColumn>> detectedColumns;  // automatic CSV path only
     std::optional<QByteArray> csvData;                     // automatic CSV path only
-    std::optional<QString> sourceAccountNumber;            // never set by CSV reading
+    // The statement's own account as the file writes it (CODA's account record, MT940's
+    // :25:, OFX's ACCTID, a CSV's account column); none when the file names none.
+    std::optional<QString> sourceAccountNumber;
     QList<ImportWarning> warnings;                         // lines left out, statements that do not add up
     // Data lines the CSV readers could not read (no date, no amount, no text) and left out.
     qsizetype skippedLineCount = 0;

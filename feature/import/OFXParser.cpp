@@ -116,6 +116,7 @@ ImportResult OFXParser::read(const QByteArray &data) const
     // Aggregates found only in investment statements.
     static constexpr QByteArrayView investmentParts[] = {"<INVBANKTRAN>", "<INVTRANLIST>"};
     static constexpr QByteArrayView defaultCurrency = "<CURDEF>";
+    static constexpr QByteArrayView accountId = "<ACCTID>";
     const TextEncoding encoding = encodingOf(data);
     const QByteArrayView bytes(data);
     const QDateTime importedAt = Clock::now();
@@ -142,7 +143,7 @@ ImportResult OFXParser::read(const QByteArray &data) const
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
         // Most tags are none of those looked for: their second byte tells.
         const char second = at + 1 < bytes.size() ? asciiUpper(bytes[at + 1]) : '\0';
-        if (second != 'S' && second != '/' && second != 'B' && second != 'C' && second != 'I')
+        if (second != 'S' && second != '/' && second != 'B' && second != 'C' && second != 'I' && second != 'A')
             continue;
         if (blockStart < 0 && matchesAt(bytes, at, open)) {
             line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
@@ -194,6 +195,13 @@ ImportResult OFXParser::read(const QByteArray &data) const
         } else if (matchesAt(bytes, at, investmentOpen)) {
             statement = Statement::investment;
             investmentStatement = true;
+        } else if (statement == Statement::bank && !result.sourceAccountNumber && matchesAt(bytes, at, accountId)) {
+            // The first bank or card statement's own account (its BANKACCTFROM or CCACCTFROM).
+            // OFX allows 22 characters, an IBAN 34: what goes beyond is no account number.
+            constexpr qsizetype longestAccountId = 34;
+            const QByteArrayView value = tagValueAt(bytes, at, accountId.size());
+            if (value.size() <= longestAccountId && !value.isEmpty())
+                result.sourceAccountNumber = QString::fromLatin1(value);
         } else if (matchesAt(bytes, at, defaultCurrency)) {
             const QByteArrayView value = tagValueAt(bytes, at, defaultCurrency.size());
             if (std::optional<QString> code = currencyCode(QString::fromLatin1(value)); code && statement == Statement::bank)

@@ -31,10 +31,8 @@ StatementFormat::Reading readOFX(const QByteArray &data, const QString &fileName
 {
     StatementFormat::Reading reading = readWith<OFXParser, OFXParserError>(
         data, fileName, QStringLiteral("OFX"), OFXParserError::Kind::noTransactionsFound, OFXParser::isOFXFile(data));
-    if (auto *result = std::get_if<ImportResult>(&reading)) {
+    if (auto *result = std::get_if<ImportResult>(&reading))
         result->detectedBank = BankSource::unknown;
-        result->sourceAccountNumber.reset();
-    }
     return reading;
 }
 

@@ -3,6 +3,8 @@
 #include "model/BankAccount.h"
 #include "model/UserCharacters.h"
 
+#include <algorithm>
+
 static char32_t firstCodePoint(QStringView character)
 {
     const QChar first = character.front();
@@ -39,6 +41,51 @@ bool IBANMatcher::matches(const std::optional<QString> &a, const std::optional<Q
         return false;
     const auto right = normalize(b);
     return right && *left == *right;
+}
+
+std::optional<QString> IBANMatcher::statementNumber(const std::optional<QString> &written)
+{
+    if (!written)
+        return std::nullopt;
+    QStringView text(*written);
+    if (const qsizetype slash = text.lastIndexOf(u'/'); slash >= 0)
+        text = text.sliced(slash + 1);
+    std::optional<QString> number = normalize(text.trimmed());
+    // A currency code written after the number, apart from it.
+    const QStringView trimmed = text.trimmed();
+    const qsizetype space = trimmed.lastIndexOf(u' ');
+    if (number && space > 0 && trimmed.size() - space - 1 == 3) {
+        const QStringView code = trimmed.sliced(space + 1);
+        if (std::all_of(code.begin(), code.end(), [](QChar c) { return c.isLetter(); }))
+            number = normalize(trimmed.first(space));
+    }
+    // Longer than any IBAN: no account number.
+    constexpr qsizetype longestIBAN = 34;
+    if (number && number->size() > longestIBAN)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<BankAccount> IBANMatcher::accountOfStatement(const std::optional<QString> &written,
+                                                           const QList<BankAccount> &accounts)
+{
+    const std::optional<QString> wanted = statementNumber(written);
+    if (!wanted)
+        return std::nullopt;
+    // A Belgian account number without country and check digits: the last twelve of the IBAN.
+    constexpr qsizetype belgianDigits = 12;
+    const bool belgian = wanted->size() == belgianDigits
+        && std::all_of(wanted->begin(), wanted->end(), [](QChar c) { return c.isDigit(); });
+    for (const BankAccount &account : accounts) {
+        const auto number = normalize(account.accountNumber());
+        if (!number)
+            continue;
+        if (*number == *wanted)
+            return account;
+        if (belgian && number->size() == belgianDigits + 4 && number->startsWith(u"BE") && number->endsWith(*wanted))
+            return account;
+    }
+    return std::nullopt;
 }
 
 std::optional<BankAccount> IBANMatcher::accountMatching(const std::optional<QString> &iban,

@@ -26,4 +26,13 @@ public:
     // The first account, in list order, whose number normalises to the same value as `iban`.
     static std::optional<BankAccount> accountMatching(const std::optional<QString> &iban,
                                                       const QList<BankAccount> &accounts);
+
+    // The account number a statement names for itself, normalised: MT940 may put the
+    // bank's BIC before it ("KREDBEBB/BE68…") and a currency after it ("BE68… EUR").
+    // None when nothing is left.
+    static std::optional<QString> statementNumber(const std::optional<QString> &written);
+    // The first account, in list order, that a statement's own number names: the same
+    // IBAN, or the Belgian IBAN of a 12-digit Belgian account number.
+    static std::optional<BankAccount> accountOfStatement(const std::optional<QString> &written,
+                                                         const QList<BankAccount> &accounts);
 };

@@ -122,8 +122,9 @@ int EmergencyFundProgress::targetMonths() const
 
 Decimal EmergencyFundProgress::targetAmount() const
 {
+    // Without an income to count months of, the amount the user gave is the target.
     if (!m_goal.targetMonths || m_monthlyIncome <= Decimal(0))
-        return Decimal(0);
+        return m_goal.targetAmount;
     return m_monthlyIncome * Decimal(*m_goal.targetMonths);
 }
 

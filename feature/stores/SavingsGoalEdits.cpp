@@ -15,7 +15,7 @@ std::optional<SavingsGoal> stored(TransactionStore &store, const QUuid &goalId)
 }
 
 StoreResult<void> edit(TransactionStore &store, const QUuid &goalId, const QString &name, const Decimal &targetAmount,
-                       const std::optional<QDateTime> &deadline)
+                       const std::optional<QDateTime> &deadline, const std::optional<int> &targetMonths)
 {
     std::optional<SavingsGoal> goal = stored(store, goalId);
     if (!goal)
@@ -23,6 +23,8 @@ StoreResult<void> edit(TransactionStore &store, const QUuid &goalId, const QStri
     goal->name = name;
     goal->targetAmount = targetAmount;
     goal->deadline = deadline;
+    if (targetMonths)
+        goal->targetMonths = *targetMonths;
     goal->modifiedAt = Clock::now();
     return store.updateSavingsGoal(*goal);
 }

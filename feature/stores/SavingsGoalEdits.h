@@ -20,8 +20,9 @@ namespace SavingsGoalEdits {
 
 // The stored, not archived goal with this id, whatever its entity.
 std::optional<SavingsGoal> stored(TransactionStore &store, const QUuid &goalId);
+// `targetMonths`: a fund's months of income; none leaves them as stored.
 StoreResult<void> edit(TransactionStore &store, const QUuid &goalId, const QString &name, const Decimal &targetAmount,
-                       const std::optional<QDateTime> &deadline);
+                       const std::optional<QDateTime> &deadline, const std::optional<int> &targetMonths = std::nullopt);
 StoreResult<void> setTarget(TransactionStore &store, const QUuid &goalId, const Decimal &targetAmount);
 
 } // namespace SavingsGoalEdits

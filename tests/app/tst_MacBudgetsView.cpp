@@ -86,12 +86,28 @@ private Q_SLOTS:
         budgets.type(C::restaurants, QStringLiteral("10"));
         budgets.type(C::health, QStringLiteral("40"));
         QCOMPARE(view.displayedCategories(), (QList<C>{C::restaurants, C::health, C::groceries}));
+        // Groceries' 55 has no limit: said apart, not left out.
         QCOMPARE(view.summaryText(),
                  L10n::budgets_summary(MoneyText::euroFormatted(Decimal(50)), MoneyText::euroFormatted(dec("12.5")),
-                                       MoneyText::euroFormatted(dec("37.5")), 1));
+                                       MoneyText::euroFormatted(dec("37.5")), 1)
+                     + QStringLiteral(" \u00B7 ") + L10n::budgets_spent_without_limit(MoneyText::euroFormatted(Decimal(55))));
         QVERIFY(!view.showsEmptyState());
         view.setShowsAllCategories(true);
         QCOMPARE(view.displayedCategories().size(), SpendingAlertSettings::alertableCategories().size());
+    }
+
+    // With no limit set the summary shows what was spent, not "0 spent".
+    void spendingWithoutLimitsIsShown()
+    {
+        Budgets budgets;
+        MacBudgetsView &view = budgets.open();
+        QCOMPARE(view.summaryText(), L10n::budgets_spent_without_limit(MoneyText::euroFormatted(dec("67.5"))));
+        // Every category under a limit: the limits' line alone.
+        budgets.type(C::groceries, QStringLiteral("100"));
+        budgets.type(C::restaurants, QStringLiteral("10"));
+        QCOMPARE(view.summaryText(),
+                 L10n::budgets_summary(MoneyText::euroFormatted(Decimal(110)), MoneyText::euroFormatted(dec("67.5")),
+                                       MoneyText::euroFormatted(dec("42.5")), 1));
     }
 
     void committedText_data()

@@ -3,6 +3,7 @@
 #include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "core/DecimalInput.h"
+#include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
@@ -17,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,7 +86,8 @@ private Q_SLOTS:
         QTest::newRow("within one per cent") << "12100" << "9000" << 6 << "12000" << 4.5 << "3000" << 0.75 << false;
         QTest::newRow("beyond one per cent") << "12200" << "9000" << 6 << "12000" << 4.5 << "3000" << 0.75 << true;
         QTest::newRow("complete") << "12000" << "13000" << 6 << "12000" << 6.5 << "0" << 1.0 << false;
-        QTest::newRow("no target months") << "5000" << "1000" << 0 << "0" << 0.5 << "0" << 0.0 << false;
+        // Without months of income to count, the amount given is the target.
+        QTest::newRow("no target months") << "5000" << "1000" << 0 << "5000" << 0.5 << "4000" << 0.2 << false;
     }
     void figures()
     {
@@ -301,15 +304,46 @@ private Q_SLOTS:
         QCOMPARE(fixture.store->savingsGoals(entity).size(), 1);
         QVERIFY(!view.showsMismatch());
         // The fund shown has its edit action: the editor of that goal, which keeps it the fund.
+        // With an income it sets the months and stores the target they give; without one
+        // the amount typed is the target. Either way the section shows what is stored.
         QVERIFY(view.editButton()->isVisibleTo(&view));
         view.editButton()->click();
-        QVERIFY(view.editor());
-        QCOMPARE(view.editor()->nameField()->text(), name);
-        view.editor()->targetField()->setText(QStringLiteral("9000"));
-        view.editor()->confirmButton()->click();
-        QCOMPARE(view.goal()->targetAmount, Decimal(9000));
+        MacGoalEditor *again = view.editor();
+        QVERIFY(again);
+        QCOMPARE(again->nameField()->text(), name);
+        QCOMPARE(again->countsMonths(), income > 0);
+        QCOMPARE(again->monthsField()->isVisibleTo(again), income > 0);
+        QCOMPARE(again->targetField()->isVisibleTo(again), income == 0);
+        if (income > 0) {
+            QCOMPARE(again->monthsField()->value(), 6);
+            again->monthsField()->setValue(9);
+            QVERIFY(again->noteLine()->text().contains(MoneyText::euroFormatted(Decimal(income) * Decimal(9))));
+        } else {
+            again->targetField()->setText(QStringLiteral("9000"));
+        }
+        again->confirmButton()->click();
+        const Decimal stored = income > 0 ? Decimal(income) * Decimal(9) : Decimal(9000);
+        QCOMPARE(view.goal()->targetAmount, stored);
         QVERIFY(view.goal()->isEmergencyFund);
-        QCOMPARE(view.goal()->targetMonths, std::optional<int>(6));
+        QCOMPARE(view.goal()->targetMonths, std::optional<int>(income > 0 ? 9 : 6));
+        QCOMPARE(MacEmergencyFundView::figures(*view.goal(), view.income().effectiveMonthlyIncome()).target, stored);
+        QCOMPARE(view.tile(0)->content().comparison, L10n::mac_emergency_of_target(MoneyText::euroFormatted(stored)));
+        QVERIFY(!view.showsMismatch());
+    }
+
+    // The demo ledger's fund shows one target in the section and in Goals.
+    void theDemoFundHasOneTarget()
+    {
+        LedgerViewFixture fixture;
+        ScreenshotDemo::seed(fixture.context(), Clock::now());
+        fixture.store->refreshAfterEntityChange();
+        fixture.scope.setEntityId(ScreenshotDemo::householdEntityId());
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        QVERIFY(settled(view));
+        QVERIFY(view.goal());
+        const SavingsGoal stored = *SavingsGoalEdits::stored(*fixture.store, view.goal()->id());
+        QCOMPARE(MacEmergencyFundView::figures(stored, view.income().effectiveMonthlyIncome()).target, stored.targetAmount);
+        QVERIFY(!view.showsMismatch());
     }
 };
 

@@ -194,6 +194,50 @@ private Q_SLOTS:
         QCOMPARE(MacGoalEditor::wholeMonths(Clock::now(), QDateTime(QDate(2025, 4, 9), QTime(12, 0))), 0);
     }
 
+    // Months as people count them, from today's day to the deadline's, the hour aside.
+    void wholeMonthsCountsDays_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("deadline");
+        QTest::addColumn<int>("months");
+        const QDateTime morning(QDate(2026, 12, 17), QTime(10, 0));
+        QTest::newRow("a year ahead, an hour earlier") << morning << QDateTime(QDate(2027, 12, 17), QTime(9, 0)) << 12;
+        QTest::newRow("a year ahead, at midnight") << morning << QDateTime(QDate(2027, 12, 17), QTime(0, 0)) << 12;
+        QTest::newRow("a year ahead, later that day") << morning << QDateTime(QDate(2027, 12, 17), QTime(23, 0)) << 12;
+        QTest::newRow("the day before") << morning << QDateTime(QDate(2027, 12, 16), QTime(23, 59)) << 11;
+        QTest::newRow("the day after") << morning << QDateTime(QDate(2027, 12, 18), QTime(0, 0)) << 12;
+        QTest::newRow("next month's day") << morning << QDateTime(QDate(2027, 1, 17), QTime(8, 0)) << 1;
+        QTest::newRow("a day short of a month") << morning << QDateTime(QDate(2027, 1, 16), QTime(12, 0)) << 0;
+        QTest::newRow("later today") << morning << QDateTime(QDate(2026, 12, 17), QTime(18, 0)) << 0;
+        QTest::newRow("past") << morning << QDateTime(QDate(2026, 11, 17), QTime(10, 0)) << 0;
+        QTest::newRow("31 January to 28 February")
+            << QDateTime(QDate(2027, 1, 31), QTime(12, 0)) << QDateTime(QDate(2027, 2, 28), QTime(12, 0)) << 1;
+        QTest::newRow("31 January to 27 February")
+            << QDateTime(QDate(2027, 1, 31), QTime(12, 0)) << QDateTime(QDate(2027, 2, 27), QTime(12, 0)) << 0;
+        QTest::newRow("29 February to 28 February")
+            << QDateTime(QDate(2028, 2, 29), QTime(12, 0)) << QDateTime(QDate(2029, 2, 28), QTime(12, 0)) << 12;
+    }
+    void wholeMonthsCountsDays()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, deadline);
+        QFETCH(int, months);
+        QCOMPARE(MacGoalEditor::wholeMonths(now, deadline), months);
+    }
+
+    // 1500 due a year from today is 125 a month, the sheet built a moment before.
+    void monthlyNeededForADeadlineAYearAhead()
+    {
+        ScopedFixedClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+        Goals goals;
+        MacGoalEditor editor(goals.store(), std::nullopt, std::nullopt);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 30)));
+        editor.targetField()->setText(QStringLiteral("1500"));
+        editor.deadlineSwitch()->setChecked(true);
+        QCOMPARE(editor.deadlineField()->date(), QDate(2027, 12, 17));
+        QCOMPARE(editor.monthlyNeeded(), std::optional<Decimal>(Decimal(125)));
+    }
+
     void editKeepsMoneyLinkedMeanwhile()
     {
         Goals goals;

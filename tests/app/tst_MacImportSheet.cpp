@@ -250,8 +250,12 @@ private Q_SLOTS:
         auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Zaak"), EntityKind::company,
                                                         QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
                                                         QStringLiteral("blue"), 0);
+        auto other = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Thuis"), EntityKind::household,
+                                                       QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                       QStringLiteral("green"), 1);
         QVERIFY(m_fixture->store().financialEntityStore().create(entity).ok());
-        const QUuid elsewhere = m_fixture->addAccount(QStringLiteral("Elders"), 30);
+        QVERIFY(m_fixture->store().financialEntityStore().create(other).ok());
+        const QUuid elsewhere = m_fixture->addAccount(QStringLiteral("Elders"), 30, other->id());
         const QUuid mine = m_fixture->addAccount(QStringLiteral("Mijn"), 20, entity->id());
         m_fixture->root->scope().setEntityId(entity->id());
         m_fixture->root->scope().setAccountId(elsewhere);
@@ -897,6 +901,113 @@ private Q_SLOTS:
         QCOMPARE(sheet->noAccountNote()->text(), L10n::format(u"mac_import_no_account", {L10n::mac_nav_accounts()}));
         QCOMPARE(sheet->accountPicker()->isEnabled(), account);
         QVERIFY(sheet->commitButton()->isEnabled());
+    }
+
+    // An account made before the first entity stays without one: the sheet offers it
+    // beside the entity's own, as the Accounts section lists it, and stores the rows there.
+    void anUnassignedAccountIsOffered()
+    {
+        const QUuid loose = m_fixture->addAccount(QStringLiteral("Zicht"), 30);
+        auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Thuis"),
+                                                        EntityKind::household, QStringLiteral("BE"),
+                                                        QStringLiteral("EUR"), std::nullopt, QStringLiteral("green"), 0);
+        QVERIFY(m_fixture->store().financialEntityStore().create(entity).ok());
+        m_fixture->root->scope().setEntityId(entity->id());
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.ofx"), StatementFiles::ofx()));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->accountsInScope().size(), 1);
+        QCOMPARE(sheet->accountPicker()->count(), 1);
+        QCOMPARE(sheet->targetAccountId(), std::optional(loose));
+        QVERIFY(!sheet->noAccountNote()->isVisibleTo(sheet));
+        QVERIFY(sheet->accountPicker()->isEnabled());
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(sheet->phase(), Phase::done);
+        QCOMPARE(rowsOn(m_fixture->store(), loose).size(), 1);
+        QVERIFY(rowsOn(m_fixture->store(), std::nullopt).isEmpty());
+    }
+
+    // A statement goes to the account it names for itself (its IBAN, written in any
+    // spacing and case), in whatever entity that account is; another pick, or an account
+    // that is not stored, is said plainly before the commit, which stays possible.
+    void aStatementGoesToTheAccountItNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("named");     // the account preselected; empty: the scope's
+        QTest::addColumn<QString>("check");     // "named", "notStored" or "none"
+        QByteArray bnp = "Volgnummer;Uitvoeringsdatum;Valutadatum;Bedrag;Valuta rekening;Rekeningnummer;Type verrichting;"
+                         "Tegenpartij;Naam van de tegenpartij;Mededeling;Details;Status;Reden van weigering\n";
+        for (int day = 1; day <= 3; ++day) {
+            bnp += "2024-012" + QByteArray::number(day) + ";0" + QByteArray::number(day) + "/05/2024;0"
+                + QByteArray::number(day) + "/05/2024;-2" + QByteArray::number(day)
+                + ",45;EUR;BE48001123456727;Kaartbetaling;;;;\"BETALING DELHAIZE GENT\";Geaccepteerd;\n";
+        }
+        QTest::newRow("a BNP CSV of the business account") << "bnp.csv" << bnp << "BNP Fortis Zakelijk" << "named";
+        QTest::newRow("MT940 of the household's account") << "a.sta" << StatementFiles::mt940() << "KBC Zichtrekening"
+                                                          << "named";
+        QByteArray stranger = bnp;
+        stranger.replace("BE48001123456727", "BE71096123456769");
+        QTest::newRow("an account not stored") << "other.csv" << stranger << "" << "notStored";
+        QTest::newRow("a file that names none") << "a.csv" << StatementFiles::knownLayoutCsv() << "" << "none";
+    }
+    void aStatementGoesToTheAccountItNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, named);
+        QFETCH(QString, check);
+        FinancialEntityStore &entities = m_fixture->store().financialEntityStore();
+        auto home = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Thuis"), EntityKind::household,
+                                                      QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                      QStringLiteral("green"), 0);
+        auto shop = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Zaak"), EntityKind::company,
+                                                      QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                      QStringLiteral("blue"), 1);
+        QVERIFY(entities.create(home).ok());
+        QVERIFY(entities.create(shop).ok());
+        const auto account = [&](const QString &name, const QString &iban, const QUuid &entity, int minutesAgo) {
+            const BankAccount made(QUuid::createUuid(), name, BankSource::unknown, iban, std::nullopt,
+                                   AccountType::current, QStringLiteral("building.columns"), QStringLiteral("blue"),
+                                   false, Decimal(), std::nullopt, entity,
+                                   QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
+            return m_fixture->store().bankAccountStore().upsert(made).ok() ? made.id() : QUuid();
+        };
+        const QUuid kbc = account(QStringLiteral("KBC Zichtrekening"), QStringLiteral("be68 5390 0754 7034"), home->id(), 30);
+        const QUuid savings = account(QStringLiteral("KBC Spaarrekening"), QStringLiteral("BE17 7370 1234 5621"), home->id(), 20);
+        const QUuid bnp = account(QStringLiteral("BNP Fortis Zakelijk"), QStringLiteral("BE48 0011 2345 6727"), shop->id(), 10);
+        QVERIFY(!kbc.isNull() && !savings.isNull() && !bnp.isNull());
+        m_fixture->store().refreshAfterEntityChange();
+        // The household's window, on its savings account.
+        m_fixture->root->scope().setEntityId(home->id());
+        m_fixture->root->scope().setAccountId(savings);
+        MacImportSheet *sheet = read(m_fixture->write(file, content));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->phase(), Phase::preview);
+        const QHash<QString, QUuid> ids{{QStringLiteral("KBC Zichtrekening"), kbc}, {QStringLiteral("BNP Fortis Zakelijk"), bnp}};
+        const QUuid expected = named.isEmpty() ? savings : ids.value(named);
+        QCOMPARE(sheet->targetAccountId(), std::optional(expected));
+        QCOMPARE(sheet->accountPicker()->currentData().toUuid(), expected);
+        QLabel *line = sheet->accountCheck();
+        QCOMPARE(line->isVisibleTo(sheet), check != u"none");
+        if (check == u"named") {
+            const QString number = named == u"BNP Fortis Zakelijk" ? QStringLiteral("BE48 0011 2345 6727")
+                                                                   : QStringLiteral("BE68 5390 0754 7034");
+            QCOMPARE(line->text(), L10n::format(u"mac_import_account_named", {number, named}));
+            // The business account is offered from the household's window, and named so.
+            if (expected == bnp)
+                QCOMPARE(sheet->accountPicker()->currentText(), QStringLiteral("BNP Fortis Zakelijk \u00B7 Zaak"));
+            // Another pick is said before the commit, which stays possible.
+            sheet->accountPicker()->setCurrentIndex(sheet->accountPicker()->findData(savings));
+            QCOMPARE(line->text(), L10n::format(u"mac_import_account_other", {number, named, QStringLiteral("KBC Spaarrekening")}));
+            QVERIFY(sheet->commitButton()->isEnabled());
+            sheet->accountPicker()->setCurrentIndex(sheet->accountPicker()->findData(expected));
+        } else if (check == u"notStored") {
+            QCOMPARE(line->text(), L10n::format(u"mac_import_account_not_stored", {QStringLiteral("BE71 0961 2345 6769")}));
+        }
+        QTRY_VERIFY(sheet->commitButton()->isEnabled());
+        sheet->commitButton()->click();
+        QTRY_COMPARE(sheet->phase(), Phase::done);
+        QCOMPARE(rowsOn(m_fixture->store(), expected).size(), sheet->preview()->result.transactions.size());
     }
 
     // The chooser offers the statement files first, then every file.

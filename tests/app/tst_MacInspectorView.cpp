@@ -322,11 +322,39 @@ private Q_SLOTS:
         QCOMPARE(inspector.view->goalMenuButton()->text(), L10n::no_goal());
     }
 
-    void deleteHappensAtOnce()
+    // The button asks as the Delete key does for a selection; Delete is the default
+    // button only when the button was reached by keyboard.
+    void deleteAsksFirst_data()
     {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("by keyboard") << true;
+    }
+    void deleteAsksFirst()
+    {
+        QFETCH(bool, byKeyboard);
         Inspector inspector;
         inspector.select({inspector.id("Zeta")});
-        inspector.view->deleteButton()->click();
+        QPushButton *button = inspector.view->deleteButton();
+        if (byKeyboard) {
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        auto *box = inspector.view->window()->findChild<QMessageBox *>(QStringLiteral("deleteQuestion"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), L10n::mac_delete_transactions_title(1));
+        QCOMPARE(box->informativeText(), L10n::mac_delete_transactions_message());
+        QCOMPARE(inspector.fixture.store->transactionCount(), 8);
+        auto *action = box->findChild<QPushButton *>(QStringLiteral("questionAction"));
+        auto *cancel = box->findChild<QPushButton *>(QStringLiteral("questionCancel"));
+        QCOMPARE(box->defaultButton(), byKeyboard ? action : cancel);
+        cancel->click();
+        QCOMPARE(inspector.fixture.store->transactionCount(), 8);
+        QCOMPARE(inspector.fixture.selection.ids(), MacSelection{inspector.id("Zeta")});
+
+        inspector.view->askDelete(false)->findChild<QPushButton *>(QStringLiteral("questionAction"))->click();
         QCOMPARE(inspector.fixture.store->transactionCount(), 7);
         QVERIFY(inspector.fixture.selection.ids().isEmpty());
         QVERIFY(inspector.view->showsPlaceholder());

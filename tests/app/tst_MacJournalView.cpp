@@ -1,5 +1,7 @@
 #include "LedgerViewTesting.h"
 
+#include "core/Clock.h"
+
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
@@ -77,6 +79,7 @@ private Q_SLOTS:
 
     void monthOverview()
     {
+        const ScopedFixedClock clock(LedgerViewFixture::day(3, 21));
         Journal journal;
         QVERIFY(journal.settle());
         MacJournalView &view = *journal.view;
@@ -97,6 +100,46 @@ private Q_SLOTS:
                                                     MoneyText::euroFormatted(Decimal(25))}));
         QCOMPARE(notable->rowTexts(1).at(0), L10n::categoryName(u"restaurants"));
         QCOMPARE(journal.tableRows(), 6);
+    }
+
+    // Only the current month is "this month": a past one goes by its name.
+    void aPastMonthIsNotThisMonth()
+    {
+        const ScopedFixedClock clock(LedgerViewFixture::day(4, 2));
+        Journal journal;
+        QVERIFY(journal.settle());
+        MacJournalView &view = *journal.view;
+        QCOMPARE(view.heading()->text(),
+                 L10n::mac_month_overview_past() + QStringLiteral(" \u00B7 ") + journal.fixture.scope.monthLabel());
+        QVERIFY(!view.heading()->text().contains(L10n::mac_month_overview()));
+        QCOMPARE(view.tile(0)->content().title, L10n::income());
+        QCOMPARE(view.tile(1)->content().title, L10n::mac_spent());
+        QCOMPARE(view.tile(2)->content().title, L10n::mac_safe_to_spend());
+        QCOMPARE(view.tile(0)->content().value, MoneyText::euroFormatted(Decimal(1500)));
+        journal.fixture.scope.setMonth(LedgerViewFixture::day(4, 1));
+        QVERIFY(journal.settle());
+        QCOMPARE(view.tile(0)->content().title, L10n::mac_this_month(L10n::income()));
+        QVERIFY(view.heading()->text().startsWith(L10n::mac_month_overview() + QStringLiteral(" \u00B7 ")));
+    }
+
+    // The card adds up every line shown, transfers too, where the month's income leaves
+    // them out: its figures say so.
+    void theSelectionsFiguresSayTheyHoldTransfers()
+    {
+        Journal journal;
+        journal.fixture.add({LedgerViewFixture::day(3, 22), "300", "Savings", "FROM SAVINGS", QStringLiteral("transfers")});
+        QVERIFY(journal.settle());
+        MacJournalView &view = *journal.view;
+        QCOMPARE(view.tile(0)->content().value, MoneyText::euroFormatted(Decimal(1500)));
+        QCOMPARE(view.selectionCard()->amounts().at(0), MoneyText::euroFormatted(Decimal(1800)));
+        const QString transfers = L10n::categoryName(u"transfers");
+        QStringList titles;
+        for (QLabel *label : view.selectionCard()->findChildren<QLabel *>())
+            titles.append(label->text());
+        QVERIFY(titles.contains(L10n::mac_filtered_incoming()));
+        QVERIFY(titles.contains(L10n::mac_filtered_outgoing()));
+        QVERIFY2(L10n::mac_filtered_incoming().contains(transfers, Qt::CaseInsensitive), qPrintable(L10n::mac_filtered_incoming()));
+        QVERIFY2(L10n::mac_filtered_outgoing().contains(transfers, Qt::CaseInsensitive), qPrintable(L10n::mac_filtered_outgoing()));
     }
 
     void filtersChangeOnlyTheSelectionAndTheTable()
@@ -202,6 +245,24 @@ private Q_SLOTS:
         QCOMPARE(journal.view->currencyNote()->text(), L10n::amounts_other_currency_not_counted(u"EUR"_qs));
         // The selection card adds up what the figures add up.
         QCOMPARE(journal.view->selectionCard()->amounts().at(0), MoneyText::euroFormatted(Decimal(1500)));
+    }
+
+    // The note stands only where a figure shown leaves a row out: not in a month whose
+    // rows are all in euros while another month holds a dollar row.
+    void theCurrencyNoteStandsOnlyWhereARowIsLeftOut()
+    {
+        Journal journal;
+        journal.fixture.add({LedgerViewFixture::day(2, 20), "-40", "US Shop", "SHOP", QStringLiteral("shopping"), "USD"});
+        QVERIFY(journal.settle());
+        QCOMPARE(journal.fixture.scope.month(), MacScope::startOfMonth(LedgerViewFixture::day(3, 1)));
+        QVERIFY(journal.view->currencyNote()->isHidden());
+        journal.fixture.scope.setMonth(LedgerViewFixture::day(2, 1));
+        QVERIFY(journal.settle());
+        QVERIFY(!journal.view->currencyNote()->isHidden());
+        QCOMPARE(journal.view->currencyNote()->text(), L10n::amounts_other_currency_not_counted(u"EUR"_qs));
+        journal.fixture.scope.setMonth(LedgerViewFixture::day(1, 1));
+        QVERIFY(journal.settle());
+        QVERIFY(journal.view->currencyNote()->isHidden());
     }
 
     // What the search works from belongs to one ledger: a keystroke after a change of the

@@ -37,6 +37,7 @@
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
+#include "shell/AppLinks.h"
 #include "shell/MacAccountScopePicker.h"
 #include "shell/MacEntityPicker.h"
 #include "shell/MacPeriodPicker.h"
@@ -45,9 +46,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -525,15 +529,33 @@ private Q_SLOTS:
 
         MacAccountScopePicker *accounts = root->accountPicker();
         QCOMPARE(accounts->rows().size(), 2);
+        QCOMPARE(accounts->text(), L10n::mac_all_accounts());
         accounts->choose(homeAccount.id());
         QCOMPARE(root->scope().accountId(), std::optional<QUuid>(homeAccount.id()));
+        // The button names the account shown, however the scope came to it.
+        QCOMPARE(accounts->text(), QStringLiteral("Home account"));
+        root->scope().setAccountId(std::nullopt);
+        QCOMPARE(accounts->text(), L10n::mac_all_accounts());
+        root->scope().setAccountId(homeAccount.id());
+        QCOMPARE(accounts->text(), QStringLiteral("Home account"));
         // Only the entity is written; the root view's reconciliation drops the account.
         entities->choose(FinancialEntityStore::unassignedID());
         QVERIFY(!root->scope().accountId());
+        QCOMPARE(accounts->text(), L10n::mac_all_accounts());
         QCOMPARE(entities->labelText(), L10n::entity_unassigned());
         QCOMPARE(entities->labelSymbol(), QStringLiteral("tray.full"));
         QCOMPARE(accounts->rows().size(), 2);
         QCOMPARE(accounts->rows().last().first, QStringLiteral("Loose account"));
+        // A long name ends in an ellipsis; "&" is no shortcut mark.
+        BankAccount longName = loose;
+        longName.setName(QStringLiteral("Zichtrekening & spaarrekening van de vereniging voor het hele jaar door"));
+        QVERIFY(store.bankAccountStore().upsert(longName).ok());
+        store.refreshAfterEntityChange();
+        root->scope().setAccountId(loose.id());
+        QCOMPARE(accounts->shownName(), longName.name());
+        QVERIFY(accounts->text().endsWith(QChar(0x2026)));
+        QVERIFY(accounts->text().startsWith(QStringLiteral("Zichtrekening && spaar")));
+        QVERIFY(accounts->fontMetrics().horizontalAdvance(accounts->text()) <= MacAccountScopePicker::maximumTextWidth + 10);
 
         // The period picker: forward is off on the current month.
         MacPeriodPicker *period = root->periodPicker();
@@ -644,6 +666,63 @@ private Q_SLOTS:
         next();
         QCOMPARE(scope.month(), current);
         QVERIFY(!action->isEnabled());
+    }
+
+    // The Period menu's way home, by its shortcut wherever the focus is (a table, a text
+    // field), and named where the month buttons step away.
+    void thisMonthGoesHome_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("window") << "window";
+        QTest::newRow("table") << "table";
+        QTest::newRow("search field") << "search";
+    }
+    void thisMonthGoesHome()
+    {
+        QFETCH(QString, focus);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+        makeApp();
+        MacMainWindow *window = open();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MacScope &scope = window->rootView()->scope();
+        const QDateTime current = MacScope::startOfMonth(Clock::now());
+        auto *action = window->findChild<QAction *>(QStringLiteral("action.thisMonth"));
+        QVERIFY(action);
+        QCOMPARE(action->text(), L10n::mac_this_month_command());
+        QVERIFY(window->findChild<QMenu *>(QStringLiteral("menu.period"))->actions().contains(action));
+        const QKeySequence keys = action->shortcut();
+        QVERIFY(!keys.isEmpty());
+        QVERIFY(keys != QKeySequence(Qt::CTRL | Qt::Key_Home));
+        // No standard editing or moving key of a table, list or text field (a new tab is
+        // no widget's).
+        for (int standard = QKeySequence::HelpContents; standard < 100; ++standard)
+            QVERIFY(standard == QKeySequence::AddTab
+                    || !QKeySequence::keyBindings(QKeySequence::StandardKey(standard)).contains(keys));
+        const QString named = keys.toString(QKeySequence::NativeText);
+        QVERIFY(window->findChild<QToolButton *>(QStringLiteral("previousMonth"))->toolTip().contains(named));
+        QVERIFY(window->findChild<QToolButton *>(QStringLiteral("nextMonth"))->toolTip().contains(named));
+
+        scope.setMonth(QDateTime(QDate(2011, 5, 1), QTime(0, 0)));
+        QVERIFY(scope.month() != current);
+        if (focus == u"menu") {
+            action->trigger();
+        } else {
+            if (focus == u"table") {
+                auto *table = window->findChild<MacTransactionTable *>();
+                QVERIFY(table);
+                table->setFocus();
+            } else if (focus == u"search") {
+                auto *field = window->findChild<QLineEdit *>(QStringLiteral("journalSearch"));
+                QVERIFY(field);
+                field->setFocus();
+            }
+            QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window, keys);
+        }
+        QCOMPARE(scope.month(), current);
+        Clock::reset();
     }
 
     void menusHaveNoUndo()
@@ -1141,6 +1220,21 @@ private Q_SLOTS:
         QCOMPARE(alert != nullptr, blocked);
         if (blocked)
             QVERIFY(alert->text().startsWith(L10n::mac_export_failed(QString()).left(10)));
+        // A written file is named, and its folder is a click away.
+        auto *done = root->window()->findChild<QMessageBox *>(QStringLiteral("exportDone"));
+        QCOMPARE(done != nullptr, !blocked);
+        if (blocked)
+            return;
+        QCOMPARE(done->text(), L10n::mac_export_done(QFileInfo(written).fileName()));
+        QCOMPARE(done->informativeText(), QDir::toNativeSeparators(dir.path()));
+        QUrl opened;
+        AppLinks::setOpener([&opened](const QUrl &url) {
+            opened = url;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { AppLinks::setOpener({}); });
+        done->findChild<QPushButton *>(QStringLiteral("openFolder"))->click();
+        QCOMPARE(opened, QUrl::fromLocalFile(dir.path()));
     }
 
     // The file is asked for first, so a cancelled export draws nothing; then the rows are

@@ -8,6 +8,7 @@
 #include "import/CSVParser.h"
 #include "import/DelimiterDetector.h"
 #include "import/ReaderText.h"
+#include "model/IBANMatcher.h"
 
 #include <QtTest>
 
@@ -98,6 +99,11 @@ private Q_SLOTS:
         const ImportResult result = future.result();
         QVERIFY(!result.needsUserConfirmation);
         QCOMPARE(result.sourceType, ImportSourceType::csv);
+        // The statement's own account, from the export's account column; Beobank, Crelan
+        // and Keytrade write none.
+        const bool namesItsAccount = !name.startsWith(u"beobank") && !name.startsWith(u"crelan") && !name.startsWith(u"keytrade");
+        QCOMPARE(IBANMatcher::statementNumber(result.sourceAccountNumber),
+                 namesItsAccount ? std::optional<QString>(QStringLiteral("BE68539007547034")) : std::nullopt);
 
         QStringList expected;
         qsizetype skipped = -1;

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void unlikelyDatesAreWarned_data();
     void unlikelyDatesAreWarned();
     void refusalOfUnreadableRowsSaysWhy();
+    void statementAccount_data();
+    void statementAccount();
 };
 
 void TestOFXParser::readsASgmlTransaction()
@@ -601,4 +603,37 @@ void TestOFXParser::refusalOfUnreadableRowsSaysWhy()
 }
 
 QTEST_GUILESS_MAIN(TestOFXParser)
+// The statement's own account: the first bank or card statement's ACCTID, not a
+// transaction's BANKACCTTO.
+void TestOFXParser::statementAccount_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("account");  // null: none
+    const QByteArray head = "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>EUR\n";
+    const QByteArray list = "<BANKTRANLIST>\n<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>20240115\n<TRNAMT>-5.00\n<NAME>A\n"
+                            "<BANKACCTTO><BANKID>GKCC<ACCTID>BE71096123456769</BANKACCTTO>\n</STMTTRN>\n</BANKTRANLIST>";
+    const QByteArray tail = "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    QTest::newRow("bank account")
+        << head + "<BANKACCTFROM>\n<BANKID>GEBABEBB\n<ACCTID>BE48 0011 2345 6727\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n" + list + tail
+        << "BE48 0011 2345 6727";
+    QTest::newRow("after the list") << head + list + "<BANKACCTFROM><ACCTID>BE48001123456727</ACCTID></BANKACCTFROM>" + tail
+                                    << "BE48001123456727";
+    QTest::newRow("only a transfer's account") << head + list + tail << QString();
+    QTest::newRow("card") << QByteArray("<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>EUR<CCACCTFROM>"
+                                        "<ACCTID>4871049999991234</ACCTID></CCACCTFROM>")
+                                 + list + "</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>"
+                          << "4871049999991234";
+    QTest::newRow("too long for an account") << head + "<BANKACCTFROM><ACCTID>" + QByteArray(40, '1') + "</BANKACCTFROM>" + list + tail
+                                             << QString();
+}
+
+void TestOFXParser::statementAccount()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, account);
+    const ImportResult result = OFXParser().read(data);
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.sourceAccountNumber, account.isNull() ? std::nullopt : std::optional<QString>(account));
+}
+
 #include "tst_OFXParser.moc"

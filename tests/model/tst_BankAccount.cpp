@@ -89,6 +89,39 @@ private Q_SLOTS:
         QCOMPARE(IBANMatcher::accountMatching(QString("NL91 ABNA 0417 1643 00"), {archived})->name(), "archived");
     }
 
+    // The number a statement names for itself, as the readers give it, and the account it
+    // names among those stored.
+    void accountOfStatement_data()
+    {
+        QTest::addColumn<std::optional<QString>>("written");
+        QTest::addColumn<std::optional<QString>>("number");
+        QTest::addColumn<QString>("named");  // empty: none
+        const auto text = [](const char *s) { return std::optional<QString>(QString::fromLatin1(s)); };
+        QTest::newRow("IBAN as written") << text("BE68539007547034") << text("BE68539007547034") << "spaced";
+        QTest::newRow("lower case with spaces") << text(" be68 5390 0754 7034 ") << text("BE68539007547034") << "spaced";
+        QTest::newRow("MT940 BIC before it") << text("KREDBEBB/BE68539007547034") << text("BE68539007547034") << "spaced";
+        QTest::newRow("MT940 currency after it") << text("BE68539007547034 EUR") << text("BE68539007547034") << "spaced";
+        QTest::newRow("Belgian number without IBAN") << text("539-0075470-34") << text("539007547034") << "spaced";
+        QTest::newRow("another account") << text("BE71 0961 2345 6769") << text("BE71096123456769") << "";
+        QTest::newRow("none") << std::optional<QString>() << std::optional<QString>() << "";
+        QTest::newRow("blank") << text(" / ") << std::optional<QString>() << "";
+        QTest::newRow("longer than an IBAN") << text("BE68539007547034BE68539007547034BE68") << std::optional<QString>() << "";
+    }
+    void accountOfStatement()
+    {
+        QFETCH(std::optional<QString>, written);
+        QFETCH(std::optional<QString>, number);
+        QFETCH(QString, named);
+        const QList<BankAccount> accounts{
+            ::account("no number"),
+            ::account("Dutch", QString("NL91 ABNA 0417 1643 00")),
+            ::account("spaced", QString("be68 5390 0754 7034")),
+        };
+        QCOMPARE(IBANMatcher::statementNumber(written), number);
+        const std::optional<BankAccount> found = IBANMatcher::accountOfStatement(written, accounts);
+        QCOMPARE(found ? found->name() : QString(), named);
+    }
+
     void maskedAccountNumber_data()
     {
         QTest::addColumn<std::optional<QString>>("number");
