@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -130,12 +131,13 @@ struct FileReading
 };
 
 // A reader's refusal of a file of its format, naming the file; a statement of the format
-// that holds no movements keeps the reader's own text.
+// that holds no movements, or one of a kind the reader does not take (an OFX investment
+// statement), keeps the reader's own text: neither is damaged.
 template<typename Error>
 StoreFailure refusal(const Error &error, const QString &name, const QString &format, bool ofTheFormat,
-                     typename Error::Kind nothingFound)
+                     std::initializer_list<typename Error::Kind> notDamaged)
 {
-    if (error.kind() == nothingFound && ofTheFormat)
+    if (ofTheFormat && std::find(notDamaged.begin(), notDamaged.end(), error.kind()) != notDamaged.end())
         return StoreFailure::reader(error);
     return StoreFailure::reader(StatementFileError::damaged(name, format, error.errorDescription()));
 }
@@ -158,7 +160,8 @@ FileReading readStatementFile(const QString &path)
                 reading.result = OFXParser().read(data);
             } catch (const OFXParserError &error) {
                 reading.failure = refusal(error, name, QStringLiteral("OFX"), OFXParser::isOFXFile(data),
-                                          OFXParserError::Kind::noTransactionsFound);
+                                          {OFXParserError::Kind::noTransactionsFound,
+                                           OFXParserError::Kind::investmentStatement});
                 break;
             }
             reading.result->detectedBank = BankSource::unknown;
@@ -171,7 +174,7 @@ FileReading readStatementFile(const QString &path)
             } catch (const CODAParserError &error) {
                 // A header without movements is an empty statement, not a damaged one.
                 reading.failure = refusal(error, name, QStringLiteral("CODA"), true,
-                                          CODAParserError::Kind::noMovements);
+                                          {CODAParserError::Kind::noMovements});
             }
             break;
         case StatementReader::mt940:
@@ -180,7 +183,7 @@ FileReading readStatementFile(const QString &path)
                 reading.result = MT940Parser().read(data);
             } catch (const MT940ParserError &error) {
                 reading.failure = refusal(error, name, QStringLiteral("MT940"), MT940Parser::isMT940File(data),
-                                          MT940ParserError::Kind::emptyFile);
+                                          {MT940ParserError::Kind::emptyFile});
             }
             break;
         case StatementReader::csv:
