@@ -360,7 +360,7 @@ void MacImportSheet::showPreview(bool mapping)
         m_accountPicker->clear();
         const QList<BankAccount> accounts = accountsInScope();
         for (const BankAccount &account : accounts)
-            m_accountPicker->addItem(account.name(), account.id());
+            m_accountPicker->addItem(ViewText::itemText(account.name()), account.id());
         m_accountPicker->setCurrentIndex(m_targetAccountId ? m_accountPicker->findData(*m_targetAccountId) : -1);
         // An empty list says nothing by itself: where the rows go, and where accounts are made.
         m_accountPicker->setEnabled(!accounts.isEmpty());
