@@ -117,6 +117,9 @@ MacStatCard::MacStatCard(const Content &content, QWidget *parent)
 
     m_title->setObjectName(QStringLiteral("statTitle"));
     m_title->setTextFormat(Qt::PlainText);
+    // The title and the line under the value wrap: a long one ("Nog verwachte terugkerende
+    // uitgaven") would otherwise set the card's width, and a row of cards the section's.
+    m_title->setWordWrap(true);
     MacTextStyle::apply(m_title, MacTextStyle::Style::subheadline);
     MacTextStyle::setColour(m_title, MacTextStyle::secondary(this));
     lines->addWidget(m_title);
@@ -130,9 +133,10 @@ MacStatCard::MacStatCard(const Content &content, QWidget *parent)
     lines->addLayout(third);
     m_comparison->setObjectName(QStringLiteral("statComparison"));
     m_comparison->setTextFormat(Qt::PlainText);
+    m_comparison->setWordWrap(true);
     MacTextStyle::apply(m_comparison, MacTextStyle::Style::caption);
     MacTextStyle::setColour(m_comparison, MacTextStyle::secondary(this));
-    third->addWidget(m_comparison);
+    third->addWidget(m_comparison, 1);
 
     m_change->setObjectName(QStringLiteral("statChange"));
     auto *change = new QHBoxLayout(m_change);
