@@ -29,10 +29,17 @@
 namespace {
 
 // A development aid: "-ScreenshotGrab <file.png>" saves the first window once its
-// section is shown, with a sheet open on it drawn where a sheet hangs, then quits.
-void grabAndQuit(MacMainWindow *window, const QString &path)
+// section is shown, with a sheet open on it drawn where a sheet hangs, then quits; at
+// 1280 × 800, or at the size "-ScreenshotSize 1100x700" gives.
+void grabAndQuit(MacMainWindow *window, const QString &path, const QStringList &arguments)
 {
-    window->resize(1280, 800);
+    QSize size(1280, 800);
+    if (const std::optional<QString> given = LaunchArguments::valueAfter(arguments, QStringLiteral("-ScreenshotSize"))) {
+        const QStringList parts = given->split(u'x');
+        if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
+            size = QSize(parts[0].toInt(), parts[1].toInt());
+    }
+    window->resize(size);
     QTimer::singleShot(600, window, [window, path] {
         QPixmap shot = window->grab();
         for (QDialog *sheet : window->findChildren<QDialog *>()) {
@@ -104,6 +111,6 @@ int main(int argc, char *argv[])
     DesktopEntryService desktop(window->rootView());
     DesktopEntryService::deliver(window->rootView(), files, action);
     if (const std::optional<QString> path = LaunchArguments::valueAfter(arguments, QStringLiteral("-ScreenshotGrab")))
-        grabAndQuit(window, *path);
+        grabAndQuit(window, *path, arguments);
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "stores/BankAccountStore.h"
 #include "widgets/AppTheme.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QLocale>
 
@@ -138,7 +139,7 @@ QVariant AccountsTableModel::data(const QModelIndex &index, int role) const
         return {};
     case nameColumn:
         if (role == Qt::DisplayRole)
-            return row.account.name();
+            return ViewText::itemText(row.account.name());
         if (role == SymbolRole)
             return row.account.iconName();
         if (role == Qt::DecorationRole)
@@ -151,7 +152,7 @@ QVariant AccountsTableModel::data(const QModelIndex &index, int role) const
         return {};
     case entityColumn:
         if (role == Qt::DisplayRole)
-            return row.entity.kind == EntityCell::Kind::none ? QStringLiteral("—") : row.entity.name;
+            return row.entity.kind == EntityCell::Kind::none ? QStringLiteral("—") : ViewText::itemText(row.entity.name);
         if (role == SymbolRole)
             return row.entity.symbol;
         if (role == Qt::DecorationRole && row.entity.kind != EntityCell::Kind::none)

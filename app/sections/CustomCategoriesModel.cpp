@@ -4,6 +4,7 @@
 #include "localization/LocaleText.h"
 #include "sections/PaneRowDelegate.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ViewText.h"
 
 void CustomCategoriesModel::setRows(QList<Row> rows)
 {
@@ -25,7 +26,7 @@ QVariant CustomCategoriesModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return row.category.name;
+        return ViewText::itemText(row.category.name);
     case PaneRowDelegate::SymbolRole:
         return row.category.iconName;
     case PaneRowDelegate::TintRole:

@@ -3,6 +3,7 @@
 #include "core/Color.h"
 #include "localization/L10n.h"
 #include "sections/PaneRowDelegate.h"
+#include "widgets/ViewText.h"
 
 void LearnedRulesModel::show(const QList<LearnedRuleRow> *rules, std::vector<int> shown, bool globalBadges)
 {
@@ -25,9 +26,8 @@ QVariant LearnedRulesModel::data(const QModelIndex &index, int role) const
     const LearnedRuleRow &rule = row(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return rule.merchantKey;
     case Qt::ToolTipRole:
-        return rule.merchantKey;
+        return ViewText::itemText(rule.merchantKey);
     case PaneRowDelegate::SymbolRole:
         return iconName(rule.category);
     case PaneRowDelegate::TintRole:

@@ -17,7 +17,9 @@
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
+#include "widgets/AdaptiveGrid.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ViewText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +33,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -152,10 +156,14 @@ void MacAskAIView::buildHeader(QVBoxLayout *layout)
     m_baseField->setObjectName(QStringLiteral("baseField"));
     m_baseField->setPlaceholderText(L10n::mac_ai_endpoint());
     m_baseField->setAccessibleName(L10n::mac_ai_endpoint());
-    m_baseField->setMaximumWidth(220);
     m_baseField->setMinimumWidth(120);
+    m_baseField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_baseField->setText(m_settings->baseURLText());
-    connect(m_baseField, &QLineEdit::textEdited, this, [this](const QString &text) { m_settings->setBaseURLText(text); });
+    fitBaseField();
+    connect(m_baseField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_settings->setBaseURLText(text);
+        fitBaseField();
+    });
 
     m_modelTitle = new QLabel(L10n::mac_ai_model(), header);
     m_modelTitle->setTextFormat(Qt::PlainText);
@@ -177,7 +185,8 @@ void MacAskAIView::buildHeader(QVBoxLayout *layout)
 
     controls->addWidget(providerTitle);
     controls->addWidget(m_providerPicker);
-    controls->addWidget(m_baseField);
+    // The address takes the row's room, up to its whole text, before the spacer does.
+    controls->addWidget(m_baseField, 10);
     controls->addWidget(m_modelTitle);
     controls->addWidget(m_modelPicker);
     controls->addWidget(m_refreshButton);
@@ -200,6 +209,7 @@ void MacAskAIView::buildHeader(QVBoxLayout *layout)
 void MacAskAIView::buildTranscript(QVBoxLayout *layout)
 {
     m_scroll = new QScrollArea(this);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setObjectName(QStringLiteral("transcript"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -214,20 +224,25 @@ void MacAskAIView::buildTranscript(QVBoxLayout *layout)
                                       L10n::mac_ai_empty_state_hint(), empty);
     state->setMinimumHeight(160);
     emptyColumn->addWidget(state);
-    auto *suggestions = new QHBoxLayout;
-    suggestions->setContentsMargins(16, 0, 16, 0);
-    suggestions->setSpacing(10);
-    suggestions->addStretch(1);
+    // In one row where they fit, else in as many equal columns as do: none cut off.
+    auto *suggestions = new AdaptiveGrid(10, empty);
+    suggestions->setObjectName(QStringLiteral("suggestions"));
+    int widest = 0;
     for (const QString &text : suggestedQuestions()) {
         auto *button = new QPushButton(text, empty);
         button->setObjectName(QStringLiteral("suggestion"));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, text] { askSuggested(text); });
-        suggestions->addWidget(button);
+        widest = std::max(widest, button->sizeHint().width());
         m_suggestionButtons.append(button);
     }
-    suggestions->addStretch(1);
-    emptyColumn->addLayout(suggestions);
+    suggestions->setColumnWidths(widest, widest);
+    for (QPushButton *button : m_suggestionButtons)
+        suggestions->addItem(button);
+    auto *suggestionRow = new QHBoxLayout;
+    suggestionRow->setContentsMargins(16, 0, 16, 0);
+    suggestionRow->addWidget(suggestions);
+    emptyColumn->addLayout(suggestionRow);
     emptyColumn->addStretch(1);
     empty->setMinimumHeight(260);
     m_transcriptPages->addWidget(empty);
@@ -306,6 +321,18 @@ void MacAskAIView::buildInputRow(QVBoxLayout *layout)
     layout->addWidget(row);
 }
 
+void MacAskAIView::fitBaseField()
+{
+    // 220 wide, or as wide as the whole address when that is longer: the frame, the
+    // field's own margins and a cursor's room beside the text.
+    QStyleOptionFrame option;
+    option.initFrom(m_baseField);
+    const int frame = m_baseField->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_baseField);
+    const QMargins margins = m_baseField->textMargins();
+    const int text = m_baseField->fontMetrics().horizontalAdvance(m_baseField->text());
+    m_baseField->setMaximumWidth(std::max(220, text + 2 * frame + margins.left() + margins.right() + 8));
+}
+
 QList<MacChatBubble *> MacAskAIView::bubbles() const
 {
     return m_turnsPage->findChildren<MacChatBubble *>(Qt::FindDirectChildrenOnly);
@@ -328,14 +355,16 @@ void MacAskAIView::syncModelPicker()
 {
     m_modelPicker->clear();
     m_modelPicker->addItem(L10n::mac_ai_model_none(), QString());
+    // The server's identifiers as the window draws outside text: one with U+202E would
+    // otherwise read backwards.
     for (const QString &id : m_availableModels)
-        m_modelPicker->addItem(id, id);  // item texts are plain
+        m_modelPicker->addItem(ViewText::itemText(id), id);
     const int index = m_modelPicker->findData(m_settings->model());
     if (index >= 0) {
         m_modelPicker->setCurrentIndex(index);
     } else {
-        // A saved model the list does not offer (yet): shown as it is.
-        m_modelPicker->addItem(m_settings->model(), m_settings->model());
+        // A saved model the list does not offer (yet): shown, and still the choice.
+        m_modelPicker->addItem(ViewText::itemText(m_settings->model()), m_settings->model());
         m_modelPicker->setCurrentIndex(m_modelPicker->count() - 1);
     }
 }
@@ -356,9 +385,10 @@ void MacAskAIView::syncPrivacyNote()
 void MacAskAIView::syncScopeNote()
 {
     const std::shared_ptr<FinancialEntity> entity = m_store.financialEntityStore().entity(m_scope.entityId());
-    const QString entityName = entity ? entity->displayName() : L10n::entity_kind_personal();
-    m_scopeNote->setText(L10n::mac_ai_scope_note_entity(entityName, m_scope.monthLabel(),
-                                                        scopeAccountName().value_or(L10n::mac_all_accounts())));
+    const QString entityName = entity ? ViewText::itemText(entity->displayName()) : L10n::entity_kind_personal();
+    const std::optional<QString> accountName = scopeAccountName();
+    m_scopeNote->setText(L10n::mac_ai_scope_note_entity(
+        entityName, m_scope.monthLabel(), accountName ? ViewText::itemText(*accountName) : L10n::mac_all_accounts()));
 }
 
 void MacAskAIView::syncLoadError()
@@ -587,8 +617,11 @@ void MacAskAIView::startRefresh()
             return;
         if (call->models()) {
             m_availableModels = *call->models();
-            if (!m_availableModels.contains(m_settings->model()))
-                m_settings->setModel(m_availableModels.value(0));
+            // The user's choice stays while the server no longer offers it; none is made
+            // by the list's order, which a server's names decide. Only a server that offers
+            // one model, with none chosen yet, has it chosen.
+            if (m_settings->model().isEmpty() && m_availableModels.size() == 1)
+                m_settings->setModel(m_availableModels.first());
         } else if (call->error() && call->error()->kind != LocalLLMClient::Error::Kind::cancelled) {
             m_loadError = call->error()->description();
         }

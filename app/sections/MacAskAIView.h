@@ -104,6 +104,7 @@ Q_SIGNALS:
 
 private:
     void buildHeader(QVBoxLayout *layout);
+    void fitBaseField();
     void buildTranscript(QVBoxLayout *layout);
     void buildInputRow(QVBoxLayout *layout);
     void ask();

@@ -10,6 +10,7 @@
 #include "sections/SymbolLabel.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
+#include "widgets/ViewText.h"
 #include "widgets/MacCard.h"
 #include "widgets/MacTextStyle.h"
 #include "widgets/StoreErrorAlert.h"
@@ -222,6 +223,7 @@ MacDataView::MacDataView(TransactionStore &store, MacScope &scope, QWidget *pare
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
@@ -351,7 +353,7 @@ void MacDataView::updateScopeTexts()
     m_blurb->setText(L10n::mac_data_export_blurb(m_scope.monthLabel()));
     const auto entity = m_scope.entityId() ? entities.entity(m_scope.entityId()) : nullptr;
     if (entity)
-        m_entityNote->set(QStringLiteral("person.crop.square"), L10n::export_scope_note(entity->displayName()),
+        m_entityNote->set(QStringLiteral("person.crop.square"), L10n::export_scope_note(ViewText::itemText(entity->displayName())),
                           MacTextStyle::secondary(this));
     m_entityNote->setVisible(bool(entity));
 }

@@ -63,6 +63,7 @@ MacEntitiesView::MacEntitiesView(TransactionStore &store, MacScope &scope, QWidg
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget(scroll);
@@ -206,7 +207,7 @@ QWidget *MacEntitiesView::makeCard(const std::shared_ptr<FinancialEntity> &entit
     names->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    auto *name = new QLabel(entity->displayName(), card);
+    auto *name = new QLabel(ViewText::itemText(entity->displayName()), card);
     name->setObjectName(QStringLiteral("entityCardName"));
     name->setTextFormat(Qt::PlainText);
     MacTextStyle::apply(name, MacTextStyle::Style::headline);
@@ -279,7 +280,7 @@ QWidget *MacEntitiesView::makeCard(const std::shared_ptr<FinancialEntity> &entit
         for (const BankAccount &account : owned) {
             auto *row = new QHBoxLayout;
             auto *accountIcon = new QLabel(card);
-            auto *accountName = new QLabel(account.name(), card);
+            auto *accountName = new QLabel(ViewText::itemText(account.name()), card);
             accountName->setObjectName(QStringLiteral("entityCardAccount"));
             accountName->setTextFormat(Qt::PlainText);
             MacTextStyle::apply(accountName, MacTextStyle::Style::callout);
@@ -325,7 +326,7 @@ void MacEntitiesView::run(const std::shared_ptr<FinancialEntity> &entity, Action
     case Action::archive:
         QuestionDialog::ask(this,
                             {.objectName = QStringLiteral("entityArchiveQuestion"),
-                             .title = L10n::entity_archive_confirm(entity->displayName()),
+                             .title = L10n::entity_archive_confirm(ViewText::itemText(entity->displayName())),
                              .message = L10n::entity_archive_keeps_data(),
                              .actionText = L10n::entity_archive(),
                              .destructive = true,

@@ -10,6 +10,7 @@
 #include "widgets/MacProgressBar.h"
 #include "widgets/MacTextStyle.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,7 +84,7 @@ MacGoalCard::MacGoalCard(const SavingsGoal &goal, QWidget *parent) : QAbstractBu
     auto *name = new QLabel(this);
     name->setTextFormat(Qt::PlainText);
     MacTextStyle::apply(name, Style::headline);
-    name->setText(QFontMetrics(name->font()).elidedText(goal.name, Qt::ElideRight, 300));
+    name->setText(QFontMetrics(name->font()).elidedText(ViewText::itemText(goal.name), Qt::ElideRight, 300));
     name->setToolTip(goal.name);
     names->addWidget(name);
     if (goal.deadline) {

@@ -175,7 +175,8 @@ MacInsightsView::MacInsightsView(TransactionStore &store, MacScope &scope, QWidg
     auto *breakdown = new MacCard(content);
     breakdown->setObjectName(QStringLiteral("breakdownCard"));
     breakdown->body()->setSpacing(10);
-    auto *breakdownTitle = new QLabel(L10n::mac_nav_transactions(), breakdown);
+    auto *breakdownTitle = new QLabel(L10n::mac_insights_category_list(), breakdown);
+    breakdownTitle->setObjectName(QStringLiteral("breakdownTitle"));
     MacTextStyle::apply(breakdownTitle, Style::headline);
     breakdown->body()->addWidget(breakdownTitle);
     m_rowsLayout->setSpacing(4);

@@ -82,6 +82,7 @@ MacInspectorView::MacInspectorView(TransactionStore &store, WindowSelection &sel
     layout->addWidget(m_stack);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stack->addWidget(m_placeholder);
     m_stack->addWidget(m_scroll);
@@ -285,7 +286,7 @@ void MacInspectorView::rebuild()
         entityLayout->setSpacing(4);
         auto *icon = new QLabel(entityRow);
         icon->setPixmap(SymbolIcons::icon(entity->iconName()).pixmap(12, 12));
-        auto *name = new QLabel(entity->displayName(), entityRow);
+        auto *name = new QLabel(ViewText::itemText(entity->displayName()), entityRow);
         name->setObjectName(QStringLiteral("inspectorEntity"));
         name->setTextFormat(Qt::PlainText);
         name->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));

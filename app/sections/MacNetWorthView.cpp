@@ -24,6 +24,7 @@
 #include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/TimeSeriesChart.h"
+#include "widgets/ViewText.h"
 
 #include <QChart>
 #include <QContextMenuEvent>
@@ -55,7 +56,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 2, 0, 2);
-        auto *name = new QLabel(m_item->name(), this);
+        auto *name = new QLabel(ViewText::itemText(m_item->name()), this);
         name->setTextFormat(Qt::PlainText);
         MacTextStyle::apply(name, Style::callout);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

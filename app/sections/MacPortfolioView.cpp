@@ -15,6 +15,7 @@
 #include "widgets/MacTextStyle.h"
 #include "widgets/OtherCurrencyNote.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +55,7 @@ MacPortfolioView::MacPortfolioView(TransactionStore &store, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget(scroll);
@@ -185,7 +187,7 @@ void MacPortfolioView::rebuild()
         card->body()->setSpacing(8);
         auto *header = new QHBoxLayout;
         header->setSpacing(8);
-        auto *name = new QLabel(entity->displayName(), card);
+        auto *name = new QLabel(ViewText::itemText(entity->displayName()), card);
         name->setTextFormat(Qt::PlainText);
         MacTextStyle::apply(name, MacTextStyle::Style::headline);
         auto *icon = new QLabel(card);

@@ -402,7 +402,7 @@ void MacWhatIfView::buildControls()
         auto *toggle = new QCheckBox(row);
         toggle->setChecked(!m_adjustments.cancelledSubscriptionKeys.contains(line.key));
         toggle->setAccessibleName(line.name + QStringLiteral(", ") + perMonth(line.monthlyCost));
-        auto *name = new QLabel(line.name, row);
+        auto *name = new QLabel(ViewText::itemText(line.name), row);
         name->setTextFormat(Qt::PlainText);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *cost = new QLabel(perMonth(line.monthlyCost), row);
@@ -437,7 +437,7 @@ void MacWhatIfView::buildIdeas()
         card->body()->setSpacing(6);
         QString title;
         if (idea.merchantName)
-            title = *idea.merchantName;
+            title = ViewText::itemText(*idea.merchantName);
         else if (!idea.category)
             title = idea.goalName.value_or(QString());
         else

@@ -112,7 +112,7 @@ QString TransactionTableModel::chipName(const Transaction &transaction, const QL
     if (!category)
         return QStringLiteral("\u2014");
     if (const std::optional<CustomCategory> custom = category->customCategory())
-        return custom->name;
+        return displayPrefix(custom->name, cellCharacters);
     return L10n::categoryName(category->rawValue());
 }
 

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +100,7 @@ MacCategoryPicker::MacCategoryPicker(const QList<CustomCategory> &customCategori
     m_clear->hide();
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(glass);
+    m_search->installEventFilter(this);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_clear);
     layout->addLayout(searchRow);
@@ -222,7 +224,7 @@ void MacCategoryPicker::rebuild()
         for (const CustomCategory &custom : customs) {
             const QColor color = colorFromHex(custom.colorHex).value_or(AppTheme::gradientStart());
             const bool checked = m_selection && *m_selection == AnyCategory::custom(custom);
-            addRow(customKey(custom), custom.name, tinted(custom.iconName, color), checked, false);
+            addRow(customKey(custom), ViewText::itemText(custom.name), tinted(custom.iconName, color), checked, false);
         }
     }
     for (TransactionCategory category : allCases<TransactionCategory>()) {
@@ -246,6 +248,37 @@ void MacCategoryPicker::rebuild()
     }
     m_results->setCurrentWidget(any ? static_cast<QWidget *>(m_list) : m_unavailable);
     adjustSize();
+}
+
+QListWidgetItem *MacCategoryPicker::firstPickable(int from) const
+{
+    for (int i = std::max(from, 0); i < m_list->count(); ++i)
+        if (m_list->item(i)->flags() & Qt::ItemIsEnabled)
+            return m_list->item(i);
+    return nullptr;
+}
+
+bool MacCategoryPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress && m_results->currentWidget() == m_list) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down) {
+            QListWidgetItem *current = m_list->currentItem();
+            if (!current || !current->isSelected())
+                current = firstPickable();
+            if (current) {
+                m_list->setCurrentItem(current);
+                m_list->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            QListWidgetItem *current = m_list->currentItem();
+            choose(current && current->isSelected() ? current : firstPickable());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QStringList MacCategoryPicker::listedRows() const

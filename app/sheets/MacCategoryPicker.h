@@ -56,9 +56,16 @@ public:
 Q_SIGNALS:
     void picked(const AnyCategory &category, const std::optional<TransactionSubcategory> &subcategory);
 
+protected:
+    // The search field hands Down and Return to the list: Down moves into it, Return
+    // picks its current row (the first when none is current).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void choose(QListWidgetItem *item);
+    // The first row that can be picked (no header), from `from` on.
+    QListWidgetItem *firstPickable(int from = 0) const;
 
     QList<CustomCategory> m_customCategories;
     std::optional<AnyCategory> m_selection;

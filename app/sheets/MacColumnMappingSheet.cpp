@@ -49,6 +49,7 @@ MacColumnMappingSheet::MacColumnMappingSheet(const QList<DetectedColumn> &column
     layout->addWidget(ViewText::divider(this));
 
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("columnList"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

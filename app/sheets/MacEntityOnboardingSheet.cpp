@@ -198,7 +198,7 @@ void MacEntityOnboardingSheet::rebuildForm()
     for (const BankAccount &account : accountsToAssign()) {
         auto *row = new QHBoxLayout;
         auto *icon = new QLabel(m_form);
-        auto *name = new QLabel(account.name(), m_form);
+        auto *name = new QLabel(ViewText::itemText(account.name()), m_form);
         name->setTextFormat(Qt::PlainText);
         const QString symbol = account.accountType() == AccountType::business ? QStringLiteral("briefcase")
                                                                                 : QStringLiteral("person");
@@ -263,9 +263,9 @@ void MacEntityOnboardingSheet::refillPickers()
         const QSignalBlocker blocker(box);
         box->clear();
         for (const auto &proposal : m_environments)
-            box->addItem(proposal.name, proposal.id);
+            box->addItem(ViewText::itemText(proposal.name), proposal.id);
         for (const auto &entity : active)
-            box->addItem(entity->displayName(), entity->id());
+            box->addItem(ViewText::itemText(entity->displayName()), entity->id());
         const std::optional<QUuid> chosen = selection(it.key());
         box->setCurrentIndex(chosen ? box->findData(*chosen) : -1);
     }

@@ -186,7 +186,7 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
                 row->setContentsMargins(22, 0, 0, 0);
                 row->setSpacing(4);
                 auto *icon = new QLabel(warning);
-                auto *text = SheetLayout::caption(L10n::entity_move_warning(account.name(), owner->displayName()),
+                auto *text = SheetLayout::caption(L10n::entity_move_warning(ViewText::itemText(account.name()), ViewText::itemText(owner->displayName())),
                                      AppTheme::expense(), warning);
                 text->setObjectName(QStringLiteral("entityMoveWarning"));
                 icon->setPixmap(SymbolIcons::tinted(u"exclamationmark.triangle", text->fontMetrics().height(),
@@ -377,7 +377,7 @@ bool MacEntityWizard::save()
             continue;
         const StoreResult<void> assigned = entities.assign(account.id(), entity->id());
         if (!assigned) {
-            notMoved << account.name();
+            notMoved << ViewText::itemText(account.name());
             if (!firstError)
                 firstError = assigned.error();
         }

@@ -70,6 +70,7 @@ MacEraseDataSheet::MacEraseDataSheet(TransactionStore &store, QWidget *parent) :
         column->addWidget(empty);
     } else {
         auto *scroll = new QScrollArea(this);
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setMaximumHeight(340);

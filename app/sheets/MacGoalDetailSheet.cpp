@@ -90,6 +90,7 @@ MacGoalDetailSheet::MacGoalDetailSheet(TransactionStore &store, const SavingsGoa
     m_empty->setMinimumHeight(220);
     m_pages->addWidget(m_empty);
     auto *scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *list = new QWidget;
@@ -143,7 +144,7 @@ void MacGoalDetailSheet::showGoal()
 {
     const QColor tint = GoalLook::colour(m_goal);
     m_symbol->setPixmap(SymbolIcons::tinted(m_goal.iconName, 22, tint));
-    m_name->setText(m_goal.name);
+    m_name->setText(ViewText::itemText(m_goal.name));
     m_bar->setTint(tint);
     m_bar->setValue(GoalLook::progress(m_goal));
     m_current->setText(MoneyText::euroFormatted(m_goal.currentAmount));

@@ -386,7 +386,7 @@ void MacImportSheet::showPreview(bool mapping)
                 if (const auto owner = m_store.financialEntityStore().entity(account.entityId()))
                     text = account.name() + QStringLiteral(" \u00B7 ") + owner->displayName();
             }
-            m_accountPicker->addItem(text, account.id());
+            m_accountPicker->addItem(ViewText::itemText(text), account.id());
         }
         m_accountPicker->setCurrentIndex(m_targetAccountId ? m_accountPicker->findData(*m_targetAccountId) : -1);
         // An empty list says nothing by itself: where the rows go, and where accounts are made.

@@ -220,7 +220,7 @@ void MacQuickEntrySheet::applyDefaults()
         const QSignalBlocker blocker(m_accounts);
         m_accounts->clear();
         for (const BankAccount &account : accounts)
-            m_accounts->addItem(account.name(), account.id());
+            m_accounts->addItem(ViewText::itemText(account.name()), account.id());
     }
     if (m_scope.accountId())
         m_accountId = m_scope.accountId();

@@ -104,7 +104,8 @@ QWidget *MacSettingsDialog::buildSyncTab()
         ModelContainerFactory::setCloudSyncEnabled(on);
         refreshSyncStatus();
     });
-    auto *settingsSync = new QCheckBox(L10n::sync_settings(), tab);
+    // Settings sync here goes through a file (see CloudKeyValueStore), not iCloud.
+    auto *settingsSync = new QCheckBox(L10n::mac_sync_settings_file(), tab);
     settingsSync->setObjectName(QStringLiteral("settingsSyncSwitch"));
     settingsSync->setChecked(m_cloudSettings->isEnabled());
     connect(settingsSync, &QCheckBox::toggled, m_cloudSettings, &CloudSettingsService::setEnabled);
@@ -170,6 +171,7 @@ QWidget *MacSettingsDialog::buildAlertsTab()
         return new ComingSoonView(L10n::spending_insights(), QStringLiteral("lightbulb"), this);
 
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     WheelGuard::protect(scroll);
     auto *tab = new QWidget(scroll);
@@ -198,11 +200,11 @@ QWidget *MacSettingsDialog::buildAlertsTab()
     maxAlerts->setObjectName(QStringLiteral("maxAlerts"));
     maxAlerts->setRange(1, 5);
     maxAlerts->setValue(m_alerts->maxAlerts());
-    auto *maxLabel = new QLabel(L10n::mac_max_alerts_stepper(L10n::max_alerts_to_show(), m_alerts->maxAlerts()), m_alertBody);
-    connect(maxAlerts, &QSpinBox::valueChanged, this, [this, maxLabel](int value) {
-        m_alerts->setMaxAlerts(value);
-        maxLabel->setText(L10n::mac_max_alerts_stepper(L10n::max_alerts_to_show(), value));
-    });
+    // The spin box shows the number itself: its label only names it.
+    auto *maxLabel = new QLabel(L10n::max_alerts_to_show(), m_alertBody);
+    maxLabel->setObjectName(QStringLiteral("maxAlertsLabel"));
+    maxLabel->setBuddy(maxAlerts);
+    connect(maxAlerts, &QSpinBox::valueChanged, this, [this](int value) { m_alerts->setMaxAlerts(value); });
     form->addRow(maxLabel, maxAlerts);
     body->addLayout(form);
     body->addWidget(footer(L10n::max_alerts_description(), m_alertBody));

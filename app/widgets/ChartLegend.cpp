@@ -1,4 +1,5 @@
 #include "widgets/ChartLegend.h"
+#include "widgets/ViewText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +52,7 @@ void ChartLegend::setEntries(const QList<Entry> &entries)
         row->setSpacing(5);
         auto *mark = new QLabel(item);
         mark->setPixmap(dot(entries[i].colour, 8, devicePixelRatioF()));
-        auto *name = new QLabel(entries[i].name, item);
+        auto *name = new QLabel(ViewText::itemText(entries[i].name), item);
         name->setTextFormat(Qt::PlainText);
         name->setFont(caption);
         name->setPalette(secondary);

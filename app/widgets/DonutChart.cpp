@@ -20,6 +20,8 @@ DonutChart::DonutChart(QWidget *parent)
     , m_figure(new QLabel(m_centre))
 {
     setObjectName(QStringLiteral("donutChart"));
+    // A picture the mouse reads: no Tab stop that shows nothing and takes no key.
+    setFocusPolicy(Qt::NoFocus);
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
     QChart *c = chart();

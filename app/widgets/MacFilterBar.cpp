@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DecimalInput.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "scope/MacScope.h"
 #include "widgets/MacFilterBarLayout.h"
 #include "widgets/SymbolIcons.h"
@@ -183,6 +184,8 @@ QWidget *MacFilterBar::makeDateChip(const QString &label, const QString &accessi
     parts.picker = new QDateEdit(chip);
     parts.picker->setObjectName(side == 0 ? QStringLiteral("startDate") : QStringLiteral("endDate"));
     parts.picker->setCalendarPopup(true);
+    // As the editors write a day: the year in four digits ("12/17/26" reads as any century).
+    parts.picker->setDisplayFormat(LocaleText::mediumDateEditFormat());
     parts.picker->setAccessibleName(accessible);
     parts.picker->setMinimumDate(QDate(100, 1, 1));
     parts.picker->setMaximumDate(QDate(9999, 12, 31));

@@ -102,7 +102,9 @@ MacStatCard::MacStatCard(const Content &content, QWidget *parent)
       m_changeIcon(new QLabel(m_change)), m_changeText(new QLabel(m_change))
 {
     setObjectName(QStringLiteral("statCard"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its wrapped lines need at the width it is given (a fixed height would be
+    // the height of one line each).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     body()->addLayout(row);
@@ -117,6 +119,9 @@ MacStatCard::MacStatCard(const Content &content, QWidget *parent)
 
     m_title->setObjectName(QStringLiteral("statTitle"));
     m_title->setTextFormat(Qt::PlainText);
+    // The title and the line under the value wrap: a long one ("Nog verwachte terugkerende
+    // uitgaven") would otherwise set the card's width, and a row of cards the section's.
+    m_title->setWordWrap(true);
     MacTextStyle::apply(m_title, MacTextStyle::Style::subheadline);
     MacTextStyle::setColour(m_title, MacTextStyle::secondary(this));
     lines->addWidget(m_title);
@@ -130,6 +135,7 @@ MacStatCard::MacStatCard(const Content &content, QWidget *parent)
     lines->addLayout(third);
     m_comparison->setObjectName(QStringLiteral("statComparison"));
     m_comparison->setTextFormat(Qt::PlainText);
+    m_comparison->setWordWrap(true);
     MacTextStyle::apply(m_comparison, MacTextStyle::Style::caption);
     MacTextStyle::setColour(m_comparison, MacTextStyle::secondary(this));
     third->addWidget(m_comparison);
@@ -145,6 +151,9 @@ MacStatCard::MacStatCard(const Content &content, QWidget *parent)
     change->addWidget(m_changeText);
     third->addWidget(m_change);
     third->addStretch(1);
+    m_noteRow = third;
+    // A card beside a taller one keeps its lines at the top.
+    lines->addStretch(1);
 
     refresh();
 }
@@ -201,6 +210,9 @@ void MacStatCard::refresh()
     m_comparison->setText(m_content.comparison);
     m_comparison->setVisible(!m_content.comparison.isEmpty());
     m_change->setVisible(m_content.delta.has_value());
+    // A note without a change beside it wraps across the card's whole width.
+    m_noteRow->setStretch(0, m_content.delta ? 0 : 1);
+    m_noteRow->setStretch(2, m_content.delta ? 1 : 0);
     if (m_content.delta) {
         const double delta = *m_content.delta;
         const QColor colour = isGoodChange(delta, m_content.higherIsBetter) ? AppTheme::income() : AppTheme::expense();

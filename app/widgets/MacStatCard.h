@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class FittedText;
 
@@ -65,6 +66,7 @@ private:
     FittedText *m_value;
     QLabel *m_comparison;
     QWidget *m_change;
+    QHBoxLayout *m_noteRow = nullptr;  // the note, the change, a spacer
     QLabel *m_changeIcon;
     QLabel *m_changeText;
 };

@@ -15,6 +15,7 @@ QScrollArea *addScroll(QWidget *section, QWidget *content)
     auto *outer = new QVBoxLayout(section);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(section);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to its content, never to the frame
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     // The section's own background shows through.

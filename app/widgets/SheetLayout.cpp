@@ -30,6 +30,7 @@ QLabel *addTitle(QVBoxLayout *into, const QString &title, QWidget *parent)
 QWidget *addScrollingBody(QVBoxLayout *into, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to its content, never to the frame
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

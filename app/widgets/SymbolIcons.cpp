@@ -53,6 +53,8 @@ QIcon SymbolIcons::icon(QStringView symbol)
     const QString name = themeName(symbol);
     if (name.isEmpty())
         return fallback;
+    if (name.startsWith(QLatin1Char(':')))
+        return QIcon(name);
     return QIcon::fromTheme(name, fallback);
 }
 

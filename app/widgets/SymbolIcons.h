@@ -10,7 +10,8 @@
 class SymbolIcons
 {
 public:
-    // The table: symbol name → Breeze icon name.
+    // The table: symbol name → Breeze icon name, or the resource path (":/app/symbols/…")
+    // of one of our own icons.
     static const QHash<QString, QString> &table();
     // The Breeze name, or none for a symbol without a row.
     static QString themeName(QStringView symbol);

@@ -23,6 +23,8 @@ TimeSeriesChart::TimeSeriesChart(QWidget *parent)
     , m_valueAxis(new QValueAxis)
 {
     setObjectName(QStringLiteral("timeSeriesChart"));
+    // A picture the mouse reads: no Tab stop that shows nothing and takes no key.
+    setFocusPolicy(Qt::NoFocus);
     setRenderHint(QPainter::Antialiasing);
     // A line's item reports its bounds without the dots on its points: repainting only
     // what changed leaves pieces of the old dots behind when the points move.

@@ -1,5 +1,7 @@
 #include "widgets/ViewText.h"
 
+#include "core/DisplaySafeText.h"
+
 #include <QFrame>
 
 #include <QPushButton>
@@ -21,8 +23,12 @@ QStringView trimSpacesAndTabs(QStringView text)
 
 QString actionText(const QString &name)
 {
-    QString text = name;
-    return text.replace(u'&', QStringLiteral("&&"));
+    return itemText(name).replace(u'&', QStringLiteral("&&"));
+}
+
+QString itemText(const QString &name)
+{
+    return displayPrefix(name, cellCharacters);
 }
 
 QFont scaled(QFont font, double factor, QFont::Weight weight)

@@ -15,8 +15,11 @@ namespace ViewText {
 // Without spaces and tabs at either end; line breaks stay.
 QStringView trimSpacesAndTabs(QStringView text);
 // A name from the data ("Restaurants & Bars") as the text of a menu item or button, which
-// would take "&" for the mark of a shortcut letter.
+// would take "&" for the mark of a shortcut letter; drawn as displaySafe() draws it.
 QString actionText(const QString &name);
+// A name or identifier from the data or a server as the text of a drop-down's item, a
+// list row or a label: displaySafe() of its start (at most a cell's characters).
+QString itemText(const QString &name);
 // The font at `factor` times its size, with `weight`.
 QFont scaled(QFont font, double factor, QFont::Weight weight);
 // A flat button drawn as a link.

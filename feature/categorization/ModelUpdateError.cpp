@@ -38,6 +38,7 @@ QString ModelUpdateError::errorDescription() const
     case Kind::hashMismatch: return L10n::error_model_update_hash_mismatch(m_expected.left(8), m_actual.left(8));
     case Kind::serverError: return L10n::error_model_update_server();
     case Kind::noUpdateAvailable: return L10n::error_model_update_no_update_available();
+    case Kind::noModelOffered: return L10n::error_model_update_no_model_offered();
     }
     return {};
 }

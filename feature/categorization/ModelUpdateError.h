@@ -17,6 +17,7 @@ public:
         hashMismatch,
         serverError,
         noUpdateAvailable,
+        noModelOffered,  // the server lists no model version at all
     };
 
     static ModelUpdateError networkError(const QString &cause) { return withText(Kind::networkError, cause); }
@@ -27,6 +28,7 @@ public:
     static ModelUpdateError hashMismatch(const QString &expected, const QString &actual);
     static ModelUpdateError serverError() { return ModelUpdateError(Kind::serverError); }
     static ModelUpdateError noUpdateAvailable() { return ModelUpdateError(Kind::noUpdateAvailable); }
+    static ModelUpdateError noModelOffered() { return ModelUpdateError(Kind::noModelOffered); }
 
     Kind kind() const { return m_kind; }
     // The carried error, when the cause is one.

@@ -221,7 +221,7 @@ QFuture<void> ModelUpdateService::checkForUpdates()
                 if (!rows.ok())
                     failure = ModelUpdateError::networkError(rows.error.description);
                 else if (rows.value->isEmpty())
-                    failure = ModelUpdateError::networkError(ModelUpdateError::serverError());
+                    failure = ModelUpdateError::noModelOffered();
                 else if (!(release = ModelManifest::fromJson(rows.value->first().toObject())))
                     failure = ModelUpdateError::networkError(ModelUpdateError::serverError());
                 if (failure) {

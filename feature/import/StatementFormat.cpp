@@ -8,19 +8,23 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
-// The reader's result; its error kept whole when it is the statement's own "holds no
-// transactions" (`ofTheFormat`: whether the content is of the format at all), else named
-// a damaged file of the format with the reader's text beneath.
+// The reader's result; its error kept whole when it is of a kind that is no damage (the
+// statement's own "holds no transactions", or a statement of a kind the reader does not
+// take, an OFX investment statement) and `ofTheFormat` (the content is of the format at
+// all), else named a damaged file of the format with the reader's text beneath.
 template<typename Reader, typename Error>
 StatementFormat::Reading readWith(const QByteArray &data, const QString &fileName, const QString &format,
-                                  typename Error::Kind nothingFound, bool ofTheFormat)
+                                  std::initializer_list<typename Error::Kind> notDamaged, bool ofTheFormat)
 {
     try {
         return Reader().read(data);
     } catch (const Error &error) {
-        if (error.kind() == nothingFound && ofTheFormat)
+        if (ofTheFormat && std::find(notDamaged.begin(), notDamaged.end(), error.kind()) != notDamaged.end())
             return std::make_shared<const Error>(error);
         return std::make_shared<const StatementFileError>(
             StatementFileError::damaged(fileName, format, error.errorDescription()));
@@ -30,7 +34,8 @@ StatementFormat::Reading readWith(const QByteArray &data, const QString &fileNam
 StatementFormat::Reading readOFX(const QByteArray &data, const QString &fileName)
 {
     StatementFormat::Reading reading = readWith<OFXParser, OFXParserError>(
-        data, fileName, QStringLiteral("OFX"), OFXParserError::Kind::noTransactionsFound, OFXParser::isOFXFile(data));
+        data, fileName, QStringLiteral("OFX"),
+        {OFXParserError::Kind::noTransactionsFound, OFXParserError::Kind::investmentStatement}, OFXParser::isOFXFile(data));
     if (auto *result = std::get_if<ImportResult>(&reading))
         result->detectedBank = BankSource::unknown;
     return reading;
@@ -41,14 +46,14 @@ StatementFormat::Reading readCODA(const QByteArray &data, const QString &fileNam
     // The reader names the bank of the statement's account; a header without movements
     // is an empty statement, not a damaged one.
     return readWith<CODAParser, CODAParserError>(data, fileName, QStringLiteral("CODA"),
-                                                 CODAParserError::Kind::noMovements, true);
+                                                 {CODAParserError::Kind::noMovements}, true);
 }
 
 StatementFormat::Reading readMT940(const QByteArray &data, const QString &fileName)
 {
     // Its result names the first row's bank (unknown without rows) and the account.
     return readWith<MT940Parser, MT940ParserError>(data, fileName, QStringLiteral("MT940"),
-                                                   MT940ParserError::Kind::emptyFile, MT940Parser::isMT940File(data));
+                                                   {MT940ParserError::Kind::emptyFile}, MT940Parser::isMT940File(data));
 }
 
 } // namespace

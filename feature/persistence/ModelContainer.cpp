@@ -159,9 +159,17 @@ StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::create(Schema schem
             return openError(QStringLiteral("no store file given"), QString());
         const QFileInfo info(path);
         const QString file = info.absoluteFilePath();
-        if (!QDir().mkpath(info.absolutePath()))
+        if (!QDir().mkpath(info.absolutePath())) {
+            // A file where the folder should be is no read-only folder: name that file.
+            QFileInfo above(info.absolutePath());
+            while (!above.exists() && !above.isRoot() && above.absoluteFilePath() != above.absolutePath())
+                above = QFileInfo(above.absolutePath());
+            if (above.exists() && !above.isDir())
+                return StoreError(StoreError::Kind::openFailed, StoreError::Cause::notAFolder,
+                                  QString(), above.absoluteFilePath());
             return StoreError(StoreError::Kind::openFailed, StoreError::Cause::readOnly,
                               QStringLiteral("cannot create folder ") + info.absolutePath(), file);
+        }
         container->m_databaseName = file;
         container->m_storeIdentifier = file;
         if (info.exists()) {

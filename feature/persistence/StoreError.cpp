@@ -53,6 +53,8 @@ QString StoreError::key() const
         return QStringLiteral("store_error_newer_version");
     case Cause::readOnlyLog:
         return QStringLiteral("store_error_read_only_log_unread");
+    case Cause::notAFolder:
+        return QStringLiteral("store_error_not_a_folder");
     case Cause::other:
         break;
     }
@@ -71,6 +73,14 @@ QString StoreError::localizedReason() const
 QString StoreError::localizedDescription() const
 {
     const QString reason = localizedReason();
+    if (m_detail.isEmpty())
+        return reason;
+    return reason + QLatin1Char('\n') + L10n::store_error_details(m_detail);
+}
+
+QString StoreError::localizedDescription(const QString &textKey) const
+{
+    const QString reason = L10n::format(textKey, {m_storePath});
     if (m_detail.isEmpty())
         return reason;
     return reason + QLatin1Char('\n') + L10n::store_error_details(m_detail);

@@ -22,7 +22,8 @@ public:
         damaged,       // the database is corrupt
         locked,        // another program holds the store's lock beyond the busy time-out
         newerVersion,  // written by a newer version of the program: opened read-only
-        readOnlyLog    // read-only, and its newest changes are in a log it cannot read there
+        readOnlyLog,   // read-only, and its newest changes are in a log it cannot read there
+        notAFolder     // the store's folder, or one above it, is a file (storePath names that file)
     };
 
     StoreError() = default;
@@ -45,6 +46,8 @@ public:
     QString localizedReason() const;
     // The message for the user: localizedReason(), then the detail on a line of its own.
     QString localizedDescription() const;
+    // The same with the text of `textKey` (one text argument: storePath()) as the reason.
+    QString localizedDescription(const QString &textKey) const;
 
 private:
     Kind m_kind = Kind::saveFailed;

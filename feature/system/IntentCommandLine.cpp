@@ -45,7 +45,7 @@ IntentCommandLine::Outcome answer(const QString &line)
 
 IntentCommandLine::Outcome failure(const StoreError &error)
 {
-    return {IntentCommandLine::storeFailed, {}, (error.localizedDescription() + QLatin1Char('\n')).toUtf8()};
+    return {IntentCommandLine::storeFailed, {}, (IntentCommandLine::failureText(error) + QLatin1Char('\n')).toUtf8()};
 }
 
 IntentCommandLine::Outcome outcomeOf(const StoreResult<QString> &result)
@@ -174,6 +174,20 @@ IntentCommandLine::Outcome runAddIncome(const QStringList &arguments)
 }
 
 } // namespace
+
+QString IntentCommandLine::failureText(const StoreError &error)
+{
+    // The store's texts that speak of the window ("It is shown read-only", "Quit
+    // Tillwise") have a form of their own here.
+    static const QHash<QString, QString> ownText = {
+        {QStringLiteral("store_error_read_only"), QStringLiteral("cli_store_error_read_only")},
+        {QStringLiteral("store_error_damaged"), QStringLiteral("cli_store_error_damaged")},
+        {QStringLiteral("store_error_newer_version"), QStringLiteral("cli_store_error_newer_version")},
+        {QStringLiteral("store_error_other"), QStringLiteral("cli_store_error_other")},
+    };
+    const QString key = ownText.value(error.key());
+    return key.isEmpty() ? error.localizedDescription() : error.localizedDescription(key);
+}
 
 bool IntentCommandLine::isCommand(QStringView firstArgument)
 {

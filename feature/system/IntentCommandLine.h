@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "persistence/StoreError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -55,6 +56,9 @@ public:
     // no third decimal ("12,505" reads either as thousands or as three decimals). None
     // beyond the decimal range.
     static std::optional<Decimal> parseAmount(QStringView text);
+    // What a failure of the ledger prints (before its line break): the store's text, in the
+    // form that speaks of the command where the window's speaks of the window.
+    static QString failureText(const StoreError &error);
 
     IntentCommandLine() = delete;
 };

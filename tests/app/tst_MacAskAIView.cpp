@@ -2,6 +2,7 @@
 #include "assistant/SpendingAnswerModel.h"
 #include "assistant/SpendingFactSheet.h"
 #include "core/Clock.h"
+#include "core/DisplaySafeText.h"
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "model/EntityKind.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -151,6 +153,10 @@ private Q_SLOTS:
     void serverTimeOutIsNotReachable();
     void staleRefreshDoesNotPersistTheModel();
     void refreshKeepsASavedModelTheServerOffers();
+    void theServerAddressIsShownWhole_data();
+    void theServerAddressIsShownWhole();
+    void serverModelIdsAreDrawnSafelyAndNotChosenByOrder_data();
+    void serverModelIdsAreDrawnSafelyAndNotChosenByOrder();
     void failedRefreshShowsTheError();
     void providerControls_data();
     void providerControls();
@@ -383,10 +389,77 @@ void TestMacAskAIView::refreshKeepsASavedModelTheServerOffers()
     QCOMPARE(view.modelPicker()->count(), 3);
     QCOMPARE(view.modelPicker()->itemText(0), L10n::mac_ai_model_none());
 
+    // A choice the server no longer offers stays the choice; none is made by the order.
     view.settings().setModel(QStringLiteral("gone"));
     view.refreshButton()->click();
     QVERIFY(refreshed.wait());
-    QCOMPARE(view.settings().model(), QStringLiteral("a"));
+    QCOMPARE(view.settings().model(), QStringLiteral("gone"));
+    QCOMPARE(view.modelPicker()->currentText(), QStringLiteral("gone"));
+}
+
+// A server's identifiers are outside text: drawn without their direction marks, never
+// chosen for the user because one sorts first.
+void TestMacAskAIView::serverModelIdsAreDrawnSafelyAndNotChosenByOrder_data()
+{
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("chosen");
+    const QString evil = QStringLiteral("\u202Eevilb-ledom");
+    QTest::newRow("none chosen, two offered") << QStringList{evil, QStringLiteral("llama3")} << QString() << QString();
+    QTest::newRow("choice gone") << QStringList{evil, QStringLiteral("llama3")} << QStringLiteral("mistral")
+                                 << QStringLiteral("mistral");
+    QTest::newRow("choice offered") << QStringList{evil, QStringLiteral("llama3")} << QStringLiteral("llama3")
+                                    << QStringLiteral("llama3");
+    QTest::newRow("saved id with U+202E") << QStringList{QStringLiteral("llama3")} << evil << evil;
+}
+void TestMacAskAIView::serverModelIdsAreDrawnSafelyAndNotChosenByOrder()
+{
+    QFETCH(QStringList, offered);
+    QFETCH(QString, saved);
+    QFETCH(QString, chosen);
+    FakeServer fake;
+    fake.models = offered;
+    AskFixture fixture;
+    fixture.configure(Provider::custom, fake.base(), saved);
+    MacAskAIView &view = fixture.open();
+    QSignalSpy refreshed(&view, &MacAskAIView::modelsRefreshed);
+    QVERIFY(refreshed.wait());
+    QCOMPARE(view.settings().model(), chosen);
+    QComboBox *picker = view.modelPicker();
+    QCOMPARE(picker->currentData().toString(), chosen);
+    for (int i = 0; i < picker->count(); ++i) {
+        QVERIFY2(!picker->itemText(i).contains(QChar(0x202E)), qPrintable(picker->itemText(i)));
+        QCOMPARE(picker->itemText(i), displaySafe(picker->itemText(i)));
+    }
+    if (offered.size() > 1)
+        QVERIFY(picker->findText(QStringLiteral("evilb-ledom")) >= 0);
+}
+
+// The custom server's address is shown whole, however long, in the narrowest window.
+void TestMacAskAIView::theServerAddressIsShownWhole_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("short") << QStringLiteral("http://localhost:1234/v1");
+    QTest::newRow("host name") << QStringLiteral("http://inference-box.local:11434/v1");
+    QTest::newRow("address and path") << QStringLiteral("http://192.168.178.120:8080/openai/v1");
+}
+void TestMacAskAIView::theServerAddressIsShownWhole()
+{
+    QFETCH(QString, address);
+    AskFixture fixture;
+    fixture.configure(Provider::custom, QString(), QString());
+    MacAskAIView &view = fixture.open();
+    view.resize(880, 640);  // the section's part of a 1100-wide window
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QLineEdit *field = view.baseField();
+    field->setFocus();
+    QTest::keyClicks(field, address);
+    QApplication::processEvents();
+    field->home(false);
+    const int room = field->width() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+    QVERIFY2(field->fontMetrics().horizontalAdvance(address) <= room,
+             qPrintable(QStringLiteral("%1 in %2").arg(field->fontMetrics().horizontalAdvance(address)).arg(room)));
 }
 
 void TestMacAskAIView::failedRefreshShowsTheError()

@@ -1,7 +1,10 @@
 #include "localization/L10n.h"
 #include "model/TransactionCategory.h"
 #include "sheets/MacCategoryPicker.h"
+#include "widgets/SymbolIcons.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -155,6 +158,62 @@ private Q_SLOTS:
         QCOMPARE(picks, QStringList{category + QLatin1Char('|') + subcategory});
         QCOMPARE(picker.result(), int(QDialog::Accepted));
         QVERIFY(!picker.isVisible());
+    }
+
+    // From the search field: Down moves into the list, Return picks there (or, still in
+    // the field, the first row listed).
+    void theSearchFieldHandsKeysToTheList_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("Return in the field") << QStringLiteral("bak") << 0 << QStringLiteral("groceries|");
+        QTest::newRow("Down, Return") << QStringLiteral("bak") << 1 << QStringLiteral("groceries|");
+        QTest::newRow("Down twice, Return") << QStringLiteral("bak") << 2 << QStringLiteral("groceries|bakery");
+        QTest::newRow("Down past the custom header") << QStringLiteral("hob") << 1 << hobby().identifier() + u'|';
+    }
+    void theSearchFieldHandsKeysToTheList()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, downs);
+        QFETCH(QString, picked);
+        MacCategoryPicker picker({hobby()}, std::nullopt);
+        QStringList picks;
+        connect(&picker, &MacCategoryPicker::picked, this,
+                [&picks](const AnyCategory &category, const std::optional<TransactionSubcategory> &sub) {
+                    picks.append(category.rawValue() + QLatin1Char('|') + (sub ? rawValue(*sub) : QString()));
+                });
+        picker.open();
+        QApplication::setActiveWindow(&picker);
+        picker.searchField()->setFocus();
+        QTest::keyClicks(picker.searchField(), search);
+        QWidget *target = picker.searchField();
+        for (int i = 0; i < downs; ++i) {
+            QTest::keyClick(target, Qt::Key_Down);
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+        }
+        if (downs > 0)
+            QCOMPARE(target, static_cast<QWidget *>(picker.list()));
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(picks, QStringList{picked});
+        QVERIFY(!picker.isVisible());
+    }
+
+    // A subcategory row is marked as one, not with a chevron that promises more rows.
+    void subcategoryRowsCarryNoChevron()
+    {
+        MacCategoryPicker picker({}, std::nullopt);
+        const QImage chevron = SymbolIcons::icon(u"chevron.right").pixmap(18, 18).toImage().convertToFormat(QImage::Format_Alpha8);
+        int subRows = 0;
+        for (int i = 0; i < picker.list()->count(); ++i) {
+            QListWidgetItem *item = picker.list()->item(i);
+            if (!picker.listedRows().value(i).contains(u'/'))
+                continue;
+            ++subRows;
+            const QImage drawn = item->icon().pixmap(18, 18).toImage().convertToFormat(QImage::Format_Alpha8);
+            QVERIFY2(drawn != chevron, qPrintable(item->text()));
+        }
+        QVERIFY(subRows > 100);
     }
 
     void escapeClosesWithoutAPick()

@@ -86,6 +86,11 @@ private Q_SLOTS:
         QCOMPARE(view.donut()->sectorCount(), 2);
         QCOMPARE(view.donut()->centreCaption(), L10n::mac_spent());
         QCOMPARE(view.donut()->centreFigure(), MoneyText::euroFormatted(*Decimal::parse(u"67.5")));
+        // The list beside the donut lists categories, and says so.
+        auto *title = view.findChild<QLabel *>(QStringLiteral("breakdownTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), L10n::mac_insights_category_list());
+        QVERIFY(title->text() != L10n::mac_nav_transactions());
     }
 
     void equalTotalsInCategoryOrder()

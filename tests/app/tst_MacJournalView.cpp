@@ -4,6 +4,7 @@
 
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
 #include "sections/MacFilteredSelectionCard.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QDateEdit>
 #include <QTest>
 
 namespace {
@@ -75,6 +77,29 @@ private Q_SLOTS:
         QCOMPARE(bar->height(), bar->heightForWidth(bar->width()));
         MacFilteredSelectionCard *card = journal.view->selectionCard();
         QVERIFY(card->mapTo(bar, QPoint(0, card->height())).y() <= bar->height());
+    }
+
+    // The date filter writes a day as the editors do, with the year in four digits.
+    void theDateFilterWritesTheWholeYear_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en_US", "en_GB", "nl_BE", "fr_BE", "de_BE"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void theDateFilterWritesTheWholeYear()
+    {
+        QFETCH(QString, language);
+        QLocale::setDefault(QLocale(language));
+        Journal journal;
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        journal.fixture.scope.setStartDate(QDateTime(QDate(2026, 12, 17), QTime(0, 0)));
+        QVERIFY(journal.settle());
+        auto *picker = journal.view->filterBar()->findChild<QDateEdit *>(QStringLiteral("startDate"));
+        QVERIFY(picker);
+        QVERIFY2(picker->text().contains(QStringLiteral("2026")), qPrintable(picker->text()));
+        QLocale::setDefault(QLocale(language));
+        QCOMPARE(picker->displayFormat(), LocaleText::mediumDateEditFormat());
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     }
 
     void monthOverview()

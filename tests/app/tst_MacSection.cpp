@@ -7,10 +7,13 @@
 #include "widgets/MacStatCard.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QSet>
 #include <QTest>
 
@@ -147,28 +150,55 @@ private Q_SLOTS:
         if (!breeze.exists())
             QSKIP("the Breeze icon theme is not installed");
         QSet<QString> shipped;
-        QSet<QString> drawnInLines;  // shipped outside apps/, whose icons are coloured pictures
         QDirIterator files(breeze.path(), {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            shipped.insert(QFileInfo(path).completeBaseName());
-            if (!breeze.relativeFilePath(path).startsWith(QLatin1String("apps/")))
-                drawnInLines.insert(QFileInfo(path).completeBaseName());
-        }
+        while (files.hasNext())
+            shipped.insert(QFileInfo(files.next()).completeBaseName());
         QStringList missing;
-        for (auto it = table.cbegin(); it != table.cend(); ++it)
-            if (!shipped.contains(it.value()))
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            const bool ours = it.value().startsWith(u':');
+            if (ours ? !QFile::exists(it.value()) : !shipped.contains(it.value()))
                 missing.append(it.key() + QStringLiteral(" → ") + it.value());
+        }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
-        // A category's icon is tinted in its colour: an application's coloured picture
-        // comes out as a blot (travel and pets were a disc).
+        // A symbol is tinted in its colour: an application's coloured picture comes out as
+        // a blot (travel and pets were a disc, education a filled square).
         QStringList blots;
-        for (TransactionCategory category : allCases<TransactionCategory>())
-            if (!drawnInLines.contains(SymbolIcons::themeName(iconName(category))))
-                blots.append(iconName(category) + QStringLiteral(" → ") + SymbolIcons::themeName(iconName(category)));
+        symbols << QStringLiteral("arrow.turn.down.right");
+        for (const QString &symbol : symbols) {
+            const QImage drawn = SymbolIcons::tinted(symbol, 16, Qt::black).toImage();
+            qsizetype opaque = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    opaque += qAlpha(drawn.pixel(x, y)) > 200;
+            if (opaque * 10 > qsizetype(drawn.width()) * drawn.height() * 7)
+                blots.append(symbol + QStringLiteral(" → ") + SymbolIcons::themeName(symbol));
+        }
         QVERIFY2(blots.isEmpty(), qPrintable(blots.join(QStringLiteral(", "))));
         QVERIFY(!SymbolIcons::icon(u"house").isNull());
         QVERIFY(SymbolIcons::themeName(u"no.such.symbol").isEmpty());
+    }
+
+    // The environment icon chooser offers each symbol as its own picture: none drawn as
+    // another (two banks) or as the fallback (a grey disc).
+    void aChoosersSymbolsEachDrawTheirOwnIcon()
+    {
+        if (!QDir(QStringLiteral("/usr/share/icons/breeze")).exists())
+            QSKIP("the Breeze icon theme is not installed");
+        const QImage fallback = SymbolIcons::tinted(u"no.such.symbol", 26, Qt::black).toImage();
+        QHash<QString, QString> drawnBy;  // the pixels' hash → the symbol that drew them
+        QStringList same;
+        for (const QString &symbol : EntityPalette::iconNames()) {
+            const QImage drawn = SymbolIcons::tinted(symbol, 26, Qt::black).toImage();
+            QVERIFY2(!drawn.isNull(), qPrintable(symbol));
+            if (drawn == fallback)
+                same.append(symbol + QStringLiteral(" = the fallback"));
+            const QByteArray pixels(reinterpret_cast<const char *>(drawn.constBits()), drawn.sizeInBytes());
+            const QString key = QString::fromLatin1(QCryptographicHash::hash(pixels, QCryptographicHash::Sha1).toHex());
+            if (drawnBy.contains(key))
+                same.append(symbol + QStringLiteral(" = ") + drawnBy.value(key));
+            drawnBy.insert(key, symbol);
+        }
+        QVERIFY2(same.isEmpty(), qPrintable(same.join(QStringLiteral(", "))));
     }
 };
 

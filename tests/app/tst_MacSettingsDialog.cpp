@@ -288,6 +288,9 @@ private Q_SLOTS:
     void settingsSyncWritesItsKey()
     {
         auto dialog = makeDialog();
+        // Named for what it does here: the alert settings through a shared file.
+        QCOMPARE(dialog->findChild<QCheckBox *>(QStringLiteral("settingsSyncSwitch"))->text(), L10n::mac_sync_settings_file());
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("settingsSyncSwitch"))->text().contains(u"iCloud"));
         dialog->findChild<QCheckBox *>(QStringLiteral("settingsSyncSwitch"))->setChecked(true);
         QVERIFY(m_settings->boolValue(QLatin1String(MacSettingsDialog::settingsSyncKey)));
     }
@@ -365,6 +368,12 @@ private Q_SLOTS:
         QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("resetAll"))->isEnabled());
         QCOMPARE(maxAlerts->minimum(), 1);
         QCOMPARE(maxAlerts->maximum(), 5);
+        // The number once, in the spin box; its label names it.
+        auto *maxLabel = dialog->findChild<QLabel *>(QStringLiteral("maxAlertsLabel"));
+        QVERIFY(maxLabel);
+        maxAlerts->setValue(4);
+        QCOMPARE(maxLabel->text(), L10n::max_alerts_to_show());
+        QCOMPARE(maxAlerts->text(), QStringLiteral("4"));
         master->setChecked(false);
         QVERIFY(!m_alerts->alertsEnabled());
         QVERIFY(!maxAlerts->isEnabled());

@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(backend.requestsTo("/rest/v1/model_versions"), before);
         QVERIFY(service.latestManifest());
 
-        // No row at all is a server error inside a network error.
+        // No row at all: the server offers no model, which is no error of the server's.
         backend.signedIn = true;
         LoopbackHttpServer empty([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Response{200, "[]"}; });
         const bool alwaysSignedIn = true;
@@ -256,8 +256,8 @@ private Q_SLOTS:
         ModelUpdateService none(&emptyClient, ModelVersion(1, 0, 0));
         QVERIFY(waitFor(none.checkForUpdates()));
         QVERIFY(none.lastError());
-        QCOMPARE(none.lastError()->kind(), ModelUpdateError::Kind::networkError);
-        QCOMPARE(none.lastError()->inner()->kind(), ModelUpdateError::Kind::serverError);
+        QCOMPARE(none.lastError()->kind(), ModelUpdateError::Kind::noModelOffered);
+        QCOMPARE(none.lastError()->errorDescription(), L10n::error_model_update_no_model_offered());
         QVERIFY(!none.updateAvailable());
     }
 

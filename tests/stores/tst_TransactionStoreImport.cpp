@@ -499,6 +499,14 @@ private Q_SLOTS:
         // A reader's refusal names the file and its format, the reader's text beneath.
         QTest::newRow("OFX cut short") << "a.ofx" << QByteArray("<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1")
                                        << QByteArray("StatementFileError.damaged");
+        // An investment statement is no damaged file: the reader says what it is.
+        QTest::newRow("OFX investment statement")
+            << "broker.ofx"
+            << QByteArray("OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS>"
+                          "<CURDEF>EUR<INVTRANLIST><INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240301"
+                          "<TRNAMT>10.00<FITID>1<NAME>Cash</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN></INVTRANLIST>"
+                          "</INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1></OFX>")
+            << QByteArray("OFXParserError.investmentStatement");
         QTest::newRow("CODA without movements") << "a.coda"
                                                 << codaRecord(u'0', {{6, u"240324"_qs}, {128, u"2"_qs}}) + codaRecord(u'9', {})
                                                 << QByteArray("CODAParserError.noMovements");

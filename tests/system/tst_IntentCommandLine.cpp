@@ -2,6 +2,7 @@
 // window's context seeing their insert.
 #include "core/CalendarDates.h"
 #include "core/Clock.h"
+#include "localization/L10n.h"
 #include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
@@ -430,8 +431,45 @@ private Q_SLOTS:
         qputenv("TILLWISE_HOME", home.toUtf8());
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY(outcome.out.isEmpty());
-        QVERIFY(!outcome.err.isEmpty());
+        // Said as what it is: a file where the folder should be, not a read-only folder.
+        QCOMPARE(QString::fromUtf8(outcome.err), L10n::store_error_not_a_folder(blocked) + u'\n');
         QCOMPARE(balance.exitCode, 1);
+        QCOMPARE(balance.err, outcome.err);
+    }
+
+    // The command's failures speak of the command, never of a window shown read-only or to
+    // be quit.
+    void storeFailuresSpeakOfTheCommand_data()
+    {
+        QTest::addColumn<StoreError::Cause>("cause");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("language");
+        const QString path = QStringLiteral("/home/ann/.local/share/Tillwise/tillwise.store");
+        for (const char *language : {"en_GB", "nl_BE", "fr_BE", "de_BE"}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(language)));
+            QTest::addRow("read-only, %s", language) << StoreError::Cause::readOnly << L10n::cli_store_error_read_only(path) << language;
+            QTest::addRow("damaged, %s", language) << StoreError::Cause::damaged << L10n::cli_store_error_damaged(path) << language;
+            QTest::addRow("newer version, %s", language) << StoreError::Cause::newerVersion << L10n::cli_store_error_newer_version(path) << language;
+            QTest::addRow("other, %s", language) << StoreError::Cause::other << L10n::cli_store_error_other(path) << language;
+        }
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    }
+    void storeFailuresSpeakOfTheCommand()
+    {
+        QFETCH(StoreError::Cause, cause);
+        QFETCH(QString, text);
+        QFETCH(QString, language);
+        QLocale::setDefault(QLocale(language));
+        const StoreError error(StoreError::Kind::saveFailed, cause, QStringLiteral("disk I/O error"),
+                               QStringLiteral("/home/ann/.local/share/Tillwise/tillwise.store"));
+        const QString printed = IntentCommandLine::failureText(error);
+        const QString details = L10n::store_error_details(QStringLiteral("disk I/O error"));
+        const QString windowText = error.localizedDescription();
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        QCOMPARE(printed, text + u'\n' + details);
+        QVERIFY(printed != windowText);
+        for (const char *window : {"shown read-only", "Quit Tillwise", "quit Tillwise"})
+            QVERIFY2(!printed.contains(QLatin1String(window)), qPrintable(printed));
     }
 
     void anEmptyMonthSavedNothing()
