@@ -3,6 +3,7 @@
 #include "stores/TransactionStoreImportInPool.h"
 
 #include "categorization/SmartCategorizationService.h"
+#include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "import/CODAParser.h"
 #include "import/CSVParserError.h"
@@ -322,7 +323,31 @@ struct CommitCounts
     qint64 enriched = 0;  // stored rows given the counterparty number their copy brought
     qint64 ledgerBefore = -1;  // when counted
     bool refreshed = false;  // the caches already took the commit's rows
+    QList<QDateTime> addedMonths;  // as CommitOutcome has them
+    QDateTime newestAdded;
 };
+
+// The months of the inserted rows (`rows` at `inserted`) into the counts, as CommitOutcome
+// has them. A statement's rows come in date order: a row in the month of the one before
+// costs two comparisons, not a conversion in the zone.
+void noteAddedMonths(const QList<Transaction> &rows, const std::vector<qsizetype> &inserted, CommitCounts &counts)
+{
+    const QTimeZone zone = CalendarDates::current();
+    QDateTime monthStart;
+    QDateTime nextMonth;
+    for (const qsizetype i : inserted) {
+        const QDateTime &date = rows.at(i).date();
+        if (!counts.newestAdded.isValid() || date > counts.newestAdded)
+            counts.newestAdded = date;
+        if (monthStart.isValid() && date >= monthStart && date < nextMonth)
+            continue;
+        monthStart = CalendarDates::startOfMonth(date, zone);
+        nextMonth = CalendarDates::startOfNextMonth(date, zone);
+        const auto at = std::lower_bound(counts.addedMonths.begin(), counts.addedMonths.end(), monthStart);
+        if (at == counts.addedMonths.end() || *at != monthStart)
+            counts.addedMonths.insert(at, monthStart);
+    }
+}
 
 // The accounts of the list that own at least one stored transaction.
 QSet<QUuid> accountsWithRows(ModelContext &context, const QList<BankAccount> &accounts)
@@ -377,6 +402,7 @@ struct CommitPlan
     qint64 skipped = 0;
     qint64 ledgerBefore = -1;  // when counted
     bool refreshed = false;  // the caches already took the commit's rows
+    std::vector<qsizetype> inserted;  // of `rows`, once written
 };
 
 // The first half of a commit, reading only: the rows are matched as a multiset against
@@ -606,9 +632,8 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     });
     if (!written)
         return written;
-    plan.rows.clear();
-    plan.signatures.clear();
     counts.inserted += qint64(fresh.size());
+    plan.inserted = std::move(fresh);
     return {};
 }
 
@@ -657,6 +682,10 @@ StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, c
     // On failure the engine rolled back: nothing of this commit is stored.
     if (!saved)
         return saved.error();
+    noteAddedMonths(plan.rows, plan.inserted, counts);
+    plan.rows.clear();
+    plan.signatures.clear();
+    plan.inserted.clear();
     return counts;
 }
 
@@ -693,7 +722,8 @@ TransactionStore::CommitOutcome finishCommit(TransactionStore &store, const Comm
     if (counts.inserted > 0 && counts.ledgerBefore >= 0)
         store.reviewGate().requestReviewIfAppropriate(counts.ledgerBefore + counts.inserted);
     store.setImporting(false);
-    return TransactionStore::CommitOutcome{counts.inserted, counts.skipped, false, false};
+    return TransactionStore::CommitOutcome{counts.inserted, counts.skipped, false, false, counts.addedMonths,
+                                           counts.newestAdded};
 }
 
 } // namespace
