@@ -11,7 +11,8 @@
 //           pool), then the same file again (adds nothing);
 //   ofx, coda, csv: an OFX file, a CODA file and a bank's CSV export (KBC's layout) of N
 //           rows the same way, once.
-// These road cases categorise with the built-in model, as the window's store does.
+// These road cases categorise with the built-in model, as the window's store does, and
+// say how long a second connection was kept from the write lock meanwhile ("lock").
 // Each case can be run alone ("--file KIND STORE SETTINGS FILE", KIND mt940, ofx, coda
 // or csv), so that the process as a whole can be timed; with
 // QT_LOGGING_RULES="TransactionStore.import.debug=true" the commit prints its stages.
@@ -21,6 +22,7 @@
 #include "stores/TransactionStoreImportInPool.h"
 
 #include "BenchLedger.h"
+#include "BenchLockProbe.h"
 #include "BenchMemory.h"
 #include "BenchStatements.h"
 
@@ -102,13 +104,15 @@ struct RoadTimes
 {
     double read = 0, check = 0, commit = 0;
     double cpu = 0, guiCpu = 0;  // ms: all threads, and this (the GUI) thread, for the three
+    double lockWait = 0;  // ms: the longest a second connection was kept from the write lock
     qint64 rows = 0, inserted = 0;
     double total() const { return read + check + commit; }
 };
 
-std::optional<RoadTimes> road(TransactionStore &store, const QString &path)
+std::optional<RoadTimes> road(TransactionStore &store, const QString &storePath, const QString &path)
 {
     RoadTimes times;
+    LockProbe probe(storePath);
     const qint64 cpuStart = benchmemory::cpuNanoseconds();
     const qint64 guiCpuStart = benchmemory::threadCpuNanoseconds();
     QElapsedTimer timer;
@@ -128,6 +132,8 @@ std::optional<RoadTimes> road(TransactionStore &store, const QString &path)
     while (!committed.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     times.commit = msSince(timer);
+    probe.stop();
+    times.lockWait = probe.longestWaitMs();
     if (committed.isCanceled() || committed.resultCount() == 0 || committed.result().failed)
         return std::nullopt;
     const TransactionStore::CommitOutcome outcome = committed.result();
@@ -143,13 +149,13 @@ int mt940Case(const QString &storePath, const QString &settingsPath, const QStri
     for (const char *pass : {"first", "again"}) {
         if (!again && pass[0] == 'a')
             break;
-        const std::optional<RoadTimes> times = road(*open.store, statementPath);
+        const std::optional<RoadTimes> times = road(*open.store, storePath, statementPath);
         if (!times)
             return 1;
         std::printf("mt940 %-5s %7lld rows: importFile %7.1f  check %7.1f  commit %7.1f  = %8.1f ms  inserted %lld"
-                    "  peak %6.1f MB  cpu %7.1f ms (GUI thread %7.1f)\n",
+                    "  peak %6.1f MB  cpu %7.1f ms (GUI thread %7.1f)  lock %6.1f ms\n",
                     pass, qlonglong(times->rows), times->read, times->check, times->commit, times->total(),
-                    qlonglong(times->inserted), benchmemory::peakRssMB(), times->cpu, times->guiCpu);
+                    qlonglong(times->inserted), benchmemory::peakRssMB(), times->cpu, times->guiCpu, times->lockWait);
     }
     return 0;
 }
@@ -159,13 +165,13 @@ int mt940Case(const QString &storePath, const QString &settingsPath, const QStri
 int fileCase(const QString &kind, const QString &storePath, const QString &settingsPath, const QString &statementPath)
 {
     OpenStore open(storePath, settingsPath, std::make_shared<MLCategorizationService>());
-    const std::optional<RoadTimes> times = road(*open.store, statementPath);
+    const std::optional<RoadTimes> times = road(*open.store, storePath, statementPath);
     if (!times)
         return 1;
     std::printf("%-5s %13lld rows: importFile %7.1f  check %7.1f  commit %7.1f  = %8.1f ms  inserted %lld"
-                "  peak %6.1f MB  cpu %7.1f ms (GUI thread %7.1f)\n",
+                "  peak %6.1f MB  cpu %7.1f ms (GUI thread %7.1f)  lock %6.1f ms\n",
                 qPrintable(kind), qlonglong(times->rows), times->read, times->check, times->commit, times->total(),
-                qlonglong(times->inserted), benchmemory::peakRssMB(), times->cpu, times->guiCpu);
+                qlonglong(times->inserted), benchmemory::peakRssMB(), times->cpu, times->guiCpu, times->lockWait);
     return 0;
 }
 

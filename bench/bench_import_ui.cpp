@@ -3,6 +3,8 @@
 // longest stall of the GUI thread while a 10 MB CSV is read: of a known layout, and of
 // an unknown one that goes through the column mapping; and a 100,000-row MT940 statement
 // read and committed with the built-in model deciding, its longest stall and its time.
+// A commit's stall counts every pass of the GUI thread until the done page is drawn; the
+// benchmark sleeps in the event loop while it waits.
 #include "BenchLedger.h"
 #include "BenchGaps.h"
 #include "BenchMemory.h"
@@ -25,6 +27,75 @@
 #include <QTimer>
 
 namespace {
+
+using Phase = MacImportSheet::Phase;
+
+// Returns once the sheet has left `phase`, asleep in the event loop meanwhile.
+void waitWhile(MacImportSheet *sheet, Phase phase)
+{
+    QEventLoop waiting;
+    const QMetaObject::Connection changed = QObject::connect(sheet, &MacImportSheet::phaseChanged, &waiting, [&] {
+        if (sheet->phase() != phase)
+            waiting.quit();
+    });
+    if (sheet->phase() == phase)
+        waiting.exec();
+    QObject::disconnect(changed);
+}
+
+// Until the sheet, once out of `phase`, has drawn the page it went to: busy() holds for
+// a GapClock until the first tick after that drawing (so the pass that built and drew the
+// page counts), and wait() sleeps in the event loop until then.
+class UntilDrawn final : public QObject
+{
+public:
+    UntilDrawn(MacImportSheet *sheet, Phase phase) : m_sheet(sheet), m_phase(phase)
+    {
+        qApp->installEventFilter(this);
+        // A page that is never drawn stops the benchmark rather than hanging it.
+        m_stuck.setSingleShot(true);
+        m_stuck.setInterval(600000);
+        QObject::connect(&m_stuck, &QTimer::timeout, [] { qFatal("bench: the sheet's page was never drawn"); });
+    }
+    ~UntilDrawn() override { qApp->removeEventFilter(this); }
+
+    bool busy()
+    {
+        if (!m_drawn)
+            return true;
+        if (!m_counted) {
+            m_counted = true;
+            m_waiting.quit();
+            return true;
+        }
+        return false;
+    }
+    void wait()
+    {
+        m_stuck.start();
+        if (!m_counted)
+            m_waiting.exec();
+        m_stuck.stop();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_drawn && event->type() == QEvent::Paint && m_sheet->phase() != m_phase) {
+            const auto *widget = qobject_cast<QWidget *>(watched);
+            m_drawn = widget && widget->window() == m_sheet->window();
+        }
+        return false;
+    }
+
+private:
+    MacImportSheet *m_sheet;
+    Phase m_phase;
+    bool m_drawn = false;
+    bool m_counted = false;
+    QEventLoop m_waiting;
+    QTimer m_stuck;
+};
 
 // Rows of a known bank layout, one a day, distinct descriptions.
 QByteArray csvRows(int rows)
@@ -93,8 +164,7 @@ struct OpenSheet
         MacImportSheet *shown = sheet.get();
         GapClock gaps([shown] { return shown->phase() == MacImportSheet::Phase::parsing; });
         sheet->handlePickedFile(path);
-        while (sheet->phase() == MacImportSheet::Phase::parsing)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitWhile(shown, Phase::parsing);
         if (finishMs)
             *finishMs = gaps.sinceLastTick();
         if (sheet->phase() != expected)
@@ -106,8 +176,9 @@ struct OpenSheet
     static qint64 idleGap(qint64 ms)
     {
         GapClock gaps([] { return true; });
-        while (gaps.clock.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QEventLoop waiting;
+        QTimer::singleShot(ms, &waiting, &QEventLoop::quit);
+        waiting.exec();
         return gaps.worstBefore;
     }
 };
@@ -197,8 +268,7 @@ void BM_Commit2000(benchmark::State &state)
         state.ResumeTiming();
         // Written in the pool: from the click to the done phase.
         open->sheet->commitButton()->click();
-        while (open->sheet->phase() == MacImportSheet::Phase::preview)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitWhile(open->sheet.get(), Phase::preview);
         state.PauseTiming();
         if (open->sheet->phase() != MacImportSheet::Phase::done)
             qFatal("bench commit failed: %s", qPrintable(open->sheet->resultMessage()));
@@ -217,6 +287,7 @@ void BM_StallWhileReading10MB(benchmark::State &state)
     qint64 ledgerLoad = 0;
     qint64 commitMs = 0;
     qint64 commitStall = 0;
+    qint64 donePass = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<OpenSheet>(int(state.range(0)));
@@ -233,14 +304,19 @@ void BM_StallWhileReading10MB(benchmark::State &state)
         // Then committed: the rows are written in the pool while the preview stays.
         {
             MacImportSheet *sheet = open->sheet.get();
-            GapClock gaps([sheet] { return sheet->phase() == MacImportSheet::Phase::preview; });
+            UntilDrawn done(sheet, Phase::preview);
+            GapClock gaps([&done] { return done.busy(); });
+            // The gaps from the end of the preview on: the pass that shows the done page.
+            const QMetaObject::Connection ended =
+                QObject::connect(sheet, &MacImportSheet::phaseChanged, [&gaps] { gaps.marked = true; });
             QElapsedTimer committing;
             committing.start();
             sheet->commitButton()->click();
-            while (sheet->phase() == MacImportSheet::Phase::preview)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            done.wait();
+            QObject::disconnect(ended);
             commitMs = std::max(commitMs, committing.elapsed());
-            commitStall = std::max(commitStall, gaps.worstBefore);
+            commitStall = std::max({commitStall, gaps.worstBefore, gaps.worstAfter});
+            donePass = std::max(donePass, gaps.worstAfter);
             if (sheet->phase() != MacImportSheet::Phase::done)
                 qFatal("bench commit failed: %s", qPrintable(sheet->resultMessage()));
         }
@@ -249,6 +325,7 @@ void BM_StallWhileReading10MB(benchmark::State &state)
     }
     state.counters["commit_ms"] = double(commitMs);
     state.counters["commit_stall_ms"] = double(commitStall);
+    state.counters["done_pass_ms"] = double(donePass);
     state.counters["file_MB"] = double(content.size()) / (1024.0 * 1024.0);
     state.counters["worst_stall_ms"] = double(worst);
     state.counters["result_and_count_ms"] = double(finish);
@@ -265,7 +342,7 @@ void BM_StallWhileReading10MB(benchmark::State &state)
 void BM_ImportMT940(benchmark::State &state)
 {
     const QByteArray content = benchstatements::mt940File(100000);
-    qint64 readStall = 0, commitStall = 0, readMs = 0, commitMs = 0, idle = 0;
+    qint64 readStall = 0, commitStall = 0, readMs = 0, commitMs = 0, idle = 0, donePass = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<OpenSheet>(int(state.range(0)), true, std::make_shared<MLCategorizationService>());
@@ -276,13 +353,18 @@ void BM_ImportMT940(benchmark::State &state)
         readStall = std::max(readStall, open->read(path));
         readMs = std::max(readMs, clock.elapsed());
         MacImportSheet *sheet = open->sheet.get();
-        GapClock gaps([sheet] { return sheet->phase() == MacImportSheet::Phase::preview; });
+        UntilDrawn done(sheet, Phase::preview);
+        GapClock gaps([&done] { return done.busy(); });
+        // The gaps from the end of the preview on: the pass that shows the done page.
+        const QMetaObject::Connection ended =
+            QObject::connect(sheet, &MacImportSheet::phaseChanged, [&gaps] { gaps.marked = true; });
         clock.restart();
         sheet->commitButton()->click();
-        while (sheet->phase() == MacImportSheet::Phase::preview)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        done.wait();
+        QObject::disconnect(ended);
         commitMs = std::max(commitMs, clock.elapsed());
-        commitStall = std::max(commitStall, gaps.worstBefore);
+        commitStall = std::max({commitStall, gaps.worstBefore, gaps.worstAfter});
+        donePass = std::max(donePass, gaps.worstAfter);
         state.PauseTiming();
         if (sheet->phase() != MacImportSheet::Phase::done)
             qFatal("bench commit failed: %s", qPrintable(sheet->resultMessage()));
@@ -294,6 +376,7 @@ void BM_ImportMT940(benchmark::State &state)
     state.counters["commit_stall_ms"] = double(commitStall);
     state.counters["read_ms"] = double(readMs);
     state.counters["commit_ms"] = double(commitMs);
+    state.counters["done_pass_ms"] = double(donePass);
     state.counters["idle_stall_ms"] = double(idle);
     benchledger::report(state);
 }
@@ -334,7 +417,8 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
             mapping->picker(column)->setCurrentIndex(mapping->picker(column)->findData(int(roles[column])));
         state.ResumeTiming();
         {
-            GapClock gaps([sheet] { return sheet->phase() == MacImportSheet::Phase::parsing; });
+            UntilDrawn done(sheet, Phase::parsing);
+            GapClock gaps([&done] { return done.busy(); });
             QElapsedTimer committing;
             const QMetaObject::Connection begun =
                 QObject::connect(open->open->store.get(), &TransactionStore::isImportingChanged, [&] {
@@ -344,8 +428,7 @@ void BM_StallWhileMapping10MB(benchmark::State &state)
                     }
                 });
             mapping->commitButton()->click();
-            while (sheet->phase() == MacImportSheet::Phase::parsing)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            done.wait();
             QObject::disconnect(begun);
             mappedStall = std::max(mappedStall, gaps.worstBefore);
             commitStall = std::max(commitStall, gaps.worstAfter);

@@ -1,6 +1,5 @@
 #include "sheets/MacImportSheet.h"
 
-#include "core/Clock.h"
 #include "core/CurrencyCode.h"
 #include "core/DisplaySafeText.h"
 #include "core/LatestRun.h"
@@ -296,7 +295,6 @@ void MacImportSheet::handlePickedFile(const QString &path)
 void MacImportSheet::parseStatement(const QString &path)
 {
     setPhase(Phase::parsing);
-    m_readStarted = Clock::now();
     const quint64 generation = ++m_generation;
     const QString filename = QFileInfo(path).fileName();
     auto *watcher = new QFutureWatcher<std::optional<ImportResult>>(this);
@@ -619,7 +617,6 @@ void MacImportSheet::applyMapping(const ColumnMapping &mapping)
     if (m_phase != Phase::needsMapping || !m_preview)
         return;
     setPhase(Phase::parsing);
-    m_readStarted = Clock::now();
     m_monthAtCommit = m_scope.month();
     m_counting->cancel();
     ++m_countRequest;
@@ -719,34 +716,20 @@ void MacImportSheet::finish(const TransactionStore::CommitOutcome &outcome)
     m_inserted = outcome.inserted;
     m_skipped = outcome.skipped;
     m_doneMessage->setText(L10n::mac_import_inserted(outcome.inserted, outcome.skipped));
-    showAddedMonths(outcome.inserted);
+    showAddedMonths(outcome);
     setPhase(Phase::done);
 }
 
-void MacImportSheet::showAddedMonths(qint64 inserted)
+void MacImportSheet::showAddedMonths(const TransactionStore::CommitOutcome &outcome)
 {
     m_doneMonths->clear();
     m_doneMonths->hide();
-    if (inserted <= 0)
+    // The commit names the months of the rows it added (rows stored before, or given a
+    // counterparty number by their copy, are not among them).
+    if (outcome.inserted <= 0 || outcome.addedMonths.isEmpty())
         return;
-    // The added rows are those read since this sheet's read began: their reader stamped
-    // them then, and a commit keeps the stamp (rows stored before, or given a counterparty
-    // number by their copy, keep older ones).
-    FetchDescriptor<TransactionEntity> added(TransactionEntity::Field::importedAt >= m_readStarted);
-    added.propertiesToFetch = {TransactionEntity::Field::date, TransactionEntity::Field::importedAt};
-    const auto dates = m_store.modelContext().fetchValues(added, [](const TransactionEntity &row) { return row.date(); });
-    if (!dates || dates.value().isEmpty())
-        return;
-    QList<QDateTime> months;
-    QDateTime newest;
-    for (const QDateTime &date : dates.value()) {
-        const QDateTime month = MacScope::startOfMonth(date);
-        if (!months.contains(month))
-            months.append(month);
-        if (!newest.isValid() || date > newest)
-            newest = date;
-    }
-    std::sort(months.begin(), months.end());
+    const QList<QDateTime> &months = outcome.addedMonths;
+    const QDateTime &newest = outcome.newestAdded;
     const QLocale locale = L10n::activeLocale();
     const auto label = [&locale](const QDateTime &month) { return IcuFormat::date(month, u"MMMMy", locale); };
     // A few months by name; a longer stretch as its first and last.

@@ -145,7 +145,7 @@ private:
     void counted(const DuplicateCounts &counts);
     void showPreview(bool mapping);
     void finish(const TransactionStore::CommitOutcome &outcome);
-    void showAddedMonths(qint64 inserted);
+    void showAddedMonths(const TransactionStore::CommitOutcome &outcome);
     void fail(const QString &message);
     void setPhase(Phase phase);
     void refreshFooter();
@@ -200,7 +200,6 @@ private:
     QProgressBar *m_committingIndicator = nullptr;  // while the rows are written
     bool m_committing = false;
     QDateTime m_monthAtCommit;  // the scope's month when the rows went in
-    QDateTime m_readStarted;    // when the read of the rows to commit began
     LatestRun *m_counting;
     // The ledger read in the pool for counting, and the data version it was read at.
     struct LedgerCount

@@ -116,10 +116,14 @@ void ModelContainer::checkpointLog()
         return;
     // Another program still open on the store keeps SQLite from copying the log back at
     // the last close; a copy of the folder made then (or read where the log cannot be)
-    // would miss the newest rows. A close waits at most a second for its readers.
-    sqlite3_busy_timeout(primary, closingCheckpointWaitMs);
+    // would miss the newest rows. The copy is made only where it can finish at once: one
+    // that waits for another program's reader holds the write lock all that time, and
+    // two hundred command-line runs beside a window reading the ledger then kept each
+    // other out. Busy, the rows stay in the log, which every connection reads; what could
+    // be copied is copied, and the last connection to close copies the rest.
+    sqlite3_busy_timeout(primary, 0);
     const int result = sqlite3_wal_checkpoint_v2(primary, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (result != SQLITE_OK)
+    if (result != SQLITE_OK && result != SQLITE_BUSY)
         qCWarning(lcContainer) << "checkpoint at close:" << sqlite3_errstr(result);
 }
 

@@ -236,13 +236,17 @@ public:
 
     // --- Import road (TransactionStoreImport.cpp) --------------------------------
     // What a commit did: the rows it inserted, the rows it skipped as already stored,
-    // and whether it was refused (another import running) or failed (see lastError()).
+    // and whether it was refused (another import running) or failed (see lastError());
+    // for the rows it inserted, the months they fall in (the first instant of each in the
+    // process's zone, oldest first) and the latest of their dates.
     struct CommitOutcome
     {
         qint64 inserted = 0;
         qint64 skipped = 0;
         bool refused = false;
         bool failed = false;
+        QList<QDateTime> addedMonths {};
+        QDateTime newestAdded {};
     };
     // The CSV front of importFile(); its adaptive parser reads mapped files too.
     CSVParser &csvParser() { return m_csvParser; }

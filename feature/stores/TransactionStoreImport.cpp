@@ -3,6 +3,7 @@
 #include "stores/TransactionStoreImportInPool.h"
 
 #include "categorization/SmartCategorizationService.h"
+#include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "import/CSVParserError.h"
 #include "import/ColumnMappingStore.h"
@@ -270,7 +271,31 @@ struct CommitCounts
     qint64 enriched = 0;  // stored rows given the counterparty number their copy brought
     qint64 ledgerBefore = -1;  // when counted
     bool refreshed = false;  // the caches already took the commit's rows
+    QList<QDateTime> addedMonths;  // as CommitOutcome has them
+    QDateTime newestAdded;
 };
+
+// The months of the inserted rows (`rows` at `inserted`) into the counts, as CommitOutcome
+// has them. A statement's rows come in date order: a row in the month of the one before
+// costs two comparisons, not a conversion in the zone.
+void noteAddedMonths(const QList<Transaction> &rows, const std::vector<qsizetype> &inserted, CommitCounts &counts)
+{
+    const QTimeZone zone = CalendarDates::current();
+    QDateTime monthStart;
+    QDateTime nextMonth;
+    for (const qsizetype i : inserted) {
+        const QDateTime &date = rows.at(i).date();
+        if (!counts.newestAdded.isValid() || date > counts.newestAdded)
+            counts.newestAdded = date;
+        if (monthStart.isValid() && date >= monthStart && date < nextMonth)
+            continue;
+        monthStart = CalendarDates::startOfMonth(date, zone);
+        nextMonth = CalendarDates::startOfNextMonth(date, zone);
+        const auto at = std::lower_bound(counts.addedMonths.begin(), counts.addedMonths.end(), monthStart);
+        if (at == counts.addedMonths.end() || *at != monthStart)
+            counts.addedMonths.insert(at, monthStart);
+    }
+}
 
 // The accounts of the list that own at least one stored transaction.
 QSet<QUuid> accountsWithRows(ModelContext &context, const QList<BankAccount> &accounts)
@@ -325,6 +350,7 @@ struct CommitPlan
     qint64 skipped = 0;
     qint64 ledgerBefore = -1;  // when counted
     bool refreshed = false;  // the caches already took the commit's rows
+    std::vector<qsizetype> inserted;  // of `rows`, once written
 };
 
 // The first half of a commit, reading only: the rows are matched as a multiset against
@@ -439,10 +465,9 @@ CascadeInputs cascadeInputs(TransactionStore &store, const CommitSetting &settin
 }
 
 // The cascade over a plan's rows still without category, in chunks of rows taken in order
-// by every thread of the pool that is free and by the thread that waits for them, so the
-// write, which follows the plan's order, starts with the first chunk. Each row is decided
-// as the store's own cascade decides it. Any thread; the plan must not be touched
-// otherwise until finished().
+// by every thread of the pool that is free and by the thread that waits for them. Each row
+// is decided as the store's own cascade decides it. Any thread; the plan must not be
+// touched otherwise until finished().
 class ParallelCascade : public std::enable_shared_from_this<ParallelCascade>
 {
 public:
@@ -462,27 +487,13 @@ public:
             pool->start([self = shared_from_this()] { while (self->decideNext()) {} });
     }
 
-    // Returns once the row's chunk is decided, deciding chunks itself meanwhile.
-    void waitFor(qsizetype row)
-    {
-        const qsizetype chunk = row / chunkRows;
-        while (!m_done[size_t(chunk)].load(std::memory_order_acquire)) {
-            if (!decideNext())
-                m_done[size_t(chunk)].wait(false, std::memory_order_acquire);
-        }
-    }
-
-    // Returns once every row is decided.
-    void waitAll()
-    {
-        for (qsizetype chunk = 0; chunk < m_chunks; ++chunk)
-            waitFor(chunk * chunkRows);
-    }
-
-    // Every row decided; what the decisions used, for the service.
+    // Every row decided (this thread deciding chunks too meanwhile); what the decisions
+    // used, for the service.
     SmartCategorizationService::Snapshot::Tally finished()
     {
-        waitAll();
+        while (decideNext()) {}
+        for (qsizetype chunk = 0; chunk < m_chunks; ++chunk)
+            m_done[size_t(chunk)].wait(false, std::memory_order_acquire);
         SmartCategorizationService::Snapshot::Tally total;
         for (const auto &tally : m_tallies)
             total.add(tally);
@@ -537,7 +548,7 @@ private:
 // inserted, but for those that are stored by now: another window or program may have
 // stored them since the plan was read. Under the store's write lock.
 StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, const CommitSetting &setting,
-                                    CommitCounts &counts, ParallelCascade *deciding)
+                                    CommitCounts &counts)
 {
     auto stored = readStoredSignatures(context, setting.accountId);
     if (!stored)
@@ -561,8 +572,6 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     QString *signatures = plan.signatures.data();
     auto written = context.insertRows<TransactionEntity>(fresh.size(), [&](size_t k) {
         const qsizetype i = fresh[k];
-        if (deciding)
-            deciding->waitFor(i);
         // Neither the transfer step nor the cascade changes what the signature is made of.
         TransactionEntity::BackingData data =
             TransactionEntity::backingDataOf(rows[i], std::move(signatures[i]), setting.now);
@@ -571,12 +580,8 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     });
     if (!written)
         return written;
-    // Rows skipped above may still be being decided.
-    if (deciding)
-        deciding->waitAll();
-    plan.rows.clear();
-    plan.signatures.clear();
     counts.inserted += qint64(fresh.size());
+    plan.inserted = std::move(fresh);
     return {};
 }
 
@@ -608,8 +613,7 @@ StoreResult<void> applyEnrichments(ModelContext &context, const CommitPlan &plan
 // enrichments applied, and all saved at once, so two commits (of this process or
 // another) never store one row twice; on failure the context is rolled back and nothing
 // is stored. Any thread, on a context of that thread with nothing pending.
-StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting,
-                                      ParallelCascade *deciding = nullptr)
+StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting)
 {
     CommitCounts counts;
     counts.skipped = plan.skipped;
@@ -618,7 +622,7 @@ StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, c
         return counts;
     auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
         if (!plan.rows.isEmpty()) {
-            if (auto inserted = insertPlannedRows(context, plan, setting, counts, deciding); !inserted)
+            if (auto inserted = insertPlannedRows(context, plan, setting, counts); !inserted)
                 return inserted;
         }
         return applyEnrichments(context, plan, setting, counts);
@@ -626,6 +630,10 @@ StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, c
     // On failure the engine rolled back: nothing of this commit is stored.
     if (!saved)
         return saved.error();
+    noteAddedMonths(plan.rows, plan.inserted, counts);
+    plan.rows.clear();
+    plan.signatures.clear();
+    plan.inserted.clear();
     return counts;
 }
 
@@ -662,7 +670,8 @@ TransactionStore::CommitOutcome finishCommit(TransactionStore &store, const Comm
     if (counts.inserted > 0 && counts.ledgerBefore >= 0)
         store.reviewGate().requestReviewIfAppropriate(counts.ledgerBefore + counts.inserted);
     store.setImporting(false);
-    return TransactionStore::CommitOutcome{counts.inserted, counts.skipped, false, false};
+    return TransactionStore::CommitOutcome{counts.inserted, counts.skipped, false, false, counts.addedMonths,
+                                           counts.newestAdded};
 }
 
 } // namespace
@@ -1053,13 +1062,15 @@ InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Tr
     const qint64 planned = timer.nsecsElapsed();
     auto cascade = std::make_shared<ParallelCascade>(plan.value(), std::move(inputs));
     cascade->start();
-    // The rows are written as their chunks are decided, in the one transaction.
-    auto counts = writeCommit(context, plan.value(), setting, cascade.get());
     PoolCommitDone done;
-    // Every row is decided by now, even when the write stopped early or was not needed.
+    // Every row is decided before the write lock is taken: another window's save or a
+    // command-line run waits for the write alone, not for the cascade.
     done.tally = cascade->finished();
-    qCDebug(lcImport, "commit of %lld rows in the pool: plan %.1f ms, decide and write %.1f ms",
-            qlonglong(rows.size()), double(planned) / 1e6, double(timer.nsecsElapsed() - planned) / 1e6);
+    const qint64 decided = timer.nsecsElapsed();
+    auto counts = writeCommit(context, plan.value(), setting);
+    qCDebug(lcImport, "commit of %lld rows in the pool: plan %.1f ms, decide %.1f ms, write %.1f ms",
+            qlonglong(rows.size()), double(planned) / 1e6, double(decided - planned) / 1e6,
+            double(timer.nsecsElapsed() - decided) / 1e6);
     if (!counts)
         return {std::move(done), counts.error()};
     done.counts = counts.value();

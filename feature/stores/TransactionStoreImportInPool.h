@@ -13,8 +13,8 @@
 // matches the rows against the stored ones on a context of its own over the store's
 // container, has the cascade decide the rows still without category in chunks on every
 // free pool thread (from the cascade's inputs as the store's thread gave them at the
-// start: the same answers as the store's own cascade), and writes the rows in the one
-// save as their chunks are decided. The ledger is then read again in the pool
+// start: the same answers as the store's own cascade), and only then takes the write
+// lock to write the rows in the one save. The ledger is then read again in the pool
 // (TransactionStore::refreshInPool()), the caches refreshed with it, the cascade's
 // counts and rule uses handed to the service and the review asked for on the store's
 // thread; the future finishes there, once the store holds the rows. Same outcome as

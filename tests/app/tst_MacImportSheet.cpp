@@ -12,6 +12,8 @@
 #include "model/BankAccount.h"
 #include "model/EntityKind.h"
 #include "model/FinancialEntity.h"
+#include "model/TransactionEntity.h"
+#include "persistence/ModelContext.h"
 #include "scope/MacScope.h"
 #include "stores/TransactionStore.h"
 #include "system/WidgetDataProvider.h"
@@ -839,7 +841,8 @@ private Q_SLOTS:
     }
 
     // Rows added out of sight bring the window to them; the done phase says how many and
-    // which months.
+    // which months: those of the rows this commit added, not of rows another program
+    // stored meanwhile.
     void addedRowsOutOfSightMoveTheMonth_data()
     {
         QTest::addColumn<int>("rows");      // one a day from 1 January 2024
@@ -847,15 +850,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("stored");    // rows stored before, the first ones
         QTest::addColumn<QDate>("after");   // the month it shows after
         QTest::addColumn<QString>("months");
-        QTest::newRow("one row, another year") << 1 << QDate(2026, 12, 1) << 0 << QDate(2024, 1, 1) << "January 2024";
+        QTest::addColumn<QDate>("meanwhile");  // another program's row, stored during the preview
+        QTest::newRow("one row, another year")
+            << 1 << QDate(2026, 12, 1) << 0 << QDate(2024, 1, 1) << "January 2024" << QDate();
         QTest::newRow("two months, neither shown")
-            << 40 << QDate(2026, 12, 1) << 0 << QDate(2024, 2, 1) << "January 2024, February 2024";
+            << 40 << QDate(2026, 12, 1) << 0 << QDate(2024, 2, 1) << "January 2024, February 2024" << QDate();
         QTest::newRow("a long stretch") << 100 << QDate(2025, 3, 1) << 0 << QDate(2024, 4, 1)
-                                        << "January 2024 \u2013 April 2024";
+                                        << "January 2024 \u2013 April 2024" << QDate();
         QTest::newRow("a row in the month shown") << 40 << QDate(2024, 1, 1) << 0 << QDate(2024, 1, 1)
-                                                  << "January 2024, February 2024";
+                                                  << "January 2024, February 2024" << QDate();
         QTest::newRow("only the stored rows in view")
-            << 40 << QDate(2024, 1, 1) << 31 << QDate(2024, 2, 1) << "February 2024";
+            << 40 << QDate(2024, 1, 1) << 31 << QDate(2024, 2, 1) << "February 2024" << QDate();
+        QTest::newRow("another program's row meanwhile") << 40 << QDate(2026, 12, 1) << 0 << QDate(2024, 2, 1)
+                                                         << "January 2024, February 2024" << QDate(2025, 6, 15);
     }
     void addedRowsOutOfSightMoveTheMonth()
     {
@@ -864,12 +871,24 @@ private Q_SLOTS:
         QFETCH(int, stored);
         QFETCH(QDate, after);
         QFETCH(QString, months);
+        QFETCH(QDate, meanwhile);
         if (stored > 0)
             QCOMPARE(m_fixture->store().importCSV(StatementFiles::knownLayoutCsv(stored)).inserted, qint64(stored));
         MacScope &scope = m_fixture->root->scope();
         scope.setMonth(shown.startOfDay());
         MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.csv"), StatementFiles::knownLayoutCsv(rows)));
         QVERIFY(sheet);
+        if (meanwhile.isValid()) {
+            // Through the fixture's own container, as another window or a command-line run.
+            auto row = std::make_shared<TransactionEntity>();
+            row->setDate(meanwhile.startOfDay());
+            row->setAmount(Decimal(-5));
+            row->setTransactionDescription(QStringLiteral("Elders"));
+            row->setCurrency(QStringLiteral("EUR"));
+            row->setImportedAt(QDateTime::currentDateTime().addDays(1));
+            m_fixture->context().insert(row);
+            QVERIFY(m_fixture->context().save());
+        }
         QTest::keyClick(sheet, Qt::Key_Return);
         QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(rows - stored, stored));

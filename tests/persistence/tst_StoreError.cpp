@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -336,6 +338,38 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
         }
         QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), qint64(0));
+        const QString copy = dir.filePath(QStringLiteral("copy.store"));
+        QVERIFY(QFile::copy(path, copy));
+        auto copied = open(copy);
+        QVERIFY(copied);
+        QCOMPARE(copied.value()->mainContext().fetch(FetchDescriptor<TransactionEntity>()).value().size(), 3000);
+    }
+
+    // A store closed while another program is reading it: the log cannot be emptied then,
+    // and the close neither waits for that reader (it would keep every other writer out
+    // meanwhile) nor says anything. The rows are in the log, which every connection reads,
+    // and the last connection to close copies them into the file.
+    void aCloseBesideAReaderLeavesTheLogQuietly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ledger.store"));
+        QVERIFY(makeStore(path));
+        sqlite3 *reader = nullptr;
+        const auto closing = qScopeGuard([&reader] { sqlite3_close(reader); });
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("checkpoint")));
+        {
+            auto writer = open(path);
+            QVERIFY(writer);
+            QVERIFY(addRows(writer.value()->mainContext(), 3000));
+        }
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        QCOMPARE(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_close(reader), SQLITE_OK);
+        reader = nullptr;
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")) || QFileInfo(path + QStringLiteral("-wal")).size() == 0);
         const QString copy = dir.filePath(QStringLiteral("copy.store"));
         QVERIFY(QFile::copy(path, copy));
         auto copied = open(copy);

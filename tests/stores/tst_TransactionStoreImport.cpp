@@ -20,11 +20,20 @@
 #include "TestPaths.h"
 #include "TransactionStoreTesting.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
 
 Q_DECLARE_METATYPE(ImportSourceType)
 Q_DECLARE_METATYPE(BankSource)
@@ -139,6 +148,56 @@ std::optional<ImportResult> await(const QFuture<std::optional<ImportResult>> &fu
     return future.result();
 }
 
+
+// A model that keeps every row it is asked about waiting until released: the rows of a
+// commit stay undecided meanwhile. Released when it goes, so that no commit waits on.
+class HeldClassifier final : public TransactionClassifying
+{
+public:
+    ~HeldClassifier() override { release(); }
+    std::optional<CategorizationResult> categorize(const Transaction &) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_asked = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+        return std::nullopt;
+    }
+    bool isModelLoaded() const override { return true; }
+    bool isThreadSafe() const override { return true; }
+
+    bool waitUntilAsked(int milliseconds)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_asked; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_released = false;
+};
+
+// The pool's thread count for a while.
+class PoolThreads
+{
+public:
+    explicit PoolThreads(int count) : m_before(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(count);
+    }
+    ~PoolThreads() { QThreadPool::globalInstance()->setMaxThreadCount(m_before); }
+
+private:
+    int m_before;
+};
 
 // `rows` card payments at as many shops, a second apart.
 ImportResult shopRows(int rows)
@@ -673,22 +732,34 @@ private Q_SLOTS:
     // inputs of the store at the time: learned rules of the entity and global ones, the
     // entity's kind, the account type, the model. Both roads store the same categories,
     // count the same sources and record the same rule uses.
+    // The pool's thread count fixed, so that the chunks are shared as on a machine of one,
+    // two or four cores.
     void thePoolDecidesAsTheStoresThread_data()
     {
         QTest::addColumn<QString>("lines");
         QTest::addColumn<bool>("company");
         QTest::addColumn<int>("rows");
-        for (const bool company : {false, true}) {
-            const char *owner = company ? "a company" : "a household";
-            QTest::addRow("labelled lines, %s", owner) << u"labelled"_qs << company << 0;
+        QTest::addColumn<int>("threads");
+        for (const int threads : {1, 2, 4}) {
+            for (const bool company : {false, true}) {
+                const char *owner = company ? "a company" : "a household";
+                QTest::addRow("labelled lines, %s, %d threads", owner, threads)
+                    << u"labelled"_qs << company << 0 << threads;
+            }
+            QTest::addRow("a statement of 100,000 rows, a company, %d threads", threads)
+                << u"statement"_qs << true << 100000 << threads;
         }
-        QTest::addRow("a statement of 100,000 rows, a company") << u"statement"_qs << true << 100000;
     }
     void thePoolDecidesAsTheStoresThread()
     {
         QFETCH(QString, lines);
         QFETCH(bool, company);
         QFETCH(int, rows);
+        QFETCH(int, threads);
+        const PoolThreads pool(threads);
+        // Long enough for 100,000 rows in a sanitizer build on two busy cores, and within
+        // the test's own watchdog, so that a commit that takes longer says so.
+        const int waitMs = rows >= 100000 ? 240000 : 60000;
         QList<Transaction> texts = labelledLines(TestPaths::sourceDir() + u"/tests/categorization/data/belgian-lines.tsv"_qs);
         QVERIFY(texts.size() > 300);
         const QList<Transaction> sample = labelledLines(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs);
@@ -713,6 +784,7 @@ private Q_SLOTS:
                 decided;
             QList<qint64> sources;
             qint64 ruleUses = 0;
+            QString failure;  // why the road gave no rows
         };
         const auto commit = [&](TransactionStoreFixture &fixture, bool inPool) {
             Road road;
@@ -721,8 +793,10 @@ private Q_SLOTS:
             auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), u"Eigen"_qs,
                                                             company ? EntityKind::company : EntityKind::personal,
                                                             u"BE"_qs, u"EUR"_qs, std::nullopt, u"blue"_qs, 0);
-            if (!store.financialEntityStore().create(entity).ok())
+            if (!store.financialEntityStore().create(entity).ok()) {
+                road.failure = u"no entity made"_qs;
                 return road;
+            }
             store.financialEntityStore().setDefaultEntityId(entity->id());
             SmartCategorizationService &service = store.categorizationService();
             // A rule of the entity, a global one and one the entity's rule overrides.
@@ -734,11 +808,19 @@ private Q_SLOTS:
             service.recordUserCorrection(texts.at(2), TransactionCategory::charity, std::nullopt, entity->id());
             service.resetStatistics();
             const qint64 usesBefore = service.learnedRulesService().totalApplications();
+            qint64 inserted = 0;
             if (inPool) {
                 auto committed = commitImportInPool(store, result.transactions, std::nullopt, true);
-                if (!waitFor(committed) || committed.result().inserted != result.transactions.size())
+                if (!waitFor(committed, waitMs)) {
+                    road.failure = u"the commit in the pool timed out after %1 s"_qs.arg(waitMs / 1000);
                     return road;
-            } else if (store.commitImport(result, std::nullopt, true).inserted != result.transactions.size()) {
+                }
+                inserted = committed.result().inserted;
+            } else {
+                inserted = store.commitImport(result, std::nullopt, true).inserted;
+            }
+            if (inserted != result.transactions.size()) {
+                road.failure = u"%1 of %2 rows stored"_qs.arg(inserted).arg(result.transactions.size());
                 return road;
             }
             service.learnedRulesService().flushUsage();
@@ -754,9 +836,11 @@ private Q_SLOTS:
             return road;
         };
         const Road direct = commit(*m_fixture, false);
+        QVERIFY2(direct.failure.isEmpty(), qPrintable(direct.failure));
         TransactionStoreFixture other;
         QVERIFY(other.isValid());
         const Road pooled = commit(other, true);
+        QVERIFY2(pooled.failure.isEmpty(), qPrintable(pooled.failure));
         QCOMPARE(direct.decided.size(), result.transactions.size());
         QCOMPARE(pooled.decided.size(), direct.decided.size());
         for (const Transaction &row : std::as_const(result.transactions)) {
@@ -768,6 +852,48 @@ private Q_SLOTS:
         QCOMPARE(pooled.ruleUses, direct.ruleUses);
         // Every source took part, the model too.
         QVERIFY(direct.sources.at(2) > 0);
+    }
+
+    // The rows are decided before the commit takes the write lock: meanwhile another
+    // program takes it at once (it waits at most for the write itself) and stores its row.
+    void anotherProgramWritesWhileTheRowsAreDecided()
+    {
+        const auto held = std::make_shared<HeldClassifier>();
+        m_fixture->makeStore(held);
+        // The store holds the model too: a check that fails lets the commit end all the same.
+        const auto releasing = qScopeGuard([&held] { held->release(); });
+        const ImportResult result = shopRows(3000);
+        auto committed = commitImportInPool(*m_fixture->store, result.transactions, std::nullopt, true);
+        QVERIFY(held->waitUntilAsked(60000));
+        const QString name = u"other program"_qs;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
+            db.setDatabaseName(m_fixture->storePath());
+            db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_qs);
+            QVERIFY(db.open());
+            // The commit's task has long gone from planning to its write by the end.
+            QElapsedTimer tried;
+            tried.start();
+            while (tried.elapsed() < 300) {
+                QSqlQuery query(db);
+                QVERIFY2(query.exec(u"BEGIN IMMEDIATE"_qs), "the write lock is held while the rows are decided");
+                QVERIFY(query.exec(u"ROLLBACK"_qs));
+                QThread::msleep(5);
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        {
+            const auto another = m_fixture->openAnotherContainer();
+            QVERIFY(another);
+            ModelContext &context = another->mainContext();
+            context.insert(std::make_shared<TransactionEntity>(incoming(u"X"_qs)));
+            QVERIFY(context.save());
+        }
+        QVERIFY(!committed.isFinished());
+        held->release();
+        QVERIFY(waitFor(committed, 60000));
+        QCOMPARE(committed.result().inserted, qint64(result.transactions.size()));
+        QCOMPARE(m_fixture->store->transactionCount(), qint64(result.transactions.size()) + 1);
     }
 
     void aCommitInThePoolIsTheOnlyOneOverItsFile()
