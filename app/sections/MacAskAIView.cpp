@@ -1,6 +1,7 @@
 #include "sections/MacAskAIView.h"
 
 #include "assistant/LocalLLMSettings.h"
+#include "assistant/SpendingChatService.h"
 #include "assistant/SpendingFactSheet.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
@@ -417,13 +418,19 @@ void MacAskAIView::askSuggested(const QString &text)
     ask();
 }
 
-SpendingFactSheet MacAskAIView::currentFactSheet() const
+QList<Transaction> MacAskAIView::scopeTransactions() const
 {
     // The figures the answer rests on add up the rows in the entity's currency only.
     QList<Transaction> transactions = m_store.countedTransactions(m_scope.entityId());
     if (const std::optional<QUuid> account = m_scope.accountId()) {
         transactions.removeIf([&](const Transaction &t) { return t.accountId() != account; });
     }
+    return transactions;
+}
+
+SpendingFactSheet MacAskAIView::currentFactSheet() const
+{
+    const QList<Transaction> transactions = scopeTransactions();
     std::optional<QString> scopeLabel = scopeAccountName();
     if (!scopeLabel) {
         if (const std::shared_ptr<FinancialEntity> entity = m_store.financialEntityStore().entity(m_scope.entityId()))
@@ -487,8 +494,10 @@ void MacAskAIView::answerOnDevice(const QString &question, const SpendingFactShe
         finishAsk(response.succeeded() ? *response.text : L10n::mac_ai_apple_unavailable());
     });
     const std::shared_ptr<LanguageModel> model = m_onDevice;
-    watcher->setFuture(QtConcurrent::run([model, instructions, question] {
-        return model->respondText(instructions, question, {});
+    // The sheet holds the month in view in full; the tools reach the ledger's other months.
+    const QList<LanguageModelTool> tools = SpendingChatService::sectionTools(scopeTransactions(), m_scope.month());
+    watcher->setFuture(QtConcurrent::run([model, instructions, question, tools] {
+        return model->respondText(instructions, question, tools);
     }));
 }
 

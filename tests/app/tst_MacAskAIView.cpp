@@ -158,7 +158,7 @@ private Q_SLOTS:
     void scopeNoteAndScopeLabel();
     void replyLanguage_data();
     void replyLanguage();
-    void onDeviceModelAnswersWithoutTools();
+    void onDeviceModelGetsTheFactsAndTheTools();
     void answersAreDrawnThroughTheOutsideTextFilter();
     void onThisComputerAnswersTheSuggestions_data();
     void onThisComputerAnswersTheSuggestions();
@@ -484,7 +484,9 @@ void TestMacAskAIView::replyLanguage()
     QCOMPARE(MacAskAIView::replyLanguageName(), language);
 }
 
-void TestMacAskAIView::onDeviceModelAnswersWithoutTools()
+// The instructions carry the fact sheet; the spending tools reach the months and details
+// the sheet does not hold.
+void TestMacAskAIView::onDeviceModelGetsTheFactsAndTheTools()
 {
     AskFixture fixture;
     fixture.onDevice->setAvailability(LanguageModel::Availability::available);
@@ -494,7 +496,9 @@ void TestMacAskAIView::onDeviceModelAnswersWithoutTools()
     QCOMPARE(view.messages().last().text, QStringLiteral("Groceries, € 42."));
     const QList<ScriptedLanguageModel::TextRequest> requests = fixture.onDevice->textRequests();
     QCOMPARE(requests.size(), 1);
-    QVERIFY(requests[0].toolNames.isEmpty());
+    QCOMPARE(requests[0].toolNames, QStringList({QStringLiteral("categorySpending"), QStringLiteral("spendingSummary"),
+                                                 QStringLiteral("monthComparison"), QStringLiteral("topMerchants"),
+                                                 QStringLiteral("largestExpenses")}));
     QCOMPARE(requests[0].prompt, QStringLiteral("Top category?"));
     QVERIFY(requests[0].instructions.startsWith(
         QStringLiteral("You are a personal finance assistant. Answer only from these figures, never recalculating them. "
