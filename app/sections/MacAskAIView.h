@@ -116,6 +116,8 @@ private:
     void finishAsk(const QString &answer);
     void startRefresh();
     void appendTurn(MacChatTurn::Role role, const QString &text);
+    // Scrolls the newest question and answer into view.
+    void showNewest();
     void syncProviderControls();
     void syncModelPicker();
     void syncPrivacyNote();
@@ -161,6 +163,8 @@ private:
     QStackedWidget *m_transcriptPages = nullptr;
     QWidget *m_turnsPage = nullptr;
     QVBoxLayout *m_turnsLayout = nullptr;
+    // A turn came and the user has not scrolled since.
+    bool m_followNewest = false;
     QList<QPushButton *> m_suggestionButtons;
     QLineEdit *m_questionField = nullptr;
     QWidget *m_waitingRow = nullptr;
