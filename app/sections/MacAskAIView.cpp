@@ -1,6 +1,7 @@
 #include "sections/MacAskAIView.h"
 
 #include "assistant/LocalLLMSettings.h"
+#include "assistant/SpendingChatService.h"
 #include "assistant/SpendingFactSheet.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
@@ -257,6 +258,13 @@ void MacAskAIView::buildTranscript(QVBoxLayout *layout)
 
     m_scroll->setWidget(m_transcriptPages);
     layout->addWidget(m_scroll, 1);
+    // The transcript is laid out after a turn comes, and again as the window changes: the
+    // newest exchange stays in view until the user scrolls.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_followNewest)
+            showNewest();
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_followNewest = false; });
 }
 
 void MacAskAIView::buildInputRow(QVBoxLayout *layout)
@@ -409,7 +417,11 @@ void MacAskAIView::syncAskState()
         button->setEnabled(!m_isAsking);
     m_waitingRow->setVisible(m_isAsking && m_askStartedAt.has_value());
     m_waitingText->setText(m_hasAnsweredOnce ? L10n::mac_ai_thinking() : L10n::mac_ai_loading_model());
-    m_transcriptPages->setCurrentWidget(m_messages.isEmpty() ? m_transcriptPages->widget(0) : m_turnsPage);
+    QWidget *empty = m_transcriptPages->widget(0);
+    m_transcriptPages->setCurrentWidget(m_messages.isEmpty() ? empty : m_turnsPage);
+    // A stack is as wide as its widest page: the hidden suggestions would widen the turns.
+    const QSizePolicy::Policy emptyPolicy = m_messages.isEmpty() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    empty->setSizePolicy(emptyPolicy, emptyPolicy);
 }
 
 void MacAskAIView::tick()
@@ -447,13 +459,19 @@ void MacAskAIView::askSuggested(const QString &text)
     ask();
 }
 
-SpendingFactSheet MacAskAIView::currentFactSheet() const
+QList<Transaction> MacAskAIView::scopeTransactions() const
 {
     // The figures the answer rests on add up the rows in the entity's currency only.
     QList<Transaction> transactions = m_store.countedTransactions(m_scope.entityId());
     if (const std::optional<QUuid> account = m_scope.accountId()) {
         transactions.removeIf([&](const Transaction &t) { return t.accountId() != account; });
     }
+    return transactions;
+}
+
+SpendingFactSheet MacAskAIView::currentFactSheet() const
+{
+    const QList<Transaction> transactions = scopeTransactions();
     std::optional<QString> scopeLabel = scopeAccountName();
     if (!scopeLabel) {
         if (const std::shared_ptr<FinancialEntity> entity = m_store.financialEntityStore().entity(m_scope.entityId()))
@@ -517,8 +535,10 @@ void MacAskAIView::answerOnDevice(const QString &question, const SpendingFactShe
         finishAsk(response.succeeded() ? *response.text : L10n::mac_ai_apple_unavailable());
     });
     const std::shared_ptr<LanguageModel> model = m_onDevice;
-    watcher->setFuture(QtConcurrent::run([model, instructions, question] {
-        return model->respondText(instructions, question, {});
+    // The sheet holds the month in view in full; the tools reach the ledger's other months.
+    const QList<LanguageModelTool> tools = SpendingChatService::sectionTools(scopeTransactions(), m_scope.month());
+    watcher->setFuture(QtConcurrent::run([model, instructions, question, tools] {
+        return model->respondText(instructions, question, tools);
     }));
 }
 
@@ -577,8 +597,24 @@ void MacAskAIView::appendTurn(MacChatTurn::Role role, const QString &text)
     auto *bubble = new MacChatBubble(turn, m_turnsPage);
     m_turnsLayout->insertWidget(m_turnsLayout->count() - 1, bubble);
     syncAskState();
-    // Once laid out, the last turn's bottom edge at the bottom of the view.
-    QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
+    m_followNewest = true;
+    QTimer::singleShot(0, this, &MacAskAIView::showNewest);
+}
+
+void MacAskAIView::showNewest()
+{
+    const QList<MacChatBubble *> turns = bubbles();
+    if (turns.isEmpty())
+        return;
+    // The last turn's bottom edge at the bottom of the view; an answer taller than the
+    // view keeps its question's top edge at the top instead.
+    const MacChatBubble *last = turns.last();
+    const MacChatBubble *first = last->turn().role == MacChatTurn::Role::assistant && turns.size() > 1 ? turns[turns.size() - 2] : last;
+    const QMargins margins = m_turnsLayout->contentsMargins();
+    const int bottomAligned = last->geometry().bottom() + 1 + margins.bottom() - m_scroll->viewport()->height();
+    const int value = std::min(bottomAligned, first->geometry().top() - margins.top());
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
 }
 
 // --- model list ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/LocalLLMClient.h"
+#include "model/Transaction.h"
 #include "sections/MacChatBubble.h"
 
 #include <QDateTime>
@@ -32,7 +33,8 @@ class TransactionStore;
 
 // The Ask-AI section: questions about the figures of the scope in view, answered one at
 // a time by the on-device model (our own on this platform, which reads the fact sheet it
-// is given) or by the model server the user chose, from a fresh fact sheet each time;
+// is given and calls the spending tools for the months and details the sheet does not
+// hold) or by the model server the user chose, from a fresh fact sheet each time;
 // the answers form a transcript that lives as long as the section. The header picks the provider, the
 // custom server's address and the model, says whether the figures leave this computer,
 // and names the scope. Every failure becomes the answer's text. Answers, model names
@@ -108,12 +110,15 @@ private:
     void buildTranscript(QVBoxLayout *layout);
     void buildInputRow(QVBoxLayout *layout);
     void ask();
+    QList<Transaction> scopeTransactions() const;
     void answerOnDevice(const QString &question, const SpendingFactSheet &facts);
     void answerWithLocalServer(const QString &question, const SpendingFactSheet &facts);
     void deliverLater(const QString &text);
     void finishAsk(const QString &answer);
     void startRefresh();
     void appendTurn(MacChatTurn::Role role, const QString &text);
+    // Scrolls the newest question and answer into view.
+    void showNewest();
     void syncProviderControls();
     void syncModelPicker();
     void syncPrivacyNote();
@@ -159,6 +164,8 @@ private:
     QStackedWidget *m_transcriptPages = nullptr;
     QWidget *m_turnsPage = nullptr;
     QVBoxLayout *m_turnsLayout = nullptr;
+    // A turn came and the user has not scrolled since.
+    bool m_followNewest = false;
     QList<QPushButton *> m_suggestionButtons;
     QLineEdit *m_questionField = nullptr;
     QWidget *m_waitingRow = nullptr;

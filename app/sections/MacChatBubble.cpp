@@ -3,7 +3,6 @@
 #include "core/DisplaySafeText.h"
 #include "widgets/AppTheme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QResizeEvent>
@@ -58,42 +57,59 @@ MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
     m_label->setStyleSheet(QStringLiteral("QLabel#bubbleText { background: %1; border: 1px solid %2; border-radius: 10px; }")
                                .arg(cssColour(fill), cssColour(border)));
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSizeConstraint(QLayout::SetNoConstraint);
-    if (fromUser) {
-        row->addSpacing(60);
-        row->addStretch(1);
-        row->addWidget(m_label, 0, Qt::AlignRight);
-    } else {
-        row->addWidget(m_label, 0, Qt::AlignLeft);
-        row->addStretch(1);
-        row->addSpacing(60);
-    }
+    // No layout: a layout's height for a width reads the label at the width it had, and the
+    // transcript then grew taller than its turns with every answer.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int MacChatBubble::labelWidth(int width) const
+{
+    // As wide as the text needs, up to the row less the 60-point gap on the far side.
+    const QMargins margins = m_label->contentsMargins();
+    const int padding = margins.left() + margins.right() + 2;
+    const int room = std::max(width - gap, padding + 40);
+    const QRect needed = m_label->fontMetrics().boundingRect(QRect(0, 0, room - padding, 1 << 20), Qt::TextWordWrap,
+                                                            m_label->text());
+    return std::min(needed.width() + padding + 1, room);
+}
+
+QSize MacChatBubble::sizeHint() const
+{
+    const int width = labelWidth(1 << 15) + gap;
+    return {width, heightForWidth(width)};
 }
 
 QSize MacChatBubble::minimumSizeHint() const
 {
-    QSize size = QWidget::minimumSizeHint();
-    size.setWidth(std::min(size.width(), 160));
-    return size;
+    // The height at the widest: never more than the height at any width the bubble gets,
+    // so that the transcript is as tall as its turns and no taller.
+    return {160, sizeHint().height()};
+}
+
+bool MacChatBubble::hasHeightForWidth() const
+{
+    return true;
+}
+
+int MacChatBubble::heightForWidth(int width) const
+{
+    return m_label->heightForWidth(labelWidth(width));
+}
+
+bool MacChatBubble::event(QEvent *event)
+{
+    // The label's font or margins changed: the transcript asks the height again.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
 }
 
 void MacChatBubble::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitText();
-}
-
-void MacChatBubble::fitText()
-{
-    // As wide as the text needs, up to the row less the 60-point gap on the far side.
-    const QMargins margins = m_label->contentsMargins();
-    const int padding = margins.left() + margins.right() + 2;
-    const int room = std::max(width() - 60, padding + 40);
-    const QRect needed = m_label->fontMetrics().boundingRect(QRect(0, 0, room - padding, 1 << 20),
-                                                            Qt::TextWordWrap, m_label->text());
-    const int wanted = std::min(needed.width() + padding + 1, room);
-    if (m_label->width() != wanted)
-        m_label->setFixedWidth(wanted);
+    const int width = labelWidth(event->size().width());
+    const int x = m_turn.role == MacChatTurn::Role::user ? event->size().width() - width : 0;
+    m_label->setGeometry(x, 0, width, m_label->heightForWidth(width));
 }

@@ -30,15 +30,22 @@ public:
 
     const MacChatTurn &turn() const { return m_turn; }
     QLabel *label() const { return m_label; }
-    // Narrow enough for the transcript to shrink it: the text is fitted to the width the
-    // bubble gets, never the other way round.
+    // Its height follows from the width it is given and the text alone; narrow enough
+    // for the transcript to shrink it: the text is fitted to the width the bubble gets,
+    // never the other way round.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void fitText();
+    // The gap on the far side of the bubble.
+    static constexpr int gap = 60;
+    int labelWidth(int width) const;
 
     MacChatTurn m_turn;
     QLabel *m_label;

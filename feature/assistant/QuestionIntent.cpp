@@ -13,11 +13,12 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
 
-enum class QuestionWordKind { intent, month, category, ignore, guarded, before, beyond };
+enum class QuestionWordKind { intent, month, category, ignore, guarded, before, spending, beyond };
 
 struct QuestionWordRow
 {
@@ -54,6 +55,7 @@ struct LanguageWords
     QList<Phrase> relativeMonths;
     QList<Phrase> monthNames;
     QList<Phrase> categories;
+    QList<Phrase> spending;
     QList<Phrase> beyond;
     QSet<QString> ignored;
     QSet<QString> guarded;
@@ -80,6 +82,7 @@ LanguageWords makeLanguageWords(const QString &language)
         case QuestionWordKind::ignore: table.ignored.unite(QSet<QString>(words.cbegin(), words.cend())); break;
         case QuestionWordKind::guarded: table.guarded.unite(QSet<QString>(words.cbegin(), words.cend())); break;
         case QuestionWordKind::before: table.before.unite(QSet<QString>(words.cbegin(), words.cend())); break;
+        case QuestionWordKind::spending: addPhrase(table.spending, {words, {}, 0, {}}); break;
         case QuestionWordKind::beyond: addPhrase(table.beyond, {words, {}, 0, {}}); break;
         }
     }
@@ -212,11 +215,15 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
     const LanguageWords &table = languageWords(language);
     const Words words = wordsOf(question);
     QList<bool> taken(words.size(), false);
-    // "Can I afford a holiday?" names a category, but no figure of it answers the question.
+    // "Can I afford a holiday?" or "Book me a train" names a category, but no figure of it
+    // answers the question.
     for (const Phrase &phrase : table.beyond) {
         if (findPhrase(words, taken, phrase.words) >= 0)
             return QuestionIntent{};
     }
+    const bool asksAboutMoney = std::any_of(table.spending.cbegin(), table.spending.cend(), [&](const Phrase &phrase) {
+        return findPhrase(words, taken, phrase.words) >= 0;
+    });
 
     // The intent of the longest phrase; its phrases are no month or category words. The
     // breakdown's phrases are the loosest ("the most"): any other intent found wins.
@@ -274,6 +281,9 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
     for (qsizetype i = 0; i < words.size(); ++i) {
         if (taken[i])
             continue;
+        // A year of its own is a span the answers have no figure for.
+        if (isYear(words[i]))
+            return QuestionIntent{};
         if (table.ignored.contains(words[i]))
             taken[i] = true;
         bool ok = false;
@@ -299,6 +309,10 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
             category = resolved;
     }
 
+    // A category word alone ("train") is no question about money: it takes words that ask
+    // about money, or a month.
+    if (winner == Kind::none && !asksAboutMoney && monthAt == words.size())
+        return QuestionIntent{};
     if (category && isIncomeOrSaving(*category) && (winner == Kind::none || winner == Kind::breakdown)) {
         winner = Kind::incomeAndSavings;
     } else if (category && !isIncomeOrSaving(*category)

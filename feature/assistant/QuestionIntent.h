@@ -11,8 +11,10 @@
 // What a question about the ledger asks, told from its words in one of the program's
 // languages: the phrases of question-words.tsv, the calendar's month names, the
 // language's category names and the spending tools' keywords. No intent means the
-// question is none the on-device answers can take. A plain value; read() is pure and
-// may run on any thread.
+// question is none the on-device answers can take, or one whose intent its words do not
+// tell with confidence (a category word with nothing that asks about money or a month,
+// an action, a balance, a price, a span other than a month). A plain value; read() is
+// pure and may run on any thread.
 struct QuestionIntent
 {
     // In the order a tie between two equally long phrases is decided.

@@ -122,7 +122,20 @@ QString incomeAnswer(const Decimal &income, const Decimal &spending, const QStri
                                 : L10n::insight_savings_rate_negative(whole, money(saved.abs()), label)});
 }
 
-// --- the session without tools: the fact sheet ---
+// The largest expenses first; the next two after it.
+QString biggestAnswer(const QList<Amount> &largest, const QString &label)
+{
+    QStringList parts{L10n::insight_biggest_expense(largest.first().name, money(largest.first().total), label)};
+    const QList<Amount> next = largest.mid(1, 2);
+    if (!next.isEmpty())
+        parts.append(L10n::ai_local_breakdown_next(amountList(next, next.size())));
+    return sentences(parts);
+}
+
+class Tools;
+QString answerByTools(const Tools &tools, const QuestionIntent &intent, int offset);
+
+// --- the fact sheet, with the tools for what it does not hold ---
 
 struct MonthFigures
 {
@@ -166,7 +179,7 @@ std::optional<std::optional<Amount>> categoryRow(const MonthFigures &figures, Tr
     return std::nullopt;
 }
 
-QString answerFromSheet(const QuestionIntent &intent, const FactSheetReading &sheet)
+QString answerFromSheet(const QuestionIntent &intent, const FactSheetReading &sheet, const Tools *tools)
 {
     const int offset = intent.monthOffset(sheet.month);
     const MonthFigures figures = figuresAt(sheet, offset);
@@ -184,20 +197,26 @@ QString answerFromSheet(const QuestionIntent &intent, const FactSheetReading &sh
             list.chop(1);
         return L10n::ai_local_bills(sheet.recurring.size(), list);
     }
+    // What the sheet does not hold, the tools look up in the ledger when the session has them.
+    const auto viaTools = [&](const QString &otherwise) {
+        return tools && intent.kind != Kind::incomeAndSavings ? answerByTools(*tools, intent, offset) : otherwise;
+    };
     if (!figures.known)
-        return L10n::ai_local_month_out_of_view(sheet.monthLabel);
+        return viaTools(L10n::ai_local_month_out_of_view(sheet.monthLabel));
     switch (intent.kind) {
     case Kind::categorySpending: {
         const std::optional<std::optional<Amount>> row = categoryRow(figures, *intent.category);
         if (!row)
-            return L10n::ai_local_no_figures(figures.label);
+            return viaTools(L10n::ai_local_no_figures(figures.label));
         QStringList parts{categoryAnswer(*intent.category, *row, figures.label)};
         if (intent.withPreviousMonth) {
             const MonthFigures before = figuresAt(sheet, offset + 1);
-            if (before.known) {
-                if (const std::optional<std::optional<Amount>> earlier = categoryRow(before, *intent.category))
-                    parts.append(previousCategorySentence(*earlier, before.label));
-            }
+            const std::optional<std::optional<Amount>> earlier =
+                before.known ? categoryRow(before, *intent.category) : std::nullopt;
+            if (!earlier && tools)
+                return answerByTools(*tools, intent, offset);
+            if (earlier)
+                parts.append(previousCategorySentence(*earlier, before.label));
         }
         return sentences(parts);
     }
@@ -205,28 +224,24 @@ QString answerFromSheet(const QuestionIntent &intent, const FactSheetReading &sh
         return breakdownAnswer(figures.categories, figures.spending, figures.label);
     case Kind::biggestExpense: {
         if (!figures.detailed)
-            return L10n::ai_local_no_figures(figures.label);
+            return viaTools(L10n::ai_local_no_figures(figures.label));
         if (sheet.largest.isEmpty())
             return L10n::ai_local_no_spending(figures.label);
-        const FactSheetReading::Expense &biggest = sheet.largest.first();
-        QStringList parts{L10n::insight_biggest_expense(biggest.merchant, money(biggest.amount), figures.label)};
-        QList<Amount> next;
-        for (qsizetype i = 1; i < std::min<qsizetype>(sheet.largest.size(), 3); ++i)
-            next.append({sheet.largest[i].merchant, sheet.largest[i].amount, 1});
-        if (!next.isEmpty())
-            parts.append(L10n::ai_local_breakdown_next(amountList(next, next.size())));
-        return sentences(parts);
+        QList<Amount> largest;
+        for (const FactSheetReading::Expense &expense : sheet.largest)
+            largest.append({expense.merchant, expense.amount, 1});
+        return biggestAnswer(largest, figures.label);
     }
     case Kind::topMerchants:
         if (!figures.detailed)
-            return L10n::ai_local_no_figures(figures.label);
+            return viaTools(L10n::ai_local_no_figures(figures.label));
         if (sheet.merchants.isEmpty())
             return L10n::ai_local_no_spending(figures.label);
         return L10n::insight_top_merchants(figures.label, amountList(sheet.merchants, intent.limit));
     case Kind::monthComparison: {
         const MonthFigures before = figuresAt(sheet, offset + 1);
         if (!before.known)
-            return L10n::ai_local_month_out_of_view(sheet.monthLabel);
+            return viaTools(L10n::ai_local_month_out_of_view(sheet.monthLabel));
         return comparisonAnswer(figures.spending, figures.label, before.spending, before.label);
     }
     case Kind::incomeAndSavings:
@@ -387,6 +402,38 @@ QString comparisonWithTools(const Tools &tools, int offset)
     return L10n::insight_no_comparison();
 }
 
+QString largestWithTools(const Tools &tools, int offset)
+{
+    static const QRegularExpression list(QStringLiteral("^Largest expenses for (.+?): (.*)$"));
+    const std::optional<QString> text =
+        tools.call(LargestExpensesTool::name, LargestExpensesTool::Arguments{offset, biggestMerchants}.toJson());
+    if (!text)
+        return L10n::ai_local_no_tool_figures();
+    const QRegularExpressionMatch found = list.match(*text);
+    const QList<Amount> largest = found.hasMatch() ? amountsOf(found.captured(2), false) : QList<Amount>();
+    if (largest.isEmpty())
+        return noSpending(tools, offset);
+    return biggestAnswer(largest, found.captured(1));
+}
+
+QString answerByTools(const Tools &tools, const QuestionIntent &intent, int offset)
+{
+    switch (intent.kind) {
+    case Kind::none: return L10n::ai_local_decline();
+    case Kind::categorySpending: return categoryWithTools(tools, *intent.category, offset, intent.withPreviousMonth);
+    case Kind::breakdown: return breakdownWithTools(tools, offset);
+    // Without the largest expenses, the merchants with most spending come closest.
+    case Kind::biggestExpense:
+        return tools.has(LargestExpensesTool::name) ? largestWithTools(tools, offset)
+                                                    : merchantsWithTools(tools, offset, biggestMerchants);
+    case Kind::topMerchants: return merchantsWithTools(tools, offset, intent.limit);
+    case Kind::monthComparison: return comparisonWithTools(tools, offset);
+    case Kind::incomeAndSavings:
+    case Kind::upcomingBills: return L10n::ai_local_no_tool_figures();
+    }
+    return L10n::ai_local_decline();
+}
+
 } // namespace
 
 LanguageModel::Availability SpendingAnswerModel::availability() const
@@ -402,20 +449,20 @@ LanguageModelResponse SpendingAnswerModel::respond(const LanguageModelRequest &)
 LanguageModelTextResponse SpendingAnswerModel::respondText(const QString &instructions, const QString &prompt,
                                                            const QList<LanguageModelTool> &tools)
 {
-    if (tools.isEmpty())
-        return LanguageModelTextResponse::answer(answerFromFacts(prompt, instructions.split(u'\n')));
-    return LanguageModelTextResponse::answer(answerWithTools(prompt, tools));
+    return LanguageModelTextResponse::answer(answerFromFacts(prompt, instructions.split(u'\n'), tools));
 }
 
-QString SpendingAnswerModel::answerFromFacts(const QString &question, const QStringList &factLines)
+QString SpendingAnswerModel::answerFromFacts(const QString &question, const QStringList &factLines,
+                                             const QList<LanguageModelTool> &tools)
 {
     const QuestionIntent intent = QuestionIntent::read(question, language());
     if (intent.kind == Kind::none)
         return L10n::ai_local_decline();
     const std::optional<FactSheetReading> sheet = FactSheetReading::read(factLines);
     if (!sheet)
-        return L10n::ai_local_decline();
-    return answerFromSheet(intent, *sheet);
+        return tools.isEmpty() ? L10n::ai_local_decline() : answerWithTools(question, tools);
+    const Tools toolSet(tools);
+    return answerFromSheet(intent, *sheet, tools.isEmpty() ? nullptr : &toolSet);
 }
 
 QString SpendingAnswerModel::answerWithTools(const QString &question, const QList<LanguageModelTool> &toolList)
@@ -430,16 +477,5 @@ QString SpendingAnswerModel::answerWithTools(const QString &question, const QLis
                 offset = intent.monthOffset(reference);
         }
     }
-    switch (intent.kind) {
-    case Kind::none: return L10n::ai_local_decline();
-    case Kind::categorySpending: return categoryWithTools(tools, *intent.category, offset, intent.withPreviousMonth);
-    case Kind::breakdown: return breakdownWithTools(tools, offset);
-    // No tool gives single expenses: the merchants with most spending come closest.
-    case Kind::biggestExpense: return merchantsWithTools(tools, offset, biggestMerchants);
-    case Kind::topMerchants: return merchantsWithTools(tools, offset, intent.limit);
-    case Kind::monthComparison: return comparisonWithTools(tools, offset);
-    case Kind::incomeAndSavings:
-    case Kind::upcomingBills: return L10n::ai_local_no_tool_figures();
-    }
-    return L10n::ai_local_decline();
+    return answerByTools(tools, intent, offset);
 }

@@ -12,7 +12,8 @@
 // language of the texts shown) pick the intent, category and month; the answer is at most
 // three sentences of the localised answer texts, money in the program's euro form. A
 // session without tools reads the fact sheet in its instructions; a session with the
-// spending tools calls the matching tool as a model would and reads its text. A question
+// spending tools calls the matching tool as a model would and reads its text; a session
+// with both takes the sheet's figures and calls a tool for what the sheet lacks. A question
 // it cannot answer gets one sentence naming what it answers and that a local model server
 // gives free-form answers, never a figure. Records (respond()) are refused, so the import's
 // callers take their rule-based path. Stateless and thread-safe.
@@ -24,9 +25,11 @@ public:
     LanguageModelTextResponse respondText(const QString &instructions, const QString &prompt,
                                           const QList<LanguageModelTool> &tools) override;
 
-    // The answer to `question` from a fact sheet's lines; the decline when the lines hold
-    // no fact sheet.
-    static QString answerFromFacts(const QString &question, const QStringList &factLines);
+    // The answer to `question` from a fact sheet's lines, and from the spending tools among
+    // `tools` for a month or a detail the sheet does not hold; without a sheet, the tools'
+    // answer, or the decline when there are none.
+    static QString answerFromFacts(const QString &question, const QStringList &factLines,
+                                   const QList<LanguageModelTool> &tools = {});
     // The answer to `question` by calling the spending tools among `tools`.
     static QString answerWithTools(const QString &question, const QList<LanguageModelTool> &tools);
 };

@@ -52,6 +52,12 @@ QList<LanguageModelTool> SpendingChatService::tools(const QList<Transaction> &tr
             MerchantSpendingTool{transactions, referenceDate}.tool()};
 }
 
+QList<LanguageModelTool> SpendingChatService::sectionTools(const QList<Transaction> &transactions,
+                                                           const QDateTime &referenceDate)
+{
+    return tools(transactions, referenceDate) << LargestExpensesTool{transactions, referenceDate}.tool();
+}
+
 ChatMessage SpendingChatService::ask(const QString &question, const QList<Transaction> &transactions,
                                      const QDateTime &referenceDate) const
 {

@@ -35,6 +35,9 @@ public:
     static QString instructions(const QLocale &locale);
     // The four tools over the transactions, in the order the session offers them.
     static QList<LanguageModelTool> tools(const QList<Transaction> &transactions, const QDateTime &referenceDate);
+    // What the Ask-AI section's on-device session gets beside its fact sheet, for the
+    // months and details the sheet does not hold: the four and the largest expenses.
+    static QList<LanguageModelTool> sectionTools(const QList<Transaction> &transactions, const QDateTime &referenceDate);
 
 private:
     std::shared_ptr<LanguageModel> m_model;

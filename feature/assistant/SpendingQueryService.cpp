@@ -202,6 +202,19 @@ QString SpendingQueryService::topMerchants(const QList<Transaction> &transaction
     return QStringLiteral("Top merchants for ") + monthLabel(month) + QStringLiteral(": ") + pieces.join(u", ");
 }
 
+QString SpendingQueryService::largestExpenses(const QList<Transaction> &transactions, const QDateTime &month, qint64 limit)
+{
+    QList<Transaction> kept = expenses(transactions, month);
+    std::stable_sort(kept.begin(), kept.end(), [](const Transaction &a, const Transaction &b) { return a.amount() < b.amount(); });
+    kept = kept.mid(0, std::max<qint64>(limit, 0));
+    if (kept.isEmpty())
+        return QStringLiteral("No expenses found for this month.");
+    QStringList pieces;
+    for (const Transaction &t : kept)
+        pieces.append((t.counterparty() ? *t.counterparty() : t.description()) + QStringLiteral(": ") + money(t.absoluteAmount()));
+    return QStringLiteral("Largest expenses for ") + monthLabel(month) + QStringLiteral(": ") + pieces.join(u", ");
+}
+
 ChatMessage SpendingQueryService::answer(QuickInsightQuestion question, const QList<Transaction> &transactions,
                                          const QDateTime &referenceDate)
 {

@@ -61,6 +61,9 @@ public:
     static QString monthComparison(const QList<Transaction> &transactions, const QDateTime &month);
     // `limit` zero or more.
     static QString topMerchants(const QList<Transaction> &transactions, const QDateTime &month, qint64 limit);
+    // The month's single largest expenses, most money first (the earlier of two equal
+    // ones first), each by its counterparty or else its description; `limit` zero or more.
+    static QString largestExpenses(const QList<Transaction> &transactions, const QDateTime &month, qint64 limit);
 
     // --- quick-insight answers (assistant messages) ---
 

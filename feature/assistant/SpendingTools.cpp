@@ -241,3 +241,23 @@ LanguageModelTool MerchantSpendingTool::tool() const
 {
     return makeTool(*this);
 }
+
+// --- LargestExpensesTool ---
+
+GenerationSchema LargestExpensesTool::schema()
+{
+    return GenerationSchema::record(
+        QStringLiteral("Arguments"), QString(),
+        {monthOffsetField(), {QStringLiteral("limit"), GenerationSchema::integer(QStringLiteral("Number of expenses"), 1, 10)}});
+}
+
+QString LargestExpensesTool::call(const Arguments &arguments) const
+{
+    return SpendingQueryService::largestExpenses(transactions, spendingToolMonth(referenceDate, arguments.monthOffset),
+                                                 arguments.limit);
+}
+
+LanguageModelTool LargestExpensesTool::tool() const
+{
+    return makeTool(*this);
+}

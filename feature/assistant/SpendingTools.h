@@ -13,7 +13,7 @@
 
 #include <optional>
 
-// The four tools the on-device model may call while it answers a spending question.
+// The tools the on-device model may call while it answers a spending question.
 // Each turns the model's arguments into one SpendingQueryService query over the
 // transactions it holds, for the month `monthOffset` months before the reference date,
 // and hands back the query's English text; a call never fails. Values holding copies;
@@ -110,6 +110,23 @@ struct MerchantSpendingTool
 
     static constexpr QStringView name = u"topMerchants";
     static constexpr QStringView description = u"Get top merchants by spending";
+
+    QList<Transaction> transactions;
+    QDateTime referenceDate;
+
+    static GenerationSchema schema();
+    QString call(const Arguments &arguments) const;
+    LanguageModelTool tool() const;
+};
+
+// Beside the four, for the Ask-AI section's session: the month's single largest
+// expenses, which no merchant total tells.
+struct LargestExpensesTool
+{
+    using Arguments = MerchantSpendingTool::Arguments;
+
+    static constexpr QStringView name = u"largestExpenses";
+    static constexpr QStringView description = u"Get the largest single expenses";
 
     QList<Transaction> transactions;
     QDateTime referenceDate;

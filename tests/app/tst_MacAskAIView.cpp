@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
@@ -164,7 +166,9 @@ private Q_SLOTS:
     void scopeNoteAndScopeLabel();
     void replyLanguage_data();
     void replyLanguage();
-    void onDeviceModelAnswersWithoutTools();
+    void onDeviceModelGetsTheFactsAndTheTools();
+    void theNewestExchangeStaysInView_data();
+    void theNewestExchangeStaysInView();
     void answersAreDrawnThroughTheOutsideTextFilter();
     void onThisComputerAnswersTheSuggestions_data();
     void onThisComputerAnswersTheSuggestions();
@@ -557,7 +561,9 @@ void TestMacAskAIView::replyLanguage()
     QCOMPARE(MacAskAIView::replyLanguageName(), language);
 }
 
-void TestMacAskAIView::onDeviceModelAnswersWithoutTools()
+// The instructions carry the fact sheet; the spending tools reach the months and details
+// the sheet does not hold.
+void TestMacAskAIView::onDeviceModelGetsTheFactsAndTheTools()
 {
     AskFixture fixture;
     fixture.onDevice->setAvailability(LanguageModel::Availability::available);
@@ -567,7 +573,9 @@ void TestMacAskAIView::onDeviceModelAnswersWithoutTools()
     QCOMPARE(view.messages().last().text, QStringLiteral("Groceries, € 42."));
     const QList<ScriptedLanguageModel::TextRequest> requests = fixture.onDevice->textRequests();
     QCOMPARE(requests.size(), 1);
-    QVERIFY(requests[0].toolNames.isEmpty());
+    QCOMPARE(requests[0].toolNames, QStringList({QStringLiteral("categorySpending"), QStringLiteral("spendingSummary"),
+                                                 QStringLiteral("monthComparison"), QStringLiteral("topMerchants"),
+                                                 QStringLiteral("largestExpenses")}));
     QCOMPARE(requests[0].prompt, QStringLiteral("Top category?"));
     QVERIFY(requests[0].instructions.startsWith(
         QStringLiteral("You are a personal finance assistant. Answer only from these figures, never recalculating them. "
@@ -633,6 +641,50 @@ void TestMacAskAIView::onThisComputerAnswersTheSuggestions()
     }
     grabIfAsked(view, QStringLiteral("askAI-on-this-computer"));
     Clock::reset();
+}
+
+void TestMacAskAIView::theNewestExchangeStaysInView_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::newRow("500") << 500;
+    QTest::newRow("700") << 700;
+    QTest::newRow("900") << 900;
+}
+
+// After every answer the question and its answer are in the visible area, and the
+// transcript is no taller than its turns: no empty band under the last one.
+void TestMacAskAIView::theNewestExchangeStaysInView()
+{
+    QFETCH(int, height);
+    AskFixture fixture;
+    fixture.onDevice->setAvailability(LanguageModel::Availability::available);
+    constexpr int exchanges = 20;
+    for (int i = 1; i <= exchanges; ++i)
+        fixture.onDevice->addTextAnswer(
+            QStringLiteral("Answer %1. You spent most on housing this month, € 950,00, which is 64% of your spending. "
+                           "Next come groceries with € 200,50 and shopping with € 210,00, then restaurants with € 65,40 "
+                           "and transport with € 42,00.\nIn total you spent € 1.480,89 this month, € 257,90 more than "
+                           "in the month before, when housing also came first.")
+                .arg(i));
+    MacAskAIView &view = fixture.open();
+    view.resize(880, height);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QScrollArea *transcript = view.findChild<QScrollArea *>(QStringLiteral("transcript"));
+    QVERIFY(transcript);
+    const QWidget *viewport = transcript->viewport();
+    const auto inView = [viewport](const QWidget *turn) {
+        return viewport->rect().contains(QRect(turn->mapTo(viewport, QPoint(0, 0)), turn->size()));
+    };
+    for (int i = 1; i <= exchanges; ++i) {
+        QVERIFY(fixture.ask(QStringLiteral("Question %1: where did my money go this month?").arg(i)));
+        const QList<MacChatBubble *> turns = view.bubbles();
+        QCOMPARE(turns.size(), 2 * i);
+        // Once laid out (a scroll bar that comes narrows the turns, and they grow taller).
+        QTRY_VERIFY2(inView(turns[turns.size() - 2]) && inView(turns.last()), qPrintable(QStringLiteral("exchange %1").arg(i)));
+        QTRY_VERIFY2(transcript->widget()->height() <= std::max(viewport->height(), turns.last()->geometry().bottom() + 1 + 16),
+                 qPrintable(QStringLiteral("exchange %1: %2 tall").arg(i).arg(transcript->widget()->height())));
+    }
 }
 
 void TestMacAskAIView::theFieldHasTheFocusAfterAnAnswer_data()

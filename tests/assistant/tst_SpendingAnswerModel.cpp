@@ -41,6 +41,16 @@ QList<Transaction> smallLedger()
         make(at(2025, 1, 9), "-90", QStringLiteral("DELHAIZE"), C::groceries),
         make(at(2025, 1, 8), "-12.99", QStringLiteral("NETFLIX"), C::subscriptions),
         make(at(2024, 12, 8), "-12.99", QStringLiteral("NETFLIX"), C::subscriptions),
+        // December has more categories than the sheet lists for an earlier month; July
+        // lies before the sheet's months.
+        make(at(2024, 12, 2), "-60", QStringLiteral("COLRUYT"), C::groceries),
+        make(at(2024, 12, 6), "-45", QStringLiteral("RESTO"), C::restaurants),
+        make(at(2024, 12, 10), "-120", QStringLiteral("ZARA"), C::shopping),
+        make(at(2024, 12, 12), "-30", QStringLiteral("NMBS"), C::transport),
+        make(at(2024, 12, 20), "-80", QStringLiteral("FNAC"), C::gifts),
+        make(at(2024, 12, 22), "-25", QStringLiteral("APOTHEEK"), C::health),
+        make(at(2024, 7, 4), "-75", QStringLiteral("DE LIJN"), C::transport),
+        make(at(2024, 7, 12), "-300", QStringLiteral("HOTEL IBIS"), C::travel),
     };
     return list;
 }
@@ -94,8 +104,9 @@ void TestSpendingAnswerModel::cleanup()
 }
 
 // Each question with what it must be read as and the figure each session's answer holds:
-// "" for a decline (no digit at all), "-" where the tools give no figure for it (their
-// own sentence, no amount), "~" for a month with no figures here (no amount).
+// the Ask-AI section's (its fact sheet and the tools for what the sheet lacks) and the
+// tool session's. "" for a decline (no digit at all), "-" where the tools give no figure
+// for it (their own sentence, no amount), "~" for a month with no figures (no amount).
 void TestSpendingAnswerModel::questions_data()
 {
     QTest::addColumn<QString>("language");
@@ -192,6 +203,103 @@ void TestSpendingAnswerModel::questions_data()
     row("de hint", "de", "Wofür habe ich diesen Monat das meiste Geld ausgegeben?", "breakdown", "", 0, "950,00", "950,00");
     row("de weather", "de", "Wie wird das Wetter morgen?", "none", "", 0, "", "");
     row("de joke", "de", "Erzähl mir einen Witz", "none", "", 0, "", "");
+
+    // A balance: no spending figure answers it, whatever category it names.
+    row("en balance", "en", "Tell me the balance of my savings account", "none", "", 0, "", "");
+    row("nl balance", "nl", "Wat is het saldo van mijn spaarrekening?", "none", "", 0, "", "");
+    row("fr balance", "fr", "Quel est le solde de mon compte épargne ?", "none", "", 0, "", "");
+    row("de balance", "de", "Wie hoch ist mein Kontostand bei der Bank?", "none", "", 0, "", "");
+    // An action asked of the assistant.
+    row("en action", "en", "Could you book me a hotel in Ghent?", "none", "", 0, "", "");
+    row("nl action", "nl", "Kun je een treinticket voor mij boeken?", "none", "", 0, "", "");
+    row("fr action", "fr", "Peux-tu acheter des courses pour ce soir ?", "none", "", 0, "", "");
+    row("de action", "de", "Kannst du mir ein Zugticket kaufen?", "none", "", 0, "", "");
+    // A price.
+    row("en price", "en", "What is the price of a bus ticket to Brussels?", "none", "", 0, "", "");
+    row("nl price", "nl", "Wat kost een tankbeurt tegenwoordig?", "none", "", 0, "", "");
+    row("fr price", "fr", "Quel est le prix d'un billet de train pour Paris ?", "none", "", 0, "", "");
+    row("de price", "de", "Was kostet eine Fahrkarte mit der Bahn?", "none", "", 0, "", "");
+    // Merchants by another word than the usual one.
+    row("en retailers", "en", "Which retailers took most of my money this month?", "topMerchants", "", 0, "950,00", "950,00");
+    row("nl webshops", "nl", "In welke webshops heb ik deze maand het meest uitgegeven?", "topMerchants", "", 0, "950,00",
+        "950,00");
+    row("fr boutiques", "fr", "Dans quelles boutiques ai-je dépensé le plus ce mois-ci ?", "topMerchants", "", 0, "950,00",
+        "950,00");
+    row("de shops plural", "de", "In welchen Geschäften habe ich diesen Monat am meisten bezahlt?", "topMerchants", "", 0,
+        "950,00", "950,00");
+    // Money that came in, without the word income.
+    row("en came in", "en", "What came in on my account last month?", "incomeAndSavings", "", 1, "2.500,00", "-");
+    row("nl binnengekomen", "nl", "Hoeveel geld is er in februari binnengekomen?", "incomeAndSavings", "", 1, "2.500,00", "-");
+    row("fr rentre", "fr", "Combien d'argent est rentré en février ?", "incomeAndSavings", "", 1, "2.500,00", "-");
+    row("de eingegangen", "de", "Wie viel Geld ist im Februar eingegangen?", "incomeAndSavings", "", 1, "2.500,00", "-");
+    // A month's breakdown asked with a verb.
+    row("en split", "en", "How was my spending split in February?", "breakdown", "", 1, "950,00", "950,00");
+    row("nl verdeeld", "nl", "Hoe zijn mijn uitgaven in februari verdeeld?", "breakdown", "", 1, "950,00", "950,00");
+    row("fr repartir", "fr", "Comment mes dépenses se répartissent-elles en janvier ?", "breakdown", "", 2, "1.052,99",
+        "1.052,99");
+    row("de verteilen", "de", "Wie verteilen sich meine Ausgaben im Januar?", "breakdown", "", 2, "1.052,99", "1.052,99");
+    // Recurring payments by the word regular.
+    row("en regularly", "en", "Which payments leave my account regularly?", "upcomingBills", "", 0, "12,99", "-");
+    row("nl regelmatig", "nl", "Welke afschrijvingen gebeuren regelmatig?", "upcomingBills", "", 0, "12,99", "-");
+    row("fr reviennent", "fr", "Quels paiements reviennent chaque mois ?", "upcomingBills", "", 0, "12,99", "-");
+    row("de regelmaessig", "de", "Welche Zahlungen gehen regelmäßig ab?", "upcomingBills", "", 0, "12,99", "-");
+    // An earlier month's biggest payment, its merchants, a category the sheet leaves out:
+    // the ledger's own figures through the tools.
+    row("en earlier biggest", "en", "What was the largest payment in December?", "biggestExpense", "", 3, "120,00", "120,00");
+    row("nl earlier biggest", "nl", "Wat was de grootste betaling in december?", "biggestExpense", "", 3, "120,00", "120,00");
+    row("fr earlier biggest", "fr", "Quel a été le plus gros paiement en décembre ?", "biggestExpense", "", 3, "120,00",
+        "120,00");
+    row("de earlier biggest", "de", "Was war die größte Zahlung im Dezember?", "biggestExpense", "", 3, "120,00", "120,00");
+    row("en earlier merchants", "en", "Which merchants did I pay in January?", "topMerchants", "", 2, "90,00", "90,00");
+    row("nl earlier merchants", "nl", "Bij welke handelaars betaalde ik in januari?", "topMerchants", "", 2, "90,00", "90,00");
+    row("fr earlier merchants", "fr", "Chez quels commerçants ai-je payé en janvier ?", "topMerchants", "", 2, "90,00", "90,00");
+    row("de earlier merchants", "de", "Bei welchen Händlern habe ich im Januar bezahlt?", "topMerchants", "", 2, "90,00",
+        "90,00");
+    row("en earlier category", "en", "How much did I spend at the pharmacy in December?", "categorySpending", "health", 3,
+        "25,00", "25,00");
+    row("nl earlier category", "nl", "Hoeveel heb ik in december bij de apotheek uitgegeven?", "categorySpending", "health",
+        3, "25,00", "25,00");
+    row("fr earlier category", "fr", "Combien ai-je dépensé en pharmacie en décembre ?", "categorySpending", "health", 3,
+        "25,00", "25,00");
+    row("de earlier category", "de", "Wie viel habe ich im Dezember in der Apotheke ausgegeben?", "categorySpending",
+        "health", 3, "25,00", "25,00");
+    // A month before the sheet's months.
+    row("en before the sheet", "en", "Where did my money go in July 2024?", "breakdown", "", 8, "375,00", "375,00");
+    row("nl before the sheet", "nl", "Waar ging mijn geld naartoe in juli 2024?", "breakdown", "", 8, "375,00", "375,00");
+    row("fr before the sheet", "fr", "Où est passé mon argent en juillet 2024 ?", "breakdown", "", 8, "375,00", "375,00");
+    row("de before the sheet", "de", "Wohin ging mein Geld im Juli 2024?", "breakdown", "", 8, "375,00", "375,00");
+    // Spans other than a month: a day, a week, a year.
+    row("en per day", "en", "What do I spend per day on average?", "none", "", 0, "", "");
+    row("nl per day", "nl", "Hoeveel geef ik gemiddeld per dag uit?", "none", "", 0, "", "");
+    row("fr per day", "fr", "Combien est-ce que je dépense par jour ?", "none", "", 0, "", "");
+    row("de per day", "de", "Wie viel gebe ich pro Tag aus?", "none", "", 0, "", "");
+    row("en week", "en", "What did I spend on restaurants this week?", "none", "", 0, "", "");
+    row("nl today", "nl", "Hoeveel heb ik vandaag uitgegeven?", "none", "", 0, "", "");
+    row("fr week", "fr", "Combien ai-je dépensé cette semaine ?", "none", "", 0, "", "");
+    row("de yesterday", "de", "Was habe ich gestern ausgegeben?", "none", "", 0, "", "");
+    row("en a year alone", "en", "How much did I spend on groceries in 2024?", "none", "", 0, "", "");
+    row("nl this year", "nl", "Wat heb ik dit jaar aan boodschappen uitgegeven?", "none", "", 0, "", "");
+    row("fr a year alone", "fr", "Combien ai-je dépensé en 2024 ?", "none", "", 0, "", "");
+    row("de this year", "de", "Wie viel habe ich dieses Jahr für Miete bezahlt?", "none", "", 0, "", "");
+    // Budgets, goals and forecasts are not among these figures.
+    row("en budget", "en", "Am I still within my grocery budget?", "none", "", 0, "", "");
+    row("nl goal", "nl", "Hoe ver sta ik met mijn spaardoel?", "none", "", 0, "", "");
+    row("fr budget", "fr", "Ai-je dépassé mon budget restaurant ?", "none", "", 0, "", "");
+    row("de goal", "de", "Wie nah bin ich an meinem Sparziel?", "none", "", 0, "", "");
+    row("en forecast", "en", "What will I have spent by the end of the month?", "none", "", 0, "", "");
+    row("nl forecast", "nl", "Wat is de voorspelling voor het einde van de maand?", "none", "", 0, "", "");
+    row("fr forecast", "fr", "Quelle est la prévision de mes dépenses pour la fin du mois ?", "none", "", 0, "", "");
+    row("de forecast", "de", "Wie hoch wird meine Prognose für das Monatsende?", "none", "", 0, "", "");
+    // A place.
+    row("en place", "en", "Where is the nearest supermarket?", "none", "", 0, "", "");
+    row("nl place", "nl", "Waar is de dichtstbijzijnde apotheek?", "none", "", 0, "", "");
+    row("fr place", "fr", "Où est la pharmacie la plus proche ?", "none", "", 0, "", "");
+    row("de place", "de", "Wo ist die nächstgelegene Apotheke?", "none", "", 0, "", "");
+    // A category word with nothing that asks about money.
+    row("en category alone", "en", "Tell me about trains", "none", "", 0, "", "");
+    row("nl category alone", "nl", "Vertel iets over de trein", "none", "", 0, "", "");
+    row("fr category alone", "fr", "Parle-moi du cinéma", "none", "", 0, "", "");
+    row("de category alone", "de", "Erzähl mir etwas über Urlaub", "none", "", 0, "", "");
 }
 
 void TestSpendingAnswerModel::questions()
@@ -211,7 +319,8 @@ void TestSpendingAnswerModel::questions()
     QCOMPARE(read.category ? rawValue(*read.category) : QString(), category);
     QCOMPARE(read.monthOffset(inView.date()), monthOffset);
 
-    const QString plain = SpendingAnswerModel::answerFromFacts(question, sheetLines());
+    const QString plain = SpendingAnswerModel::answerFromFacts(question, sheetLines(),
+                                                               SpendingChatService::sectionTools(smallLedger(), inView));
     const QString tools = SpendingAnswerModel::answerWithTools(question, SpendingChatService::tools(smallLedger(), at(2025, 3, 20)));
     const auto check = [](const QString &answer, const QString &expected) {
         if (expected.isEmpty()) {
@@ -226,7 +335,8 @@ void TestSpendingAnswerModel::questions()
         }
         // At most three sentences, and never the tools' English.
         QVERIFY2(answer.count(QRegularExpression(QStringLiteral("[.?!](\\s+\\p{Lu}|$)"))) <= 3, qPrintable(answer));
-        QVERIFY2(!answer.contains(QStringLiteral(" across ")) && !answer.contains(QStringLiteral("Top merchants for")),
+        QVERIFY2(!answer.contains(QStringLiteral(" across ")) && !answer.contains(QStringLiteral("Top merchants for"))
+                     && !answer.contains(QStringLiteral("Largest expenses for")),
                  qPrintable(answer));
     };
     check(plain, figure);
