@@ -27,7 +27,7 @@ struct GetBalanceIntent
         Decimal saved() const { return income - expenses; }
     };
 
-    // "This month: € 0,00 income, € 0,00 expenses. You've saved € 0,00."
+    // "This month: € 0,00 income, € 0,00 expenses. You've saved € 0,00.", in the user's language.
     StoreResult<QString> perform() const;
 
     // [first instant of now's month, first instant of the next) in the zone's calendar.
