@@ -21,7 +21,7 @@ QString TillwiseShortcuts::listing()
 {
     QString text;
     for (const AppShortcut &shortcut : appShortcuts()) {
-        text += shortcut.shortTitle + QStringLiteral(": ") + shortcut.command + QLatin1Char('\n');
+        text += L10n::label_value(shortcut.shortTitle, shortcut.command) + QLatin1Char('\n');
         for (const QString &phrase : shortcut.phrases)
             text += QStringLiteral("  ") + phrase + QLatin1Char('\n');
     }

@@ -417,7 +417,7 @@ private Q_SLOTS:
                 {text(u"cli_added_income", {hundred, "Freelance"})});
             row("balance", {"balance"}, 0, {text(u"cli_balance_saved", {zero, zero, zero})});
             row("shortcuts", {"shortcuts"}, 0,
-                {text(u"cli_shortcut_add_expense") + ": " + text(u"cli_shortcut_add_expense_command"),
+                {text(u"label_value", {text(u"cli_shortcut_add_expense"), text(u"cli_shortcut_add_expense_command")}),
                  "  " + text(u"cli_shortcut_add_expense_phrases", {"Tillwise"}).section(u'\n', 0, 0)});
             row("help", {"--help"}, 0, text(u"cli_usage").split(u'\n'));
             row("usage error", {"add-expense", "--amount", "7"}, 2,
