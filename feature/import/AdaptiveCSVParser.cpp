@@ -254,6 +254,8 @@ struct AdaptiveCSVParser::LineReader
     QList<int> counterpartyAccount;
     std::optional<int> currency;
     std::optional<int> type;
+    QList<int> currencies;  // all, the one read first
+    QList<int> types;
     std::optional<int> ownAccount;
     // The statement's own account: the first one its account column names.
     std::optional<QString> statementAccount;
@@ -263,6 +265,9 @@ struct AdaptiveCSVParser::LineReader
     const QDateTime importedAt = Clock::now();
     StatementRowChecks checks{importedAt};
     QList<ImportWarning> &warnings;
+    const QStringList headers;
+    // Columns whose value was said to be left out: each is said once.
+    QList<int> saidLeftOut;
     // The user mapped the columns and named none of text: every line is told by its kind
     // and day rather than left out (a guess of the automatic path without text still is).
     bool describesTextless = false;
@@ -275,11 +280,14 @@ struct AdaptiveCSVParser::LineReader
         , counterparty(columnsFor(mapping, ColumnRole::counterparty, headers))
         , communication(columnsFor(mapping, ColumnRole::communication, headers))
         , counterpartyAccount(columnsFor(mapping, ColumnRole::counterpartyAccount, headers))
-        , currency(firstOf(columnsFor(mapping, ColumnRole::currency, headers)))
-        , type(firstOf(columnsFor(mapping, ColumnRole::transactionType, headers)))
+        , currencies(columnsFor(mapping, ColumnRole::currency, headers))
+        , types(columnsFor(mapping, ColumnRole::transactionType, headers))
         , ownAccount(firstOf(columnsFor(mapping, ColumnRole::account, headers)))
         , warnings(warnings)
+        , headers(headers)
     {
+        currency = firstOf(currencies);
+        type = firstOf(types);
         // A signed amount wins; without one, a debit and a credit column stand for it.
         if (amount) {
             debit.reset();
@@ -294,20 +302,80 @@ struct AdaptiveCSVParser::LineReader
         warnings.append(ImportWarning{line, L10n::format(u"import_warning_line_skipped", {line, detail})});
     }
 
-    // The cleaned text of the first of the columns that holds some (not "nan"); else
-    // that of the first column, as it reads.
-    static std::optional<QString> firstText(const QStringList &line, const QList<int> &columns)
+    static std::optional<QString> cellText(const QStringList &line, int column)
+    {
+        const std::optional<QString> raw = cell(line, column);
+        return raw ? cleanText(*raw) : std::nullopt;
+    }
+
+    // The cleaned text of the first of the columns that holds some (not "nan"), that
+    // column in `read`; else that of the first column, as it reads.
+    static std::optional<QString> firstText(const QStringList &line, const QList<int> &columns,
+                                            std::optional<int> *read = nullptr)
     {
         std::optional<QString> first;
         for (qsizetype k = 0; k < columns.size(); ++k) {
-            const std::optional<QString> raw = cell(line, columns[k]);
-            std::optional<QString> text = raw ? cleanText(*raw) : std::nullopt;
-            if (text && !isNan(text))
+            std::optional<QString> text = cellText(line, columns[k]);
+            if (text && !isNan(text)) {
+                if (read)
+                    *read = columns[k];
                 return text;
+            }
             if (k == 0)
                 first = std::move(text);
         }
         return first;
+    }
+
+    // Every text of the columns, best ranked first, joined by " - " (a message, then the
+    // bank's description of the booking: neither is lost); a text that one before holds
+    // already is not repeated. Else the first column's text, as it reads.
+    static std::optional<QString> allTexts(const QStringList &line, const QList<int> &columns)
+    {
+        std::optional<QString> joined;
+        QStringList kept;
+        for (int column : columns) {
+            std::optional<QString> text = cellText(line, column);
+            if (!text || isNan(text))
+                continue;
+            if (std::any_of(kept.cbegin(), kept.cend(),
+                            [&](const QString &k) { return k.contains(*text, Qt::CaseInsensitive); }))
+                continue;
+            kept.append(*text);
+            if (!joined)
+                joined = std::move(text);
+            else
+                *joined += QStringLiteral(" - ") + *text;
+        }
+        return joined ? joined : firstText(line, columns);
+    }
+
+    // A column of a role that holds one value, beside the one the row reads, with a
+    // value of its own: that value is not stored, which the import says once per column.
+    void sayLeftOut(const QStringList &line, const QList<int> &columns, std::optional<int> read, qint64 number)
+    {
+        if (columns.size() < 2 || !read)
+            return;
+        // The same value written otherwise (an account number with or without blanks).
+        const auto plain = [](const std::optional<QString> &text) {
+            QString result = text.value_or(QString()).toCaseFolded();
+            result.removeIf([](QChar c) { return isReaderWhitespace(c); });
+            return result;
+        };
+        const QString readValue = plain(cellText(line, *read));
+        for (int column : columns) {
+            if (column == *read || saidLeftOut.contains(column))
+                continue;
+            const std::optional<QString> text = cellText(line, column);
+            if (!text || isNan(text) || plain(text) == readValue)
+                continue;
+            saidLeftOut.append(column);
+            const auto header = [this](int c) {
+                const QString name = trimmedWhitespace(headers.value(c));
+                return name.isEmpty() ? QString::number(c + 1) : name;
+            };
+            warnings.append(ImportWarning{number, L10n::import_warning_column_left_out(header(column), header(*read), number)});
+        }
     }
 
     // The signed amount of a debit/credit row: money out negative, money in positive,
@@ -377,16 +445,20 @@ struct AdaptiveCSVParser::LineReader
             leftOut(number, StatementRowChecks::amountTooLargeDetail());
             return std::nullopt;
         }
-        const std::optional<QString> counterpartyText = firstText(line, counterparty);
-        const std::optional<QString> communicationText = firstText(line, communication);
+        std::optional<int> counterpartyColumn;
+        const std::optional<QString> counterpartyText = firstText(line, counterparty, &counterpartyColumn);
+        // The description names the row by its best text; the communication keeps them all.
+        const std::optional<QString> bestCommunication = firstText(line, communication);
+        const std::optional<QString> communicationText =
+            communication.size() > 1 ? allTexts(line, communication) : bestCommunication;
         const std::optional<QString> typeCell = cell(line, type);
         const std::optional<QString> typeText = typeCell ? cleanText(*typeCell) : std::nullopt;
 
         QString description;
         if (counterpartyText && !isNan(counterpartyText))
             description = *counterpartyText;
-        else if (communicationText && !isNan(communicationText))
-            description = leadingUserCharacters(*communicationText, longestDescription);
+        else if (bestCommunication && !isNan(bestCommunication))
+            description = leadingUserCharacters(*bestCommunication, longestDescription);
         else if (typeText)
             description = *typeText;
         else if (!describesTextless) {
@@ -402,11 +474,13 @@ struct AdaptiveCSVParser::LineReader
                 currencyCode = trimmed == euro() ? euro() : trimmed;
         }
         std::optional<QString> account;
+        std::optional<int> accountColumn;
         for (int column : counterpartyAccount) {
             if (const std::optional<QString> accountCell = cell(line, column)) {
                 QString trimmed = sharedTrimmed(*accountCell);
                 if (!trimmed.isEmpty()) {
                     account = std::move(trimmed);
+                    accountColumn = column;
                     break;
                 }
             }
@@ -423,6 +497,10 @@ struct AdaptiveCSVParser::LineReader
             warnings.append(ImportWarning{number, L10n::format(u"import_warning_day_past_month_end",
                                                                {number, elidedForMessage(trimmedWhitespace(*dateCell))})});
         }
+        sayLeftOut(line, counterparty, counterpartyColumn, number);
+        sayLeftOut(line, counterpartyAccount, accountColumn, number);
+        sayLeftOut(line, currencies, currency, number);
+        sayLeftOut(line, types, type, number);
         OptionalText counterpartyStored = counterpartyText;
         OptionalText communicationStored = communicationText;
         checks.checkTexts(description, counterpartyStored, communicationStored, *value, (*known)->date, number,

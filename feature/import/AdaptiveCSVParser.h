@@ -70,7 +70,11 @@ public:
     // nor a debit and a credit column; noTransactionsFound when no line gives a row. A
     // signed amount column wins over debit and credit columns; without one, a debit is
     // money out and a credit money in whatever sign is written. Of several columns of
-    // one role the best ranked by BankHeaderTable that holds text is read. A line
+    // one role the best ranked by BankHeaderTable that holds text is read; of several
+    // communication columns the communication keeps every text in rank order (the
+    // description takes the best), and a value of another column of a role that holds
+    // one (counterparty, its account, currency, type) that is not stored is warned of,
+    // once per column. A line
     // without a readable date or amount, with both or neither of debit and credit, or
     // without any text for the description, is left out, counted and warned of. The
     // user's own mapping (parse()) may name no text column at all: its lines are then

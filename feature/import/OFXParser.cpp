@@ -98,6 +98,65 @@ std::optional<QString> OFXParser::currencyCode(QStringView text)
     return code;
 }
 
+namespace {
+
+// Comments, processing instructions and CDATA sections hold text, never elements: a
+// transaction commented out by a bank or a user is not one. Each ends at its own closing
+// mark, a processing instruction without "?>" at its first ">" (SGML); one left open runs
+// to the end of the text. The last search for each mark is remembered, so that many
+// sections left open cost one search, not one each.
+template<typename View, typename Mark>
+class MarkupSections
+{
+public:
+    explicit MarkupSections(View text)
+        : text(text)
+    {
+    }
+
+    // Just past the section that starts at `at`, or none when no section starts there.
+    std::optional<qsizetype> endOf(qsizetype at)
+    {
+        const View rest = text.sliced(at);
+        if (rest.startsWith(Mark("<!--")))
+            return past(comment, Mark("-->"), at + 4);
+        if (rest.startsWith(Mark("<![CDATA[")))
+            return past(cdata, Mark("]]>"), at + 9);
+        if (rest.startsWith(Mark("<?"))) {
+            const qsizetype close = find(instruction, Mark("?>"), at + 2);
+            if (close >= 0)
+                return close + 2;
+            return past(tagEnd, Mark(">"), at + 2);
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Search
+    {
+        qsizetype from = -1;
+        qsizetype found = -1;
+    };
+
+    qsizetype find(Search &search, Mark mark, qsizetype from)
+    {
+        if (search.from < 0 || from < search.from || (search.found >= 0 && search.found < from))
+            search = {from, text.indexOf(mark, from)};
+        return search.found;
+    }
+
+    qsizetype past(Search &search, Mark mark, qsizetype from)
+    {
+        const qsizetype found = find(search, mark, from);
+        return found < 0 ? text.size() : found + mark.size();
+    }
+
+    View text;
+    Search comment, cdata, instruction, tagEnd;
+};
+
+} // namespace
+
 // Each "<STMTTRN>" up to the nearest "</STMTTRN>" after it, in text order, found by
 // walking the tags of the bytes once; only the blocks are decoded. A block or a
 // transaction list left open means the file was cut short. The walk also follows the
@@ -140,16 +199,39 @@ ImportResult OFXParser::read(const QByteArray &data) const
     // The statement's CURDEF; one text for all its rows.
     QString statementCurrency = QStringLiteral("EUR");
     const QString euro = statementCurrency;
+    const auto lineAt = [&](qsizetype at) {
+        line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
+        counted = at;
+        return line;
+    };
+    MarkupSections<QByteArrayView, QByteArrayView> sections(bytes);
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
         // Most tags are none of those looked for: their second byte tells.
         const char second = at + 1 < bytes.size() ? asciiUpper(bytes[at + 1]) : '\0';
+        if (second == '!' || second == '?') {
+            const std::optional<qsizetype> end = sections.endOf(at);
+            if (!end)
+                continue;
+            // What reads as a transaction there is said to be left out, at its own line.
+            for (qsizetype inside = at + 1; inside + open.size() <= *end; ++inside) {
+                inside = bytes.indexOf('<', inside);
+                if (inside < 0 || inside + open.size() > *end)
+                    break;
+                if (matchesAt(bytes, inside, open)) {
+                    const qint64 hidden = lineAt(inside);
+                    result.warnings.append(ImportWarning{
+                        hidden, L10n::format(u"import_warning_line_skipped",
+                                             {hidden, L10n::string(u"import_warning_detail_markup")})});
+                }
+            }
+            at = *end - 1;
+            continue;
+        }
         if (second != 'S' && second != '/' && second != 'B' && second != 'C' && second != 'I' && second != 'A')
             continue;
         if (blockStart < 0 && matchesAt(bytes, at, open)) {
-            line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
-            counted = at;
             blockStart = at + open.size();
-            blockLine = line;
+            blockLine = lineAt(at);
         } else if (blockStart >= 0 && matchesAt(bytes, at, close)) {
             const qsizetype blockEnd = at;
             const qsizetype start = std::exchange(blockStart, -1);
@@ -417,8 +499,9 @@ static bool equalsNoCase(QStringView text, QLatin1StringView upper)
 
 // The value of each element: "<NAME>value" up to the next "<" or line feed, else
 // "<NAME>value</NAME>"; the first occurrence with such a value wins, names in any letter
-// case. A value written as a CDATA section is its content. Trimmed; empty counts as
-// absent. Found in one walk over the block's tags instead of one search per element.
+// case. A value written as a CDATA section is its content; any other comment, processing
+// instruction or CDATA section is passed over. Trimmed; empty counts as absent. Found in
+// one walk over the block's tags instead of one search per element.
 // The first `c` at or after `from`, or -1. The distances in a block are short: a plain
 // loop costs less than the library's search.
 static qsizetype nextIndexOf(QStringView text, char16_t c, qsizetype from)
@@ -449,7 +532,14 @@ static std::array<ElementValue, elementCount> elementValues(QStringView block)
         qsizetype enclosedAt = -1;
     };
     std::array<Found, elementCount> found;
+    MarkupSections<QStringView, QLatin1StringView> sections(block);
     for (qsizetype at = nextIndexOf(block, u'<', 0); at >= 0; at = nextIndexOf(block, u'<', at + 1)) {
+        // A value written as a CDATA section was taken with its element's tag.
+        if (at + 1 < block.size() && (block[at + 1] == u'!' || block[at + 1] == u'?')) {
+            if (const std::optional<qsizetype> end = sections.endOf(at))
+                at = *end - 1;
+            continue;
+        }
         const qsizetype nameEnd = nextIndexOf(block, u'>', at + 1);
         if (nameEnd < 0)
             break;

@@ -20,7 +20,9 @@
 // A row's currency is its own CURRENCY's CURSYM, else its statement's CURDEF, else EUR;
 // amounts are kept as written. A file whose only statements are investment statements
 // (INVSTMTRS) is refused; beside a bank or card statement, their blocks are left out
-// with a warning. Texts are checked as StatementRowChecks says.
+// with a warning. Comments, processing instructions and CDATA sections are text, not
+// elements: a block inside one is not read, with a warning (a CDATA section right after
+// an element's tag is that element's value). Texts are checked as StatementRowChecks says.
 class SharedTexts;
 class StatementRowChecks;
 class UuidGenerator;

@@ -1,6 +1,7 @@
 #include "system/AddTransactionIntents.h"
 
 #include "core/Clock.h"
+#include "localization/L10n.h"
 #include "localization/MoneyText.h"
 #include "model/ModelContainerFactory.h"
 #include "model/Transaction.h"
@@ -32,8 +33,7 @@ StoreResult<QString> AddExpenseIntent::perform() const
     if (auto stored = storeOne(-magnitude, expenseDescription, ShortcutCategories::transactionCategory(category));
         !stored)
         return stored.error();
-    return QStringLiteral("Added ") + MoneyText::euroFormatted(magnitude) + QStringLiteral(" expense for ")
-        + expenseDescription;
+    return L10n::cli_added_expense(MoneyText::euroFormatted(magnitude), expenseDescription);
 }
 
 StoreResult<QString> AddIncomeIntent::perform() const
@@ -41,6 +41,5 @@ StoreResult<QString> AddIncomeIntent::perform() const
     const Decimal magnitude = amount.abs();
     if (auto stored = storeOne(magnitude, incomeDescription, TransactionCategory::salary); !stored)
         return stored.error();
-    return QStringLiteral("Added ") + MoneyText::euroFormatted(magnitude) + QStringLiteral(" income: ")
-        + incomeDescription;
+    return L10n::cli_added_income(MoneyText::euroFormatted(magnitude), incomeDescription);
 }

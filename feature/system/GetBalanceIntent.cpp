@@ -34,10 +34,11 @@ GetBalanceIntent::Figures GetBalanceIntent::figures(const QList<Transaction> &tr
 QString GetBalanceIntent::dialog(const Figures &figures)
 {
     const Decimal saved = figures.saved();
-    const QString wording = saved.isNegative() ? QStringLiteral("spent more than earned") : QStringLiteral("saved");
-    return QStringLiteral("This month: ") + MoneyText::euroFormatted(figures.income) + QStringLiteral(" income, ")
-        + MoneyText::euroFormatted(figures.expenses) + QStringLiteral(" expenses. You've ") + wording
-        + QLatin1Char(' ') + MoneyText::euroFormatted(saved.abs()) + QLatin1Char('.');
+    const QString income = MoneyText::euroFormatted(figures.income);
+    const QString expenses = MoneyText::euroFormatted(figures.expenses);
+    const QString difference = MoneyText::euroFormatted(saved.abs());
+    return saved.isNegative() ? L10n::cli_balance_spent_more(income, expenses, difference)
+                              : L10n::cli_balance_saved(income, expenses, difference);
 }
 
 StoreResult<QString> GetBalanceIntent::perform() const

@@ -28,8 +28,8 @@ struct GetBalanceIntent
         Decimal saved() const { return income - expenses; }
     };
 
-    // "This month: € 0,00 income, € 0,00 expenses. You've saved € 0,00.", and on a line of
-    // its own the other-currency note while rows were left out.
+    // "This month: € 0,00 income, € 0,00 expenses. You've saved € 0,00.", in the user's
+    // language, and on a line of its own the other-currency note while rows were left out.
     StoreResult<QString> perform() const;
 
     // [first instant of now's month, first instant of the next) in the zone's calendar.

@@ -17,9 +17,9 @@
 //   tillwise balance
 //   tillwise shortcuts
 //   tillwise --version | --help      (each only on its own)
-// Options may also be written "--amount=12.50", each at most once. The answer goes to
-// standard output in UTF-8; a failure to standard error in the user's language, a usage
-// error with the usage after it. Main thread.
+// Options may also be written "--amount=12.50", each at most once. Every text is the
+// user's language's (L10n): the answer goes to standard output in UTF-8, a failure to
+// standard error, a usage error with the usage after it. Main thread.
 class IntentCommandLine
 {
 public:

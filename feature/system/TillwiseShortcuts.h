@@ -5,14 +5,14 @@
 #include <QStringList>
 
 // The three ready-made shortcuts of the program, one per intent, each with four phrases
-// ending in the application's name. On Linux the shortcut is the command a user binds to
+// naming the application, in the user's language (in English each ends in the name). On Linux the shortcut is the command a user binds to
 // a key or a launcher. Any thread.
 struct TillwiseShortcuts
 {
     struct AppShortcut
     {
         QString intentTitle;
-        QStringList phrases;     // each ends with applicationName, nothing after it
+        QStringList phrases;     // each names applicationName
         QString shortTitle;
         QString systemImageName;
         QString command;         // what to run

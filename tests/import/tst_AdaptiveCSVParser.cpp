@@ -228,19 +228,33 @@ void TestAdaptiveCSVParser::amountWithCurrencyCode()
 
 void TestAdaptiveCSVParser::columnsOfOneRoleInRankOrder()
 {
-    // The message before the description, the name before the bare counterparty column;
-    // a row without a message takes the description.
-    const QByteArray data = "Omschrijving;Datum;Bedrag;Tegenpartij;Naam tegenpartij;Vrije mededeling\n"
-                            "Overschrijving;01/05/2024;-750,00;Peeters;Verhuur Peeters;Huur mei\n"
-                            "Bancontact Delhaize;02/05/2024;-27,45;Delhaize;;\n";
+    // The name before the bare counterparty column; the message before the description,
+    // which is kept beside it, not dropped (a text the message holds already is not
+    // repeated); a row without a message is described by the description.
+    const QByteArray data = "Omschrijving;Datum;Bedrag;Tegenpartij;Naam tegenpartij;Vrije mededeling;Munt;Devise\n"
+                            "Overschrijving;01/05/2024;-750,00;Peeters;Verhuur Peeters;Huur mei;EUR;EUR\n"
+                            "Bancontact Delhaize;02/05/2024;-27,45;Delhaize;;;EUR;\n"
+                            "huur juni;03/05/2024;-750,00;Peeters;Verhuur Peeters;Huur juni 2024;EUR;USD\n";
     const ColumnMapping mapping = {{0, ColumnRole::communication}, {1, ColumnRole::date},
                                    {2, ColumnRole::amount},        {3, ColumnRole::counterparty},
-                                   {4, ColumnRole::counterparty},  {5, ColumnRole::communication}};
-    const QList<Transaction> rows = AdaptiveCSVParser().parse(data, structureOf(data), mapping);
-    QCOMPARE(rows[1].counterparty(), QStringLiteral("Verhuur Peeters"));
-    QCOMPARE(rows[1].communication(), QStringLiteral("Huur mei"));
-    QCOMPARE(rows[0].counterparty(), QStringLiteral("Delhaize"));
-    QCOMPARE(rows[0].communication(), QStringLiteral("Bancontact Delhaize"));
+                                   {4, ColumnRole::counterparty},  {5, ColumnRole::communication},
+                                   {6, ColumnRole::currency},      {7, ColumnRole::currency}};
+    const AdaptiveCSVParser::Rows read = AdaptiveCSVParser().parseRows(structureOf(data), mapping);
+    const QList<Transaction> &rows = read.transactions;
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[2].counterparty(), QStringLiteral("Verhuur Peeters"));
+    QCOMPARE(rows[2].communication(), QStringLiteral("Huur mei - Overschrijving"));
+    QCOMPARE(rows[2].description(), QStringLiteral("Verhuur Peeters"));
+    QCOMPARE(rows[1].counterparty(), QStringLiteral("Delhaize"));
+    QCOMPARE(rows[1].communication(), QStringLiteral("Bancontact Delhaize"));
+    QCOMPARE(rows[0].communication(), QStringLiteral("Huur juni 2024"));
+    // A column of a role that holds one value, whose own value is not stored, is said
+    // once, at the first line where it is; the same value written twice is not.
+    const auto leftOut = [](const char *column, const char *read, qint64 line) {
+        return ImportWarning{line, L10n::import_warning_column_left_out(QString::fromUtf8(column), QString::fromUtf8(read), line)};
+    };
+    QCOMPARE(read.warnings, (QList<ImportWarning>{leftOut("Tegenpartij", "Naam tegenpartij", 2),
+                                                  leftOut("Devise", "Munt", 4)}));
 }
 
 void TestAdaptiveCSVParser::amounts_data()

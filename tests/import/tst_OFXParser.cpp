@@ -74,6 +74,8 @@ private Q_SLOTS:
     void refusalOfUnreadableRowsSaysWhy();
     void statementAccount_data();
     void statementAccount();
+    void markupIsNotRead_data();
+    void markupIsNotRead();
 };
 
 void TestOFXParser::readsASgmlTransaction()
@@ -324,6 +326,7 @@ void TestOFXParser::unclosedBlocksAreCutShort_data()
     for (int i = 0; i < 20000; ++i)
         many += "<STMTTRN><DTPOSTED>20240201";
     QTest::newRow("many left open") << many;
+    QTest::newRow("comment left open") << whole.left(whole.indexOf("<STMTTRN>")) + "<!-- " + whole.mid(whole.indexOf("<STMTTRN>"));
 }
 
 void TestOFXParser::unclosedBlocksAreCutShort()
@@ -600,6 +603,70 @@ void TestOFXParser::refusalOfUnreadableRowsSaysWhy()
         QVERIFY(lines[3].contains(u"24"));
         QCOMPARE(lines[4], L10n::mac_import_more_warnings(3));
     }
+}
+
+// A transaction commented out (or wrapped in a CDATA section or a processing
+// instruction) between the elements, or an element hidden so inside a real one, is not
+// read: in SGML and XML alike. A hidden transaction is said to be left out, at its line.
+void TestOFXParser::markupIsNotRead_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QList<qint64>>("warnedLines");
+    const QList<std::pair<const char *, std::pair<QString, QString>>> forms = {
+        {"comment", {"<!-- ", " -->"}}, {"CDATA", {"<![CDATA[", "]]>"}}, {"instruction", {"<? ", " ?>"}}};
+    for (const bool xml : {false, true}) {
+        // SGML leaves values open to the end of their line, XML closes every element.
+        const auto element = [xml](const QString &name, const QString &value) {
+            return "<" + name + ">" + value + (xml ? "</" + name + ">" : QString()) + "\n";
+        };
+        const auto transaction = [&](const QString &amount, const QString &name, const QString &hidden) {
+            return "<STMTTRN>\n" + element("TRNTYPE", "DEBIT") + element("DTPOSTED", "20240115") + hidden
+                + element("TRNAMT", amount) + element("FITID", "1") + element("NAME", name) + "</STMTTRN>\n";
+        };
+        const QString head = xml ? QStringLiteral("<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n<OFX>\n")
+                                 : QStringLiteral("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX>\n");
+        const QString list = head + "<BANKMSGSRSV1><STMTTRNRS><STMTRS>\n" + element("CURDEF", "EUR") + "<BANKTRANLIST>\n";
+        const QString tail = QStringLiteral("</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>\n</OFX>\n");
+        const QString real = transaction("-12.50", "REAL", QString());
+        const qint64 hiddenLine = list.count(u'\n') + 1;
+        for (const auto &[form, marks] : forms) {
+            const QString dialect = xml ? "XML " : "SGML ";
+            const QString fake = transaction("-999.99", "FAKE", QString());
+            QTest::addRow("%s", qPrintable(dialect + form + " before a row"))
+                << (list + marks.first + fake + marks.second + "\n" + real + tail).toUtf8() << "REAL" << "-12.5"
+                << QList<qint64>{hiddenLine};
+            QTest::addRow("%s", qPrintable(dialect + form + " after a row"))
+                << (list + real + marks.first + fake + marks.second + "\n" + tail).toUtf8() << "REAL" << "-12.5"
+                << QList<qint64>{hiddenLine + 7};
+            // Elements hidden inside the row, before its own.
+            const QString inside = marks.first + element("TRNAMT", "-999.99") + element("NAME", "FAKE") + marks.second + "\n";
+            QTest::addRow("%s", qPrintable(dialect + form + " inside a row"))
+                << (list + transaction("-12.50", "REAL", inside) + tail).toUtf8() << "REAL" << "-12.5" << QList<qint64>{};
+        }
+        // A name written as a CDATA section stays the name, markup and all.
+        QTest::addRow("%s", qPrintable(QString(xml ? "XML " : "SGML ") + "CDATA value"))
+            << (list + transaction("-12.50", "<![CDATA[R&D <Lab>]]>", QString()) + tail).toUtf8() << "R&D <Lab>"
+            << "-12.5" << QList<qint64>{};
+    }
+}
+
+void TestOFXParser::markupIsNotRead()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, name);
+    QFETCH(QString, amount);
+    QFETCH(QList<qint64>, warnedLines);
+    const ImportResult result = OFXParser().read(data);
+    QCOMPARE(result.transactions.size(), 1);
+    QCOMPARE(result.transactions.first().description(), name);
+    QCOMPARE(result.transactions.first().amount().toString(), amount);
+    QList<ImportWarning> expected;
+    for (qint64 line : warnedLines)
+        expected.append(ImportWarning{line, L10n::format(u"import_warning_line_skipped",
+                                                         {line, L10n::string(u"import_warning_detail_markup")})});
+    QCOMPARE(result.warnings, expected);
 }
 
 QTEST_GUILESS_MAIN(TestOFXParser)

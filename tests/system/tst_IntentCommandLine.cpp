@@ -3,6 +3,9 @@
 #include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "localization/L10n.h"
+#include "localization/L10nBundle.h"
+#include "localization/MoneyText.h"
+#include "localization/TextFormat.h"
 #include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
@@ -83,6 +86,23 @@ QProcessEnvironment withoutDisplay()
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return environment;
+}
+
+// As a user of that language starts it.
+QProcessEnvironment inLanguage(const QString &language)
+{
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("LANGUAGE"), language);
+    environment.insert(QStringLiteral("LANG"), language + QStringLiteral("_BE.UTF-8"));
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LC_MESSAGES"));
+    return environment;
+}
+
+// A key's text in one language, from the table the program ships.
+QString inTable(const QString &language, QStringView key, const QVariantList &arguments = {})
+{
+    return TextFormat::apply(L10nBundle::module().text(language, key).value_or(QString()), arguments);
 }
 
 QByteArray fileDigest(const QString &path)
@@ -404,18 +424,87 @@ private Q_SLOTS:
         if (!program)
             QSKIP("the tillwise program is not built");
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LANGUAGE"), language);
-        environment.insert(QStringLiteral("LANG"), language + QStringLiteral("_BE.UTF-8"));
-        environment.remove(QStringLiteral("LC_ALL"));
-        environment.remove(QStringLiteral("LC_MESSAGES"));
-        child.setProcessEnvironment(environment);
+        child.setProcessEnvironment(inLanguage(language));
         child.start(*program, {"add-expense", "--amount", "inf", "--description", "x"});
         QVERIFY(child.waitForFinished(childWaitMs));
         QCOMPARE(child.exitCode(), 2);
         const QString err = QString::fromUtf8(child.readAllStandardError());
         QVERIFY2(err.startsWith(start), qPrintable(err));
         QVERIFY(child.readAllStandardOutput().isEmpty());
+    }
+
+    // Every line the program prints, answers as much as failures, is the language's.
+    void everyLineInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines"); // the start of standard output, or of standard error on a failure
+        // A file where the data folder should be: the store's own failure.
+        const QString home = qEnvironmentVariable("TILLWISE_HOME");
+        QFile file(home + QStringLiteral("/not-a-folder"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("TILLWISE_HOME", file.fileName().toUtf8());
+        const auto blocked = ModelContainerFactory::makeSharedContainer();
+        qputenv("TILLWISE_HOME", home.toUtf8());
+        file.remove();
+        QVERIFY(!blocked);
+        const QString seven = MoneyText::euroFormatted(Decimal(7));
+        const QString hundred = MoneyText::euroFormatted(Decimal(100));
+        const QString zero = MoneyText::euroFormatted(Decimal(0));
+        for (const QString language : {"en", "nl", "fr", "de"}) {
+            const auto row = [&](const char *name, const QStringList &arguments, int exitCode, const QStringList &lines) {
+                QTest::addRow("%s, %s", qPrintable(language), name) << language << arguments << exitCode << lines;
+            };
+            const auto text = [&](QStringView key, const QVariantList &arguments = {}) {
+                return inTable(language, key, arguments);
+            };
+            row("expense", {"add-expense", "--amount", "7", "--description", "Lunch"}, 0,
+                {text(u"cli_added_expense", {seven, "Lunch"})});
+            row("income", {"add-income", "--amount", "100", "--description", "Freelance"}, 0,
+                {text(u"cli_added_income", {hundred, "Freelance"})});
+            row("balance", {"balance"}, 0, {text(u"cli_balance_saved", {zero, zero, zero})});
+            row("shortcuts", {"shortcuts"}, 0,
+                {text(u"label_value", {text(u"cli_shortcut_add_expense"), text(u"cli_shortcut_add_expense_command")}),
+                 "  " + text(u"cli_shortcut_add_expense_phrases", {"Tillwise"}).section(u'\n', 0, 0)});
+            row("help", {"--help"}, 0, text(u"cli_usage").split(u'\n'));
+            row("usage error", {"add-expense", "--amount", "7"}, 2,
+                QStringList{text(u"cli_missing_option", {"--description"})} + text(u"cli_usage").split(u'\n'));
+            row("store failure", {"add-expense", "--amount", "7", "--description", "x"}, 1,
+                text(blocked.error().key(), {blocked.error().storePath()}).split(u'\n'));
+        }
+    }
+    void everyLineInTheUsersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        const std::optional<QString> program = builtProgram();
+        if (!program)
+            QSKIP("the tillwise program is not built");
+        QProcessEnvironment environment = inLanguage(language);
+        if (exitCode == 1) {
+            const QString blocked = qEnvironmentVariable("TILLWISE_HOME") + QStringLiteral("/not-a-folder");
+            QFile file(blocked);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            environment.insert(QStringLiteral("TILLWISE_HOME"), blocked);
+        }
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(*program, arguments);
+        QVERIFY(child.waitForFinished(childWaitMs));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(child.exitCode() == exitCode, qPrintable(err));
+        const QStringList printed = (exitCode == 0 ? out : err).split(u'\n');
+        QVERIFY((exitCode == 0 ? err : out).isEmpty());
+        QVERIFY(printed.size() > lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(!lines[i].isEmpty() && !lines[i].startsWith(u"cli_"), qPrintable(lines[i]));
+            QCOMPARE(printed[i], lines[i]);
+        }
     }
 
     void aStoreThatCannotBeOpenedExitsWithOne()
