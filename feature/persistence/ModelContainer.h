@@ -57,8 +57,6 @@ public:
 
     // Milliseconds a connection waits for another connection's write lock.
     static constexpr int busyTimeoutMs = 5000;
-    // What the checkpoint at close waits for another program's readers at most.
-    static constexpr int closingCheckpointWaitMs = 1000;
 
 private:
     friend class ModelContext;

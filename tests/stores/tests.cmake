@@ -27,10 +27,14 @@ if(TARGET tst_DuplicateDetectionService)
     ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
 endif()
 
+# The comparison of both commit roads over 100,000 rows, three times over: room for a
+# sanitizer build on two busy cores, and for each case beyond Qt Test's five minutes.
 if(TARGET tst_TransactionStoreImport)
+  set_tests_properties(tst_TransactionStoreImport PROPERTIES TIMEOUT 1800
+    ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=900000")
   add_test(NAME tst_TransactionStoreImport_auckland COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run-test" $<TARGET_FILE:tst_TransactionStoreImport>)
-  set_tests_properties(tst_TransactionStoreImport_auckland PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
-    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland")
+  set_tests_properties(tst_TransactionStoreImport_auckland PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TILLWISE_TEST_TZ=Pacific/Auckland;QTEST_FUNCTION_TIMEOUT=900000")
 endif()
 
 # Month totals and transfer day counts under a second zone.

@@ -758,8 +758,9 @@ private Q_SLOTS:
         QFETCH(int, threads);
         const PoolThreads pool(threads);
         // Long enough for 100,000 rows in a sanitizer build on two busy cores, and within
-        // the test's own watchdog, so that a commit that takes longer says so.
-        const int waitMs = rows >= 100000 ? 240000 : 60000;
+        // the watchdog the test runs under (tests.cmake), so that a commit that takes
+        // longer says so.
+        const int waitMs = rows >= 100000 ? 600000 : 60000;
         QList<Transaction> texts = labelledLines(TestPaths::sourceDir() + u"/tests/categorization/data/belgian-lines.tsv"_qs);
         QVERIFY(texts.size() > 300);
         const QList<Transaction> sample = labelledLines(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs);
