@@ -175,7 +175,7 @@ MacEntityWizard::MacEntityWizard(TransactionStore &store, const std::shared_ptr<
     if (!existing) {
         QFormLayout *link = SheetLayout::addFormCard(groups, content, L10n::entity_wizard_link_accounts());
         for (const BankAccount &account : m_store.bankAccountStore().accounts()) {
-            auto *toggle = new QCheckBox(account.name(), content);
+            auto *toggle = new QCheckBox(ViewText::actionText(account.name()), content);
             toggle->setObjectName(QStringLiteral("entityLinkAccount"));
             link->addRow(toggle);
             m_linkToggles.insert(account.id(), toggle);

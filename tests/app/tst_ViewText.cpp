@@ -18,6 +18,9 @@
 #include "shell/ShellServices.h"
 #include "shell/TillwiseApp.h"
 #include "sheets/MacCategoryPicker.h"
+#include "sheets/MacEntityOnboardingSheet.h"
+#include "sheets/MacEntityWizard.h"
+#include "shell/CommandCenter.h"
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
@@ -28,6 +31,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -191,20 +195,34 @@ private Q_SLOTS:
         for (MacSection section : allCases<MacSection>())
             QTest::newRow(qPrintable(rawValue(section))) << int(section);
         QTest::newRow("category picker") << -1;
+        QTest::newRow("quick entry") << -2;
+        QTest::newRow("entity wizard") << -3;
+        QTest::newRow("entity onboarding") << -4;
     }
     void everyWidgetDrawsOutsideTextSafely()
     {
         QFETCH(int, section);
         QWidget *scanned = m_window;
-        std::unique_ptr<MacCategoryPicker> picker;
+        std::unique_ptr<QWidget> sheet;
         if (section >= 0) {
             m_root->setSection(MacSection(section));
             QTest::qWait(400);  // the section's computations land
+        } else if (section == -1) {
+            sheet = std::make_unique<MacCategoryPicker>(QList<CustomCategory>{m_custom}, std::nullopt);
+        } else if (section == -2) {
+            CommandCenter::instance().requestQuickEntry(m_window);
+            QVERIFY(m_root->openSheet());
+        } else if (section == -3) {
+            // Moving the account away from its environment names both.
+            sheet = std::make_unique<MacEntityWizard>(*m_root->store(), nullptr);
         } else {
-            picker = std::make_unique<MacCategoryPicker>(QList<CustomCategory>{m_custom}, std::nullopt);
-            scanned = picker.get();
+            sheet = std::make_unique<MacEntityOnboardingSheet>(*m_root->store(), m_root->scope());
         }
+        if (sheet)
+            scanned = sheet.get();
         const QStringList found = unsafeTexts(scanned);
+        if (QDialog *open = m_root->openSheet())
+            open->reject();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
     }
 };
