@@ -158,7 +158,13 @@ struct LongRowLedger
                         QString(length, u'c'), QString(length, u'n'), std::nullopt, std::nullopt, std::nullopt,
                         false, BankSource::unknown, newest);
         longRow = row.id();
-        context.insert(std::make_shared<TransactionEntity>(row));
+        // Its texts set on the stored record itself, as an older version wrote them: a
+        // record made from a value keeps the ledger's caps.
+        auto stored = std::make_shared<TransactionEntity>(row);
+        stored->setTransactionDescription(row.description());
+        stored->setCounterparty(row.counterparty());
+        stored->setCommunication(row.communication());
+        context.insert(stored);
         if (!context.save())
             qFatal("bench ledger not saved");
     }

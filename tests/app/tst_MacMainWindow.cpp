@@ -1034,7 +1034,13 @@ private Q_SLOTS:
                               QString(20'000'000, u'd'), Decimal(-42), QStringLiteral("EUR"),
                               QString(20'000'000, u'c'), QString(20'000'000, u'w'), std::nullopt, std::nullopt,
                               std::nullopt, false, BankSource::unknown, Clock::now());
-            store.modelContext().insert(std::make_shared<TransactionEntity>(whole));
+            // Its texts set on the stored record itself, as an older version wrote them: a
+            // record made from a value keeps the ledger's caps.
+            auto stored = std::make_shared<TransactionEntity>(whole);
+            stored->setTransactionDescription(whole.description());
+            stored->setCounterparty(whole.counterparty());
+            stored->setCommunication(whole.communication());
+            store.modelContext().insert(stored);
             QVERIFY(store.modelContext().save().ok());
             delete root->window();
         }

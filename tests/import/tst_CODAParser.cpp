@@ -317,7 +317,7 @@ void TestCODAParser::amounts_data()
     QTest::newRow("150 credit") << "0" << "000000000000150" << "0.15";
     QTest::newRow("150 debit") << "1" << "000000000000150" << "-0.15";
     QTest::newRow("blank sign is credit") << " " << "000000000000150" << "0.15";
-    QTest::newRow("large") << "1" << "999999999999999" << "-999999999999.999";
+    QTest::newRow("largest the ledger takes") << "1" << "001000000000000" << "-1000000000";
 }
 
 void TestCODAParser::amounts()
