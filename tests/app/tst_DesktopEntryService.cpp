@@ -14,6 +14,7 @@
 #include "TestPaths.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
@@ -41,11 +42,11 @@ bool settled(MacRootView &root)
     }, 20000);
 }
 
-void closeSheet(MacRootView &root)
+bool closeSheet(MacRootView &root)
 {
     QPointer<QDialog> sheet = root.openSheet();
     sheet->reject();
-    QTest::qWaitFor([&] { return !sheet; }, 5000);
+    return QTest::qWaitFor([&] { return !sheet; }, 5000);
 }
 
 bool hasPrivateBus()
@@ -112,6 +113,9 @@ private Q_SLOTS:
         // What the drop says of the picture.
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(picture)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&root, &enter);
+        QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&root, &drop);
         QVERIFY(drop.isAccepted());
@@ -119,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(importSheet(root)->phase(), Phase::failed);
         const QString dropMessage = importSheet(root)->resultMessage();
         QVERIFY(!dropMessage.isEmpty());
-        closeSheet(root);
+        QVERIFY(closeSheet(root));
 
         root.importFiles({coda, picture, mt940});
         QVERIFY(settled(root));
@@ -128,17 +132,17 @@ private Q_SLOTS:
         // The next waits while this sheet is open.
         QTest::qWait(50);
         QCOMPARE(importSheet(root)->preview()->filename, QStringLiteral("statement.cod"));
-        closeSheet(root);
+        QVERIFY(closeSheet(root));
 
         QVERIFY(settled(root));
         QCOMPARE(importSheet(root)->phase(), Phase::failed);
         QCOMPARE(importSheet(root)->resultMessage(), dropMessage);
-        closeSheet(root);
+        QVERIFY(closeSheet(root));
 
         QVERIFY(settled(root));
         QCOMPARE(importSheet(root)->phase(), Phase::preview);
         QCOMPARE(importSheet(root)->preview()->filename, QStringLiteral("export.txt"));
-        closeSheet(root);
+        QVERIFY(closeSheet(root));
         QTest::qWait(50);
         QVERIFY(!root.openSheet());
     }
