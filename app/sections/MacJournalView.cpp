@@ -232,7 +232,7 @@ void MacJournalView::showMonthFigures(const MonthFigures &figures)
 {
     const QString monthLabel = IcuFormat::date(figures.month, u"MMMMy", L10n::activeLocale());
     // Only the current month is "this month"; another goes by its name alone.
-    const bool current = figures.month == MacScope::startOfMonth(Clock::now());
+    const bool current = MacScope::startOfMonth(figures.month) == MacScope::startOfMonth(Clock::now());
     const QString overview = current ? L10n::mac_month_overview() : L10n::mac_month_overview_past();
     m_heading->setText(overview + QStringLiteral(" \u00B7 ") + monthLabel);
     m_heading->setAccessibleName(overview + QStringLiteral(", ") + monthLabel);

@@ -227,6 +227,7 @@ private Q_SLOTS:
     {
         QFETCH(int, kind);
         QFETCH(bool, netCashflow);
+        const ScopedFixedClock clock(LedgerViewFixture::day(3, 21));
         Journal journal(false);
         if (kind >= 0) {
             auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Zaak"), EntityKind(kind),
