@@ -483,9 +483,13 @@ void MacImportSheet::showAccountCheck()
         text = L10n::format(u"mac_import_account_not_stored", {number});
     }
     m_accountCheck->setText(text);
-    m_accountCheck->setStyleSheet(warn ? QStringLiteral("color: rgb(201, 110, 0);") : QString());
-    if (!warn)
-        m_accountCheck->setForegroundRole(QPalette::PlaceholderText);
+    // A style sheet polishes the label again: set only when the line turns into a warning or back.
+    if (m_accountCheck->property("warns").toBool() != warn || m_accountCheck->isHidden()) {
+        m_accountCheck->setProperty("warns", warn);
+        m_accountCheck->setStyleSheet(warn ? QStringLiteral("color: rgb(201, 110, 0);") : QString());
+        if (!warn)
+            m_accountCheck->setForegroundRole(QPalette::PlaceholderText);
+    }
     m_accountCheck->show();
 }
 
