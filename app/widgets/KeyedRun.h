@@ -54,8 +54,13 @@ public:
         // loop: always queued (never inside this call), and nothing but the queued call
         // depends on the owner, which may be gone by then.
         QtConcurrent::run(std::move(work)).then(QtFuture::Launch::Sync, [weak, generation](QFuture<Result> done) {
+            // A run that ends while the application quits has no one to deliver to: the
+            // application drops its instance before it waits for the pool.
+            QCoreApplication *application = QCoreApplication::instance();
+            if (!application)
+                return;
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [weak, generation, done] { State::deliverNewest(weak, generation, done); },
+                application, [weak, generation, done] { State::deliverNewest(weak, generation, done); },
                 Qt::QueuedConnection);
         });
         return true;
