@@ -12,10 +12,10 @@
 
 #include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
-#include "sections/MacFinancialHealthView.h"
-#include "sections/MacForecastView.h"
-#include "sections/MacProgressJournalView.h"
-#include "sections/MacSubscriptionsView.h"
+#include "sections/financialHealth/MacFinancialHealthView.h"
+#include "sections/forecast/MacForecastView.h"
+#include "sections/progressJournal/MacProgressJournalView.h"
+#include "sections/subscriptions/MacSubscriptionsView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

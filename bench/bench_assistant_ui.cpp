@@ -3,7 +3,7 @@
 #include "core/HugePageHeap.h"
 #include "localization/L10n.h"
 #include "scope/MacScope.h"
-#include "sections/MacAskAIView.h"
+#include "sections/askAI/MacAskAIView.h"
 
 #include "BenchLedger.h"
 #include "QtBenchmarkMain.h"

@@ -5,8 +5,8 @@
 // read and committed with the built-in model deciding, its longest stall and its time.
 // A commit's stall counts every pass of the GUI thread until the done page is drawn; the
 // benchmark sleeps in the event loop while it waits.
-#include "BenchLedger.h"
 #include "BenchGaps.h"
+#include "BenchLedger.h"
 #include "BenchMemory.h"
 #include "BenchStatements.h"
 #include "QtBenchmarkMain.h"
@@ -14,9 +14,9 @@
 #include "categorization/MLCategorizationService.h"
 #include "core/HugePageHeap.h"
 #include "scope/MacScope.h"
-#include "sheets/MacColumnMappingSheet.h"
-#include "sheets/MacDropZone.h"
-#include "sheets/MacImportSheet.h"
+#include "sheets/import/MacColumnMappingSheet.h"
+#include "sheets/import/MacDropZone.h"
+#include "sheets/import/MacImportSheet.h"
 
 #include <QApplication>
 #include <QComboBox>

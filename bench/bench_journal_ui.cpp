@@ -7,17 +7,17 @@
 #include "BenchMemory.h"
 
 #include "core/HugePageHeap.h"
+#include "ledger/MacTransactionTable.h"
+#include "ledger/TransactionTableModel.h"
+#include "model/SavingsGoal.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
-#include "model/SavingsGoal.h"
-#include "sections/MacBudgetsView.h"
-#include "sections/MacEmergencyFundView.h"
-#include "sections/MacGoalsView.h"
-#include "sections/MacIncomeSpendingChart.h"
-#include "sections/MacInsightsView.h"
-#include "sections/MacJournalView.h"
-#include "sections/MacTransactionTable.h"
-#include "sections/TransactionTableModel.h"
+#include "sections/budgets/MacBudgetsView.h"
+#include "sections/emergencyFund/MacEmergencyFundView.h"
+#include "sections/goals/MacGoalsView.h"
+#include "sections/insights/MacInsightsView.h"
+#include "sections/journal/MacIncomeSpendingChart.h"
+#include "sections/journal/MacJournalView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

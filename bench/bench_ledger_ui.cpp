@@ -5,11 +5,11 @@
 #include "BenchMemory.h"
 
 #include "core/HugePageHeap.h"
+#include "ledger/MacTransactionTable.h"
+#include "ledger/TransactionTableModel.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
-#include "sections/MacTransactionTable.h"
-#include "sections/MacTransactionsView.h"
-#include "sections/TransactionTableModel.h"
+#include "sections/transactions/MacTransactionsView.h"
 #include "widgets/MacFilterBar.h"
 #include "widgets/MacFilterBarLayout.h"
 

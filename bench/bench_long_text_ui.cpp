@@ -13,12 +13,12 @@
 
 #include "core/Clock.h"
 #include "core/HugePageHeap.h"
+#include "ledger/MacTransactionTable.h"
+#include "ledger/TransactionTableModel.h"
 #include "scope/MacScope.h"
 #include "scope/WindowSelection.h"
-#include "sections/MacTransactionTable.h"
-#include "sections/TransactionTableModel.h"
+#include "sheets/import/MacImportSheet.h"
 #include "shell/MacRootView.h"
-#include "sheets/MacImportSheet.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -11,9 +11,9 @@
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "scope/MacScope.h"
-#include "sections/MacFIREView.h"
-#include "sections/MacNetWorthView.h"
-#include "sections/MacWhatIfView.h"
+#include "sections/fire/MacFIREView.h"
+#include "sections/netWorth/MacNetWorthView.h"
+#include "sections/whatIf/MacWhatIfView.h"
 #include "widgets/TimeSeriesChart.h"
 
 #include <QApplication>

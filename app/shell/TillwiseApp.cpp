@@ -2,17 +2,17 @@
 
 #include "assistant/SpendingAnswerModel.h"
 #include "core/SettingsStore.h"
+#include "model/ModelContainerFactory.h"
 #include "persistence/ModelContainer.h"
 #include "platform/LanguageModel.h"
-#include "model/ModelContainerFactory.h"
-#include "shell/DesktopEntryService.h"
-#include "shell/MacSettingsDialog.h"
 #include "scope/LaunchArguments.h"
+#include "sections/askAI/MacAskAIView.h"
+#include "sections/rules/MacRulesView.h"
+#include "shell/DesktopEntryService.h"
 #include "shell/MacMainWindow.h"
+#include "shell/MacSettingsDialog.h"
 #include "shell/WindowParts.h"
 #include "system/CloudSettingsService.h"
-#include "sections/MacAskAIView.h"
-#include "sections/MacRulesView.h"
 
 #include <QApplication>
 #include <QThread>

@@ -3,11 +3,11 @@
 // already over a private session bus (tst_DesktopEntryService_bus runs it under
 // dbus-run-session; without that bus those cases skip).
 #include "localization/L10n.h"
+#include "sheets/MacQuickEntrySheet.h"
+#include "sheets/import/MacDropZone.h"
+#include "sheets/import/MacImportSheet.h"
 #include "shell/DesktopEntryService.h"
 #include "shell/MacSection.h"
-#include "sheets/MacDropZone.h"
-#include "sheets/MacImportSheet.h"
-#include "sheets/MacQuickEntrySheet.h"
 
 #include "SheetTesting.h"
 #include "StatementFiles.h"

@@ -4,7 +4,7 @@
 #include "localization/L10n.h"
 #include "model/AccountType.h"
 #include "model/IBANValidator.h"
-#include "sheets/MacAccountEditor.h"
+#include "sections/accounts/MacAccountEditor.h"
 #include "stores/BankAccountStore.h"
 #include "stores/TransactionStore.h"
 

@@ -8,8 +8,8 @@
 #include "model/EntityKind.h"
 #include "platform/ScriptedLanguageModel.h"
 #include "scope/MacScope.h"
-#include "sections/MacAskAIView.h"
-#include "sections/SymbolLabel.h"
+#include "sections/askAI/MacAskAIView.h"
+#include "widgets/SymbolLabel.h"
 
 #include "../support/LoopbackHttpServer.h"
 #include "../support/TransactionStoreTesting.h"

@@ -1,11 +1,11 @@
 #include "LedgerViewTesting.h"
 
 #include "analysis/SpendingAlertSettings.h"
+#include "core/DecimalInput.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
-#include "core/DecimalInput.h"
-#include "sections/MacBudgetsView.h"
+#include "sections/budgets/MacBudgetsView.h"
 #include "widgets/EditableAmount.h"
 #include "widgets/ViewText.h"
 

@@ -1,8 +1,8 @@
 #include "core/Color.h"
+#include "ledger/CategoryChipDelegate.h"
+#include "ledger/TransactionTableModel.h"
 #include "model/AnyCategory.h"
 #include "model/TransactionCategory.h"
-#include "sections/CategoryChipDelegate.h"
-#include "sections/TransactionTableModel.h"
 #include "widgets/MacCategoryChip.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "LedgerViewTesting.h"
 
 #include "data/BackupService.h"
+#include "localization/L10n.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/SavingsGoalEntity.h"
-#include "localization/L10n.h"
-#include "sections/MacDataView.h"
+#include "sections/data/MacDataView.h"
 #include "stores/BackupServicing.h"
 #include "stores/TransactionStore.h"
 

@@ -8,7 +8,7 @@
 #include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
 #include "planning/IncomeDetectionService.h"
-#include "sections/MacEmergencyFundView.h"
+#include "sections/emergencyFund/MacEmergencyFundView.h"
 #include "sheets/MacGoalEditor.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/SavingsGoalEdits.h"

@@ -4,7 +4,7 @@
 #include "localization/MoneyText.h"
 #include "model/NetWorthItemEntity.h"
 #include "planning/FIRESettingsStore.h"
-#include "sections/MacFIREView.h"
+#include "sections/fire/MacFIREView.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacStatCard.h"
 

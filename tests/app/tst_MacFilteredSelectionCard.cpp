@@ -1,7 +1,7 @@
 #include "core/CalendarDates.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
-#include "sections/MacFilteredSelectionCard.h"
+#include "sections/journal/MacFilteredSelectionCard.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "core/Clock.h"
 #include "guidance/FinancialHealthService.h"
 #include "localization/L10n.h"
-#include "sections/MacFinancialHealthView.h"
+#include "sections/financialHealth/MacFinancialHealthView.h"
 #include "stores/FinancialEntityStore.h"
 #include "widgets/AppTheme.h"
 #include "widgets/MacProgressBar.h"

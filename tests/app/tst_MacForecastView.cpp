@@ -6,7 +6,7 @@
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
-#include "sections/MacForecastView.h"
+#include "sections/forecast/MacForecastView.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacStatCard.h"
 

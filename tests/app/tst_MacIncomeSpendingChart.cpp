@@ -1,7 +1,7 @@
 #include "LedgerViewTesting.h"
 
 #include "core/CalendarDates.h"
-#include "sections/MacIncomeSpendingChart.h"
+#include "sections/journal/MacIncomeSpendingChart.h"
 #include "widgets/TimeSeriesChart.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
-#include "sections/MacInsightsView.h"
-#include "sheets/MacCategoryDetailSheet.h"
+#include "sections/insights/MacCategoryDetailSheet.h"
+#include "sections/insights/MacInsightsView.h"
 #include "stores/CustomCategoryStore.h"
 #include "widgets/DonutChart.h"
 #include "widgets/MacEmptyState.h"

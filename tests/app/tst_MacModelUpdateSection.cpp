@@ -5,8 +5,8 @@
 #include "localization/L10n.h"
 #include "model/ModelContainerFactory.h"
 #include "persistence/ModelContainer.h"
-#include "sections/MacModelUpdateSection.h"
-#include "sections/SymbolLabel.h"
+#include "sections/rules/MacModelUpdateSection.h"
+#include "widgets/SymbolLabel.h"
 
 #include "../support/BackendTesting.h"
 #include "../support/FutureTesting.h"

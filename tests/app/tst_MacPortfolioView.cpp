@@ -4,7 +4,7 @@
 #include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
 #include "model/TransactionCategory.h"
-#include "sections/MacPortfolioView.h"
+#include "sections/portfolio/MacPortfolioView.h"
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"

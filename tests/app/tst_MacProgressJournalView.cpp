@@ -5,7 +5,7 @@
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
-#include "sections/MacProgressJournalView.h"
+#include "sections/progressJournal/MacProgressJournalView.h"
 #include "widgets/AppTheme.h"
 #include "widgets/MacEmptyState.h"
 

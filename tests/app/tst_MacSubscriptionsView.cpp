@@ -5,7 +5,7 @@
 #include "core/Clock.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
-#include "sections/MacSubscriptionsView.h"
+#include "sections/subscriptions/MacSubscriptionsView.h"
 #include "stores/FinancialEntityStore.h"
 #include "widgets/AppTheme.h"
 #include "widgets/MacEmptyState.h"

@@ -1,8 +1,8 @@
+#include "ledger/MacTransferSection.h"
 #include "localization/L10n.h"
 #include "model/InterEntityTransfer.h"
 #include "persistence/FetchDescriptor.h"
-#include "sections/MacTransferSection.h"
-#include "sections/SymbolLabel.h"
+#include "widgets/SymbolLabel.h"
 
 #include "../support/TransactionStoreTesting.h"
 

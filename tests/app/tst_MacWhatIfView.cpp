@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
-#include "sections/MacWhatIfView.h"
+#include "sections/whatIf/MacWhatIfView.h"
 #include "widgets/MacEmptyState.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "sections/RankSort.h"
+#include "ledger/RankSort.h"
 
 #include <QRandomGenerator>
 #include <QTest>

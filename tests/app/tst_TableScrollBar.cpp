@@ -1,4 +1,4 @@
-#include "sections/TableScrollBar.h"
+#include "ledger/TableScrollBar.h"
 
 #include <QPixmap>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "sections/TransactionFilterIndex.h"
+#include "ledger/TransactionFilterIndex.h"
 
 #include "stores/TransactionStore.h"
 

@@ -2,12 +2,12 @@
 
 #include "core/Clock.h"
 #include "import/DetectedColumn.h"
-#include "sections/MacFIREView.h"
-#include "sections/MacJournalView.h"
-#include "sections/MacWhatIfView.h"
-#include "sheets/MacColumnMappingSheet.h"
+#include "sections/entities/MacEntityWizard.h"
+#include "sections/fire/MacFIREView.h"
+#include "sections/journal/MacJournalView.h"
+#include "sections/whatIf/MacWhatIfView.h"
 #include "sheets/MacEntityOnboardingSheet.h"
-#include "sheets/MacEntityWizard.h"
+#include "sheets/import/MacColumnMappingSheet.h"
 #include "widgets/WheelGuard.h"
 
 #include <QAbstractSlider>

@@ -1,0 +1,249 @@
+#include "sections/portfolio/MacPortfolioView.h"
+
+#include "core/Trim.h"
+#include "localization/L10n.h"
+#include "localization/MoneyText.h"
+#include "model/EntityPalette.h"
+#include "model/FinancialEntity.h"
+#include "stores/BankAccountStore.h"
+#include "stores/FinancialEntityStore.h"
+#include "stores/TransactionStore.h"
+#include "widgets/AdaptiveGrid.h"
+#include "widgets/AppTheme.h"
+#include "widgets/MacCard.h"
+#include "widgets/MacEmptyState.h"
+#include "widgets/MacTextStyle.h"
+#include "widgets/OtherCurrencyNote.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/ViewText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *symbolLine(const QString &symbol, const QString &text, const QColor &colour, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *label = new QLabel(text, line);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    MacTextStyle::apply(label, MacTextStyle::Style::callout);
+    MacTextStyle::setColour(label, colour);
+    auto *icon = new QLabel(line);
+    icon->setPixmap(SymbolIcons::tinted(symbol, label->fontMetrics().height(), colour));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    return line;
+}
+
+} // namespace
+
+MacPortfolioView::MacPortfolioView(TransactionStore &store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_column(nullptr), m_run(this, [this](const Rows &rows) {
+          m_rows = rows;
+          rebuild();
+      })
+{
+    setObjectName(QStringLiteral("portfolioView"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(scroll);
+    page->setAutoFillBackground(true);
+    QPalette back = page->palette();
+    back.setColor(QPalette::Window, AppTheme::secondaryBackground());
+    page->setPalette(back);
+    m_column = new QVBoxLayout(page);
+    m_column->setContentsMargins(20, 20, 20, 20);
+    m_column->setSpacing(16);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+    QWidget *disclaimer = symbolLine(QStringLiteral("info.circle"), L10n::portfolio_disclaimer(),
+                                     MacTextStyle::secondary(this), page);
+    disclaimer->setObjectName(QStringLiteral("portfolioDisclaimer"));
+    m_column->addWidget(disclaimer);
+    m_column->addStretch(1);
+
+    connect(&m_store, &TransactionStore::refreshTriggerChanged, this, &MacPortfolioView::recompute);
+    connect(&m_store.financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this,
+            &MacPortfolioView::recompute);
+    recompute();
+}
+
+MacPortfolioView::Rows MacPortfolioView::computeRows(const QList<EntityInput> &entities,
+                                                     const QList<BankAccount> &accounts,
+                                                     const QList<Transaction> &transactions)
+{
+    Rows rows;
+    for (const EntityInput &entity : entities) {
+        QList<BankAccount> owned;
+        for (const BankAccount &account : accounts)
+            if (account.entityId() == entity.id)
+                owned.append(account);
+        const CountedRows counted =
+            countedRows(transactions, CountingRule{entity.accountIds, entity.takesRowsWithoutAccount, entity.currencyCode});
+        Row row;
+        row.id = entity.id;
+        row.balance = Decimal(0);
+        for (const BankAccount &account : owned)
+            row.balance = row.balance + BankAccountStore::currentBalance(account, counted.rows, entity.currencyCode);
+        row.accountCount = owned.size();
+        row.transactionCount = counted.rows.size() + counted.otherCurrency;
+        row.otherCurrency = counted.otherCurrency;
+        rows.insert(entity.id, row);
+    }
+    return rows;
+}
+
+std::optional<QString> MacPortfolioView::commonCurrencyCode(const QStringList &codes)
+{
+    QSet<QString> distinct;
+    for (const QString &code : codes)
+        distinct.insert(trimmedPlatform(code).toUpper());
+    if (distinct.size() != 1)
+        return std::nullopt;
+    return *distinct.cbegin();
+}
+
+QList<MacPortfolioView::EntityInput> MacPortfolioView::entityInputs() const
+{
+    QList<EntityInput> out;
+    for (const std::shared_ptr<FinancialEntity> &entity : m_store.financialEntityStore().entities()) {
+        EntityInput input;
+        input.id = entity->id();
+        input.accountIds = m_store.accountIds(entity->id()).value_or(QSet<QUuid>());
+        input.takesRowsWithoutAccount = m_store.takesRowsWithoutAccount(entity->id());
+        input.currencyCode = m_store.currencyCode(entity->id());
+        out.append(input);
+    }
+    return out;
+}
+
+bool MacPortfolioView::isShowingEmptyState() const
+{
+    return qobject_cast<MacEmptyState *>(m_body) != nullptr;
+}
+
+void MacPortfolioView::recompute()
+{
+    rebuild();
+    const QList<EntityInput> entities = entityInputs();
+    QString key = m_store.refreshTrigger().toString();
+    for (const EntityInput &entity : entities)
+        key += QLatin1Char('|') + entity.currencyCode;
+    m_run.run(key, [entities, accounts = m_store.bankAccountStore().allAccounts(),
+                    transactions = m_store.allTransactions()] { return computeRows(entities, accounts, transactions); });
+}
+
+void MacPortfolioView::rebuild()
+{
+    if (m_body) {
+        m_column->removeWidget(m_body);
+        delete m_body;
+    }
+    m_cards.clear();
+    m_totalCard = nullptr;
+    m_mixedNote = nullptr;
+    m_currencyNote = nullptr;
+    QWidget *page = m_column->parentWidget();
+    const QList<std::shared_ptr<FinancialEntity>> active = m_store.financialEntityStore().entities();
+    if (active.isEmpty()) {
+        auto *empty = new MacEmptyState(QStringLiteral("square.grid.2x2"), L10n::entities_title(),
+                                        L10n::entity_onboarding_explainer(), page);
+        empty->setMinimumHeight(300);
+        m_body = empty;
+        m_column->insertWidget(1, m_body);
+        return;
+    }
+    m_body = new QWidget(page);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(14);
+    auto *grid = new AdaptiveGrid(14, m_body);
+    grid->setColumnWidths(280, 420);
+    Decimal total(0);
+    QStringList codes;
+    qint64 leftOut = 0;
+    QString leftOutCurrency;
+    for (const std::shared_ptr<FinancialEntity> &entity : active) {
+        const Row row = m_rows.value(entity->id());
+        total = total + row.balance;
+        if (row.otherCurrency > 0 && leftOut == 0)
+            leftOutCurrency = m_store.currencyCode(entity->id());
+        leftOut += row.otherCurrency;
+        codes << entity->defaultCurrencyCode();
+        auto *card = new MacCard(grid);
+        card->setObjectName(QStringLiteral("portfolioCard"));
+        card->body()->setSpacing(8);
+        auto *header = new QHBoxLayout;
+        header->setSpacing(8);
+        auto *name = new QLabel(ViewText::itemText(entity->displayName()), card);
+        name->setTextFormat(Qt::PlainText);
+        MacTextStyle::apply(name, MacTextStyle::Style::headline);
+        auto *icon = new QLabel(card);
+        icon->setPixmap(SymbolIcons::tinted(entity->iconName(), name->fontMetrics().height(),
+                                            EntityPalette::color(entity->colorIdentifier())));
+        auto *kind = new QLabel(displayName(entity->kind()), card);
+        MacTextStyle::apply(kind, MacTextStyle::Style::caption);
+        MacTextStyle::setColour(kind, MacTextStyle::secondary(this));
+        header->addWidget(icon);
+        header->addWidget(name);
+        header->addStretch(1);
+        header->addWidget(kind);
+        card->body()->addLayout(header);
+        auto *balance = new QLabel(MoneyText::euroFormatted(row.balance), card);
+        balance->setObjectName(QStringLiteral("portfolioBalance"));
+        MacTextStyle::apply(balance, MacTextStyle::Style::title2, QFont::DemiBold);
+        card->body()->addWidget(balance);
+        auto *counts = new QLabel(L10n::entity_account_count(row.accountCount) + QStringLiteral(" · ")
+                                      + L10n::export_transaction_count(row.transactionCount),
+                                  card);
+        counts->setObjectName(QStringLiteral("portfolioCounts"));
+        MacTextStyle::apply(counts, MacTextStyle::Style::caption);
+        MacTextStyle::setColour(counts, MacTextStyle::secondary(this));
+        card->body()->addWidget(counts);
+        card->setAccessibleName(entity->displayName() + QStringLiteral(", ") + balance->text() + QStringLiteral(", ")
+                                + counts->text());
+        grid->addItem(card);
+        m_cards.append(card);
+    }
+    body->addWidget(grid);
+    m_currencyNote = new OtherCurrencyNote(m_body);
+    m_currencyNote->setLeftOut(leftOut, leftOutCurrency);
+    body->addWidget(m_currencyNote);
+    if (active.size() >= 2) {
+        if (const std::optional<QString> code = commonCurrencyCode(codes)) {
+            auto *card = new MacCard(m_body);
+            card->setObjectName(QStringLiteral("portfolioTotal"));
+            auto *row = new QHBoxLayout;
+            auto *label = new QLabel(L10n::portfolio_total(*code), card);
+            MacTextStyle::apply(label, MacTextStyle::Style::headline);
+            auto *amount = new QLabel(MoneyText::euroFormatted(total), card);
+            amount->setObjectName(QStringLiteral("portfolioTotalAmount"));
+            MacTextStyle::apply(amount, MacTextStyle::Style::title3, QFont::DemiBold);
+            row->addWidget(label);
+            row->addStretch(1);
+            row->addWidget(amount);
+            card->body()->addLayout(row);
+            card->setAccessibleName(label->text() + QStringLiteral(", ") + amount->text());
+            body->addWidget(card);
+            m_totalCard = card;
+        } else {
+            m_mixedNote = symbolLine(QStringLiteral("exclamationmark.triangle"), L10n::portfolio_mixed_currencies(),
+                                     AppTheme::expense(), m_body);
+            m_mixedNote->setObjectName(QStringLiteral("portfolioMixedCurrencies"));
+            body->addWidget(m_mixedNote);
+        }
+    }
+    m_column->insertWidget(1, m_body);
+}
