@@ -7,7 +7,9 @@
 Reads the layer table (docs/layers.txt: one folder a line, lowest first) and every
 `#include "..."` of the .h, .cpp and .inc files below feature/ and app/. A file belongs
 to the longest folder of the table that holds it; it may include its own folder and
-any folder on an earlier line. Each include that points at a later line, or at a
+any folder on an earlier line. A line written `folder/*` makes each subfolder of
+that folder a sibling of the others: a file may include from its own subfolder but
+never from a sibling's. Each include that points at a later line, at a sibling, or at a
 folder the table does not name, is printed as FILE:LINE: reason, and the exit status
 is 1. Angle-bracket includes (Qt, ICU, the standard library) are not checked.
 With --generated (the build's folder of generated sources), an include found neither
@@ -25,6 +27,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def read_table(path):
+    """The table's folders, lowest first; a folder whose subfolders are siblings keeps
+    its `/*`."""
     folders = []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -37,6 +41,22 @@ def read_table(path):
                 raise SystemExit(f"{path}:{number}: {folder} is outside {' and '.join(SOURCE_ROOTS)}")
             folders.append(folder)
     return folders
+
+
+def sibling(relpath, parents):
+    """The subfolder of a sibling-folder parent that holds relpath, or None."""
+    for parent in parents:
+        if relpath.startswith(parent + "/"):
+            rest = relpath[len(parent) + 1:]
+            if "/" in rest:
+                return parent + "/" + rest.split("/", 1)[0]
+    return None
+
+
+def split_siblings(folders):
+    """(the folders without their `/*` marks, the folders whose subfolders are siblings)."""
+    plain = [f[:-2] if f.endswith("/*") else f for f in folders]
+    return plain, [f[:-2] for f in folders if f.endswith("/*")]
 
 
 def owner(relpath, folders):
@@ -73,6 +93,7 @@ def include_target(root, source, included, folders, generated=None):
 
 
 def check(root, folders, generated=None):
+    folders, sibling_parents = split_siblings(folders)
     rank = {folder: index for index, folder in enumerate(folders)}
     problems = []
     for source_root in SOURCE_ROOTS:
@@ -103,6 +124,11 @@ def check(root, folders, generated=None):
                         elif rank[target_folder] > rank[source_folder]:
                             problems.append(f"{source}:{number}: \"{included}\" points up: {source_folder} "
                                             f"is below {target_folder} in the layer table")
+                        else:
+                            own, other = sibling(source, sibling_parents), sibling(target, sibling_parents)
+                            if own is not None and other is not None and other != own:
+                                problems.append(f"{source}:{number}: \"{included}\" points sideways: "
+                                                f"{own} may not include its sibling {other}")
     return problems
 
 
@@ -138,7 +164,18 @@ def self_test():
         if [p.split(" ", 1)[0] for p in found] != ["feature/high/Stray.cpp:1:"]:
             print("self-test: a missing include was not caught alone:\n" + "\n".join(found))
             return 1
-    print("self-test: upward, unknown and missing includes are caught")
+        # Siblings: a section may include its own folder and the layers below, not another section.
+        folders = ["feature/low", "app/shared", "app/parts/*", "app"]
+        write("app/shared/Shared.h", '#pragma once\n')
+        write("app/parts/one/One.h", '#pragma once\n#include "shared/Shared.h"\n')
+        write("app/parts/one/One.cpp", '#include "parts/one/One.h"\n#include "low/Low.h"\n')
+        write("app/parts/two/Two.cpp", '#include "parts/one/One.h"\n')
+        write("app/main.cpp", '#include "parts/one/One.h"\n')
+        found = [p for p in check(root, folders) if p.startswith("app/")]
+        if [p.split(" ", 1)[0] for p in found] != ["app/parts/two/Two.cpp:1:"]:
+            print("self-test: a sibling include was not caught alone:\n" + "\n".join(found))
+            return 1
+    print("self-test: upward, sideways, unknown and missing includes are caught")
     return 0
 
 
