@@ -8,7 +8,8 @@
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
-#include "widgets/PaneStyle.h"
+#include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/ViewText.h"
@@ -32,7 +33,7 @@ QLabel *captionLabel(QWidget *parent, const QString &objectName)
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
-    PaneStyle::makeCaption(label);
+    MacTextStyle::makeCaption(label);
     return label;
 }
 
@@ -62,12 +63,12 @@ MacTransferSection::MacTransferSection(TransactionStore &store, QWidget *parent)
         rows->setSpacing(3);
         m_type = new SymbolLabel(m_confirmed);
         m_type->setObjectName(QStringLiteral("transferType"));
-        m_type->setTextFont(PaneStyle::calloutFont(font()));
+        m_type->setTextFont(MacTextStyle::font(MacTextStyle::Style::callout, font()));
         m_confirmedWith = captionLabel(m_confirmed, QStringLiteral("transferConfirmedWith"));
         m_counterpart = captionLabel(m_confirmed, QStringLiteral("transferCounterpart"));
         m_status = new SymbolLabel(m_confirmed);
         m_status->setObjectName(QStringLiteral("transferStatus"));
-        m_status->setTextFont(PaneStyle::captionFont(font()));
+        m_status->setTextFont(MacTextStyle::font(MacTextStyle::Style::caption, font()));
         rows->addWidget(m_type);
         rows->addWidget(m_confirmedWith);
         rows->addWidget(m_counterpart);
@@ -181,7 +182,7 @@ void MacTransferSection::render()
         m_counterpart->setVisible(m_derived->counterpartSummary.has_value());
         if (m_derived->counterpartSummary)
             m_counterpart->setText(L10n::label_value(L10n::transfer_counterpart(), *m_derived->counterpartSummary));
-        m_status->set(QStringLiteral("checkmark.seal"), L10n::transfer_status_confirmed(), PaneStyle::secondary(this));
+        m_status->set(QStringLiteral("checkmark.seal"), L10n::transfer_status_confirmed(), MacTextStyle::secondary(this));
         m_forms->setCurrentWidget(m_confirmed);
     } else if (suggested) {
         const QString unknown = QStringLiteral("?");
@@ -189,5 +190,5 @@ void MacTransferSection::render()
                                                         m_derived->destinationEntityName.value_or(unknown)));
         m_forms->setCurrentWidget(m_suggested);
     }
-    PaneStyle::fitToCurrentPage(m_forms);
+    SectionPage::fitToCurrentPage(m_forms);
 }

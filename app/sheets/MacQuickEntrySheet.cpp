@@ -5,6 +5,7 @@
 #include "localization/L10n.h"
 #include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
+#include "model/EntityMembership.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionEntryLimits.h"
 #include "scope/MacScope.h"
@@ -12,7 +13,6 @@
 #include "sheets/SheetHeader.h"
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
-#include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
 #include "widgets/SymbolIcons.h"
@@ -167,15 +167,7 @@ bool MacQuickEntrySheet::canSave() const
 
 QList<BankAccount> MacQuickEntrySheet::availableAccounts() const
 {
-    const std::optional<QUuid> entity = m_scope.entityId();
-    QList<BankAccount> kept;
-    for (const BankAccount &account : m_store.bankAccountStore().accounts()) {
-        if (!entity)
-            kept.append(account);
-        else if (*entity == FinancialEntityStore::unassignedID() ? !account.entityId() : account.entityId() == entity)
-            kept.append(account);
-    }
-    return kept;
+    return accountsForScope(m_store.bankAccountStore().accounts(), m_scope.entityId());
 }
 
 bool MacQuickEntrySheet::isExpense() const

@@ -42,7 +42,7 @@ public:
     // The amount parses to more than 0 and within the limit, the day is within the
     // limits, the counterparty is not blank and no save runs.
     bool canSave() const;
-    // The active accounts of the scope's entity, in the store's order.
+    // The active accounts a row may go to (accountsForScope), in the store's order.
     QList<BankAccount> availableAccounts() const;
     // Stores the row when canSave(); true when it was saved (the sheet then closes).
     bool save();

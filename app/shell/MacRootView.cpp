@@ -10,7 +10,6 @@
 #include "persistence/ModelContainer.h"
 #include "planning/NetWorthHistoryService.h"
 #include "sheets/ComingSoonSheet.h"
-#include "sheets/MacQuickEntrySheet.h"
 #include "sheets/import/MacDropZone.h"
 #include "sheets/import/MacImportSheet.h"
 #include "shell/CommandCenter.h"
@@ -180,7 +179,7 @@ SectionContext &MacRootView::context()
 {
     Q_ASSERT(m_store);
     if (!m_context) {
-        m_context = std::make_unique<SectionContext>(SectionContext{*m_store, *m_scope, nullptr, {}});
+        m_context = std::make_unique<SectionContext>(SectionContext{*m_store, *m_scope, nullptr, {}, m_account});
         m_context->setToolbarWidget = [this](QWidget *widget) {
             if (!m_sectionSlotLayout)
                 return;
@@ -262,6 +261,13 @@ void MacRootView::setStoreServices(std::shared_ptr<ContributionSubmitting> contr
 {
     m_contributions = std::move(contributions);
     m_reviewGate = std::move(reviewGate);
+}
+
+void MacRootView::setAccountSession(std::shared_ptr<AccountSession> account)
+{
+    m_account = std::move(account);
+    if (m_context)
+        m_context->account = m_account;
 }
 
 void MacRootView::startUp()
@@ -522,13 +528,7 @@ void MacRootView::presentSheet(WindowSheet sheet, const QString &title)
     // Sheets show their content only once the store exists.
     if (!m_store)
         return;
-    QDialog *dialog = nullptr;
-    if (sheet == WindowSheet::import)
-        dialog = new MacImportSheet(*m_store, *m_scope, window());
-    else if (sheet == WindowSheet::quickEntry)
-        dialog = new MacQuickEntrySheet(*m_store, *m_scope, window());
-    else
-        dialog = WindowParts::buildSheet(sheet, title, context(), window());
+    QDialog *dialog = WindowParts::buildSheet(sheet, title, context(), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     m_openSheet = dialog;

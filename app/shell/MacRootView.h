@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class AccountSession;
 class FinancialEntity;
 class MacAccountScopePicker;
 class MacEntityPicker;
@@ -49,6 +50,9 @@ public:
     // What the transaction store shares corrections with and asks after an import; set
     // before startUp() runs (none: nothing shared, no review gate).
     void setStoreServices(std::shared_ptr<ContributionSubmitting> contributions, std::shared_ptr<ReviewGate> reviewGate);
+    // The user's account with the hosted backend, for the sections that ask it (none:
+    // signed out).
+    void setAccountSession(std::shared_ptr<AccountSession> account);
 
     // Fills the window's toolbar (once).
     void installToolBar(QToolBar *toolBar);
@@ -117,6 +121,7 @@ private:
     bool m_inspectorWanted = false;
     bool m_startedUp = false;
     std::shared_ptr<ContributionSubmitting> m_contributions;
+    std::shared_ptr<AccountSession> m_account;
     std::shared_ptr<ReviewGate> m_reviewGate;
     qint64 m_transactionCount = 0;
     std::unique_ptr<SectionContext> m_context;

@@ -17,8 +17,6 @@ public:
 
     // The section named, else the journal.
     static MacSection section(const QStringList &arguments);
-    // An optional sign, then ASCII digits only; none for anything else or overflow.
-    static std::optional<int> parseInteger(const QString &text);
     // `now` moved back n months, else `now`.
     static QDateTime startMonth(const QStringList &arguments, const QDateTime &now);
 

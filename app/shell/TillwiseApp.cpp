@@ -6,12 +6,9 @@
 #include "persistence/ModelContainer.h"
 #include "platform/LanguageModel.h"
 #include "scope/LaunchArguments.h"
-#include "sections/askAI/MacAskAIView.h"
-#include "sections/rules/MacRulesView.h"
 #include "shell/DesktopEntryService.h"
 #include "shell/MacMainWindow.h"
 #include "shell/MacSettingsDialog.h"
-#include "shell/WindowParts.h"
 #include "system/CloudSettingsService.h"
 
 #include <QApplication>
@@ -35,7 +32,6 @@ TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, 
     // Before any view or import asks for it: Ask AI's "On this computer" answers from the
     // ledger's figures with our own on-device model.
     LanguageModel::registerSystem(std::make_shared<SpendingAnswerModel>());
-    registerSections();
     if (!LaunchArguments::isScreenshotDemo(arguments))
         m_services.createBackendClient();
 
@@ -84,18 +80,4 @@ void TillwiseApp::quit()
 {
     QApplication::closeAllWindows();
     QCoreApplication::quit();
-}
-
-void TillwiseApp::registerSections()
-{
-    // The rules section asks the account whether a newer classifier can be looked for.
-    std::shared_ptr<AccountSession> account = m_services.account;
-    WindowParts::registerSection(MacSection::rules, [account](SectionContext &context, QWidget *parent) -> QWidget * {
-        MacModelUpdateSection::Account signIn{[account] { account->restoreSession(); },
-                                              [account] { return account->isAuthenticated(); }};
-        return new MacRulesView(context.store, context.scope, std::move(signIn), parent);
-    });
-    WindowParts::registerSection(MacSection::askAI, [](SectionContext &context, QWidget *parent) -> QWidget * {
-        return new MacAskAIView(context.store, context.scope, parent);
-    });
 }

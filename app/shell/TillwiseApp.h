@@ -39,9 +39,6 @@ public:
     void quit();
 
 private:
-    // The sections whose views need the program's services.
-    void registerSections();
-
     SettingsStore &m_settings;
     QStringList m_arguments;
     ShellServices m_services;

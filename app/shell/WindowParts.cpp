@@ -1,7 +1,9 @@
 #include "shell/WindowParts.h"
 
 #include "ledger/MacInspectorView.h"
+#include "ledger/MacInspectorView.h"
 #include "sections/accounts/MacAccountsView.h"
+#include "sections/askAI/MacAskAIView.h"
 #include "sections/budgets/MacBudgetsView.h"
 #include "sections/data/MacDataView.h"
 #include "sections/emergencyFund/MacEmergencyFundView.h"
@@ -15,12 +17,16 @@
 #include "sections/netWorth/MacNetWorthView.h"
 #include "sections/portfolio/MacPortfolioView.h"
 #include "sections/progressJournal/MacProgressJournalView.h"
+#include "sections/rules/MacRulesView.h"
 #include "sections/subscriptions/MacSubscriptionsView.h"
 #include "sections/transactions/MacTransactionsView.h"
 #include "sections/whatIf/MacWhatIfView.h"
 #include "sheets/ComingSoonSheet.h"
 #include "sheets/MacEntityOnboardingSheet.h"
 #include "sheets/MacEraseDataSheet.h"
+#include "sheets/MacQuickEntrySheet.h"
+#include "sheets/import/MacImportSheet.h"
+#include "shell/AccountSession.h"
 #include "shell/CommandCenter.h"
 #include "widgets/ComingSoonView.h"
 #include "widgets/MacInspectorPlaceholder.h"
@@ -109,8 +115,27 @@ struct Registry
                              });
             return view;
         });
+        sections.insert(int(MacSection::rules), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            // Asked each time: the account may sign in or out while the section is open.
+            std::shared_ptr<AccountSession> account = context.account;
+            MacModelUpdateSection::Account signIn{[account] {
+                                                      if (account)
+                                                          account->restoreSession();
+                                                  },
+                                                  [account] { return account && account->isAuthenticated(); }};
+            return new MacRulesView(context.store, context.scope, std::move(signIn), parent);
+        });
+        sections.insert(int(MacSection::askAI), [](SectionContext &context, QWidget *parent) -> QWidget * {
+            return new MacAskAIView(context.store, context.scope, parent);
+        });
         sheets.insert(int(WindowSheet::erase), [](SectionContext &context, QWidget *parent) -> QDialog * {
             return new MacEraseDataSheet(context.store, parent);
+        });
+        sheets.insert(int(WindowSheet::import), [](SectionContext &context, QWidget *parent) -> QDialog * {
+            return new MacImportSheet(context.store, context.scope, parent);
+        });
+        sheets.insert(int(WindowSheet::quickEntry), [](SectionContext &context, QWidget *parent) -> QDialog * {
+            return new MacQuickEntrySheet(context.store, context.scope, parent);
         });
         inspector = [](SectionContext &context, QWidget *parent) -> QWidget * {
             Q_ASSERT(context.selection);

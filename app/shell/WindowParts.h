@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class AccountSession;
 class MacScope;
 class QDialog;
 class QWidget;
@@ -21,13 +23,17 @@ struct SectionContext
     WindowSelection *selection = nullptr;
     // The section's one widget in the window's toolbar (null removes it).
     std::function<void(QWidget *)> setToolbarWidget;
+    // The user's account with the hosted backend, which the rules section asks before it
+    // looks for a newer classifier (none: signed out).
+    std::shared_ptr<AccountSession> account;
 };
 
 // The sheets a window opens.
 enum class WindowSheet { import, quickEntry, erase, entityOnboarding };
 
-// Where the window finds the views of each section, its inspector and its sheets. A part
-// that registers nothing is shown as "coming soon". Register at start-up, before any
+// Where the window finds the views of each section, its inspector and its sheets: every
+// part the program has is registered in WindowParts.cpp. A part that registers nothing is
+// shown as "coming soon"; tests may register their own. Register at start-up, before any
 // window opens. GUI thread.
 class WindowParts
 {

@@ -69,4 +69,11 @@ void setColour(QLabel *label, const QColor &colour)
     label->setPalette(palette);
 }
 
+void makeCaption(QLabel *label)
+{
+    apply(label, Style::caption);
+    setColour(label, secondary(label));
+    label->setWordWrap(true);
+}
+
 } // namespace MacTextStyle

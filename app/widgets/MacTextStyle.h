@@ -26,5 +26,7 @@ QColor tertiary(const QWidget *widget);
 QColor separator(const QWidget *widget);
 // Sets the label's text colour.
 void setColour(QLabel *label, const QColor &colour);
+// Caption size in the secondary colour, wrapping.
+void makeCaption(QLabel *label);
 
 } // namespace MacTextStyle

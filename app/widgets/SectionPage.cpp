@@ -4,6 +4,7 @@
 #include "widgets/WheelGuard.h"
 
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace SectionPage {
@@ -35,6 +36,16 @@ QWidget *emptyPage(QWidget *empty, int minimumHeight)
     layout->addWidget(empty);
     layout->addStretch(1);
     return page;
+}
+
+void fitToCurrentPage(QStackedWidget *stack)
+{
+    for (int i = 0; i < stack->count(); ++i) {
+        QWidget *page = stack->widget(i);
+        page->setSizePolicy(QSizePolicy::Preferred,
+                            page == stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    stack->adjustSize();
 }
 
 } // namespace SectionPage

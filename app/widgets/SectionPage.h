@@ -1,6 +1,7 @@
 #pragma once
 
 class QScrollArea;
+class QStackedWidget;
 class QWidget;
 
 // The page a section is drawn on. GUI thread; the widgets made are owned by `section`
@@ -14,5 +15,7 @@ QScrollArea *addScroll(QWidget *section, QWidget *content);
 // A page for a section's stack: `empty` (an empty state, or a widget holding one) at the
 // top, at least `minimumHeight` high.
 QWidget *emptyPage(QWidget *empty, int minimumHeight = 400);
+// The stack takes the height of the page it shows, not of its tallest page.
+void fitToCurrentPage(QStackedWidget *stack);
 
 } // namespace SectionPage

@@ -68,3 +68,25 @@ QPixmap SymbolIcons::tinted(QStringView symbol, int size, const QColor &colour)
     }
     return pixmap;
 }
+
+QPixmap SymbolIcons::tinted(const QString &symbol, int size, const QColor &colour, qreal devicePixelRatio)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = symbol + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|')
+                        + QString::number(size) + QLatin1Char('|') + QString::number(devicePixelRatio);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    const int pixels = qRound(size * devicePixelRatio);
+    QPixmap source = icon(symbol).pixmap(pixels, pixels);
+    QPixmap drawn(pixels, pixels);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.drawPixmap(QRect(0, 0, pixels, pixels), source);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(drawn.rect(), colour);
+    }
+    drawn.setDevicePixelRatio(devicePixelRatio);
+    cache.insert(key, drawn);
+    return drawn;
+}

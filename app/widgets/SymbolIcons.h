@@ -20,6 +20,9 @@ public:
     // icon() at `size` pixels, every drawn pixel in `colour` (an invalid colour leaves it
     // as drawn).
     static QPixmap tinted(QStringView symbol, int size, const QColor &colour);
+    // The same, `size` device-independent pixels square drawn sharp at the screen's pixel
+    // ratio; cached.
+    static QPixmap tinted(const QString &symbol, int size, const QColor &colour, qreal devicePixelRatio);
 
     SymbolIcons() = delete;
 };

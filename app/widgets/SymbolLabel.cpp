@@ -1,6 +1,6 @@
 #include "widgets/SymbolLabel.h"
 
-#include "widgets/PaneStyle.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +32,7 @@ void SymbolLabel::set(const QString &symbol, const QString &text, const QColor &
     palette.setColor(QPalette::WindowText, color);
     m_text->setPalette(palette);
     const int size = QFontMetrics(m_text->font()).height();
-    m_icon->setPixmap(PaneStyle::tintedSymbol(symbol, color, size, devicePixelRatioF()));
+    m_icon->setPixmap(SymbolIcons::tinted(symbol, size, color, devicePixelRatioF()));
 }
 
 void SymbolLabel::setTextFont(const QFont &font)

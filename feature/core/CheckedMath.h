@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
 
 #include <optional>
@@ -25,3 +26,8 @@ qint64 clampedRoundToInt(double value);
 std::optional<qint64> checkedAdd(qint64 a, qint64 b);
 std::optional<qint64> checkedSubtract(qint64 a, qint64 b);
 std::optional<qint64> checkedMultiply(qint64 a, qint64 b);
+
+// A whole-number text as the platform's integer initialiser reads it: an optional sign
+// and ASCII digits, nothing else (no spaces, no grouping); none when it does not fit an
+// int. For a reader's fields and the launch arguments alike.
+std::optional<int> parseWholeNumber(QStringView text);

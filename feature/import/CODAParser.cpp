@@ -1,5 +1,6 @@
 #include "import/CODAParser.h"
 
+#include "core/CheckedMath.h"
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
 #include "import/ImportKeywords.h"

@@ -64,9 +64,6 @@ private:
     bool m_done = false;
 };
 
-// A whole-number text as the platform's integer initialiser reads it: an optional sign
-// and ASCII digits, nothing else; none when it does not fit an int.
-std::optional<int> parseWholeNumber(QStringView text);
 // A plain decimal without locale: optional sign, ASCII digits with at most one "."
 // (at least one digit), no exponent. None otherwise.
 std::optional<Decimal> parsePlainDecimal(QStringView text);

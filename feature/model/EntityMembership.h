@@ -35,3 +35,24 @@ QList<std::shared_ptr<R>> recordsForEntity(const QList<std::shared_ptr<R>> &reco
     }
     return kept;
 }
+
+// The accounts (anything with entityId()) that a row entered or imported for the scope
+// may go to, in their order: with no entity chosen, all of them; otherwise the entity's
+// own, then those that belong to no entity yet (a ledger kept before it had entities
+// still offers its accounts). The unassigned selection, which no account names, gets the
+// latter only.
+template<typename A>
+QList<A> accountsForScope(const QList<A> &accounts, const std::optional<QUuid> &scopeEntity)
+{
+    if (!scopeEntity)
+        return accounts;
+    QList<A> kept;
+    QList<A> unassigned;
+    for (const A &account : accounts) {
+        if (account.entityId() == scopeEntity)
+            kept.append(account);
+        else if (!account.entityId())
+            unassigned.append(account);
+    }
+    return kept + unassigned;
+}

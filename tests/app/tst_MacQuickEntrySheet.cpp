@@ -1,9 +1,12 @@
 #include "core/Clock.h"
 #include "localization/L10n.h"
+#include "model/BankAccount.h"
+#include "model/FinancialEntity.h"
 #include "model/TransactionCategory.h"
 #include "sheets/MacCategoryPicker.h"
 #include "sheets/MacQuickEntrySheet.h"
 #include "stores/CustomCategoryStore.h"
+#include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 
 #include "SheetTesting.h"
@@ -241,6 +244,37 @@ private Q_SLOTS:
         QTest::keyClicks(sheet->merchantField(), QStringLiteral("Krant"));
         QVERIFY(sheet->save());
         QCOMPARE(m_fixture->store().transactions().first().accountId(), std::optional(scopeAccount ? second : first));
+    }
+
+    // An entity's window offers the entity's accounts, then those of no entity (as the
+    // import does), never another entity's; the unassigned selection offers the latter.
+    void offersTheScopesAccountsThenThoseOfNoEntity()
+    {
+        auto makeEntity = [this](const QString &name) {
+            auto entity = std::make_shared<FinancialEntity>(QUuid::createUuid(), name, EntityKind::household,
+                                                            QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                            QStringLiteral("green"), 0);
+            return m_fixture->store().financialEntityStore().create(entity).ok() ? entity->id() : QUuid();
+        };
+        const QUuid home = makeEntity(QStringLiteral("Thuis"));
+        const QUuid work = makeEntity(QStringLiteral("Zaak"));
+        QVERIFY(!home.isNull() && !work.isNull());
+        const QUuid loose = m_fixture->addAccount(QStringLiteral("Los"), 30);
+        const QUuid own = m_fixture->addAccount(QStringLiteral("Zicht"), 20, home);
+        m_fixture->addAccount(QStringLiteral("Zakelijk"), 10, work);
+        // The accounts offered, and how many the picker lists.
+        const auto offered = [this](const std::optional<QUuid> &entity) {
+            m_fixture->root->scope().setEntityId(entity);
+            MacQuickEntrySheet *sheet = open();
+            QList<QUuid> ids;
+            for (const BankAccount &account : sheet->availableAccounts())
+                ids.append(account.id());
+            const int listed = sheet->accountPicker()->count();
+            sheet->close();
+            return std::pair(ids, listed);
+        };
+        QCOMPARE(offered(home), std::pair(QList<QUuid>{own, loose}, 2));
+        QCOMPARE(offered(FinancialEntityStore::unassignedID()), std::pair(QList<QUuid>{loose}, 1));
     }
 
     void boundsAreRefusedAtTheField_data()

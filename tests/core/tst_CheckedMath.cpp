@@ -81,6 +81,31 @@ private Q_SLOTS:
         QCOMPARE(checkedMultiply(3037000499, 3037000499), Opt(9223372030926249001));
         QCOMPARE(checkedMultiply(3037000500, 3037000500), Opt());
     }
+
+    // The one strict reading of a whole number: a reader's fields and the launch arguments.
+    void wholeNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");  // -1 with `valid` false: none
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("digits") << "0042" << 42 << true;
+        QTest::newRow("signs") << "-7" << -7 << true;
+        QTest::newRow("plus") << "+7" << 7 << true;
+        QTest::newRow("int's least") << "-2147483648" << std::numeric_limits<int>::min() << true;
+        QTest::newRow("past int's most") << "2147483648" << -1 << false;
+        QTest::newRow("a sign alone") << "-" << -1 << false;
+        QTest::newRow("empty") << "" << -1 << false;
+        QTest::newRow("a space") << " 1" << -1 << false;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0661\u0662") << -1 << false;
+        QTest::newRow("a long run of digits") << QString(40, QLatin1Char('9')) << -1 << false;
+    }
+    void wholeNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(bool, valid);
+        QCOMPARE(parseWholeNumber(text), valid ? std::optional(value) : std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCheckedMath)

@@ -18,7 +18,7 @@
 #include "widgets/AdaptiveGrid.h"
 #include "widgets/AppTheme.h"
 #include "widgets/MacEmptyState.h"
-#include "widgets/PaneStyle.h"
+#include "widgets/MacTextStyle.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/ViewText.h"
 
@@ -61,7 +61,7 @@ QLabel *captionLabel(QWidget *parent, const QString &name)
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    PaneStyle::makeCaption(label);
+    MacTextStyle::makeCaption(label);
     return label;
 }
 
@@ -304,7 +304,7 @@ void MacAskAIView::buildInputRow(QVBoxLayout *layout)
     m_elapsedLabel->setFont(digits);
     m_elapsedLabel->setMinimumWidth(QFontMetrics(digits).horizontalAdvance(L10n::mac_ai_elapsed(888)));
     QPalette tertiary = m_elapsedLabel->palette();
-    QColor faint = PaneStyle::secondary(m_elapsedLabel);
+    QColor faint = MacTextStyle::secondary(m_elapsedLabel);
     faint.setAlphaF(0.6f);
     tertiary.setColor(QPalette::WindowText, faint);
     m_elapsedLabel->setPalette(tertiary);
@@ -383,8 +383,8 @@ void MacAskAIView::syncPrivacyNote()
         m_privacyNote->set(QStringLiteral("exclamationmark.triangle.fill"), L10n::mac_ai_offdevice_warning(),
                            warningColour());
     else
-        m_privacyNote->set(QStringLiteral("lock.fill"), L10n::mac_ai_local_note(), PaneStyle::secondary(this));
-    QFont font = PaneStyle::captionFont(this->font());
+        m_privacyNote->set(QStringLiteral("lock.fill"), L10n::mac_ai_local_note(), MacTextStyle::secondary(this));
+    QFont font = MacTextStyle::font(MacTextStyle::Style::caption, this->font());
     font.setWeight(m_settings->isOffDevice() ? QFont::Medium : QFont::Normal);
     m_privacyNote->setTextFont(font);
     m_privacyNote->setProperty("offDevice", m_settings->isOffDevice());

@@ -12,6 +12,7 @@
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ColourDot.h"
 #include "widgets/EditableAmount.h"
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
@@ -61,25 +62,6 @@ double ratio(const Decimal &spent, const std::optional<Decimal> &limit)
     return (spent / *limit).toDouble();
 }
 
-class Dot : public QWidget
-{
-public:
-    Dot(const QColor &colour, QWidget *parent) : QWidget(parent), m_colour(colour) { setFixedSize(9, 9); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_colour;
-};
-
 } // namespace
 
 // One category's card: dot, name, spent, "/", the limit field and, with a limit, the bar.
@@ -114,7 +96,7 @@ public:
         m_field->setPlaceholderText(L10n::mac_budgets_no_limit());
         m_field->setAccessibleName(L10n::a11y_budget_limit(name));
         m_field->installEventFilter(this);
-        line->addWidget(new Dot(color(category), this));
+        line->addWidget(new ColourDot(color(category), this));
         line->addWidget(nameLabel);
         line->addStretch(1);
         line->addSpacing(12);

@@ -10,8 +10,8 @@
 #include "stores/TransactionStore.h"
 #include "widgets/MacCard.h"
 #include "widgets/MacTextStyle.h"
-#include "widgets/PaneStyle.h"
 #include "widgets/StoreErrorAlert.h"
+#include "widgets/SymbolIcons.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/ViewText.h"
 
@@ -57,7 +57,7 @@ public:
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(4);
         auto *icon = new QLabel(this);
-        icon->setPixmap(PaneStyle::tintedSymbol(iconName(kind), MacTextStyle::secondary(this), 14, devicePixelRatioF()));
+        icon->setPixmap(SymbolIcons::tinted(iconName(kind), 14, MacTextStyle::secondary(this), devicePixelRatioF()));
         row->addWidget(icon);
         row->addSpacing(2);
         m_text = countText(kind, count);

@@ -9,11 +9,11 @@
 #include "stores/BankAccountStore.h"
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
-#include "widgets/AppTheme.h"
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
 #include "widgets/QuestionDialog.h"
+#include "widgets/SectionPage.h"
 #include "widgets/StoreErrorAlert.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,23 +59,12 @@ MacEntitiesView::MacEntitiesView(TransactionStore &store, MacScope &scope, QWidg
     , m_column(nullptr)
 {
     setObjectName(QStringLiteral("entitiesView"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
+    auto *page = new QWidget;
     page->setObjectName(QStringLiteral("entitiesPage"));
-    page->setAutoFillBackground(true);
-    QPalette back = page->palette();
-    back.setColor(QPalette::Window, AppTheme::secondaryBackground());
-    page->setPalette(back);
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(20, 20, 20, 20);
     m_column->setSpacing(16);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
+    SectionPage::addScroll(this, page);
 
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(L10n::entities_title(), page);

@@ -11,6 +11,7 @@
 #include "scope/MacScope.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
+#include "widgets/ColourDot.h"
 #include "widgets/MacCard.h"
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacProgressBar.h"
@@ -23,7 +24,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -50,26 +50,6 @@ QString confidenceText(ForecastConfidence confidence)
     }
     return {};
 }
-
-// A filled circle in the category's colour.
-class Dot : public QWidget
-{
-public:
-    Dot(const QColor &colour, QWidget *parent) : QWidget(parent), m_colour(colour) { setFixedSize(9, 9); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_colour;
-};
 
 QLabel *amountLabel(const Decimal &amount, QWidget *parent)
 {
@@ -312,7 +292,7 @@ void MacForecastView::display(const Computed &computed)
         auto *title = new QLabel(name, row);
         MacTextStyle::apply(title, Style::callout);
         QLabel *money = amountLabel(amount, row);
-        layout->addWidget(new Dot(colour, row));
+        layout->addWidget(new ColourDot(colour, row));
         layout->addWidget(title);
         layout->addStretch(1);
         layout->addSpacing(12);

@@ -14,12 +14,12 @@
 #include "widgets/MacEmptyState.h"
 #include "widgets/MacTextStyle.h"
 #include "widgets/OtherCurrencyNote.h"
+#include "widgets/SectionPage.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -52,22 +52,11 @@ MacPortfolioView::MacPortfolioView(TransactionStore &store, QWidget *parent)
       })
 {
     setObjectName(QStringLiteral("portfolioView"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    page->setAutoFillBackground(true);
-    QPalette back = page->palette();
-    back.setColor(QPalette::Window, AppTheme::secondaryBackground());
-    page->setPalette(back);
+    auto *page = new QWidget;
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(20, 20, 20, 20);
     m_column->setSpacing(16);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
+    SectionPage::addScroll(this, page);
     QWidget *disclaimer = symbolLine(QStringLiteral("info.circle"), L10n::portfolio_disclaimer(),
                                      MacTextStyle::secondary(this), page);
     disclaimer->setObjectName(QStringLiteral("portfolioDisclaimer"));

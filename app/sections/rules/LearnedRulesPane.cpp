@@ -12,7 +12,7 @@
 #include "sections/rules/UnavailableView.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
-#include "widgets/PaneStyle.h"
+#include "widgets/MacTextStyle.h"
 #include "widgets/QuestionDialog.h"
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
@@ -75,12 +75,12 @@ LearnedRulesPane::LearnedRulesPane(TransactionStore &store, MacScope &scope, QWi
     m_bannerText = new QLabel(m_banner);
     m_bannerText->setObjectName(QStringLiteral("rulesBannerText"));
     m_bannerText->setTextFormat(Qt::PlainText);
-    PaneStyle::makeCaption(m_bannerText);
+    MacTextStyle::makeCaption(m_bannerText);
     m_adoptButton = new QPushButton(m_banner);
     m_adoptButton->setObjectName(QStringLiteral("rulesAdoptButton"));
     m_adoptButton->setFlat(true);
     m_adoptButton->setCursor(Qt::PointingHandCursor);
-    m_adoptButton->setFont(PaneStyle::captionFont(font()));
+    m_adoptButton->setFont(MacTextStyle::font(MacTextStyle::Style::caption, font()));
     QPalette link = m_adoptButton->palette();
     link.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
     m_adoptButton->setPalette(link);

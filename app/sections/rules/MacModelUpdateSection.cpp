@@ -6,7 +6,8 @@
 #include "localization/L10n.h"
 #include "localization/LocaleText.h"
 #include "widgets/AppTheme.h"
-#include "widgets/PaneStyle.h"
+#include "widgets/MacTextStyle.h"
+#include "widgets/SectionPage.h"
 #include "widgets/SymbolLabel.h"
 
 #include <QFrame>
@@ -90,7 +91,7 @@ MacModelUpdateSection::MacModelUpdateSection(SmartCategorizationService &service
         spinner->setFixedSize(48, 8);
         auto *text = new QLabel(L10n::mac_model_checking(), m_checking);
         QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, PaneStyle::secondary(this));
+        palette.setColor(QPalette::WindowText, MacTextStyle::secondary(this));
         text->setPalette(palette);
         line->addWidget(spinner, 0, Qt::AlignVCenter);
         line->addWidget(text, 1);
@@ -114,9 +115,9 @@ MacModelUpdateSection::MacModelUpdateSection(SmartCategorizationService &service
         m_changelog->setObjectName(QStringLiteral("modelChangelog"));
         m_changelog->setTextFormat(Qt::PlainText);
         m_changelog->setWordWrap(true);
-        m_changelog->setFont(PaneStyle::calloutFont(font()));
+        m_changelog->setFont(MacTextStyle::font(MacTextStyle::Style::callout, font()));
         QPalette secondary = m_changelog->palette();
-        secondary.setColor(QPalette::WindowText, PaneStyle::secondary(this));
+        secondary.setColor(QPalette::WindowText, MacTextStyle::secondary(this));
         m_changelog->setPalette(secondary);
         updateRows->addWidget(m_changelog);
         m_size = addValueRow(updateRows, m_update, L10n::model_update_size(), QStringLiteral("modelSize"));
@@ -144,7 +145,7 @@ MacModelUpdateSection::MacModelUpdateSection(SmartCategorizationService &service
         m_statusText->setTextFormat(Qt::PlainText);
         m_statusText->setWordWrap(true);
         QPalette secondary = m_statusText->palette();
-        secondary.setColor(QPalette::WindowText, PaneStyle::secondary(this));
+        secondary.setColor(QPalette::WindowText, MacTextStyle::secondary(this));
         m_statusText->setPalette(secondary);
         m_checkNow = new QPushButton(L10n::mac_model_check_now(), m_status);
         m_checkNow->setObjectName(QStringLiteral("modelCheckNow"));
@@ -160,7 +161,7 @@ MacModelUpdateSection::MacModelUpdateSection(SmartCategorizationService &service
 
     m_error = new SymbolLabel(card);
     m_error->setObjectName(QStringLiteral("modelError"));
-    m_error->setTextFont(PaneStyle::captionFont(font()));
+    m_error->setTextFont(MacTextStyle::font(MacTextStyle::Style::caption, font()));
     rows->addWidget(m_error);
     outer->addWidget(card);
     outer->addStretch(1);
@@ -258,7 +259,7 @@ void MacModelUpdateSection::refresh()
         m_checkNow->setEnabled(signedIn);
         m_state->setCurrentWidget(m_status);
     }
-    PaneStyle::fitToCurrentPage(m_state);
+    SectionPage::fitToCurrentPage(m_state);
     if (const auto &error = service.lastError()) {
         m_error->set(QStringLiteral("exclamationmark.triangle.fill"), error->errorDescription(), QColor(0xFF, 0x95, 0x00));
         m_error->show();

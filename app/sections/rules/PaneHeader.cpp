@@ -1,6 +1,6 @@
 #include "sections/rules/PaneHeader.h"
 
-#include "widgets/PaneStyle.h"
+#include "widgets/MacTextStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -15,11 +15,11 @@ PaneHeader::PaneHeader(const QString &title, const std::optional<QString> &subti
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("paneTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(PaneStyle::titleFont(font()));
+    m_title->setFont(MacTextStyle::font(MacTextStyle::Style::title3, font(), QFont::Bold));
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("paneSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
-    PaneStyle::makeCaption(m_subtitle);
+    MacTextStyle::makeCaption(m_subtitle);
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
     m_subtitle->setVisible(subtitle.has_value());

@@ -1,6 +1,6 @@
 #include "sections/rules/PaneRowDelegate.h"
 
-#include "widgets/PaneStyle.h"
+#include "widgets/MacTextStyle.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QAbstractItemView>
@@ -34,7 +34,7 @@ QRect PaneRowDelegate::trashRect(const QRect &rowRect)
 QSize PaneRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QFontMetrics title(option.font);
-    const QFontMetrics caption(PaneStyle::captionFont(option.font));
+    const QFontMetrics caption(MacTextStyle::font(MacTextStyle::Style::caption, option.font));
     int height = title.height();
     if (!index.data(SubtitleRole).toString().isEmpty())
         height += 2 + caption.height();
@@ -63,8 +63,8 @@ void PaneRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QFontMetrics titleMetrics(option.font);
     const int symbolSize = qMin(16, titleMetrics.height() + 2);
     const QColor tint = index.data(TintRole).value<QColor>();
-    const QPixmap symbol = PaneStyle::tintedSymbol(index.data(SymbolRole).toString(), tint.isValid() ? tint : text,
-                                                   symbolSize, painter->device()->devicePixelRatioF());
+    const QPixmap symbol = SymbolIcons::tinted(index.data(SymbolRole).toString(), symbolSize,
+                                                  tint.isValid() ? tint : text, painter->device()->devicePixelRatioF());
     painter->drawPixmap(QPoint(x + (symbolFrame - symbolSize) / 2, row.center().y() - symbolSize / 2), symbol);
     x += symbolFrame + spacing;
 
@@ -72,7 +72,7 @@ void PaneRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QRect trash = trashRect(row);
     const QPixmap trashIcon = SymbolIcons::icon(u"trash").pixmap(16, 16);
     painter->drawPixmap(trash.center() - QPoint(8, 8), trashIcon);
-    const QFont captionFont = PaneStyle::captionFont(option.font);
+    const QFont captionFont = MacTextStyle::font(MacTextStyle::Style::caption, option.font);
     const QFontMetrics captionMetrics(captionFont);
     const QString trailing = index.data(TrailingRole).toString();
     const int trailingWidth = captionMetrics.horizontalAdvance(trailing);
@@ -88,7 +88,7 @@ void PaneRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const int blockHeight = titleMetrics.height() + (subtitle.isEmpty() ? 0 : 2 + captionMetrics.height());
     int y = row.center().y() - blockHeight / 2;
     const QString badge = index.data(BadgeRole).toString();
-    const QFont badgeFont = PaneStyle::caption2Font(option.font);
+    const QFont badgeFont = MacTextStyle::font(MacTextStyle::Style::caption2, option.font);
     const QFontMetrics badgeMetrics(badgeFont);
     const int badgeWidth = badge.isEmpty() ? 0 : badgeMetrics.horizontalAdvance(badge) + 10;
     const int titleSpace = qMax(0, textRight - x - (badge.isEmpty() ? 0 : badgeWidth + 5));

@@ -1,6 +1,7 @@
 #include "sections/rules/UnavailableView.h"
 
-#include "widgets/PaneStyle.h"
+#include "widgets/MacTextStyle.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -16,7 +17,7 @@ UnavailableView::UnavailableView(const QString &symbol, const QString &title, co
     layout->addStretch(1);
     auto *icon = new QLabel(this);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(PaneStyle::tintedSymbol(symbol, PaneStyle::secondary(this), 40, devicePixelRatioF()));
+    icon->setPixmap(SymbolIcons::tinted(symbol, 40, MacTextStyle::secondary(this), devicePixelRatioF()));
     layout->addWidget(icon);
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("unavailableTitle"));
@@ -33,7 +34,7 @@ UnavailableView::UnavailableView(const QString &symbol, const QString &title, co
         detail->setObjectName(QStringLiteral("unavailableDescription"));
         detail->setTextFormat(Qt::PlainText);
         detail->setAlignment(Qt::AlignCenter);
-        PaneStyle::makeCaption(detail);
+        MacTextStyle::makeCaption(detail);
         layout->addWidget(detail);
     }
     layout->addStretch(1);

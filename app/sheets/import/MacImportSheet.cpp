@@ -6,6 +6,7 @@
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
+#include "model/EntityMembership.h"
 #include "model/IBANMatcher.h"
 #include "model/IBANValidator.h"
 #include "model/TransactionEntity.h"
@@ -272,16 +273,7 @@ MacImportSheet::~MacImportSheet()
 
 QList<BankAccount> MacImportSheet::accountsInScope() const
 {
-    const std::optional<QUuid> entity = m_scope.entityId();
-    QList<BankAccount> kept;
-    QList<BankAccount> unassigned;
-    for (const BankAccount &account : m_store.bankAccountStore().accounts()) {
-        if (!entity || account.entityId() == entity)
-            kept.append(account);
-        else if (!account.entityId())
-            unassigned.append(account);
-    }
-    return kept + unassigned;
+    return accountsForScope(m_store.bankAccountStore().accounts(), m_scope.entityId());
 }
 
 void MacImportSheet::handlePickedFile(const QString &path)

@@ -71,9 +71,7 @@ public:
     MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacImportSheet() override;
 
-    // The active accounts of the scope's entity (all for no entity, those without an
-    // entity for the unassigned selection), in the store's order, then the active accounts
-    // without an entity, which the Accounts section lists beside every entity's.
+    // The active accounts the rows may go to (accountsForScope), in the store's order.
     QList<BankAccount> accountsInScope() const;
     // The accounts the picker offers: those in scope, and the stored account the
     // statement names for itself when it is of another entity.
