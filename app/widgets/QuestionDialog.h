@@ -15,15 +15,15 @@ class QuestionDialog
 public:
     struct Question
     {
-        QString objectName;
-        QString title;
-        QString message;        // none: no message line
-        QString actionText;
+        QString objectName {};
+        QString title {};
+        QString message {};     // none: no message line
+        QString actionText {};
         bool destructive = false;
         // A destructive action is the default button only when the user reached the
         // question by keyboard and means to go on by keyboard.
         bool actionIsDefault = false;
-        QString cancelText;     // empty: "cancel"
+        QString cancelText {};  // empty: "cancel"
     };
 
     // `onAction` runs when the action button is chosen; `onClosed` after every way of

@@ -12,7 +12,7 @@ struct BackupFileDocument
 {
     QByteArray data;
     // Why the file was refused before its content was looked at, in the user's language.
-    std::optional<QString> failure;
+    std::optional<QString> failure {};
 
     // "tillwise-backup-2025-03-07": the day of `date` in the process's time zone; no
     // extension (the save dialog adds ".json").

@@ -34,13 +34,13 @@ public:
     struct Response
     {
         int status = 200;
-        QByteArray body;
+        QByteArray body {};
         QByteArray contentType = "application/json";
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QList<QPair<QByteArray, QByteArray>> headers {};
         int delayMs = 0;     // answer this long after the request arrived
         bool hang = false;   // never answer; the connection stays open until the client closes it
         bool drop = false;   // close the connection without a word
-        QByteArray raw;      // when set: these bytes as the whole answer (a malformed one), then close
+        QByteArray raw {};   // when set: these bytes as the whole answer (a malformed one), then close
     };
     using Handler = std::function<Response(const Request &)>;
 
