@@ -47,19 +47,18 @@ void showFailure(QWidget *anchor, const StoreResult<void> &result)
 } // namespace
 
 MacAccountsView::MacAccountsView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_model(new AccountsTableModel(this))
     , m_total(new QLabel(this))
     , m_scopeLabel(new QWidget(this))
     , m_showArchived(new QCheckBox(L10n::mac_accounts_show_archived(), this))
     , m_new(new QPushButton(SymbolIcons::icon(u"plus"), L10n::mac_account_new(), this))
-    , m_pages(new QStackedWidget(this))
     , m_table(new QTableView(this))
-    , m_currencyNote(new OtherCurrencyNote(this))
     , m_run(this, [this](const AccountsTableModel::FigureMap &) { rebuildRows(); })
 {
+    m_pages = new QStackedWidget(this);
+    m_currencyNote = new OtherCurrencyNote(this);
     setObjectName(QStringLiteral("accountsView"));
     setAutoFillBackground(true);
     QPalette back = palette();
@@ -160,7 +159,7 @@ MacAccountsView::MacAccountsView(TransactionStore &store, MacScope &scope, QWidg
         if (index.isValid())
             showRowMenu(index.row(), m_table->viewport()->mapToGlobal(pos));
     });
-    connect(&m_store, &TransactionStore::refreshTriggerChanged, this, &MacAccountsView::recompute);
+    follow(Follow::store);
     connect(&m_store.bankAccountStore(), &BankAccountStore::refreshTriggerChanged, this, &MacAccountsView::recompute);
     connect(&m_store.financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this,
             &MacAccountsView::rebuildRows);

@@ -2,6 +2,7 @@
 
 #include "sections/accounts/AccountsTableModel.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -9,11 +10,9 @@
 #include <QWidget>
 
 class MacScope;
-class OtherCurrencyNote;
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 class TransactionStore;
 
@@ -24,7 +23,7 @@ class TransactionStore;
 // thread pool once per change of the ledger or the accounts; the table keeps the last
 // figures until the new ones arrive. A failed write is shown. Store and scope must
 // outlive the view. GUI thread.
-class MacAccountsView : public QWidget
+class MacAccountsView : public SectionView
 {
     Q_OBJECT
 
@@ -40,7 +39,8 @@ public:
     bool isShowingEmptyState() const;
     // The figures of the newest finished run are in the table.
     bool isUpToDate() const;
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
+    // Counts and balances anew (recompute()).
+    void reload() override { recompute(); }
 
     // The row actions, as the menu and the dialogs run them.
     void edit(const std::optional<BankAccount> &account);
@@ -66,16 +66,13 @@ private:
     void fitEntityColumn();
     void showRowMenu(int row, const QPoint &globalPos);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     AccountsTableModel *m_model;
     QLabel *m_total;
     QWidget *m_scopeLabel;
     QCheckBox *m_showArchived;
     QPushButton *m_new;
-    QStackedWidget *m_pages;
     QTableView *m_table;
-    OtherCurrencyNote *m_currencyNote;
     static constexpr int entityColumnIdeal = 150;
     static constexpr int entityColumnMost = 260;
     bool m_entityColumnDragged = false;

@@ -73,8 +73,7 @@ MacAskAIView::MacAskAIView(TransactionStore &store, MacScope &scope, QWidget *pa
 }
 
 MacAskAIView::MacAskAIView(TransactionStore &store, MacScope &scope, Services services, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_onDevice(services.onDeviceModel ? services.onDeviceModel : LanguageModel::system())
     , m_chatTimeout(services.chatTimeout)
@@ -107,9 +106,7 @@ MacAskAIView::MacAskAIView(TransactionStore &store, MacScope &scope, Services se
         syncModelPicker();
         syncPrivacyNote();
     });
-    connect(&m_scope, &MacScope::entityIdChanged, this, &MacAskAIView::syncScopeNote);
-    connect(&m_scope, &MacScope::accountIdChanged, this, &MacAskAIView::syncScopeNote);
-    connect(&m_scope, &MacScope::monthChanged, this, &MacAskAIView::syncScopeNote);
+    follow(Follow::entity | Follow::account | Follow::month);
 
     syncProviderControls();
     syncModelPicker();

@@ -3,6 +3,7 @@
 #include "assistant/LocalLLMClient.h"
 #include "model/Transaction.h"
 #include "sections/askAI/MacChatBubble.h"
+#include "widgets/SectionView.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,7 +41,7 @@ class TransactionStore;
 // and names the scope. Every failure becomes the answer's text. Answers, model names
 // and server errors are shown as plain text. Nothing here is logged. Store and scope
 // must outlive the view. GUI thread.
-class MacAskAIView : public QWidget
+class MacAskAIView : public SectionView
 {
     Q_OBJECT
 
@@ -68,6 +69,8 @@ public:
 
     // Asks the question in the field; nothing while a question runs or when it is blank.
     void startAsking();
+    // The scope note in line with the scope; the figures are read at each question.
+    void reload() override { syncScopeNote(); }
     void askSuggested(const QString &text);
     // Stops the running question: the request is aborted and no turn is added.
     void cancelAsk();
@@ -127,7 +130,6 @@ private:
     void syncAskState();
     void tick();
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     std::shared_ptr<LanguageModel> m_onDevice;
     std::chrono::milliseconds m_chatTimeout;

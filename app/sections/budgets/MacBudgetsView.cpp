@@ -211,19 +211,18 @@ private:
 };
 
 MacBudgetsView::MacBudgetsView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_settings(std::make_unique<SpendingAlertSettings>(store.settings(), QString()))
-    , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("chart.pie"), L10n::mac_budgets_empty(), L10n::mac_no_transactions_hint()))
     , m_summary(new QLabel)
     , m_rowsLayout(new QVBoxLayout)
     , m_run(this, [this](const CategoryTotals &totals) { showTotals(totals); })
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("budgetsView"));
     SectionPage::addScroll(this, m_pages);
-    m_pages->addWidget(SectionPage::emptyPage(m_empty));
+    addEmptyPage(m_empty);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -254,9 +253,7 @@ MacBudgetsView::MacBudgetsView(TransactionStore &store, MacScope &scope, QWidget
     column->addStretch(1);
     m_pages->addWidget(content);
 
-    connect(&scope, &MacScope::filterChanged, this, &MacBudgetsView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacBudgetsView::reload);
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacBudgetsView::reload);
+    follow(Follow::store | Follow::entity | Follow::filter);
     connect(&store.customCategoryStore(), &CustomCategoryStore::categoriesChanged, this, [this] {
         ++m_customCategoriesGeneration;
         reload();

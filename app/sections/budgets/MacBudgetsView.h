@@ -4,6 +4,7 @@
 #include "core/Decimal.h"
 #include "model/TransactionCategory.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QHash>
 #include <QList>
@@ -18,11 +19,9 @@ class MacScope;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class QVBoxLayout;
 class SpendingAlertSettings;
 class TransactionStore;
-class OtherCurrencyNote;
 
 // Monthly limits per spending category against what the window scope (entity and every
 // filter) spent: budgeted categories first (in category order), then the unbudgeted ones
@@ -36,7 +35,7 @@ class OtherCurrencyNote;
 // scope; the limits are the entity's own, reloaded after each change of the store or the
 // entity (a limit being typed is saved to the entity it was typed for first).
 // GUI thread; store and scope must outlive it.
-class MacBudgetsView : public QWidget
+class MacBudgetsView : public SectionView
 {
     Q_OBJECT
 
@@ -44,7 +43,7 @@ public:
     MacBudgetsView(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacBudgetsView() override;
 
-    void reload();
+    void reload() override;
     bool isComputing() const { return m_run.isRunning(); }
 
     const SpendingAlertSettings &settings() const { return *m_settings; }
@@ -55,7 +54,6 @@ public:
     bool showsAllCategories() const { return m_showAll; }
     void setShowsAllCategories(bool on);
     QAbstractButton *showAllToggle() const { return m_showAllToggle; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
 
     // The limit field of the category's row; null when it has no row.
     QLineEdit *limitField(TransactionCategory category) const;
@@ -81,7 +79,6 @@ private:
     void rebuild();
     Row *rowFor(TransactionCategory category) const { return m_rows.value(category); }
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     std::unique_ptr<SpendingAlertSettings> m_settings;
     QString m_settingsKey;
@@ -91,10 +88,8 @@ private:
     CategoryTotals m_totals{};
     QList<TransactionCategory> m_displayed;
     QHash<TransactionCategory, Row *> m_rows;
-    QStackedWidget *m_pages;
     MacEmptyState *m_empty;
     QLabel *m_summary;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     QVBoxLayout *m_rowsLayout;
     QAbstractButton *m_showAllToggle;
     quint64 m_customCategoriesGeneration = 0;

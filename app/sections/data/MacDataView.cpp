@@ -218,7 +218,7 @@ void MacDataView::setPathChooser(PathChooser chooser)
 }
 
 MacDataView::MacDataView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent), m_store(store), m_scope(scope)
+    : SectionView(store, scope, parent), m_scope(scope)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -313,7 +313,7 @@ MacDataView::MacDataView(TransactionStore &store, MacScope &scope, QWidget *pare
     columnWidget->setMaximumWidth(std::max(columnWidth, columnWidget->minimumSizeHint().width()));
 
     // Erasing rules or goals, a restore or another window's import all renew one of these.
-    connect(&m_store, &TransactionStore::refreshTriggerChanged, this, &MacDataView::reloadCounts);
+    follow(Follow::store);
     connect(&m_store.financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this,
             &MacDataView::reloadCounts);
     connect(&m_scope, &MacScope::entityIdChanged, this, &MacDataView::updateScopeTexts);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ErasableDataKind.h"
+#include "widgets/SectionView.h"
 
 #include <QHash>
 #include <QList>
@@ -27,7 +28,7 @@ class TransactionStore;
 // any backup. A failure is shown with its reason and changes nothing. The counts follow
 // the ledger (the store's and the entity store's change signals). GUI thread; store and
 // scope must outlive it.
-class MacDataView : public QWidget
+class MacDataView : public SectionView
 {
     Q_OBJECT
 
@@ -41,6 +42,7 @@ public:
     static void setPathChooser(PathChooser chooser);
 
     void reloadCounts();
+    void reload() override { reloadCounts(); }
     const QHash<ErasableDataKind, qint64> &counts() const { return m_counts; }
     // The chips, in kind order: "count title".
     QStringList chipTexts() const;
@@ -81,7 +83,6 @@ private:
     enum class Notice { failure, information };
     void showMessage(const QString &title, const QString &text, Notice notice = Notice::failure);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     QHash<ErasableDataKind, qint64> m_counts;
     SymbolLabel *m_scopeLine;

@@ -123,17 +123,16 @@ MacEmergencyFundView::Figures MacEmergencyFundView::figures(const SavingsGoal &g
 }
 
 MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_income(std::make_unique<IncomeDetectionService>(store.settings()))
-    , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("shield"), L10n::mac_emergency_empty(), L10n::mac_emergency_empty_hint()))
     , m_start(new QPushButton(L10n::mac_emergency_set_target()))
     , m_edit(new QPushButton(L10n::edit()))
     , m_bar(new MacProgressBar)
     , m_incomeRun(this, [this](const LedgerIncome &income) { showIncome(income); })
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("emergencyFundView"));
     SectionPage::addScroll(this, m_pages);
     // The empty state with its action under it, the two centred together.
@@ -145,7 +144,7 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     m_start->setObjectName(QStringLiteral("startFund"));
     emptyColumn->addWidget(m_start, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_pages->addWidget(SectionPage::emptyPage(emptyHost));
+    addEmptyPage(emptyHost);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -251,8 +250,7 @@ MacEmergencyFundView::MacEmergencyFundView(TransactionStore &store, MacScope &sc
     connect(m_edit, &QPushButton::clicked, this, &MacEmergencyFundView::editFund);
     connect(m_income.get(), &IncomeDetectionService::customMonthlyIncomeChanged, this, &MacEmergencyFundView::refresh);
     connect(m_income.get(), &IncomeDetectionService::detectedMonthlyIncomeChanged, this, &MacEmergencyFundView::refresh);
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacEmergencyFundView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacEmergencyFundView::reload);
+    follow(Follow::store | Follow::entity);
     reload();
 }
 

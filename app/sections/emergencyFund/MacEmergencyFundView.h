@@ -4,6 +4,7 @@
 #include "model/SavingsGoal.h"
 #include "model/Transaction.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QDateTime>
 #include <QList>
@@ -28,10 +29,8 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class TransactionStore;
-class OtherCurrencyNote;
 
 // The entity's emergency fund (a cash or operating reserve for a business or a club):
 // saved, months of income covered, what is missing, how the target is worked out from the
@@ -45,7 +44,7 @@ class OtherCurrencyNote;
 // rows: at once for the first figures of an entity, in the thread pool after a change of
 // the store (the previous figures staying until the new ones arrive). GUI thread; store
 // and scope must outlive it.
-class MacEmergencyFundView : public QWidget
+class MacEmergencyFundView : public SectionView
 {
     Q_OBJECT
 
@@ -67,7 +66,7 @@ public:
     MacEmergencyFundView(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacEmergencyFundView() override;
 
-    void reload();
+    void reload() override;
     // The income of a changed ledger is being worked out.
     bool isComputing() const { return m_incomeRun.isRunning(); }
     const std::optional<SavingsGoal> &goal() const { return m_goal; }
@@ -78,7 +77,6 @@ public:
     QPushButton *startButton() const { return m_start; }
     QPushButton *editButton() const { return m_edit; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QString formulaText() const;
     bool showsMismatch() const;
 
@@ -122,15 +120,12 @@ private:
     void showIncome(const LedgerIncome &income);
     void refresh();
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     std::unique_ptr<IncomeDetectionService> m_income;
     std::optional<SavingsGoal> m_goal;
-    QStackedWidget *m_pages;
     MacEmptyState *m_empty;
     QPushButton *m_start;
     QPushButton *m_edit;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     std::array<MacStatCard *, 3> m_tiles{};
     MacProgressBar *m_bar;
     QLabel *m_incomeValue;

@@ -52,8 +52,7 @@ QLabel *badge(const QString &text, bool semibold, QWidget *parent)
 } // namespace
 
 MacEntitiesView::MacEntitiesView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_add(new QPushButton(SymbolIcons::icon(u"plus"), L10n::entity_add_environment(), this))
     , m_column(nullptr)
@@ -77,23 +76,25 @@ MacEntitiesView::MacEntitiesView(TransactionStore &store, MacScope &scope, QWidg
     m_column->addStretch(1);
 
     connect(m_add, &QPushButton::clicked, this, [this] { openWizard(nullptr); });
-    const auto schedule = [this] {
-        // Several stores signal one change: rebuild once, from the event loop.
-        if (m_rebuildPending)
-            return;
-        m_rebuildPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildPending = false;
-            loadCounts();
-            rebuild();
-        });
-    };
-    connect(&m_store, &TransactionStore::refreshTriggerChanged, this, schedule);
-    connect(&m_store.financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this, schedule);
-    connect(&m_store.bankAccountStore(), &BankAccountStore::refreshTriggerChanged, this, schedule);
-    connect(&m_scope, &MacScope::entityIdChanged, this, schedule);
+    follow(Follow::store | Follow::entity);
+    connect(&m_store.financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this,
+            &MacEntitiesView::reload);
+    connect(&m_store.bankAccountStore(), &BankAccountStore::refreshTriggerChanged, this, &MacEntitiesView::reload);
     loadCounts();
     rebuild();
+}
+
+void MacEntitiesView::reload()
+{
+    // Several stores signal one change: rebuild once, from the event loop.
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        loadCounts();
+        rebuild();
+    });
 }
 
 void MacEntitiesView::loadCounts()

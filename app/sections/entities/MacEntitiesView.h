@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stores/FinancialEntityStore.h"
+#include "widgets/SectionView.h"
 
 #include <QHash>
 #include <QString>
@@ -23,7 +24,7 @@ class TransactionStore;
 // change of the ledger or of the scope's entity and kept until the next read. A failed
 // write is shown; the scope is reconciled after every change of ownership. Store and
 // scope must outlive the view. GUI thread.
-class MacEntitiesView : public QWidget
+class MacEntitiesView : public SectionView
 {
     Q_OBJECT
 
@@ -48,6 +49,9 @@ public:
     void confirmArchive(const std::shared_ptr<FinancialEntity> &entity);
     void moveAccount(const QUuid &accountId, const QUuid &entityId);
     void openWizard(const std::shared_ptr<FinancialEntity> &entity);
+    // Reads the counts and rebuilds the cards from the event loop, once however many
+    // stores signal one change.
+    void reload() override;
 
 private:
     void loadCounts();
@@ -55,7 +59,6 @@ private:
     void reconcileScope();
     QWidget *makeCard(const std::shared_ptr<FinancialEntity> &entity, QWidget *parent);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     QPushButton *m_add;
     QVBoxLayout *m_column;

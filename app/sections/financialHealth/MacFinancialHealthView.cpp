@@ -185,12 +185,11 @@ private:
 } // namespace
 
 MacFinancialHealthView::MacFinancialHealthView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
-    , m_pages(new QStackedWidget)
     , m_run(this, [this](const FinancialHealthScore &score) { display(score); })
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("financialHealthView"));
     SectionPage::addScroll(this, m_pages);
     auto *waiting = new QWidget;
@@ -239,9 +238,7 @@ MacFinancialHealthView::MacFinancialHealthView(TransactionStore &store, MacScope
     m_pages->addWidget(content);
     m_pages->setCurrentIndex(0);
 
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacFinancialHealthView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacFinancialHealthView::reload);
-    connect(&scope, &MacScope::monthChanged, this, &MacFinancialHealthView::reload);
+    follow(Follow::store | Follow::entity | Follow::month);
     reload();
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/FinancialHealthScore.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QColor>
 #include <QList>
@@ -12,10 +13,8 @@
 
 class MacScope;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 class TransactionStore;
-class OtherCurrencyNote;
 
 // The financial health of the window scope's entity in the scope's month: a ring with
 // the score and its grade beside the month, then one card per component (its figure,
@@ -26,7 +25,7 @@ class OtherCurrencyNote;
 // or the entity, with that entity's budget limits; the previous score stays on screen
 // meanwhile and an older computation never replaces a newer one. GUI thread; store and
 // scope must outlive it.
-class MacFinancialHealthView : public QWidget
+class MacFinancialHealthView : public SectionView
 {
     Q_OBJECT
 
@@ -34,7 +33,7 @@ public:
     MacFinancialHealthView(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacFinancialHealthView() override;
 
-    void reload();
+    void reload() override;
     bool isComputing() const { return m_run.isRunning(); }
     // refresh token | month seconds | entity or "*".
     QString key() const;
@@ -44,7 +43,6 @@ public:
     QString monthText() const;
     // The component cards, in order.
     QList<QWidget *> componentCards() const { return m_cards; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
 
     // The raw value of the section a component's card opens, and that section's title.
     static QString sectionFor(FinancialHealthScore::Kind kind);
@@ -61,13 +59,10 @@ Q_SIGNALS:
 private:
     void display(const FinancialHealthScore &score);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
-    QStackedWidget *m_pages;
     class HealthRing *m_ring;
     QLabel *m_month;
     QVBoxLayout *m_cardsLayout;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     QList<QWidget *> m_cards;
     QList<FinancialHealthScore::Component> m_shown;  // what each card shows
     KeyedRun<FinancialHealthScore> m_run;

@@ -96,8 +96,7 @@ int MacFIREView::realReturnStepOf(double rate)
 }
 
 MacFIREView::MacFIREView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_settings(std::make_unique<FIRESettingsStore>(store.settings(), QString()))
     , m_items(store.modelContext(), {}, [this] { recompute(); })
@@ -156,8 +155,7 @@ MacFIREView::MacFIREView(TransactionStore &store, MacScope &scope, QWidget *pare
     buildForm(content);
     column->addStretch(1);
 
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacFIREView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacFIREView::reload);
+    follow(Follow::store | Follow::entity);
     connect(&scope, &MacScope::monthChanged, this, &MacFIREView::recompute);
     replaceSettings();
     recompute();

@@ -5,6 +5,7 @@
 #include "planning/FIREProjection.h"
 #include "widgets/KeyedRun.h"
 #include "widgets/LiveQuery.h"
+#include "widgets/SectionView.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,7 +26,6 @@ class QSlider;
 class QSpinBox;
 class SymbolLabel;
 class TransactionStore;
-class OtherCurrencyNote;
 
 // How far the scope's entity is from financial independence: the FI number, what is
 // missing, the years to it under the detected saving or the user's plan, whether that
@@ -36,7 +36,7 @@ class OtherCurrencyNote;
 // the entity's own, written at once; a failed write is shown and the control keeps the
 // value. The plan is written only when the user edits it, never when it is loaded.
 // GUI thread; store and scope must outlive it.
-class MacFIREView : public QWidget
+class MacFIREView : public SectionView
 {
     Q_OBJECT
 
@@ -54,7 +54,7 @@ public:
     ~MacFIREView() override;
 
     // Replaces the settings when the ledger or the entity changed, then recomputes.
-    void reload();
+    void reload() override;
     bool isComputing() const { return m_run.isRunning(); }
 
     FIRESettingsStore &settings() const { return *m_settings; }
@@ -70,7 +70,6 @@ public:
     bool showsReady() const;
     MacEmptyState *emptyState() const { return m_empty; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QString progressText() const;
     QString assumptionLine() const;
     // Empty when the warning is not shown.
@@ -101,7 +100,6 @@ private:
     void written(bool ok);
     void planEdited(const QString &text);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     std::unique_ptr<FIRESettingsStore> m_settings;
     QString m_settingsKey;
@@ -109,7 +107,6 @@ private:
     KeyedRun<FIREProjection> m_run;
 
     QWidget *m_ready;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     MacEmptyState *m_empty;
     std::array<MacStatCard *, 3> m_tiles{};
     MacProgressBar *m_bar;

@@ -136,12 +136,11 @@ MacCard *titledCard(const QString &title, QWidget *parent)
 } // namespace
 
 MacForecastView::MacForecastView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
-    , m_pages(new QStackedWidget)
     , m_run(this, [this](const Computed &computed) { display(computed); })
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("forecastView"));
     SectionPage::addScroll(this, m_pages);
     // Until the first forecast: the background alone.
@@ -199,9 +198,7 @@ MacForecastView::MacForecastView(TransactionStore &store, MacScope &scope, QWidg
     m_pages->addWidget(content);
     m_pages->setCurrentIndex(0);
 
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacForecastView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacForecastView::reload);
-    connect(&scope, &MacScope::monthChanged, this, &MacForecastView::reload);
+    follow(Follow::store | Follow::entity | Follow::month);
     reload();
 }
 

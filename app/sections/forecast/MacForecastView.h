@@ -2,6 +2,7 @@
 
 #include "analysis/SpendingForecast.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,10 +16,8 @@ class MacEmptyState;
 class MacScope;
 class MacStatCard;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 class TransactionStore;
-class OtherCurrencyNote;
 
 // The month's spending projected to its end for the window scope's entity: the projected
 // total with its confidence, spent so far, the recurring and the variable spending still
@@ -29,7 +28,7 @@ class OtherCurrencyNote;
 // whenever the ledger, the entity or the month changes; the previous one stays on screen
 // until the new one arrives, and an older computation never replaces a newer one.
 // GUI thread; store and scope must outlive it.
-class MacForecastView : public QWidget
+class MacForecastView : public SectionView
 {
     Q_OBJECT
 
@@ -48,7 +47,7 @@ public:
     ~MacForecastView() override;
 
     // Starts a computation when the ledger, the entity or the month differ from the last.
-    void reload();
+    void reload() override;
     bool isComputing() const { return m_run.isRunning(); }
     // refresh token | entity or "*" | month in seconds since 1970.
     QString key() const;
@@ -60,7 +59,6 @@ public:
     const std::optional<Computed> &computed() const { return m_run.result(); }
     bool showsForecast() const;
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     // The visible cards' rows, as "name · due · amount" (categories: "name · amount").
     QStringList expectedRows() const;
     QStringList missedRows() const;
@@ -76,9 +74,7 @@ public:
 private:
     void display(const Computed &computed);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
-    QStackedWidget *m_pages;
     std::array<MacStatCard *, 4> m_tiles{};
     MacCard *m_expected;
     MacCard *m_missed;
@@ -90,7 +86,6 @@ private:
     QWidget *m_categoryRows = nullptr;
     QLabel *m_incomeTotal;
     QVBoxLayout *m_column;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     MacEmptyState *m_empty = nullptr;
     KeyedRun<Computed> m_run;
 };

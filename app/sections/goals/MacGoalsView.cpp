@@ -21,15 +21,14 @@
 #include <QVBoxLayout>
 
 MacGoalsView::MacGoalsView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
-    , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("target"), L10n::mac_goals_empty(), L10n::mac_goals_empty_hint()))
     , m_newGoal(new QPushButton(L10n::mac_goal_new()))
     , m_gridHost(new QWidget)
     , m_grid(new QGridLayout(m_gridHost))
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("goalsView"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -45,7 +44,7 @@ MacGoalsView::MacGoalsView(TransactionStore &store, MacScope &scope, QWidget *pa
     header->addStretch(1);
     header->addWidget(m_newGoal);
     column->addLayout(header);
-    m_pages->addWidget(SectionPage::emptyPage(m_empty, 360));
+    addEmptyPage(m_empty, 360);
     m_grid->setContentsMargins(20, 0, 20, 20);
     m_grid->setSpacing(spacing);
     m_grid->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
@@ -55,8 +54,7 @@ MacGoalsView::MacGoalsView(TransactionStore &store, MacScope &scope, QWidget *pa
     SectionPage::addScroll(this, content);
 
     connect(m_newGoal, &QPushButton::clicked, this, &MacGoalsView::openEditor);
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacGoalsView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacGoalsView::reload);
+    follow(Follow::store | Follow::entity);
     reload();
 }
 

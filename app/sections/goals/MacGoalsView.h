@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SavingsGoal.h"
+#include "widgets/SectionView.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,7 +14,6 @@ class MacGoalEditor;
 class MacScope;
 class QGridLayout;
 class QPushButton;
-class QStackedWidget;
 class TransactionStore;
 
 // The active savings goals of the scope's entity as cards (emergency funds first, then
@@ -21,7 +21,7 @@ class TransactionStore;
 // for the entity, a card the goal's detail sheet. Re-reads the goals after every change
 // of the store or the entity (a few records, read on the GUI thread).
 // GUI thread; store and scope must outlive it.
-class MacGoalsView : public QWidget
+class MacGoalsView : public SectionView
 {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ public:
     MacGoalsView(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacGoalsView() override;
 
-    void reload();
+    void reload() override;
     QList<MacGoalCard *> cards() const { return m_cards; }
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
@@ -51,9 +51,7 @@ protected:
 private:
     void arrange();
 
-    TransactionStore &m_store;
     MacScope &m_scope;
-    QStackedWidget *m_pages;
     MacEmptyState *m_empty;
     QPushButton *m_newGoal;
     QWidget *m_gridHost;

@@ -138,18 +138,17 @@ protected:
 } // namespace
 
 MacInsightsView::MacInsightsView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
-    , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("chart.pie"), L10n::mac_insights_empty(), L10n::mac_no_transactions_hint()))
     , m_donut(new DonutChart)
     , m_rowsLayout(new QVBoxLayout)
     , m_run(this, [this](const QList<Slice> &slices) { showSlices(slices); })
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("insightsView"));
     SectionPage::addScroll(this, m_pages);
-    m_pages->addWidget(SectionPage::emptyPage(m_empty));
+    addEmptyPage(m_empty);
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
@@ -192,8 +191,7 @@ MacInsightsView::MacInsightsView(TransactionStore &store, MacScope &scope, QWidg
         if (index >= 0 && index < m_slices.size())
             openDetail(m_slices[index].category);
     });
-    connect(&scope, &MacScope::filterChanged, this, &MacInsightsView::reload);
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacInsightsView::reload);
+    follow(Follow::store | Follow::filter);
     connect(&store.customCategoryStore(), &CustomCategoryStore::categoriesChanged, this, [this] {
         // A search may match a custom category's name.
         ++m_customCategoriesGeneration;

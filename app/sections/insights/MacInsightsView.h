@@ -3,6 +3,7 @@
 #include "analysis/CategorySpending.h"
 #include "sections/insights/MacCategoryDetailSheet.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QList>
 #include <QPointer>
@@ -14,9 +15,7 @@
 class DonutChart;
 class MacEmptyState;
 class MacScope;
-class OtherCurrencyNote;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 class TransactionStore;
 
@@ -29,7 +28,7 @@ class TransactionStore;
 // The slices are worked out in the thread pool whenever the ledger or any part of the
 // scope changes; the previous slices stay until the new ones arrive, and equal totals
 // come in category order. GUI thread; store and scope must outlive it.
-class MacInsightsView : public QWidget
+class MacInsightsView : public SectionView
 {
     Q_OBJECT
 
@@ -40,7 +39,7 @@ public:
     ~MacInsightsView() override;
 
     // Starts a new computation when the ledger or the scope differ from the last one's.
-    void reload();
+    void reload() override;
     bool isComputing() const { return m_run.isRunning(); }
     // The key of the last computation.
     QString key() const;
@@ -56,7 +55,6 @@ public:
     MacCategoryDetailSheet *detailSheet() const { return m_detail.data(); }
 
     DonutChart *donut() const { return m_donut; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     MacEmptyState *emptyState() const { return m_empty; }
     bool showsEmptyState() const;
     // The list's rows, top to bottom: name, share, amount.
@@ -67,12 +65,9 @@ private:
     void showSlices(const QList<Slice> &slices);
     void updateCentre();
 
-    TransactionStore &m_store;
     MacScope &m_scope;
-    QStackedWidget *m_pages;
     MacEmptyState *m_empty;
     DonutChart *m_donut;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     QVBoxLayout *m_rowsLayout;
     QList<QWidget *> m_rows;
     QList<Slice> m_slices;

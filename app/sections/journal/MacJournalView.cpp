@@ -60,8 +60,7 @@ MacStatCard::Content tileContent(const QString &figure, const char *symbol, cons
 
 MacJournalView::MacJournalView(TransactionStore &store, MacScope &scope, WindowSelection &selection,
                                const std::function<void(QWidget *)> &setToolbarWidget, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_heading(new QLabel(this))
     , m_chart(new MacIncomeSpendingChart(scope, this))
@@ -118,8 +117,7 @@ MacJournalView::MacJournalView(TransactionStore &store, MacScope &scope, WindowS
     m_search = new ToolbarSearch(scope, this, QStringLiteral("journalSearch"), setToolbarWidget,
                                  [this] { m_index.foldInBackground(); });
 
-    connect(&scope, &MacScope::filterChanged, this, &MacJournalView::reload);
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacJournalView::reload);
+    follow(Follow::store | Follow::filter);
     connect(&store.customCategoryStore(), &CustomCategoryStore::categoriesChanged, this, &MacJournalView::reload);
     // The net tile's name follows the entity's kind.
     connect(&store.financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this, [this] {

@@ -5,6 +5,7 @@
 #include "ledger/TransactionFilterIndex.h"
 #include "sections/journal/MacIncomeSpendingChart.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,7 +20,6 @@ class MacNotableChangesCard;
 class MacScope;
 class MacStatCard;
 class MacTransactionTable;
-class OtherCurrencyNote;
 class QLabel;
 class QLineEdit;
 class ToolbarSearch;
@@ -38,7 +38,7 @@ class WindowSelection;
 // worked out in the thread pool when entity, account, month, date range or the ledger
 // change, the previous figures staying until the new ones arrive. GUI thread; store,
 // scope and selection must outlive it.
-class MacJournalView : public QWidget
+class MacJournalView : public SectionView
 {
     Q_OBJECT
 
@@ -57,7 +57,7 @@ public:
     ~MacJournalView() override;
 
     // Takes the store's rows and the scope again.
-    void reload();
+    void reload() override;
     // A month or chart computation is under way.
     bool isComputing() const;
 
@@ -71,7 +71,6 @@ public:
     QString netTitle() const;
 
     QLabel *heading() const { return m_heading; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     MacStatCard *tile(int index) const { return m_tiles[index]; }
     MacIncomeSpendingChart *chart() const { return m_chart; }
     MacNotableChangesCard *notableChanges() const { return m_notable; }
@@ -85,12 +84,10 @@ private:
     void showMonthFigures(const MonthFigures &figures);
     void showCurrencyNote();
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     TransactionFilterIndex m_index;
     QLabel *m_heading;
     MacStatCard *m_tiles[3];
-    OtherCurrencyNote *m_currencyNote = nullptr;
     MacIncomeSpendingChart *m_chart;
     MacNotableChangesCard *m_notable;
     MacFilteredSelectionCard *m_selectionCard;

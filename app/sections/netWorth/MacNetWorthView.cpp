@@ -134,15 +134,13 @@ MacNetWorthView::historyPoints(const QList<std::shared_ptr<NetWorthSnapshotEntit
 }
 
 MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_items(store.modelContext(), {}, [this] { rebuild(); })
     , m_snapshots(store.modelContext(),
                   FetchDescriptor<NetWorthSnapshotEntity>(std::nullopt, {{NetWorthSnapshotEntity::Field::day,
                                                                           SortOrder::forward}}),
                   [this] { rebuild(); })
-    , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("building.columns"), L10n::mac_net_worth_empty(),
                                 L10n::mac_net_worth_empty_hint()))
     , m_newAsset(new QPushButton(L10n::mac_networth_new_asset()))
@@ -151,6 +149,7 @@ MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidg
     , m_legend(new ChartLegend)
     , m_building(new QLabel(L10n::networth_history_building()))
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("netWorthView"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -173,7 +172,7 @@ MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidg
     header->addWidget(m_newLiability);
     column->addLayout(header);
 
-    m_pages->addWidget(SectionPage::emptyPage(m_empty, 400));
+    addEmptyPage(m_empty, 400);
 
     auto *page = new QWidget;
     auto *stack = new QVBoxLayout(page);
@@ -216,7 +215,7 @@ MacNetWorthView::MacNetWorthView(TransactionStore &store, MacScope &scope, QWidg
 
     connect(m_newAsset, &QPushButton::clicked, this, [this] { openNew(NetWorthItemType::asset); });
     connect(m_newLiability, &QPushButton::clicked, this, [this] { openNew(NetWorthItemType::liability); });
-    connect(&scope, &MacScope::entityIdChanged, this, &MacNetWorthView::rebuild);
+    follow(Follow::entity);
     rebuild();
 
     // The screenshot demonstration can show the editor of the largest asset.

@@ -4,6 +4,7 @@
 #include "model/NetWorthItemEntity.h"
 #include "model/NetWorthSnapshotEntity.h"
 #include "widgets/LiveQuery.h"
+#include "widgets/SectionView.h"
 
 #include <QList>
 #include <QPointer>
@@ -22,7 +23,6 @@ class QLabel;
 class QMenu;
 class QMessageBox;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class TimeSeriesChart;
 class TransactionStore;
@@ -34,7 +34,7 @@ class TransactionStore;
 // one that is saved records today's snapshot, so the history follows. The records are
 // kept current by live queries (a few, read on the GUI thread).
 // GUI thread; store and scope must outlive it.
-class MacNetWorthView : public QWidget
+class MacNetWorthView : public SectionView
 {
     Q_OBJECT
 
@@ -49,6 +49,7 @@ public:
     historyPoints(const QList<std::shared_ptr<NetWorthSnapshotEntity>> &snapshots);
 
     void rebuild();
+    void reload() override { rebuild(); }
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
@@ -74,13 +75,11 @@ private:
     void fillList(QVBoxLayout *layout, const QList<std::shared_ptr<NetWorthItemEntity>> &items, const QColor &tint);
     void showHistory(const QList<std::shared_ptr<NetWorthSnapshotEntity>> &points);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     LiveQuery<NetWorthItemEntity> m_items;
     LiveQuery<NetWorthSnapshotEntity> m_snapshots;
     QList<std::shared_ptr<NetWorthItemEntity>> m_assets;
     QList<std::shared_ptr<NetWorthItemEntity>> m_liabilities;
-    QStackedWidget *m_pages;
     MacEmptyState *m_empty;
     QPushButton *m_newAsset;
     QPushButton *m_newLiability;

@@ -46,7 +46,7 @@ QWidget *symbolLine(const QString &symbol, const QString &text, const QColor &co
 } // namespace
 
 MacPortfolioView::MacPortfolioView(TransactionStore &store, QWidget *parent)
-    : QWidget(parent), m_store(store), m_column(nullptr), m_run(this, [this](const Rows &rows) {
+    : SectionView(store, parent), m_column(nullptr), m_run(this, [this](const Rows &rows) {
           m_rows = rows;
           rebuild();
       })
@@ -63,7 +63,7 @@ MacPortfolioView::MacPortfolioView(TransactionStore &store, QWidget *parent)
     m_column->addWidget(disclaimer);
     m_column->addStretch(1);
 
-    connect(&m_store, &TransactionStore::refreshTriggerChanged, this, &MacPortfolioView::recompute);
+    follow(Follow::store);
     connect(&m_store.financialEntityStore(), &FinancialEntityStore::refreshTriggerChanged, this,
             &MacPortfolioView::recompute);
     recompute();

@@ -4,6 +4,7 @@
 #include "model/BankAccount.h"
 #include "model/Transaction.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QHash>
 #include <QList>
@@ -14,7 +15,6 @@
 
 #include <optional>
 
-class OtherCurrencyNote;
 class QLabel;
 class QVBoxLayout;
 class TransactionStore;
@@ -25,7 +25,7 @@ class TransactionStore;
 // note that the currencies differ. Amounts are written as euros. Read-only; the rows
 // are computed in the thread pool once per change of the ledger, and the cards keep the
 // previous figures until they arrive. The store must outlive the view. GUI thread.
-class MacPortfolioView : public QWidget
+class MacPortfolioView : public SectionView
 {
     Q_OBJECT
 
@@ -64,21 +64,17 @@ public:
     bool isShowingEmptyState() const;
     QWidget *totalCard() const { return m_totalCard; }
     QWidget *mixedNote() const { return m_mixedNote; }
-    // The shared note while an entity's rows in another currency are left out; none
-    // while the empty state shows.
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QList<QWidget *> cards() const { return m_cards; }
+    void reload() override { recompute(); }
 
 private:
     void recompute();
     void rebuild();
 
-    TransactionStore &m_store;
     QVBoxLayout *m_column;
     QWidget *m_body = nullptr;
     QWidget *m_totalCard = nullptr;
     QWidget *m_mixedNote = nullptr;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     QList<QWidget *> m_cards;
     Rows m_rows;
     KeyedRun<Rows> m_run;

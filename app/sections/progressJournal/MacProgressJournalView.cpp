@@ -180,19 +180,18 @@ bool MacJournalEntryCard::showsDivider() const
 }
 
 MacProgressJournalView::MacProgressJournalView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
-    , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("book"), L10n::mac_journal_empty(), L10n::mac_journal_empty_hint()))
     , m_cardsLayout(nullptr)
     , m_run(this, [this](const ProgressJournalResult &result) { display(result); })
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("progressJournalView"));
     SectionPage::addScroll(this, m_pages);
     // Until the first journal: the background alone.
     m_pages->addWidget(new QWidget);
-    m_emptyPage = m_pages->addWidget(SectionPage::emptyPage(m_empty));
+    m_emptyPage = addEmptyPage(m_empty);
     auto *content = new QWidget;
     auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(20, 20, 20, 20);
@@ -207,9 +206,7 @@ MacProgressJournalView::MacProgressJournalView(TransactionStore &store, MacScope
     m_pages->addWidget(content);
     m_pages->setCurrentIndex(0);
 
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacProgressJournalView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacProgressJournalView::reload);
-    connect(&scope, &MacScope::monthChanged, this, &MacProgressJournalView::reload);
+    follow(Follow::store | Follow::entity | Follow::month);
     reload();
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/MonthlyJournalEntry.h"
 #include "guidance/ProgressJournalService.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QColor>
 #include <QList>
@@ -16,10 +17,8 @@ class MacCard;
 class MacEmptyState;
 class MacScope;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 class TransactionStore;
-class OtherCurrencyNote;
 
 // One past month of the progress journal: its name and year with the savings rate,
 // income, spending and what was left, and the highlights the journal found. No actions.
@@ -63,7 +62,7 @@ private:
 // each change of the ledger, the entity or the month; the previous journal stays on screen
 // meanwhile and an older computation never replaces a newer one. GUI thread; store and
 // scope must outlive it.
-class MacProgressJournalView : public QWidget
+class MacProgressJournalView : public SectionView
 {
     Q_OBJECT
 
@@ -71,7 +70,7 @@ public:
     MacProgressJournalView(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacProgressJournalView() override;
 
-    void reload();
+    void reload() override;
     bool isComputing() const { return m_run.isRunning(); }
     // refresh token | entity or "*" | month seconds.
     QString key() const;
@@ -81,17 +80,13 @@ public:
     bool showsNothing() const;
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QList<MacJournalEntryCard *> cards() const { return m_cards; }
 
 private:
     void display(const ProgressJournalResult &result);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
-    QStackedWidget *m_pages;
     MacEmptyState *m_empty;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     int m_emptyPage = 0;
     QVBoxLayout *m_cardsLayout;
     QList<MacJournalEntryCard *> m_cards;

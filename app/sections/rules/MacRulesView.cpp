@@ -9,7 +9,7 @@
 
 MacRulesView::MacRulesView(TransactionStore &store, MacScope &scope, MacModelUpdateSection::Account account,
                            QWidget *parent)
-    : QWidget(parent)
+    : SectionView(store, scope, parent)
 {
     setObjectName(QStringLiteral("rulesView"));
     auto *layout = new QVBoxLayout(this);

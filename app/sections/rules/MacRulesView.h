@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sections/rules/MacModelUpdateSection.h"
+#include "widgets/SectionView.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ class TransactionStore;
 // The rules section: the classifier model above the learned rules (left) and the
 // custom categories (right), in split panes. Store and scope must outlive the view.
 // GUI thread.
-class MacRulesView : public QWidget
+class MacRulesView : public SectionView
 {
     Q_OBJECT
 
@@ -23,6 +24,8 @@ public:
     MacModelUpdateSection *modelSection() const { return m_model; }
     LearnedRulesPane *rulesPane() const { return m_rules; }
     CustomCategoriesPane *customPane() const { return m_custom; }
+    // Nothing of its own: the panes follow their stores.
+    void reload() override {}
 
 private:
     MacModelUpdateSection *m_model;

@@ -98,16 +98,15 @@ QWidget *nextChargeCell(const Subscription &subscription, QWidget *parent)
 } // namespace
 
 MacSubscriptionsView::MacSubscriptionsView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_decisions(std::make_unique<SubscriptionDecisions>(store.settings(), QString()))
-    , m_pages(new QStackedWidget(this))
     , m_body(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("creditcard"), L10n::mac_subs_empty(), L10n::mac_subs_empty_hint()))
     , m_table(new QTableWidget(0, columnCount))
     , m_run(this, [this](const Computed &computed) { display(computed); })
 {
+    m_pages = new QStackedWidget(this);
     setObjectName(QStringLiteral("subscriptionsView"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -178,9 +177,7 @@ MacSubscriptionsView::MacSubscriptionsView(TransactionStore &store, MacScope &sc
     m_pages->addWidget(content);
     m_pages->setCurrentIndex(0);
 
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacSubscriptionsView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacSubscriptionsView::reload);
-    connect(&scope, &MacScope::monthChanged, this, &MacSubscriptionsView::reload);
+    follow(Follow::store | Follow::entity | Follow::month);
     reload();
 }
 

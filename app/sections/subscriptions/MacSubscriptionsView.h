@@ -2,6 +2,7 @@
 
 #include "analysis/SubscriptionsSummary.h"
 #include "widgets/KeyedRun.h"
+#include "widgets/SectionView.h"
 
 #include <QColor>
 #include <QString>
@@ -20,7 +21,6 @@ class QStackedWidget;
 class QTableWidget;
 class SubscriptionDecisions;
 class TransactionStore;
-class OtherCurrencyNote;
 
 // The subscriptions among the recurring charges of the window scope's entity (every
 // month of it): the monthly and yearly cost of the active ones with their count, and a
@@ -33,7 +33,7 @@ class OtherCurrencyNote;
 // table stays until the new one arrives and an older run never replaces a newer one. The
 // decisions a row writes to are those of the entity whose rows are shown, also while a
 // run for another entity is under way. GUI thread; store and scope must outlive it.
-class MacSubscriptionsView : public QWidget
+class MacSubscriptionsView : public SectionView
 {
     Q_OBJECT
 
@@ -47,7 +47,7 @@ public:
     MacSubscriptionsView(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacSubscriptionsView() override;
 
-    void reload();
+    void reload() override;
     bool isComputing() const { return m_run.isRunning(); }
     // refresh token | entity or "*" | month seconds | decision counter.
     QString key() const;
@@ -61,7 +61,6 @@ public:
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
     MacStatCard *tile(int index) const { return m_tiles[size_t(index)]; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
     QTableWidget *table() const { return m_table; }
     // The rows shown, top to bottom.
     const QList<Subscription> &rows() const { return m_rows; }
@@ -84,16 +83,13 @@ private:
     void display(const Computed &computed);
     bool decided(bool written);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     std::unique_ptr<SubscriptionDecisions> m_decisions;
     int m_decisionVersion = 0;
     QList<Subscription> m_rows;
-    QStackedWidget *m_pages;
     QStackedWidget *m_body;
     std::array<MacStatCard *, 2> m_tiles{};
     MacEmptyState *m_empty;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     QTableWidget *m_table;
     KeyedRun<Computed> m_run;
 };

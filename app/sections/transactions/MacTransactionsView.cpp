@@ -16,8 +16,7 @@
 
 MacTransactionsView::MacTransactionsView(TransactionStore &store, MacScope &scope, WindowSelection &selection,
                                          const std::function<void(QWidget *)> &setToolbarWidget, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_filterBar(new MacFilterBar(scope, nullptr, this))
     , m_table(new MacTransactionTable(store, selection, m_index, this))
@@ -41,8 +40,7 @@ MacTransactionsView::MacTransactionsView(TransactionStore &store, MacScope &scop
     m_search = new ToolbarSearch(scope, this, QStringLiteral("transactionsSearch"), setToolbarWidget,
                                  [this] { m_index.foldInBackground(); });
 
-    connect(&scope, &MacScope::filterChanged, this, &MacTransactionsView::reload);
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacTransactionsView::reload);
+    follow(Follow::store | Follow::filter);
     connect(&store.customCategoryStore(), &CustomCategoryStore::categoriesChanged, this, &MacTransactionsView::reload);
     reload();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/TransactionFilterIndex.h"
+#include "widgets/SectionView.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -21,7 +22,7 @@ class WindowSelection;
 // every scope change and every store change. Once the search field has the focus, the
 // rows' texts are folded for searching on a worker thread, so the first keystroke does
 // not wait for them. GUI thread; store, scope and selection must outlive it. The search field is handed to `setToolbarWidget` and deleted with the view.
-class MacTransactionsView : public QWidget
+class MacTransactionsView : public SectionView
 {
     Q_OBJECT
 
@@ -35,10 +36,9 @@ public:
     QLineEdit *searchField() const;
     TransactionFilterIndex &filterIndex() { return m_index; }
     // Takes the store's rows and the scope again.
-    void reload();
+    void reload() override;
 
 private:
-    TransactionStore &m_store;
     MacScope &m_scope;
     TransactionFilterIndex m_index;
     MacFilterBar *m_filterBar;

@@ -137,20 +137,19 @@ QString MacWhatIfView::assumptionLine(const WhatIfSimulator::Baseline &baseline)
 }
 
 MacWhatIfView::MacWhatIfView(TransactionStore &store, MacScope &scope, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
+    : SectionView(store, scope, parent)
     , m_scope(scope)
     , m_items(store.modelContext(), {})
     , m_fireSettings(std::make_unique<FIRESettingsStore>(store.settings(), QString()))
     , m_decisions(std::make_unique<SubscriptionDecisions>(store.settings(), QString()))
     , m_run(this, [this](const Loaded &loaded) { present(loaded); })
-    , m_pages(new QStackedWidget)
     , m_empty(new MacEmptyState(QStringLiteral("arrow.triangle.branch"), L10n::mac_what_if_empty(),
                                 L10n::mac_what_if_empty_hint()))
 {
+    m_pages = new QStackedWidget;
     setObjectName(QStringLiteral("whatIfView"));
     SectionPage::addScroll(this, m_pages);
-    m_pages->addWidget(SectionPage::emptyPage(m_empty, 400));
+    addEmptyPage(m_empty, 400);
 
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
@@ -283,8 +282,7 @@ MacWhatIfView::MacWhatIfView(TransactionStore &store, MacScope &scope, QWidget *
 
     connect(m_deposit, &QLineEdit::textEdited, this, &MacWhatIfView::depositEdited);
     connect(m_reset, &QPushButton::clicked, this, &MacWhatIfView::resetAdjustments);
-    connect(&store, &TransactionStore::refreshTriggerChanged, this, &MacWhatIfView::reload);
-    connect(&scope, &MacScope::entityIdChanged, this, &MacWhatIfView::reload);
+    follow(Follow::store | Follow::entity);
     reload();
 }
 

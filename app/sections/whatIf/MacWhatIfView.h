@@ -9,6 +9,7 @@
 #include "planning/WhatIfSimulator.h"
 #include "widgets/KeyedRun.h"
 #include "widgets/LiveQuery.h"
+#include "widgets/SectionView.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -31,12 +32,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class QStackedWidget;
 class QVBoxLayout;
 class SubscriptionDecisions;
 class SymbolLabel;
 class TransactionStore;
-class OtherCurrencyNote;
 
 // Try changes to the monthly money flow of the scope's entity and see their effect at
 // once: cut spending per category, cancel detected subscriptions, add an extra deposit;
@@ -48,7 +47,7 @@ class OtherCurrencyNote;
 // newest load is shown, the previous baseline stays meanwhile. A move of a control only
 // simulates over the kept baseline, on the GUI thread. The adjustments survive reloads.
 // GUI thread; store and scope must outlive it.
-class MacWhatIfView : public QWidget
+class MacWhatIfView : public SectionView
 {
     Q_OBJECT
 
@@ -82,7 +81,7 @@ public:
     MacWhatIfView(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacWhatIfView() override;
 
-    void reload();
+    void reload() override;
     bool isComputing() const { return m_run.isRunning(); }
     // How many loads have reached the screen.
     int loadsShown() const { return m_loadsShown; }
@@ -93,7 +92,6 @@ public:
     std::optional<WhatIfSimulator::Outcome> outcome() const;
     bool showsEmptyState() const;
     MacEmptyState *emptyState() const { return m_empty; }
-    OtherCurrencyNote *currencyNote() const { return m_currencyNote; }
 
     // The controls.
     QSlider *cutSlider(TransactionCategory category) const;
@@ -139,7 +137,6 @@ private:
     void showCut(TransactionCategory category);
     void depositEdited(const QString &text);
 
-    TransactionStore &m_store;
     MacScope &m_scope;
     LiveQuery<NetWorthItemEntity> m_items;
     std::unique_ptr<FIRESettingsStore> m_fireSettings;
@@ -150,9 +147,7 @@ private:
     WhatIfSimulator::Adjustments m_adjustments;
     int m_loadsShown = 0;
 
-    QStackedWidget *m_pages;
     MacEmptyState *m_empty;
-    OtherCurrencyNote *m_currencyNote = nullptr;
     QVBoxLayout *m_cutRows;
     QHash<TransactionCategory, CutRow> m_cuts;
     QList<TransactionCategory> m_sliderOrder;
