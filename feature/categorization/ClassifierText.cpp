@@ -1,6 +1,7 @@
 #include "categorization/ClassifierText.h"
 
 #include "categorization/EmbeddingService.h"
+#include "categorization/KeywordMatcher.h"
 #include "categorization/KeywordTables.h"
 
 #include <QVarLengthArray>
@@ -39,11 +40,17 @@ bool isMask(QStringView word)
     return true;
 }
 
+bool isAsciiText(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 } // namespace
 
 QString ClassifierText::of(QStringView text)
 {
-    const QString folded = EmbeddingService::foldDiacritics(text).toLower();
+    // ASCII (the most of it) has nothing to fold and lowers letter by letter.
+    const QString folded = isAsciiText(text) ? KeywordMatcher::prepared(text) : EmbeddingService::foldDiacritics(text).toLower();
     QString out;
     out.reserve(folded.size());
     // The words kept so far, as views of the folded text: a line has a handful.
