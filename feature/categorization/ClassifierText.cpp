@@ -1,30 +1,29 @@
 #include "categorization/ClassifierText.h"
 
 #include "categorization/EmbeddingService.h"
+#include "categorization/KeywordMatcher.h"
 #include "categorization/KeywordTables.h"
 
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <vector>
 
 const QString ClassifierText::identifierSuffix = QStringLiteral("+classifier-text.v2");
 
 namespace {
 
-// Sorted, so that a word is looked up as it stands in the text, without a copy.
+// Views of the table's own texts, so that a word is looked up as it stands in the text,
+// without a copy.
 bool isStopWord(QStringView word)
 {
-    static const std::vector<QString> words = [] {
-        std::vector<QString> list;
+    static const QSet<QStringView> words = [] {
+        QSet<QStringView> set;
         for (const char16_t *text : classifierStopWordTexts)
-            list.push_back(QString::fromUtf16(text));
-        std::sort(list.begin(), list.end());
-        return list;
+            set.insert(QStringView(text));
+        return set;
     }();
-    return std::binary_search(words.cbegin(), words.cend(), word, [](const auto &a, const auto &b) {
-        return QStringView(a).compare(QStringView(b)) < 0;
-    });
+    return words.contains(word);
 }
 
 // "xx", "xxxx": the masked digits of a card number.
@@ -39,11 +38,17 @@ bool isMask(QStringView word)
     return true;
 }
 
+bool isAsciiText(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 } // namespace
 
 QString ClassifierText::of(QStringView text)
 {
-    const QString folded = EmbeddingService::foldDiacritics(text).toLower();
+    // ASCII (the most of it) has nothing to fold and lowers letter by letter.
+    const QString folded = isAsciiText(text) ? KeywordMatcher::prepared(text) : EmbeddingService::foldDiacritics(text).toLower();
     QString out;
     out.reserve(folded.size());
     // The words kept so far, as views of the folded text: a line has a handful.

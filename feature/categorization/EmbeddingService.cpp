@@ -117,9 +117,20 @@ std::optional<EmbeddingService::SparseInput> EmbeddingService::sparse(const QStr
 
 std::optional<EmbeddingService::SparseInput> EmbeddingService::sparseForModel(const Transaction &transaction) const
 {
-    auto input = sparse(modelText(normalizedTransactionText(transaction)));
+    return sparseForModelText(modelTextOf(transaction), transaction.amount());
+}
+
+QString EmbeddingService::modelTextOf(const Transaction &transaction, QHash<QString, QString> *names)
+{
+    return modelText(normalizedTransactionText(transaction, names));
+}
+
+std::optional<EmbeddingService::SparseInput> EmbeddingService::sparseForModelText(const QString &modelText,
+                                                                                  const Decimal &amount) const
+{
+    auto input = sparse(modelText);
     if (input)
-        addDirection(*input, transaction.amount());
+        addDirection(*input, amount);
     return input;
 }
 
@@ -144,11 +155,19 @@ QString EmbeddingService::transactionText(const Transaction &transaction)
     return joined(counterparty, transaction.description(), transaction.communication());
 }
 
-QString EmbeddingService::normalizedTransactionText(const Transaction &transaction)
+QString EmbeddingService::normalizedTransactionText(const Transaction &transaction, QHash<QString, QString> *names)
 {
     std::optional<QString> counterparty;
-    if (transaction.counterparty())
-        counterparty = normalizeText(*transaction.counterparty());
+    if (const std::optional<QString> &raw = transaction.counterparty()) {
+        if (!names) {
+            counterparty = normalizeText(*raw);
+        } else if (const auto known = names->constFind(*raw); known != names->cend()) {
+            counterparty = *known;
+        } else {
+            counterparty = normalizeText(*raw);
+            names->insert(*raw, *counterparty);
+        }
+    }
     return joined(counterparty, transaction.description(), transaction.communication());
 }
 

@@ -3,6 +3,7 @@
 #include "model/Transaction.h"
 #include "platform/SentenceEmbedding.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -51,12 +52,18 @@ public:
     };
     std::optional<SparseInput> sparseForModel(const Transaction &transaction) const;
     std::optional<SparseInput> sparseForModel(const QString &text) const;
+    // What sparseForModel() of a transaction is made of: the text (modelText() of the
+    // normalised transaction text) and the amount's direction. `names` (none: not kept)
+    // holds normalizeText() of the counterparties met before and takes the new ones.
+    static QString modelTextOf(const Transaction &transaction, QHash<QString, QString> *names = nullptr);
+    std::optional<SparseInput> sparseForModelText(const QString &modelText, const Decimal &amount) const;
 
     // Counterparty, description, communication: trimmed, the empty ones left out,
     // joined by " | ".
     static QString transactionText(const Transaction &transaction);
-    // The same with the counterparty replaced by normalizeText() of it.
-    static QString normalizedTransactionText(const Transaction &transaction);
+    // The same with the counterparty replaced by normalizeText() of it (from `names`
+    // when it holds it, as modelTextOf() has it).
+    static QString normalizedTransactionText(const Transaction &transaction, QHash<QString, QString> *names = nullptr);
     // Diacritics folded, trimmed, the merchant name of it (diacritics folded again,
     // upper case), or the trimmed text when that name is empty.
     static QString normalizeText(const QString &text);

@@ -5,10 +5,12 @@
 #include "platform/ModelCompiler.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 
 const QList<TransactionCategory> &MLCategorizationService::outputCategories()
@@ -67,6 +69,7 @@ void MLCategorizationService::install(std::shared_ptr<const CompiledModel> model
     m_model = std::move(model);
     if (!keepVersion)
         m_loadedModelVersion = version;
+    m_installs.fetch_add(1, std::memory_order_release);
 }
 
 std::optional<MLCategorizationError> MLCategorizationService::loadModel(const std::optional<QString> &downloadedModelPath)
@@ -177,7 +180,13 @@ std::optional<CategorizationResult> MLCategorizationService::predict(const Embed
     const std::shared_ptr<const CompiledModel> model = loadedModel();
     if (!model)
         return std::nullopt;
-    const auto probabilities = model->predict(input.index, input.value);
+    return predict(*model, input);
+}
+
+std::optional<CategorizationResult> MLCategorizationService::predict(const CompiledModel &model,
+                                                                     const EmbeddingService::SparseInput &input)
+{
+    const auto probabilities = model.predict(input.index, input.value);
     if (!probabilities) {
         writeStatusLine(QStringLiteral("ML prediction failed: input out of the model's range"));
         return std::nullopt;
@@ -219,4 +228,74 @@ std::optional<CategorizationResult> MLCategorizationService::categorize(const QS
         return std::nullopt;
     }
     return predict(*vector);
+}
+
+class MLCategorizationService::PredictionMemo final : public TransactionClassifying::Memo
+{
+public:
+    // Per table: a statement names far fewer than this; a table that fills up starts over.
+    static constexpr qsizetype limit = 2048;
+
+    std::shared_ptr<const CompiledModel> model;
+    quint64 installs = 0;
+    QHash<QString, QString> names;
+    // By the input's text: for no amount, money in, money out.
+    std::array<QHash<QString, CategorizationResult>, 3> predictions;
+};
+
+std::unique_ptr<TransactionClassifying::Memo> MLCategorizationService::makeMemo() const
+{
+    return std::make_unique<PredictionMemo>();
+}
+
+std::optional<MLCategorizationError> MLCategorizationService::refresh(PredictionMemo &memo)
+{
+    if (memo.model && memo.installs == m_installs.load(std::memory_order_acquire))
+        return std::nullopt;
+    if (!isReady()) {
+        if (auto error = loadModel(std::nullopt))
+            return error;
+    }
+    const std::lock_guard lock(m_stateMutex);
+    memo.model = m_model;
+    memo.installs = m_installs.load(std::memory_order_relaxed);
+    for (auto &predictions : memo.predictions)
+        predictions.clear();
+    return std::nullopt;
+}
+
+std::optional<CategorizationResult> MLCategorizationService::categorizeRemembering(const Transaction &transaction,
+                                                                                   Memo &memo)
+{
+    auto *own = dynamic_cast<PredictionMemo *>(&memo);
+    if (!own)
+        return categorize(transaction);
+    if (const auto error = refresh(*own)) {
+        writeStatusLine(QStringLiteral("Failed to load ML model: ") + error->description());
+        return std::nullopt;
+    }
+    if (own->names.size() >= PredictionMemo::limit)
+        own->names.clear();
+    const QString text = EmbeddingService::modelTextOf(transaction, &own->names);
+    const Decimal &amount = transaction.amount();
+    QHash<QString, CategorizationResult> &predictions =
+        own->predictions[amount.isZero() ? 0 : amount.isNegative() ? 2 : 1];
+    if (const auto known = predictions.constFind(text); known != predictions.cend())
+        return *known;
+    const auto vector = m_embeddingService->sparseForModelText(text, amount);
+    if (!vector) {
+        writeStatusLine(QStringLiteral("Failed to generate embedding for transaction"));
+        return std::nullopt;
+    }
+    // Unloaded since (a reload under way): none, as predict() gives.
+    if (!own->model)
+        return std::nullopt;
+    auto predicted = predict(*own->model, *vector);
+    // A failed prediction is tried (and reported) again.
+    if (predicted) {
+        if (predictions.size() >= PredictionMemo::limit)
+            predictions.clear();
+        predictions.insert(text, *predicted);
+    }
+    return predicted;
 }

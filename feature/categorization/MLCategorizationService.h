@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,10 @@ public:
 
     // Loads the built-in model first when none is loaded.
     std::optional<CategorizationResult> categorize(const Transaction &transaction) override;
+    // The same answers: the memo keeps the loaded model (until another is loaded), the
+    // normalised counterparties and the predictions by the input's text and direction.
+    std::unique_ptr<Memo> makeMemo() const override;
+    std::optional<CategorizationResult> categorizeRemembering(const Transaction &transaction, Memo &memo) override;
     std::optional<CategorizationResult> categorize(const QString &text);
     // None without a model or for a vector the model does not take.
     std::optional<CategorizationResult> predict(const std::vector<float> &embedding) const;
@@ -65,6 +70,11 @@ public:
     const EmbeddingService &embeddingService() const { return *m_embeddingService; }
 
 private:
+    class PredictionMemo;
+    // The loaded model into the memo when another has been loaded since it took one.
+    std::optional<MLCategorizationError> refresh(PredictionMemo &memo);
+    static std::optional<CategorizationResult> predict(const CompiledModel &model,
+                                                       const EmbeddingService::SparseInput &input);
     std::optional<MLCategorizationError> loadLocked(const std::optional<QString> &downloadedModelPath);
     std::optional<MLCategorizationError> loadBundled();
     void install(std::shared_ptr<const CompiledModel> model, std::optional<ModelVersion> version, bool keepVersion);
@@ -77,4 +87,7 @@ private:
     mutable std::mutex m_stateMutex;
     std::shared_ptr<const CompiledModel> m_model;
     std::optional<ModelVersion> m_loadedModelVersion;
+    // One more with every install: a memo holding the model of the same count holds the
+    // loaded one, without a lock.
+    std::atomic<quint64> m_installs {0};
 };

@@ -220,7 +220,14 @@ CategorizationResult SmartCategorizationService::decide(const Transaction &trans
     return counted(decideWith(
         m_ruleBasedCategorizer, transaction, accountType,
         [&] { return m_learnedRulesService->categorize(transaction, entityId); },
-        [&] { return m_mlService ? m_mlService->categorize(transaction) : std::nullopt; }, businessOwner));
+        [&]() -> std::optional<CategorizationResult> {
+            if (!m_mlService)
+                return std::nullopt;
+            if (!m_classifierMemo)
+                m_classifierMemo = m_mlService->makeMemo();
+            return m_mlService->categorizeRemembering(transaction, *m_classifierMemo);
+        },
+        businessOwner));
 }
 
 void SmartCategorizationService::Snapshot::Tally::add(const Tally &other)
@@ -239,7 +246,8 @@ void SmartCategorizationService::Snapshot::Tally::add(const Tally &other)
 CategorizationResult SmartCategorizationService::Snapshot::categorize(const Transaction &transaction,
                                                                       AccountType accountType,
                                                                       const std::optional<QUuid> &entityId,
-                                                                      bool businessOwner, Tally &tally) const
+                                                                      bool businessOwner, Tally &tally,
+                                                                      TransactionClassifying::Memo &memo) const
 {
     const auto learned = [&]() -> std::optional<CategorizationResult> {
         auto hit = m_rules.find(transaction, entityId);
@@ -256,14 +264,19 @@ CategorizationResult SmartCategorizationService::Snapshot::categorize(const Tran
         if (!m_classifier)
             return std::nullopt;
         if (!m_classifierLock)
-            return m_classifier->categorize(transaction);
+            return m_classifier->categorizeRemembering(transaction, memo);
         const std::lock_guard lock(*m_classifierLock);
-        return m_classifier->categorize(transaction);
+        return m_classifier->categorizeRemembering(transaction, memo);
     };
     const CategorizationResult result =
         decideWith(m_keywords, transaction, accountType, learned, classify, [businessOwner] { return businessOwner; });
     ++tally.sources[size_t(result.source)];
     return result;
+}
+
+std::unique_ptr<TransactionClassifying::Memo> SmartCategorizationService::Snapshot::makeMemo() const
+{
+    return m_classifier ? m_classifier->makeMemo() : std::make_unique<TransactionClassifying::Memo>();
 }
 
 std::shared_ptr<const SmartCategorizationService::Snapshot> SmartCategorizationService::snapshot() const

@@ -97,8 +97,11 @@ public:
             QHash<QString, LearnedRulesService::Use> uses;  // by the rule's cache key
             void add(const Tally &other);
         };
+        // `memo`: of makeMemo(), one per thread.
         CategorizationResult categorize(const Transaction &transaction, AccountType accountType,
-                                        const std::optional<QUuid> &entityId, bool businessOwner, Tally &tally) const;
+                                        const std::optional<QUuid> &entityId, bool businessOwner, Tally &tally,
+                                        TransactionClassifying::Memo &memo) const;
+        std::unique_ptr<TransactionClassifying::Memo> makeMemo() const;
 
     private:
         friend class SmartCategorizationService;
@@ -150,6 +153,8 @@ private:
 
     std::unique_ptr<LearnedRulesService> m_learnedRulesService;
     std::shared_ptr<TransactionClassifying> m_mlService;
+    // The classifier's memo for this service's own lines, made on first use.
+    std::unique_ptr<TransactionClassifying::Memo> m_classifierMemo;
     std::shared_ptr<MLCategorizationService> m_classifierActor;
     std::unique_ptr<ModelUpdateService> m_modelUpdateService;
     TransactionCategorizer m_ruleBasedCategorizer;

@@ -484,14 +484,14 @@ public:
         QThreadPool *pool = QThreadPool::globalInstance();
         const qsizetype helpers = std::min<qsizetype>(m_chunks - 1, pool->maxThreadCount() - 1);
         for (qsizetype i = 0; i < helpers; ++i)
-            pool->start([self = shared_from_this()] { while (self->decideNext()) {} });
+            pool->start([self = shared_from_this()] { self->decideAll(); });
     }
 
     // Every row decided (this thread deciding chunks too meanwhile); what the decisions
     // used, for the service.
     SmartCategorizationService::Snapshot::Tally finished()
     {
-        while (decideNext()) {}
+        decideAll();
         for (qsizetype chunk = 0; chunk < m_chunks; ++chunk)
             m_done[size_t(chunk)].wait(false, std::memory_order_acquire);
         SmartCategorizationService::Snapshot::Tally total;
@@ -503,8 +503,15 @@ public:
 private:
     static constexpr qsizetype chunkRows = 512;
 
+    // Decides chunks until none is left, with a classifier memo of this thread's own.
+    void decideAll()
+    {
+        const auto memo = m_inputs.categorization->makeMemo();
+        while (decideNext(*memo)) {}
+    }
+
     // Decides the next chunk no one has taken; false when none is left.
-    bool decideNext()
+    bool decideNext(TransactionClassifying::Memo &memo)
     {
         const qsizetype chunk = m_next.fetch_add(1, std::memory_order_relaxed);
         if (chunk >= m_chunks)
@@ -527,7 +534,7 @@ private:
                 business = entity && m_inputs.businessEntities.contains(*entity);
             }
             const CategorizationResult decided =
-                categorization.categorize(row, m_inputs.targetType, entity, business, tally);
+                categorization.categorize(row, m_inputs.targetType, entity, business, tally, memo);
             applyCategory(row, decided.category, decided.subcategory, decided.confidence);
         }
         m_done[size_t(chunk)].store(true, std::memory_order_release);

@@ -9,6 +9,7 @@
 #include "../support/CategorizerTesting.h"
 #include "../support/ModelTesting.h"
 #include "../support/StdoutCapture.h"
+#include "../support/TestPaths.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -327,6 +328,49 @@ private Q_SLOTS:
         auto loaded = NorraClassifier::load();
         loaded.waitForFinished();
         QVERIFY(loaded.result().ok());
+    }
+
+    // A memo changes no answer: each labelled line, met again, with the money going the
+    // other way and with none, gets what categorize() gives it; once another model is
+    // loaded, what that model gives.
+    void aMemoKeepsEveryAnswer()
+    {
+        const LabelledTable table =
+            readLabelledTable(TestPaths::sourceDir() + u"/tests/categorization/data/belgian-lines.tsv"_qs);
+        const qsizetype amount = table.column(u"amount"), counterparty = table.column(u"counterparty"),
+                        description = table.column(u"description"), communication = table.column(u"communication");
+        QList<Transaction> lines;
+        for (const QStringList &cells : table.rows) {
+            const auto cell = [&](qsizetype c) { return c < 0 || c >= cells.size() ? QString() : cells[c]; };
+            const QString given = cell(amount);
+            const QString turned = given.startsWith(u'-') ? given.mid(1) : u'-' + given;
+            for (const QString &value : {given, turned, u"0"_qs}) {
+                if (Decimal::parse(value))
+                    lines.append(categorizerTransaction(value, cell(counterparty), cell(description), cell(communication)));
+            }
+        }
+        QVERIFY(lines.size() > 900);
+        const auto same = [](const std::optional<CategorizationResult> &a, const std::optional<CategorizationResult> &b) {
+            return a == b;
+        };
+        MLCategorizationService service;
+        const auto memo = service.makeMemo();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Transaction &line : std::as_const(lines)) {
+                QVERIFY2(same(service.categorizeRemembering(line, *memo), service.categorize(line)),
+                         qPrintable(line.counterparty().value_or(QString()) + u" | "_qs + line.description()));
+            }
+        }
+        QTemporaryDir downloads;
+        const QString other = downloads.filePath(u"NorraClassifier_v5.2.0.mlmodelc"_qs);
+        QVERIFY(writeFixedModel(other, 5));
+        QVERIFY(!service.reloadWithDownloadedModel(other));
+        for (const Transaction &line : std::as_const(lines)) {
+            const auto remembered = service.categorizeRemembering(line, *memo);
+            QVERIFY(remembered);
+            QCOMPARE(remembered->category, MLCategorizationService::outputCategories()[5]);
+            QVERIFY(same(remembered, service.categorize(line)));
+        }
     }
 
     // Lines the keyword step leaves open (other, or below 0.8) that the built-in
