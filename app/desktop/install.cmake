@@ -48,8 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program's own libraries are in the package; only the others become dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/feature;${PROJECT_BINARY_DIR}/app")
 # Only what no linked library names: Qt's plugins for SQLite (the ledger cannot open
-# without it) and for SVG (the icon theme's symbols). The desktop's keyring (the backend session), the icon theme of the symbols,
+# without it) and for SVG (the icon theme's symbols), and Tesseract, which the receipt
+# recognizer loads when first used. The desktop's keyring (the backend session), the icon theme of the symbols,
 # Qt's own translations and the PDF report's font are recommended.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6, libtesseract5")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, breeze-icon-theme, qt6-translations-l10n, fonts-urw-base35")
 include(CPack)
