@@ -41,6 +41,20 @@ bool sameStoredFields(const StoredRecord &a, const StoredRecord &b)
 void TransactionStore::migrateOldCategories()
 {
     assertThread();
+    // The ledger the window reads first anyway, looked through for old texts: a search of
+    // the table for each text would scan every row of it, and they are rare.
+    if (!m_cachedTransactions) {
+        const QList<Transaction> ledger = transactions();
+        const bool holdsOldText = std::any_of(ledger.cbegin(), ledger.cend(), [](const Transaction &row) {
+            const OptionalText &raw = row.categoryRawValue();
+            return raw && std::any_of(std::begin(renamedCategories), std::end(renamedCategories),
+                                      [&](const RenamedCategory &renamed) { return *raw == QLatin1String(renamed.old); });
+        });
+        if (m_cachedTransactions && !holdsOldText)
+            return;
+        // Renamed below: no list may hold the old texts.
+        dropLedger();
+    }
     for (const RenamedCategory &renamed : renamedCategories) {
         const QString old = QString::fromLatin1(renamed.old);
         auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::categoryRawValue == old));
@@ -60,15 +74,21 @@ void TransactionStore::migrateOldCategories()
 qint64 TransactionStore::removeDuplicateTransactions()
 {
     assertThread();
-    // The ledger as values, newest first, read without a stored object per row: they fill
-    // the ledger's cache, so the window's start reads the ledger once. Only the copies of
-    // a repeated id are fetched as records.
-    auto read = readLedger();
-    if (!read) {
-        qCWarning(lcStartup) << "duplicate pass: fetch failed:" << read.error().detail();
-        return 0;
+    // The ledger as values, newest first, read without a stored object per row (or the
+    // one the category pass read, while nothing has changed since): they fill the ledger's
+    // cache, so the window's start reads the ledger once. Only the copies of a repeated id
+    // are fetched as records.
+    QList<Transaction> values;
+    if (ledgerInStep() && !m_context.hasChanges()) {
+        values = *m_cachedTransactions;
+    } else {
+        auto read = readLedger();
+        if (!read) {
+            qCWarning(lcStartup) << "duplicate pass: fetch failed:" << read.error().detail();
+            return 0;
+        }
+        values = std::move(read).value();
     }
-    QList<Transaction> values = std::move(read).value();
     const QSet<QUuid> repeated = repeatedIds(values);
     if (repeated.isEmpty()) {
         if (!m_cachedTransactions)
