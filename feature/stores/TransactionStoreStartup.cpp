@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -161,16 +163,25 @@ qint64 TransactionStore::removeDuplicateTransactions()
 
 QSet<QUuid> TransactionStore::repeatedIds(const QList<Transaction> &values)
 {
-    // The ids sorted: copies of one id end up side by side, without a list per id.
-    std::vector<QUuid> ids;
-    ids.reserve(size_t(values.size()));
-    for (const Transaction &value : values)
-        ids.push_back(value.id());
-    std::sort(ids.begin(), ids.end());
+    // The ids sorted: copies of one id end up side by side, without a list per id. Any
+    // order does that, so they are sorted as their 16 bytes in two halves, several times
+    // faster than QUuid's own order (which asks each id its variant).
+    static_assert(sizeof(QUuid) == 2 * sizeof(quint64));
+    struct Entry
+    {
+        std::array<quint64, 2> bytes;
+        qsizetype row;
+    };
+    std::vector<Entry> ids(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        std::memcpy(ids[size_t(i)].bytes.data(), static_cast<const void *>(&values.at(i).id()), sizeof(QUuid));
+        ids[size_t(i)].row = i;
+    }
+    std::sort(ids.begin(), ids.end(), [](const Entry &a, const Entry &b) { return a.bytes < b.bytes; });
     QSet<QUuid> repeated;
     for (size_t i = 1; i < ids.size(); ++i) {
-        if (ids[i] == ids[i - 1])
-            repeated.insert(ids[i]);
+        if (ids[i].bytes == ids[i - 1].bytes)
+            repeated.insert(values.at(ids[i].row).id());
     }
     return repeated;
 }
