@@ -1,6 +1,5 @@
 #include "backend/CrashHandler.h"
 #include "core/DataDirectory.h"
-#include "core/HugePageHeap.h"
 #include "core/PrivateFiles.h"
 #include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
@@ -110,9 +109,10 @@ void grabAndQuit(MacMainWindow *window, const QString &path, const QStringList &
 
 } // namespace
 
-int main(int argc, char *argv[])
+// The program's main, called by the executable (launcher.cpp) once it has put the heap
+// on huge pages.
+extern "C" __attribute__((visibility("default"))) int tillwise_main(int argc, char *argv[])
 {
-    HugePageHeap::enableForProcess(argv);
     QElapsedTimer sinceMain;
     sinceMain.start();
     // Before any thread or file: the ledger and the settings are for the user's eyes only.
