@@ -1,11 +1,11 @@
 #include "backend/CrashHandler.h"
 #include "core/DataDirectory.h"
-#include "core/HugePageHeap.h"
 #include "core/PrivateFiles.h"
 #include "core/SettingsStore.h"
 #include "data/ScreenshotDemo.h"
 #include "localization/L10n.h"
 #include "scope/LaunchArguments.h"
+#include "sections/journal/MacJournalView.h"
 #include "shell/DesktopEntryService.h"
 #include "shell/ExportRenderers.h"
 #include "shell/MacExport.h"
@@ -19,6 +19,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextStream>
@@ -27,6 +30,55 @@
 #include <cstdio>
 
 namespace {
+
+// Off unless QT_LOGGING_RULES has "tillwise.startup.info=true".
+Q_LOGGING_CATEGORY(lcStartup, "tillwise.startup", QtWarningMsg)
+
+// The start-up benchmark's mark: one line once the journal has first been drawn with its
+// figures, with the time since main() began and the process's peak memory.
+class FirstScreenWatch : public QObject
+{
+public:
+    FirstScreenWatch(MacRootView *root, const QElapsedTimer &sinceMain) : QObject(root), m_root(root), m_sinceMain(sinceMain)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_drawn || event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *journal = qobject_cast<MacJournalView *>(m_root->sectionView());
+        if (!journal || journal->isComputing() || !journal->isAncestorOf(static_cast<QWidget *>(watched)))
+            return false;
+        m_drawn = true;
+        // After this pass of painting.
+        QTimer::singleShot(0, this, [this] {
+            qApp->removeEventFilter(this);
+            qCInfo(lcStartup, "journal drawn with its figures %lld ms after main, peak memory %.1f MiB",
+                   m_sinceMain.elapsed(), peakKilobytes() / 1024.0);
+        });
+        return false;
+    }
+
+private:
+    static double peakKilobytes()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        }
+        return 0;
+    }
+
+    MacRootView *m_root;
+    QElapsedTimer m_sinceMain;
+    bool m_drawn = false;
+};
 
 // A development aid: "-ScreenshotGrab <file.png>" saves the first window once its
 // section is shown, with a sheet open on it drawn where a sheet hangs, then quits; at
@@ -57,9 +109,12 @@ void grabAndQuit(MacMainWindow *window, const QString &path, const QStringList &
 
 } // namespace
 
-int main(int argc, char *argv[])
+// The program's main, called by the executable (launcher.cpp) once it has put the heap
+// on huge pages.
+extern "C" __attribute__((visibility("default"))) int tillwise_main(int argc, char *argv[])
 {
-    HugePageHeap::enableForProcess(argv);
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     // Before any thread or file: the ledger and the settings are for the user's eyes only.
     PrivateFiles::restrictNewFiles();
 
@@ -110,6 +165,8 @@ int main(int argc, char *argv[])
     MacMainWindow *window = tillwise.openWindow();
     DesktopEntryService desktop(window->rootView());
     DesktopEntryService::deliver(window->rootView(), files, action);
+    if (window->rootView() && lcStartup().isInfoEnabled())
+        new FirstScreenWatch(window->rootView(), sinceMain);
     if (const std::optional<QString> path = LaunchArguments::valueAfter(arguments, QStringLiteral("-ScreenshotGrab")))
         grabAndQuit(window, *path, arguments);
     return app.exec();

@@ -1,4 +1,5 @@
 #include "core/HugePageHeap.h"
+#include "core/SettingsStore.h"
 #include "model/BankAccountEntity.h"
 #include "scope/MacScope.h"
 #include "sections/accounts/AccountsTableModel.h"
@@ -7,6 +8,11 @@
 #include "sections/portfolio/MacPortfolioView.h"
 #include "shell/ExportRenderers.h"
 #include "shell/MacExport.h"
+#include "shell/MacMainWindow.h"
+#include "shell/MacPeriodPicker.h"
+#include "shell/MacRootView.h"
+#include "shell/ShellServices.h"
+#include "shell/TillwiseApp.h"
 #include "stores/BankAccountStore.h"
 #include "stores/FinancialEntityStore.h"
 
@@ -16,11 +22,15 @@
 
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QToolButton>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -237,6 +247,204 @@ BENCHMARK(BM_ExportOnGuiThread)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The program's own window over a ledger that tillwise-devseed wrote (two entities, the
+// household's current and savings accounts and the company's, a year of rows): the
+// shell, its toolbar and every section as the user reaches them.
+QString seededHome(int rows)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> homes;
+    auto &home = homes[rows];
+    if (!home) {
+        home = std::make_unique<QTemporaryDir>();
+        QProcess seed;
+        seed.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tillwise-devseed"),
+                   {QStringLiteral("--home"), home->path(), QStringLiteral("--rows"), QString::number(rows)});
+        if (!seed.waitForFinished(-1) || seed.exitCode() != 0)
+            qFatal("bench ledger not seeded: %s", seed.readAllStandardError().constData());
+    }
+    return home->path();
+}
+
+struct ProgramWindow
+{
+    QTemporaryDir home;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<TillwiseApp> app;
+    MacMainWindow *window = nullptr;
+
+    explicit ProgramWindow(int rows)
+    {
+        const QDir seeded(seededHome(rows));
+        for (const QString &name : seeded.entryList(QDir::Files)) {
+            if (!QFile::copy(seeded.filePath(name), QDir(home.path()).filePath(name)))
+                qFatal("bench ledger not copied");
+        }
+        qputenv("TILLWISE_HOME", QFile::encodeName(home.path()));
+        const QStringList arguments = {QStringLiteral("tillwise"), QStringLiteral("-hasCompletedOnboarding"),
+                                       QStringLiteral("YES"), QStringLiteral("-hasChosenAuthPath"),
+                                       QStringLiteral("YES")};
+        settings = std::make_unique<SettingsStore>(SettingsStore::standardFilePath(), arguments);
+        SettingsStore::setStandard(settings.get());
+        app = std::make_unique<TillwiseApp>(*settings, arguments, ShellServices());
+        window = app->openWindow();
+        window->resize(1280, 800);
+        settle();
+    }
+    ~ProgramWindow()
+    {
+        settle();
+        delete window;
+        QThreadPool::globalInstance()->waitForDone();
+        app.reset();
+        SettingsStore::setStandard(nullptr);
+        settings.reset();
+    }
+    MacRootView &root() const { return *window->rootView(); }
+
+    // Until the window has nothing left to do: every run in the pool delivered, every
+    // posted event handled, then drawn. Returns the CPU time of the longest pass of the
+    // event loop (the drawing included).
+    qint64 settle()
+    {
+        qint64 worst = 0;
+        int quiet = 0;
+        while (quiet < 2) {
+            const qint64 before = benchmemory::threadCpuNanoseconds();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            worst = std::max(worst, benchmemory::threadCpuNanoseconds() - before);
+            if (QThreadPool::globalInstance()->waitForDone(0)) {
+                ++quiet;
+            } else {
+                quiet = 0;
+                QThreadPool::globalInstance()->waitForDone(1);
+            }
+        }
+        const qint64 before = benchmemory::threadCpuNanoseconds();
+        window->repaint();
+        return std::max(worst, benchmemory::threadCpuNanoseconds() - before);
+    }
+};
+
+// Ten times one step of the user's: the window's thread (CPU time of the step's own call
+// and of the longest pass of the event loop after it, the worst of ten) and the time
+// from the click to the section drawn with its new figures (worst and median).
+struct StepTimes
+{
+    std::vector<double> wallMs;
+    double guiWorstMs = 0;
+
+    void time(ProgramWindow &program, const std::function<void()> &step)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 before = benchmemory::threadCpuNanoseconds();
+        step();
+        const qint64 own = benchmemory::threadCpuNanoseconds() - before;
+        const qint64 pass = program.settle();
+        wallMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        guiWorstMs = std::max(guiWorstMs, double(std::max(own, pass)) / 1e6);
+    }
+    void report(benchmark::State &state, const std::string &name) const
+    {
+        if (wallMs.empty())
+            return;
+        std::vector<double> sorted = wallMs;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters[name + "_gui_ms_worst"] = guiWorstMs;
+        state.counters[name + "_ms_worst"] = sorted.back();
+        state.counters[name + "_ms_median"] = sorted[sorted.size() / 2];
+    }
+};
+
+// One section of the window, second argument its place in the sidebar's order: ten
+// switches to it from the journal (from the goals for the journal), ten month steps in
+// it (back one, forward one) and ten entity switches in it (the household and the
+// company in turn; none where the company has no such section).
+void BM_WindowSection(benchmark::State &state)
+{
+    const MacSection section = allCases<MacSection>().at(state.range(1));
+    state.SetLabel(rawValue(section).toStdString());
+    ProgramWindow program(int(state.range(0)));
+    MacRootView &root = program.root();
+    const MacSection away = section == MacSection::journal ? MacSection::goals : MacSection::journal;
+    StepTimes switches, months, entities;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            root.setSection(away);
+            program.settle();
+            switches.time(program, [&] { root.setSection(section); });
+        }
+        for (int i = 0; i < 10; ++i) {
+            QToolButton *button =
+                i % 2 == 0 ? root.periodPicker()->previousButton() : root.periodPicker()->nextButton();
+            months.time(program, [button] { button->click(); });
+        }
+        const std::optional<QUuid> household = root.scope().entityId();
+        std::optional<QUuid> company;
+        for (const auto &entity : root.store()->financialEntityStore().allEntities()) {
+            if (entity->id() != household)
+                company = entity->id();
+        }
+        if (company && !MacSectionInfo::isHidden(section, root.store()->financialEntityStore().entity(company))) {
+            for (int i = 0; i < 10; ++i)
+                entities.time(program, [&root, id = i % 2 == 0 ? company : household] { root.scope().setEntityId(id); });
+        }
+    }
+    switches.report(state, "switch");
+    months.report(state, "month");
+    entities.report(state, "entity");
+    benchledger::report(state);
+}
+BENCHMARK(BM_WindowSection)
+    ->ArgsProduct({{10000, 100000}, benchmark::CreateDenseRange(0, 18, 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The program itself, started afresh on a copy of the seeded ledger, offscreen: the time
+// from its start to the journal drawn with its figures (the line it logs then, under
+// "tillwise.startup.info=true") and its peak memory by then; median, best and worst of
+// the runs.
+void BM_ProgramFirstScreen(benchmark::State &state)
+{
+    const QDir seeded(seededHome(int(state.range(0))));
+    std::vector<double> wallMs;
+    double peakMiB = 0;
+    for (auto _ : state) {
+        QTemporaryDir home;
+        for (const QString &name : seeded.entryList(QDir::Files))
+            QFile::copy(seeded.filePath(name), QDir(home.path()).filePath(name));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TILLWISE_HOME"), home.path());
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tillwise.startup.info=true"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setReadChannel(QProcess::StandardError);
+        QElapsedTimer clock;
+        clock.start();
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tillwise"),
+                      {QStringLiteral("-hasCompletedOnboarding"), QStringLiteral("YES"),
+                       QStringLiteral("-hasChosenAuthPath"), QStringLiteral("YES")});
+        QByteArray err;
+        while (!err.contains("journal drawn") && program.waitForReadyRead(30000))
+            err += program.readAllStandardError();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const qsizetype at = err.indexOf("peak memory ");
+        if (at < 0)
+            qFatal("the program drew no first screen: %s", err.constData());
+        peakMiB = std::max(peakMiB, err.mid(at + 12).split(' ').value(0).toDouble());
+        wallMs.push_back(ms);
+        program.kill();
+        program.waitForFinished();
+    }
+    std::sort(wallMs.begin(), wallMs.end());
+    state.counters["first_screen_ms_median"] = wallMs[wallMs.size() / 2];
+    state.counters["first_screen_ms_best"] = wallMs.front();
+    state.counters["first_screen_ms_worst"] = wallMs.back();
+    state.counters["peak_MiB_worst"] = peakMiB;
+}
+BENCHMARK(BM_ProgramFirstScreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-# Installing Tillwise as a desktop program, in the GNU folders: the program and its two
+# Installing Tillwise as a desktop program, in the GNU folders: the program and its three
 # libraries (in a folder of their own, found through the RUNPATH), the desktop entry, the
 # icon, the statement file types and the AppStream metadata. Everything it reads besides
 # (model, tables, translations) is compiled in. `tillwise-devseed` only in the developer
@@ -11,10 +11,10 @@ set(TILLWISE_PRIVATE_LIBDIR "${CMAKE_INSTALL_LIBDIR}/tillwise")
 file(RELATIVE_PATH libraries_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${TILLWISE_PRIVATE_LIBDIR}")
 set_target_properties(tillwise tillwise-devseed PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries_from_bin}")
 # A library finds the one it links beside itself: a RUNPATH serves only its own object.
-set_target_properties(feature tillwise_app PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(feature tillwise_app tillwise_program PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS tillwise RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
-install(TARGETS feature tillwise_app LIBRARY DESTINATION "${TILLWISE_PRIVATE_LIBDIR}" COMPONENT runtime)
+install(TARGETS feature tillwise_app tillwise_program LIBRARY DESTINATION "${TILLWISE_PRIVATE_LIBDIR}" COMPONENT runtime)
 install(TARGETS tillwise-devseed RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT devel EXCLUDE_FROM_ALL)
 
 install(FILES "${TILLWISE_DESKTOP_DIR}/${TILLWISE_APP_ID}.desktop"
@@ -48,8 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program's own libraries are in the package; only the others become dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/feature;${PROJECT_BINARY_DIR}/app")
 # Only what no linked library names: Qt's plugins for SQLite (the ledger cannot open
-# without it) and for SVG (the icon theme's symbols). The desktop's keyring (the backend session), the icon theme of the symbols,
+# without it) and for SVG (the icon theme's symbols), and Tesseract, which the receipt
+# recognizer loads when first used. The desktop's keyring (the backend session), the icon theme of the symbols,
 # Qt's own translations and the PDF report's font are recommended.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6, libtesseract5")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, breeze-icon-theme, qt6-translations-l10n, fonts-urw-base35")
 include(CPack)

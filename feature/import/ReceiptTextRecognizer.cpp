@@ -2,29 +2,90 @@
 
 #include "import/ReceiptScanError.h"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
+
+#include <dlfcn.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
+// The engine's library is loaded on first use, not with the program: it and the
+// libraries it needs (images, archives, network, OpenMP) are about forty, which every
+// start would map and relocate for a scanner it rarely runs. Its C interface, so that
+// nothing of it is linked.
+struct Engine
+{
+    bool loaded = false;
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+    decltype(&TessBaseAPIInit2) init = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessBaseAPISetPageSegMode) setPageSegMode = nullptr;
+    decltype(&TessBaseAPISetImage) setImage = nullptr;
+    decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
+    decltype(&TessBaseAPIRecognize) recognize = nullptr;
+    decltype(&TessBaseAPIClear) clear = nullptr;
+    decltype(&TessBaseAPIGetIterator) iterator = nullptr;
+    decltype(&TessResultIteratorDelete) deleteIterator = nullptr;
+    decltype(&TessResultIteratorNext) next = nullptr;
+    decltype(&TessResultIteratorGetUTF8Text) text = nullptr;
+    decltype(&TessDeleteText) deleteText = nullptr;
+    decltype(&TessResultIteratorConfidence) confidence = nullptr;
+    decltype(&TessResultIteratorGetPageIteratorConst) pageIterator = nullptr;
+    decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
+
+    Engine()
+    {
+        // Kept for the life of the process: every thread's engine uses it.
+        void *library = dlopen(TILLWISE_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        const auto resolve = [library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            return function != nullptr;
+        };
+        loaded = resolve(create, "TessBaseAPICreate") && resolve(destroy, "TessBaseAPIDelete")
+            && resolve(init, "TessBaseAPIInit2") && resolve(end, "TessBaseAPIEnd")
+            && resolve(setPageSegMode, "TessBaseAPISetPageSegMode") && resolve(setImage, "TessBaseAPISetImage")
+            && resolve(setSourceResolution, "TessBaseAPISetSourceResolution")
+            && resolve(recognize, "TessBaseAPIRecognize") && resolve(clear, "TessBaseAPIClear")
+            && resolve(iterator, "TessBaseAPIGetIterator") && resolve(deleteIterator, "TessResultIteratorDelete")
+            && resolve(next, "TessResultIteratorNext") && resolve(text, "TessResultIteratorGetUTF8Text")
+            && resolve(deleteText, "TessDeleteText") && resolve(confidence, "TessResultIteratorConfidence")
+            && resolve(pageIterator, "TessResultIteratorGetPageIteratorConst")
+            && resolve(boundingBox, "TessPageIteratorBoundingBox");
+    }
+};
+
+const Engine &engineLibrary()
+{
+    static const Engine library;
+    return library;
+}
+
 struct ThreadEngine
 {
-    std::unique_ptr<tesseract::TessBaseAPI> api;
+    const Engine &library = engineLibrary();
+    TessBaseAPI *api = nullptr;
     bool started = false;
 
     ThreadEngine()
-        : api(std::make_unique<tesseract::TessBaseAPI>())
     {
-        started = api->Init(nullptr, ReceiptTextRecognizer::languages, tesseract::OEM_LSTM_ONLY) == 0;
+        if (!library.loaded)
+            return;
+        api = library.create();
+        started = api && library.init(api, nullptr, ReceiptTextRecognizer::languages, tesseract::OEM_LSTM_ONLY) == 0;
         if (started)
-            api->SetPageSegMode(tesseract::PSM_AUTO);
+            library.setPageSegMode(api, tesseract::PSM_AUTO);
     }
     ~ThreadEngine()
     {
-        if (api)
-            api->End();
+        if (!api)
+            return;
+        library.end(api);
+        library.destroy(api);
     }
 };
 
@@ -83,20 +144,23 @@ QList<ReceiptTextRecognizer::Line> ReceiptTextRecognizer::recognize(const QImage
     if (area.isEmpty())
         return lines;
     const QImage gray = page.copy(area);
-    tesseract::TessBaseAPI &api = *engine.api;
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-    api.SetSourceResolution(resolutionOf(image));
-    if (api.Recognize(nullptr) != 0) {
-        api.Clear();
+    const Engine &library = engine.library;
+    TessBaseAPI *api = engine.api;
+    library.setImage(api, gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    library.setSourceResolution(api, resolutionOf(image));
+    if (library.recognize(api, nullptr) != 0) {
+        library.clear(api);
         throw ReceiptScanError::ocrFailed();
     }
     // Positions are measured on the whole page.
     const double width = page.width();
     const double height = page.height();
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    const std::unique_ptr<TessResultIterator, decltype(library.deleteIterator)> it(library.iterator(api),
+                                                                                   library.deleteIterator);
     if (it) {
         do {
-            const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const std::unique_ptr<char, decltype(library.deleteText)> utf8(library.text(it.get(), tesseract::RIL_TEXTLINE),
+                                                                           library.deleteText);
             if (!utf8)
                 continue;
             QString text = QString::fromUtf8(utf8.get());
@@ -105,12 +169,13 @@ QList<ReceiptTextRecognizer::Line> ReceiptTextRecognizer::recognize(const QImage
             if (text.trimmed().isEmpty())
                 continue;
             int left = 0, top = 0, right = 0, bottom = 0;
-            it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+            library.boundingBox(library.pageIterator(it.get()), tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
             left += area.left();
             bottom += area.top();
-            lines.append({text, left / width, 1.0 - bottom / height, it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f});
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+            lines.append({text, left / width, 1.0 - bottom / height,
+                          library.confidence(it.get(), tesseract::RIL_TEXTLINE) / 100.0f});
+        } while (library.next(it.get(), tesseract::RIL_TEXTLINE));
     }
-    api.Clear();
+    library.clear(api);
     return lines;
 }

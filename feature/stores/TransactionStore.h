@@ -228,6 +228,8 @@ public:
 
     // --- Start-up passes (TransactionStoreStartup.cpp) ---------------------------
     // Old category texts to their current ones: one save, no invalidation. Logs a failure.
+    // Reads the ledger into the cache first and searches the table only when it holds an
+    // old text (the cache is dropped then, without a notice).
     void migrateOldCategories();
     // Extra stored copies of one id: the most recently modified copy stays. Returns the
     // number deleted; saves and invalidates only when above 0. Logs a failure (and

@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,20 @@ bool sameStoredFields(const StoredRecord &a, const StoredRecord &b)
 void TransactionStore::migrateOldCategories()
 {
     assertThread();
+    // The ledger the window reads first anyway, looked through for old texts: a search of
+    // the table for each text would scan every row of it, and they are rare.
+    if (!m_cachedTransactions) {
+        const QList<Transaction> ledger = transactions();
+        const bool holdsOldText = std::any_of(ledger.cbegin(), ledger.cend(), [](const Transaction &row) {
+            const OptionalText &raw = row.categoryRawValue();
+            return raw && std::any_of(std::begin(renamedCategories), std::end(renamedCategories),
+                                      [&](const RenamedCategory &renamed) { return *raw == QLatin1String(renamed.old); });
+        });
+        if (m_cachedTransactions && !holdsOldText)
+            return;
+        // Renamed below: no list may hold the old texts.
+        dropLedger();
+    }
     for (const RenamedCategory &renamed : renamedCategories) {
         const QString old = QString::fromLatin1(renamed.old);
         auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::categoryRawValue == old));
@@ -60,15 +76,21 @@ void TransactionStore::migrateOldCategories()
 qint64 TransactionStore::removeDuplicateTransactions()
 {
     assertThread();
-    // The ledger as values, newest first, read without a stored object per row: they fill
-    // the ledger's cache, so the window's start reads the ledger once. Only the copies of
-    // a repeated id are fetched as records.
-    auto read = readLedger();
-    if (!read) {
-        qCWarning(lcStartup) << "duplicate pass: fetch failed:" << read.error().detail();
-        return 0;
+    // The ledger as values, newest first, read without a stored object per row (or the
+    // one the category pass read, while nothing has changed since): they fill the ledger's
+    // cache, so the window's start reads the ledger once. Only the copies of a repeated id
+    // are fetched as records.
+    QList<Transaction> values;
+    if (ledgerInStep() && !m_context.hasChanges()) {
+        values = *m_cachedTransactions;
+    } else {
+        auto read = readLedger();
+        if (!read) {
+            qCWarning(lcStartup) << "duplicate pass: fetch failed:" << read.error().detail();
+            return 0;
+        }
+        values = std::move(read).value();
     }
-    QList<Transaction> values = std::move(read).value();
     const QSet<QUuid> repeated = repeatedIds(values);
     if (repeated.isEmpty()) {
         if (!m_cachedTransactions)
@@ -141,16 +163,25 @@ qint64 TransactionStore::removeDuplicateTransactions()
 
 QSet<QUuid> TransactionStore::repeatedIds(const QList<Transaction> &values)
 {
-    // The ids sorted: copies of one id end up side by side, without a list per id.
-    std::vector<QUuid> ids;
-    ids.reserve(size_t(values.size()));
-    for (const Transaction &value : values)
-        ids.push_back(value.id());
-    std::sort(ids.begin(), ids.end());
+    // The ids sorted: copies of one id end up side by side, without a list per id. Any
+    // order does that, so they are sorted as their 16 bytes in two halves, several times
+    // faster than QUuid's own order (which asks each id its variant).
+    static_assert(sizeof(QUuid) == 2 * sizeof(quint64));
+    struct Entry
+    {
+        std::array<quint64, 2> bytes;
+        qsizetype row;
+    };
+    std::vector<Entry> ids(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        std::memcpy(ids[size_t(i)].bytes.data(), static_cast<const void *>(&values.at(i).id()), sizeof(QUuid));
+        ids[size_t(i)].row = i;
+    }
+    std::sort(ids.begin(), ids.end(), [](const Entry &a, const Entry &b) { return a.bytes < b.bytes; });
     QSet<QUuid> repeated;
     for (size_t i = 1; i < ids.size(); ++i) {
-        if (ids[i] == ids[i - 1])
-            repeated.insert(ids[i]);
+        if (ids[i].bytes == ids[i - 1].bytes)
+            repeated.insert(values.at(ids[i].row).id());
     }
     return repeated;
 }
