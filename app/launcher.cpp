@@ -5,14 +5,48 @@
 #include "core/HugePageHeap.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The library in `folder`, relative to this executable's own folder. A sanitizer's dlopen
+// takes the search for itself and so reads its own RUNPATH, not ours: the same folders are
+// then tried by hand, the build tree's (beside it) and the installed tree's.
+void *nearThisExecutable(const char *folder)
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return nullptr;
+    path[length] = '\0';
+    char *slash = std::strrchr(path, '/');
+    if (!slash)
+        return nullptr;
+    slash[1] = '\0';
+    const int written = std::snprintf(slash + 1, sizeof path - std::size_t(slash + 1 - path), "%s/libtillwise_program.so",
+                                      folder);
+    if (written < 0 || std::size_t(written) >= sizeof path - std::size_t(slash + 1 - path))
+        return nullptr;
+    return dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     HugePageHeap::enableForProcess(argv);
     // Found through this executable's RUNPATH, beside the program's other libraries.
     void *program = dlopen("libtillwise_program.so", RTLD_NOW | RTLD_GLOBAL);
+    if (!program)
+        program = nearThisExecutable(".");
+#ifdef TILLWISE_LIBRARIES_FROM_BIN
+    if (!program)
+        program = nearThisExecutable(TILLWISE_LIBRARIES_FROM_BIN);
+#endif
     using Main = int (*)(int, char **);
     const auto programMain = program ? reinterpret_cast<Main>(dlsym(program, "tillwise_main")) : nullptr;
     if (!programMain) {

@@ -10,6 +10,8 @@ set(TILLWISE_DESKTOP_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(TILLWISE_PRIVATE_LIBDIR "${CMAKE_INSTALL_LIBDIR}/tillwise")
 file(RELATIVE_PATH libraries_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${TILLWISE_PRIVATE_LIBDIR}")
 set_target_properties(tillwise tillwise-devseed PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries_from_bin}")
+# The same folder for the executable's own search when its RUNPATH is not read (launcher.cpp).
+target_compile_definitions(tillwise PRIVATE TILLWISE_LIBRARIES_FROM_BIN="${libraries_from_bin}")
 # A library finds the one it links beside itself: a RUNPATH serves only its own object.
 set_target_properties(feature tillwise_app tillwise_program PROPERTIES INSTALL_RPATH "$ORIGIN")
 
