@@ -18,6 +18,7 @@
 
 #include "BenchLedger.h"
 #include "BenchMemory.h"
+#include "BenchSeededHome.h"
 #include "QtBenchmarkMain.h"
 
 #include <QElapsedTimer>
@@ -248,24 +249,8 @@ BENCHMARK(BM_ExportOnGuiThread)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The program's own window over a ledger that tillwise-devseed wrote (two entities, the
-// household's current and savings accounts and the company's, a year of rows): the
-// shell, its toolbar and every section as the user reaches them.
-QString seededHome(int rows)
-{
-    static std::map<int, std::unique_ptr<QTemporaryDir>> homes;
-    auto &home = homes[rows];
-    if (!home) {
-        home = std::make_unique<QTemporaryDir>();
-        QProcess seed;
-        seed.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tillwise-devseed"),
-                   {QStringLiteral("--home"), home->path(), QStringLiteral("--rows"), QString::number(rows)});
-        if (!seed.waitForFinished(-1) || seed.exitCode() != 0)
-            qFatal("bench ledger not seeded: %s", seed.readAllStandardError().constData());
-    }
-    return home->path();
-}
-
+// The program's own window over a ledger that tillwise-devseed wrote (BenchSeededHome.h):
+// the shell, its toolbar and every section as the user reaches them.
 struct ProgramWindow
 {
     QTemporaryDir home;
@@ -275,11 +260,7 @@ struct ProgramWindow
 
     explicit ProgramWindow(int rows)
     {
-        const QDir seeded(seededHome(rows));
-        for (const QString &name : seeded.entryList(QDir::Files)) {
-            if (!QFile::copy(seeded.filePath(name), QDir(home.path()).filePath(name)))
-                qFatal("bench ledger not copied");
-        }
+        benchhome::copySeededHome(rows, home.path());
         qputenv("TILLWISE_HOME", QFile::encodeName(home.path()));
         const QStringList arguments = {QStringLiteral("tillwise"), QStringLiteral("-hasCompletedOnboarding"),
                                        QStringLiteral("YES"), QStringLiteral("-hasChosenAuthPath"),
@@ -407,29 +388,15 @@ BENCHMARK(BM_WindowSection)
 // the runs.
 void BM_ProgramFirstScreen(benchmark::State &state)
 {
-    const QDir seeded(seededHome(int(state.range(0))));
     std::vector<double> wallMs;
     double peakMiB = 0;
     for (auto _ : state) {
         QTemporaryDir home;
-        for (const QString &name : seeded.entryList(QDir::Files))
-            QFile::copy(seeded.filePath(name), QDir(home.path()).filePath(name));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TILLWISE_HOME"), home.path());
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tillwise.startup.info=true"));
+        benchhome::copySeededHome(int(state.range(0)), home.path());
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.setReadChannel(QProcess::StandardError);
-        QElapsedTimer clock;
-        clock.start();
-        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tillwise"),
-                      {QStringLiteral("-hasCompletedOnboarding"), QStringLiteral("YES"),
-                       QStringLiteral("-hasChosenAuthPath"), QStringLiteral("YES")});
-        QByteArray err;
-        while (!err.contains("journal drawn") && program.waitForReadyRead(30000))
-            err += program.readAllStandardError();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const benchhome::FirstScreen shown = benchhome::startWindow(program, home.path());
+        const QByteArray &err = shown.log;
+        const double ms = shown.ms;
         const qsizetype at = err.indexOf("peak memory ");
         if (at < 0)
             qFatal("the program drew no first screen: %s", err.constData());
