@@ -1,3 +1,4 @@
+#include "ProgramStart.h"
 #include "backend/CrashHandler.h"
 #include "core/DataDirectory.h"
 #include "core/PrivateFiles.h"
@@ -27,7 +28,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <cstdio>
 
 namespace {
 
@@ -115,13 +115,7 @@ extern "C" __attribute__((visibility("default"))) int tillwise_main(int argc, ch
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
-    // Before any thread or file: the ledger and the settings are for the user's eyes only.
-    PrivateFiles::restrictNewFiles();
-
-    // Without TZ every local-time conversion re-reads /etc/localtime, which makes
-    // loading a large ledger several times slower.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+    prepareProgramStart();
 
     // Without a window or a display: the intents ("tillwise add-expense ..."), "--version"
     // and "--help" on their own, and a usage error for a first argument that is neither a
@@ -129,15 +123,8 @@ extern "C" __attribute__((visibility("default"))) int tillwise_main(int argc, ch
     QStringList given;
     for (int i = 0; i < argc; ++i)
         given.append(QString::fromLocal8Bit(argv[i]));
-    if (!IntentCommandLine::opensWindow(given)) {
-        QCoreApplication core(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
-        const IntentCommandLine::Outcome outcome = IntentCommandLine::run(QCoreApplication::arguments());
-        std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
-        std::fwrite(outcome.err.constData(), 1, size_t(outcome.err.size()), stderr);
-        return outcome.exitCode;
-    }
+    if (!IntentCommandLine::opensWindow(given))
+        return IntentCommandLine::runAsProgram(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillwise"));

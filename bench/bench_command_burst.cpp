@@ -163,13 +163,20 @@ void BM_AddExpenseBurstBesideWindow(benchmark::State &state)
     int failed = 0;
     int printed = 0;
     std::vector<double> ms;
+    QByteArray firstComplaint;  // the label: what the first run that failed or wrote to stderr said
     for (const Run &run : runs) {
         ms.push_back(double(run.endedNs - run.startedNs) / 1e6);
+        QFile err(run.errPath);
+        const QByteArray said = err.open(QIODevice::ReadOnly) ? err.readAll().trimmed() : QByteArray();
         if (run.exitCode != 0)
             ++failed;
-        else if (QFile(run.errPath).size() > 0)
+        else if (!said.isEmpty())
             ++printed;
+        if ((run.exitCode != 0 || !said.isEmpty()) && firstComplaint.isEmpty())
+            firstComplaint = "exit " + QByteArray::number(run.exitCode) + ": " + QByteArray(said).replace('\n', " | ").left(300);
     }
+    if (!firstComplaint.isEmpty())
+        state.SetLabel(firstComplaint.toStdString());
     const QHash<QString, int> stored = storedDescriptions(home.path());
     int once = 0;
     int twiceOrMore = 0;

@@ -1,4 +1,4 @@
-# Installing Tillwise as a desktop program, in the GNU folders: the program and its three
+# Installing Tillwise as a desktop program, in the GNU folders: the program and its four
 # libraries (in a folder of their own, found through the RUNPATH), the desktop entry, the
 # icon, the statement file types and the AppStream metadata. Everything it reads besides
 # (model, tables, translations) is compiled in. `tillwise-devseed` only in the developer
@@ -13,10 +13,10 @@ set_target_properties(tillwise tillwise-devseed PROPERTIES INSTALL_RPATH "$ORIGI
 # The same folder for the executable's own search when its RUNPATH is not read (launcher.cpp).
 target_compile_definitions(tillwise PRIVATE TILLWISE_LIBRARIES_FROM_BIN="${libraries_from_bin}")
 # A library finds the one it links beside itself: a RUNPATH serves only its own object.
-set_target_properties(feature tillwise_app tillwise_program PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(feature tillwise_app tillwise_program tillwise_commands PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS tillwise RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
-install(TARGETS feature tillwise_app tillwise_program LIBRARY DESTINATION "${TILLWISE_PRIVATE_LIBDIR}" COMPONENT runtime)
+install(TARGETS feature tillwise_app tillwise_program tillwise_commands LIBRARY DESTINATION "${TILLWISE_PRIVATE_LIBDIR}" COMPONENT runtime)
 install(TARGETS tillwise-devseed RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT devel EXCLUDE_FROM_ALL)
 
 install(FILES "${TILLWISE_DESKTOP_DIR}/${TILLWISE_APP_ID}.desktop"

@@ -9,14 +9,18 @@
 static const char bundleDir[] = ":/NorravelFeature_NorravelFeature.bundle";
 static const char developmentLocalization[] = "en";
 
-static QString unescapeTableText(QStringView text)
+// A text as the table writes it, with "\n", "\t" and "\<c>" read back; most have none.
+static QString unescapeTableText(QByteArrayView text)
 {
+    if (!text.contains('\\'))
+        return QString::fromUtf8(text);
+    const QString escaped = QString::fromUtf8(text);
     QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\\' && i + 1 < text.size()) {
-            const QChar n = text[++i];
+    out.reserve(escaped.size());
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped[i];
+        if (c == u'\\' && i + 1 < escaped.size()) {
+            const QChar n = escaped[++i];
             out += n == u'n' ? QChar(u'\n') : n == u't' ? QChar(u'\t') : n;
         } else {
             out += c;
@@ -25,21 +29,27 @@ static QString unescapeTableText(QStringView text)
     return out;
 }
 
+// One "key<TAB>text" a line; lines without a key are skipped. Read from the bytes: the
+// table is UTF-8 and both separators are ASCII, so no line is converted but its two parts.
 static QHash<QString, QString> readTable(const QString &path)
 {
     QHash<QString, QString> table;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return table;
-    const QString content = QString::fromUtf8(file.readAll());
-    const QStringList lines = content.split(u'\n', Qt::SkipEmptyParts);
-    table.reserve(lines.size());
-    for (const QString &line : lines) {
-        const qsizetype tab = line.indexOf(u'\t');
+    const QByteArray content = file.readAll();
+    const QByteArrayView all(content);
+    table.reserve(all.count('\n') + 1);
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(start, end - start);
+        start = end + 1;
+        const qsizetype tab = line.indexOf('\t');
         if (tab <= 0)
             continue;
-        table.insert(unescapeTableText(QStringView(line).left(tab)),
-                     unescapeTableText(QStringView(line).mid(tab + 1)));
+        table.insert(unescapeTableText(line.first(tab)), unescapeTableText(line.sliced(tab + 1)));
     }
     return table;
 }
@@ -52,9 +62,9 @@ L10nBundle::L10nBundle()
         qFatal("unable to find bundle named NorravelFeature_NorravelFeature");
     const QStringList entries = dir.entryList({QStringLiteral("*.lproj")}, QDir::Dirs, QDir::Name);
     for (const QString &entry : entries) {
-        const QString code = entry.chopped(6);
-        m_localizations.append(code);
-        m_tables.insert(code, readTable(dir.filePath(entry + QStringLiteral("/Localizable.tsv"))));
+        m_localizations.append(entry.chopped(6));
+        m_tables.push_back(std::make_unique<Table>());
+        m_tables.back()->path = dir.filePath(entry + QStringLiteral("/Localizable.tsv"));
     }
 }
 
@@ -117,11 +127,13 @@ QString L10nBundle::preferredLocalization() const
 
 std::optional<QString> L10nBundle::text(QStringView localization, QStringView key) const
 {
-    const auto table = m_tables.constFind(localization.toString());
-    if (table == m_tables.cend())
+    const qsizetype at = m_localizations.indexOf(localization);
+    if (at < 0)
         return std::nullopt;
-    const auto it = table->constFind(key.toString());
-    if (it == table->cend())
+    Table &table = *m_tables[size_t(at)];
+    std::call_once(table.read, [&table] { table.texts = readTable(table.path); });
+    const auto it = table.texts.constFind(key.toString());
+    if (it == table.texts.cend())
         return std::nullopt;
     return *it;
 }

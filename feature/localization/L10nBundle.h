@@ -5,12 +5,16 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 // The feature module's localisation tables, compiled in as Qt resources under
 // ":/NorravelFeature_NorravelFeature.bundle/<language>.lproj/Localizable.tsv".
-// Loaded once per process on first use and never changed afterwards, so reading
-// from any thread is safe.
+// Each language's table is read once per process, when a text of it is first asked for
+// (a command reads one or two of them, not every one), and never changed afterwards, so
+// reading from any thread is safe.
 class L10nBundle
 {
 public:
@@ -36,6 +40,12 @@ public:
 private:
     L10nBundle();
 
+    struct Table
+    {
+        QString path;
+        std::once_flag read;
+        QHash<QString, QString> texts;
+    };
     QStringList m_localizations;
-    QHash<QString, QHash<QString, QString>> m_tables;
+    std::vector<std::unique_ptr<Table>> m_tables;  // in the order of m_localizations
 };

@@ -6,23 +6,31 @@
 #include "localization/MoneyText.h"
 #include "model/TransactionEntryLimits.h"
 #include "system/AddTransactionIntents.h"
+#include "system/CommandNames.h"
 #include "system/GetBalanceIntent.h"
 #include "system/ShortcutCategory.h"
 #include "system/TillwiseShortcuts.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 
+#include <cstdio>
 #include <variant>
 
 namespace {
 
-const QString addExpense = QStringLiteral("add-expense");
-const QString addIncome = QStringLiteral("add-income");
-const QString balance = QStringLiteral("balance");
-const QString shortcuts = QStringLiteral("shortcuts");
-const QString versionOption = QStringLiteral("--version");
-const QString helpOption = QStringLiteral("--help");
+QString nameOf(std::string_view name)
+{
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+const QString addExpense = nameOf(CommandNames::addExpense);
+const QString addIncome = nameOf(CommandNames::addIncome);
+const QString balance = nameOf(CommandNames::balance);
+const QString shortcuts = nameOf(CommandNames::shortcuts);
+const QString versionOption = nameOf(CommandNames::versionOption);
+const QString helpOption = nameOf(CommandNames::helpOption);
 
 const QString amountOption = QStringLiteral("--amount");
 const QString descriptionOption = QStringLiteral("--description");
@@ -191,8 +199,7 @@ QString IntentCommandLine::failureText(const StoreError &error)
 
 bool IntentCommandLine::isCommand(QStringView firstArgument)
 {
-    return firstArgument == addExpense || firstArgument == addIncome || firstArgument == balance
-        || firstArgument == shortcuts;
+    return CommandNames::isCommand(firstArgument.toString().toStdString());
 }
 
 bool IntentCommandLine::opensWindow(const QStringList &arguments)
@@ -200,7 +207,7 @@ bool IntentCommandLine::opensWindow(const QStringList &arguments)
     if (arguments.size() < 2)
         return true;
     const QString &first = arguments[1];
-    if (isCommand(first) || first == versionOption || first == helpOption)
+    if (CommandNames::runsWithoutWindow(first.toStdString()))
         return false;
     return (first.size() > 1 && first.startsWith(u'-')) || !filesToOpen(arguments).isEmpty();
 }
@@ -264,4 +271,15 @@ IntentCommandLine::Outcome IntentCommandLine::run(const QStringList &arguments)
     if (arguments.size() > 2)
         return usage(L10n::format(u"cli_unknown_option", {arguments[2]}));
     return performPrivately(GetBalanceIntent());
+}
+
+int IntentCommandLine::runAsProgram(int argc, char *argv[])
+{
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tillwise"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
+    const Outcome outcome = run(QCoreApplication::arguments());
+    std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
+    std::fwrite(outcome.err.constData(), 1, size_t(outcome.err.size()), stderr);
+    return outcome.exitCode;
 }

@@ -49,6 +49,9 @@ public:
     // A command that opens the ledger first makes new files private and tightens the data
     // folder, as the window does.
     static Outcome run(const QStringList &arguments);
+    // The program's main for arguments that open no window: run() under a
+    // QCoreApplication, its answer printed; returns the exit code. Before any thread.
+    static int runAsProgram(int argc, char *argv[]);
 
     // An amount as typed: ASCII digits, optionally a minus sign before them and a point or
     // a comma with one or two decimals after them ("12", "-12.5", "12,50"). Nothing else:

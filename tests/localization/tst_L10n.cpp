@@ -35,6 +35,8 @@ private Q_SLOTS:
     void matchLocalizations();
     void languageFollowsEnvironment_data();
     void languageFollowsEnvironment();
+    void aTableIsReadOnFirstUseFromAnyThread_data();
+    void aTableIsReadOnFirstUseFromAnyThread();
     void concurrentLookups();
     void languageFollowsDefaultLocaleChanges();
 };
@@ -289,6 +291,29 @@ void TestL10n::languageFollowsEnvironment()
         QVERIFY(lines.at(1) != L10nBundle::module().text(QStringLiteral("en"), u"cancel").value_or(QString()));
     if (!shipped && language != u"ja")
         QSKIP("no table for this language yet; English is used");
+}
+
+// Each language's table is read when first asked, here by many threads at once: all get
+// the same text, its escapes read back (a line break, not a backslash and an "n").
+void TestL10n::aTableIsReadOnFirstUseFromAnyThread_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const char *language : {"en", "fr", "de", "nl"})
+        QTest::newRow(language) << QString::fromLatin1(language);
+}
+
+void TestL10n::aTableIsReadOnFirstUseFromAnyThread()
+{
+    QFETCH(QString, language);
+    QList<int> work(64);
+    const QList<std::optional<QString>> texts = QtConcurrent::blockingMapped(work, [&language](int) {
+        return L10nBundle::module().text(language, u"import_guide_quick_start_steps");
+    });
+    QVERIFY(texts.first());
+    QVERIFY2(texts.first()->contains(u'\n') && !texts.first()->contains(u'\\'), qPrintable(*texts.first()));
+    for (const std::optional<QString> &text : texts)
+        QCOMPARE(text, texts.first());
+    QVERIFY(!L10nBundle::module().text(language, u"no_such_key_anywhere"));
 }
 
 void TestL10n::concurrentLookups()

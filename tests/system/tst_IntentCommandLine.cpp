@@ -747,6 +747,36 @@ private Q_SLOTS:
         QCOMPARE(stored().size(), rows);
     }
 
+    // A command maps none of the window's libraries (the loader's own log names every
+    // library it opens); a start that may open the window loads them.
+    void aCommandLoadsNoWindowLibrary_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("windowLoaded");
+        QTest::newRow("add-expense") << QStringList{"add-expense", "--amount", "7", "--description", "x"} << false;
+        QTest::newRow("balance") << QStringList{"balance"} << false;
+        QTest::newRow("version") << QStringList{"--version"} << false;
+        QTest::newRow("misspelled command") << QStringList{"add-expens"} << true;
+    }
+    void aCommandLoadsNoWindowLibrary()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, windowLoaded);
+        const std::optional<QString> program = builtProgram();
+        if (!program)
+            QSKIP("the tillwise program is not built");
+        QProcess child;
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        child.setProcessEnvironment(environment);
+        child.start(*program, arguments);
+        QVERIFY(child.waitForFinished(childWaitMs));
+        const QByteArray log = child.readAllStandardError();
+        QVERIFY2(log.contains("file=libfeature.so"), log.left(2000).constData());
+        QCOMPARE(log.contains("file=libQt6Widgets.so"), windowLoaded);
+        QCOMPARE(log.contains("file=libtillwise_app.so"), windowLoaded);
+    }
+
     // A first argument that is an option of the window opens it, and no usage is printed.
     void anOptionOfTheWindowOpensIt()
     {
