@@ -2,6 +2,7 @@
 #include "BenchMemory.h"
 #include "QtBenchmarkMain.h"
 
+#include "analysis/RecurringTransactionDetector.h"
 #include "assistant/LocalLLMClient.h"
 #include "assistant/SpendingAnswerModel.h"
 #include "assistant/SpendingFactSheet.h"
@@ -70,6 +71,7 @@ void BM_FactSheet(benchmark::State &state)
     Clock::setFixed(QDateTime(QDate(2028, 11, 20), QTime(12, 0), zone));
     qsizetype count = 0;
     for (auto _ : state) {
+        RecurringTransactionDetector::forgetSharedDetections();
         count = sheet(lines).lines.size();
         benchmark::DoNotOptimize(count);
     }

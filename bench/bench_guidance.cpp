@@ -1,6 +1,7 @@
 #include "BenchData.h"
 #include "BenchMemory.h"
 
+#include "analysis/RecurringTransactionDetector.h"
 #include "guidance/FinancialHealthService.h"
 #include "guidance/MilestoneService.h"
 #include "guidance/MonthlyChallengeService.h"
@@ -51,6 +52,7 @@ void BM_HealthScore(benchmark::State &state)
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     const auto map = limits();
     benchmemory::measured(state, lines.size(), [&] {
+        RecurringTransactionDetector::forgetSharedDetections();
         benchmark::DoNotOptimize(FinancialHealthService::score(lines, map, reference, reference, zone));
     });
 }
@@ -79,6 +81,7 @@ void BM_Tips(benchmark::State &state)
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     const auto map = limits();
     benchmemory::measured(state, lines.size(), [&] {
+        RecurringTransactionDetector::forgetSharedDetections();
         benchmark::DoNotOptimize(PersonalizedTipsService::tips(lines, map, reference, zone));
     });
 }

@@ -1,6 +1,7 @@
 #include "BenchData.h"
 #include "QtBenchmarkMain.h"
 
+#include "analysis/RecurringTransactionDetector.h"
 #include "core/SettingsStore.h"
 #include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
@@ -103,6 +104,7 @@ void BM_Scenarios(benchmark::State &state)
                                                std::nullopt, false, std::nullopt)};
     qsizetype found = 0;
     for (auto _ : state) {
+        RecurringTransactionDetector::forgetSharedDetections();
         const QList<WhatIfScenario> list = WhatIfService::scenarios(lines, goals, reference, zone);
         benchmark::DoNotOptimize(list.constData());
         found = list.size();

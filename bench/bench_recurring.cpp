@@ -63,6 +63,7 @@ void BM_Detect(benchmark::State &state)
     const SubscriptionsService service;
     qsizetype found = 0;
     for (auto _ : state) {
+        RecurringTransactionDetector::forgetSharedDetections();
         const SubscriptionsSummary summary = service.detect(lines, reference, {}, zone);
         found = summary.subscriptions.size();
         benchmark::DoNotOptimize(found);
@@ -76,6 +77,7 @@ void BM_Forecast(benchmark::State &state)
     const SpendingForecastService service(3);
     qsizetype found = 0;
     for (auto _ : state) {
+        RecurringTransactionDetector::forgetSharedDetections();
         const SpendingForecast forecast = service.forecast(lines, reference, zone);
         found = forecast.expectedCharges.size();
         benchmark::DoNotOptimize(found);

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -35,6 +39,26 @@ struct Chain
     QList<qsizetype> keys;
     qint64 last;
     std::vector<qsizetype> members;
+};
+
+// A series as grouped, before the reference day sets its confidence and active flag.
+struct Found
+{
+    QString key;
+    RecurrenceFrequency frequency = RecurrenceFrequency::monthly;
+    Decimal average;
+    std::optional<TransactionCategory> category;
+    QDateTime last;
+    QDateTime next;
+    int count = 0;
+    double countAndFit = 0;
+    double nominal = 0;
+    qint64 lastDay = 0;
+    bool lastDayValid = false;
+    std::optional<QUuid> accountId;
+    QSet<QUuid> memberIds;
+    QSet<QString> memberKeys;
+    std::optional<int> amountBand;
 };
 
 struct AccountGroup
@@ -106,21 +130,23 @@ std::vector<AccountGroup> splitByAccount(const std::vector<qsizetype> &members, 
     return groups;
 }
 
-void appendBands(std::vector<qsizetype> part, const std::vector<Decimal> &magnitudes,
+template<typename Magnitude>
+void appendBands(std::vector<qsizetype> part, const std::vector<Magnitude> &magnitudes,
                  std::vector<std::vector<qsizetype>> &bands)
 {
     std::stable_sort(part.begin(), part.end(),
                      [&](qsizetype x, qsizetype y) { return magnitudes[x] < magnitudes[y]; });
     for (std::size_t i = 0; i < part.size(); ++i) {
-        if (i == 0 || magnitudes[part[i]] > magnitudes[part[i - 1]] * Decimal(2))
+        if (i == 0 || magnitudes[part[i]] > magnitudes[part[i - 1]] * Magnitude(2))
             bands.emplace_back();
         bands.back().push_back(part[i]);
     }
 }
 
+template<typename Magnitude>
 std::vector<std::vector<qsizetype>> amountBands(const std::vector<qsizetype> &members,
                                                 const QList<Transaction> &transactions,
-                                                const std::vector<Decimal> &magnitudes)
+                                                const std::vector<Magnitude> &magnitudes)
 {
     std::vector<qsizetype> positive;
     std::vector<qsizetype> rest;
@@ -130,6 +156,37 @@ std::vector<std::vector<qsizetype>> amountBands(const std::vector<qsizetype> &me
     appendBands(std::move(positive), magnitudes, bands);
     appendBands(std::move(rest), magnitudes, bands);
     return bands;
+}
+
+// The magnitudes as whole multiples of the finest exponent among them, when all of them
+// stay under 10^30 that way: compared and doubled exactly as the decimals would be, at a
+// fraction of the cost. Empty otherwise.
+std::vector<__int128> scaledMagnitudes(const QList<Transaction> &transactions)
+{
+    constexpr int maxDigits = 30;
+    int finest = std::numeric_limits<int>::max();
+    for (const Transaction &t : transactions) {
+        const Decimal amount = t.amount();
+        if (!amount.isZero())
+            finest = std::min(finest, amount.exponent());
+    }
+    std::vector<__int128> scaled(transactions.size(), 0);
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        const Decimal amount = transactions.at(i).amount();
+        if (amount.isZero())
+            continue;
+        __int128 value = amount.mantissa() < 0 ? -amount.mantissa() : amount.mantissa();
+        int digits = 0;
+        for (__int128 rest = value; rest != 0; rest /= 10)
+            ++digits;
+        const int shift = amount.exponent() - finest;
+        if (digits + shift > maxDigits)
+            return {};
+        for (int k = 0; k < shift; ++k)
+            value *= 10;
+        scaled[std::size_t(i)] = value;
+    }
+    return scaled;
 }
 
 double medianInterval(std::vector<qint64> intervals)
@@ -209,6 +266,11 @@ std::optional<TransactionCategory> dominantCategory(const std::vector<qsizetype>
 
 } // namespace
 
+struct RecurringTransactionDetector::Grouping
+{
+    std::vector<Found> found;  // by next expected date
+};
+
 bool RecurringTransactionDetector::areRelatedKeys(const QString &chainKey, const QString &spanKey)
 {
     return relatedByLength(chainKey, characterCount(chainKey), spanKey, characterCount(spanKey));
@@ -220,15 +282,15 @@ QList<RecurringTransaction> RecurringTransactionDetector::detect(const QList<Tra
     return detect(transactions, referenceDate, CalendarDates::current());
 }
 
-QList<RecurringTransaction> RecurringTransactionDetector::detect(const QList<Transaction> &transactions,
-                                                                 const QDateTime &referenceDate,
-                                                                 const QTimeZone &calendar) const
+std::shared_ptr<const RecurringTransactionDetector::Grouping>
+RecurringTransactionDetector::group(const QList<Transaction> &transactions, const QTimeZone &calendar) const
 {
+    auto grouping = std::make_shared<Grouping>();
     RuleKeyMemo memo;
     const RuleKeyGroups groups = RuleKeyGroups::of(transactions, memo);
     const qsizetype keyCount = groups.keys.size();
     if (keyCount == 0)
-        return {};
+        return grouping;
 
     std::vector<Facts> facts(transactions.size());
     for (qsizetype i = 0; i < transactions.size(); ++i)
@@ -304,13 +366,16 @@ QList<RecurringTransaction> RecurringTransactionDetector::detect(const QList<Tra
         }
     }
 
-    std::vector<Decimal> magnitudes(transactions.size());
-    for (qsizetype i = 0; i < transactions.size(); ++i)
-        magnitudes[i] = transactions.at(i).amount().abs();
+    const std::vector<__int128> scaled = scaledMagnitudes(transactions);
+    std::vector<Decimal> magnitudes;
+    if (scaled.empty()) {
+        magnitudes.resize(transactions.size());
+        for (qsizetype i = 0; i < transactions.size(); ++i)
+            magnitudes[i] = transactions.at(i).amount().abs();
+    }
 
-    const QDate referenceDay = CalendarDates::localDate(referenceDate, calendar);
     const auto minimum = std::size_t(std::max(m_configuration.minimumOccurrences, 0));
-    QList<RecurringTransaction> result;
+    std::vector<Found> &result = grouping->found;
 
     for (const Chain &chain : chains) {
         if (chain.members.size() < minimum)
@@ -321,7 +386,9 @@ QList<RecurringTransaction> RecurringTransactionDetector::detect(const QList<Tra
         for (const AccountGroup &group : splitByAccount(chain.members, transactions, facts)) {
             if (group.members.size() < minimum)
                 continue;
-            const std::vector<std::vector<qsizetype>> bands = amountBands(group.members, transactions, magnitudes);
+            const std::vector<std::vector<qsizetype>> bands = scaled.empty()
+                ? amountBands(group.members, transactions, magnitudes)
+                : amountBands(group.members, transactions, scaled);
             for (std::size_t bandNumber = 0; bandNumber < bands.size(); ++bandNumber) {
                 std::vector<qsizetype> band = bands[bandNumber];
                 const std::size_t n = band.size();
@@ -354,20 +421,11 @@ QList<RecurringTransaction> RecurringTransactionDetector::detect(const QList<Tra
 
                 const Transaction &latest = transactions.at(band.back());
                 const QDateTime &last = latest.date();
-                const double nominal = nominalIntervalDays(*frequency);
-                const double countFactor = std::min(double(n) / 12.0 + 0.5, 1.0);
-                const Facts &lastFacts = facts[band.back()];
-                const qint64 d = lastFacts.dayValid && referenceDay.isValid()
-                    ? referenceDay.toJulianDay() - lastFacts.day : 0;
-                const double horizon = 1.5 * nominal;
-                double confidence = countFactor * fit;
-                if (double(d) > horizon)
-                    confidence *= std::max(1.0 - (double(d) - horizon) / (2.0 * nominal), 0.3);
                 const std::optional<QDateTime> next = CalendarDates::adding(
                     last, calendarComponent(*frequency), calendarValue(*frequency), calendar);
                 if (!next)
                     continue;
-                const bool active = nominal * m_configuration.inactivityMultiplier >= double(d);
+                const Facts &lastFacts = facts[band.back()];
                 Decimal sum;
                 QSet<QUuid> ids;
                 ids.reserve(qsizetype(n));
@@ -375,20 +433,158 @@ QList<RecurringTransaction> RecurringTransactionDetector::detect(const QList<Tra
                     sum += transactions.at(index).amount();
                     ids.insert(transactions.at(index).id());
                 }
-                const Decimal average = sum.dividedBy(Decimal(qint64(n))).value_or(Decimal());
-                RecurringTransaction series(QUuid::createUuid(), groups.keys.at(chain.key), *frequency, average,
-                                            dominantCategory(band, transactions), last, *next, int(n), confidence,
-                                            active, group.accountId);
-                series.setMemberIds(std::move(ids));
-                series.setMemberKeys(memberKeys);
+                Found found;
+                found.key = groups.keys.at(chain.key);
+                found.frequency = *frequency;
+                found.average = sum.dividedBy(Decimal(qint64(n))).value_or(Decimal());
+                found.category = dominantCategory(band, transactions);
+                found.last = last;
+                found.next = *next;
+                found.count = int(n);
+                found.countAndFit = std::min(double(n) / 12.0 + 0.5, 1.0) * fit;
+                found.nominal = nominalIntervalDays(*frequency);
+                found.lastDay = lastFacts.day;
+                found.lastDayValid = lastFacts.dayValid;
+                found.accountId = group.accountId;
+                found.memberIds = std::move(ids);
+                found.memberKeys = memberKeys;
                 if (bands.size() >= 2)
-                    series.setAmountBand(int(bandNumber));
-                result.append(std::move(series));
+                    found.amountBand = int(bandNumber);
+                result.push_back(std::move(found));
             }
         }
     }
-    std::stable_sort(result.begin(), result.end(), [](const RecurringTransaction &x, const RecurringTransaction &y) {
-        return x.nextExpectedDate() < y.nextExpectedDate();
-    });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Found &x, const Found &y) { return x.next < y.next; });
+    return grouping;
+}
+
+QList<RecurringTransaction> RecurringTransactionDetector::seriesOf(const Grouping &grouping,
+                                                                   const QDateTime &referenceDate,
+                                                                   const QTimeZone &calendar) const
+{
+    const QDate referenceDay = CalendarDates::localDate(referenceDate, calendar);
+    QList<RecurringTransaction> result;
+    result.reserve(qsizetype(grouping.found.size()));
+    for (const Found &found : grouping.found) {
+        const qint64 d = found.lastDayValid && referenceDay.isValid() ? referenceDay.toJulianDay() - found.lastDay : 0;
+        const double horizon = 1.5 * found.nominal;
+        double confidence = found.countAndFit;
+        if (double(d) > horizon)
+            confidence *= std::max(1.0 - (double(d) - horizon) / (2.0 * found.nominal), 0.3);
+        const bool active = found.nominal * m_configuration.inactivityMultiplier >= double(d);
+        RecurringTransaction series(QUuid::createUuid(), found.key, found.frequency, found.average, found.category,
+                                    found.last, found.next, found.count, confidence, active, found.accountId);
+        series.setMemberIds(found.memberIds);
+        series.setMemberKeys(found.memberKeys);
+        series.setAmountBand(found.amountBand);
+        result.append(std::move(series));
+    }
     return result;
+}
+
+QList<RecurringTransaction> RecurringTransactionDetector::detect(const QList<Transaction> &transactions,
+                                                                 const QDateTime &referenceDate,
+                                                                 const QTimeZone &calendar) const
+{
+    return seriesOf(*group(transactions, calendar), referenceDate, calendar);
+}
+
+namespace {
+
+// The kept groupings, newest last. An entry holds a copy of its list so that the list's
+// data cannot be freed and reused by another list while the entry names it.
+struct KeptGrouping
+{
+    QList<Transaction> transactions;
+    QTimeZone calendar;
+    RecurringTransactionDetector::Configuration configuration;
+    std::shared_future<std::shared_ptr<const RecurringTransactionDetector::Grouping>> grouping;
+};
+
+constexpr std::size_t keptGroupings = 4;
+
+std::mutex &keptMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<KeptGrouping> &kept()
+{
+    static std::vector<KeptGrouping> entries;
+    return entries;
+}
+
+bool sameConfiguration(const RecurringTransactionDetector::Configuration &a,
+                       const RecurringTransactionDetector::Configuration &b)
+{
+    return a.minimumOccurrences == b.minimumOccurrences && a.consistencyThreshold == b.consistencyThreshold
+        && a.inactivityMultiplier == b.inactivityMultiplier;
+}
+
+} // namespace
+
+QList<RecurringTransaction> RecurringTransactionDetector::detectShared(const QList<Transaction> &transactions,
+                                                                       const QDateTime &referenceDate,
+                                                                       const QTimeZone &calendar) const
+{
+    if (transactions.isEmpty())
+        return detect(transactions, referenceDate, calendar);
+    std::shared_future<std::shared_ptr<const Grouping>> grouping;
+    std::promise<std::shared_ptr<const Grouping>> promise;
+    bool mine = false;
+    std::vector<KeptGrouping> dropped;  // let go outside the lock: the last hold of many rows
+    {
+        const std::lock_guard lock(keptMutex());
+        std::vector<KeptGrouping> &entries = kept();
+        for (auto it = entries.begin(); it != entries.end();) {
+            // Only the keeper still holds the list: no one can ask about it again.
+            if (it->transactions.isDetached()) {
+                dropped.push_back(std::move(*it));
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const KeptGrouping &entry : entries) {
+            if (entry.transactions.isSharedWith(transactions) && entry.transactions.size() == transactions.size()
+                && entry.calendar == calendar && sameConfiguration(entry.configuration, m_configuration)) {
+                grouping = entry.grouping;
+                break;
+            }
+        }
+        if (!grouping.valid()) {
+            mine = true;
+            grouping = promise.get_future().share();
+            if (entries.size() >= keptGroupings) {
+                dropped.push_back(std::move(entries.front()));
+                entries.erase(entries.begin());
+            }
+            entries.push_back(KeptGrouping{transactions, calendar, m_configuration, grouping});
+        }
+    }
+    dropped.clear();
+    if (mine) {
+        try {
+            promise.set_value(group(transactions, calendar));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+            const std::lock_guard lock(keptMutex());
+            std::erase_if(kept(), [&](const KeptGrouping &entry) {
+                return entry.transactions.isSharedWith(transactions) && entry.calendar == calendar
+                    && sameConfiguration(entry.configuration, m_configuration);
+            });
+        }
+    }
+    return seriesOf(*grouping.get(), referenceDate, calendar);
+}
+
+void RecurringTransactionDetector::forgetSharedDetections()
+{
+    std::vector<KeptGrouping> dropped;
+    {
+        const std::lock_guard lock(keptMutex());
+        dropped.swap(kept());
+    }
 }

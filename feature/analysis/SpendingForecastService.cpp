@@ -253,7 +253,7 @@ SpendingForecast SpendingForecastService::forecast(const QList<Transaction> &tra
 
     const TransactionIdIndex index(transactions);
     RuleKeyMemo memo;
-    const QList<RecurringTransaction> series = RecurringTransactionDetector().detect(transactions, referenceDate, calendar);
+    const QList<RecurringTransaction> series = RecurringTransactionDetector().detectShared(transactions, referenceDate, calendar);
     QList<RecurringTransaction> expenseSeries;
     QList<RecurringTransaction> incomeSeries;
     QSet<QString> recurringKeys;

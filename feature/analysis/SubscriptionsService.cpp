@@ -42,7 +42,7 @@ SubscriptionsSummary SubscriptionsService::detect(const QList<Transaction> &tran
                                                   const QDateTime &referenceDate, const Verdict &verdict,
                                                   const QTimeZone &calendar) const
 {
-    const QList<RecurringTransaction> series = m_detector.detect(transactions, referenceDate, calendar);
+    const QList<RecurringTransaction> series = m_detector.detectShared(transactions, referenceDate, calendar);
     if (series.isEmpty())
         return {};
     const TransactionIdIndex index(transactions);

@@ -295,7 +295,7 @@ SpendingFactSheet SpendingFactSheet::build(const QList<Transaction> &transaction
 
         QList<RecurringTransaction> charges;
         for (const RecurringTransaction &series :
-             RecurringTransactionDetector({3, 0.6, 2.0}).detect(transactions, Clock::now(), calendar)) {
+             RecurringTransactionDetector({3, 0.6, 2.0}).detectShared(transactions, Clock::now(), calendar)) {
             if (series.isActive() && series.averageAmount().signum() < 0)
                 charges.append(series);
         }

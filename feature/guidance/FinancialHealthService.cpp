@@ -92,7 +92,7 @@ FinancialHealthScore FinancialHealthService::score(const QList<Transaction> &tra
     result.components = {
         savingsRateComponent(monthTransactions),
         budgetAdherenceComponent(monthTransactions, limits),
-        spendingControlComponent(transactions, referenceDate, calendar),
+        spendingControlComponent(months, referenceDate),
         billReadinessComponent(transactions, monthTransactions, now, calendar),
     };
     // Weighted in decimal: 74.5 must round up, whatever binary fractions 0.3 and 0.2 have.
@@ -156,26 +156,19 @@ Component FinancialHealthService::budgetAdherenceComponent(const QList<Transacti
 Component FinancialHealthService::spendingControlComponent(const QList<Transaction> &transactions,
                                                            const QDateTime &referenceDate, const QTimeZone &calendar)
 {
+    return spendingControlComponent(guidance::LedgerMonths(transactions, calendar), referenceDate);
+}
+
+Component FinancialHealthService::spendingControlComponent(const guidance::LedgerMonths &months,
+                                                           const QDateTime &referenceDate)
+{
     constexpr double weight = 0.2;
     const std::optional<QDateTime> previousDate =
-        CalendarDates::adding(referenceDate, CalendarDates::Component::month, -1, calendar);
+        CalendarDates::adding(referenceDate, CalendarDates::Component::month, -1, months.zone());
     if (!previousDate)
         return neutral(Kind::spendingControl, weight, 50);
-    const int currentKey = guidance::monthKey(CalendarDates::localDate(referenceDate, calendar));
-    const int previousKey = guidance::monthKey(CalendarDates::localDate(*previousDate, calendar));
-    Decimal current;
-    Decimal previous;
-    for (const Transaction &t : transactions) {
-        if (!t.countsAsSpending())
-            continue;
-        const int key = guidance::monthKey(CalendarDates::localDate(t.date(), calendar));
-        if (key == 0)
-            continue;
-        if (key == currentKey)
-            current += t.absoluteAmount();
-        else if (key == previousKey)
-            previous += t.absoluteAmount();
-    }
+    const Decimal current = months.spending(months.keyOf(referenceDate));
+    const Decimal previous = months.spending(months.keyOf(*previousDate));
     if (previous.signum() <= 0)
         return neutral(Kind::spendingControl, weight, 50);
 
@@ -203,7 +196,7 @@ Component FinancialHealthService::billReadinessComponent(const QList<Transaction
 {
     constexpr double weight = 0.2;
     const RecurringTransactionDetector detector(RecurringTransactionDetector::Configuration{3, 0.6, 2.0});
-    const QList<RecurringTransaction> series = detector.detect(transactions, now, calendar);
+    const QList<RecurringTransaction> series = detector.detectShared(transactions, now, calendar);
     const QList<UpcomingBill> bills = UpcomingBillsService::upcomingBills(transactions, series, now, calendar);
     if (bills.isEmpty())
         return neutral(Kind::billReadiness, weight, 80);

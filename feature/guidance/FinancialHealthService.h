@@ -14,6 +14,9 @@
 #include <functional>
 
 class LatestRun;
+namespace guidance {
+class LedgerMonths;
+}
 class QObject;
 class SpendingAlertSettings;
 
@@ -69,6 +72,9 @@ public:
     static FinancialHealthScore::Component spendingControlComponent(const QList<Transaction> &transactions,
                                                                     const QDateTime &referenceDate,
                                                                     const QTimeZone &calendar);
+    // The same over a ledger already cut into months (the score's own cut).
+    static FinancialHealthScore::Component spendingControlComponent(const guidance::LedgerMonths &months,
+                                                                    const QDateTime &referenceDate);
     static FinancialHealthScore::Component billReadinessComponent(const QList<Transaction> &transactions,
                                                                   const QList<Transaction> &monthTransactions,
                                                                   const QDateTime &now, const QTimeZone &calendar);

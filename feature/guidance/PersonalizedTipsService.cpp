@@ -80,7 +80,7 @@ std::optional<PersonalizedTip> subscriptionReminderTip(const QList<Transaction> 
     const RecurringTransactionDetector detector(RecurringTransactionDetector::Configuration{3, 0.6, 2.0});
     int count = 0;
     Decimal monthly;
-    for (const RecurringTransaction &series : detector.detect(transactions, referenceDate, calendar)) {
+    for (const RecurringTransaction &series : detector.detectShared(transactions, referenceDate, calendar)) {
         const std::optional<C> category = series.category();
         const bool kind = category == C::telecom || category == C::subscriptions || category == C::entertainment;
         const RecurrenceFrequency frequency = series.frequency();

@@ -277,12 +277,15 @@ bool Transaction::isTransferOrSavings() const
 
 bool Transaction::countsAsIncome() const
 {
-    return amount().signum() > 0 && !isTransferOrSavings();
+    // The sign off the stored mantissa: no Decimal made for it.
+    const Data &fields = data();
+    const qint64 high = fields.amountHighHalf();
+    return (high > 0 || (high == 0 && fields.amountLow != 0)) && !isTransferOrSavings();
 }
 
 bool Transaction::countsAsSpending() const
 {
-    if (amount().signum() >= 0 || isTransferOrSavings())
+    if (!isExpense() || isTransferOrSavings())
         return false;
     return !(has(hasCategory) && isIncome(TransactionCategory(data().category)));
 }

@@ -169,7 +169,7 @@ std::optional<WhatIfScenario> WhatIfService::subscriptionAuditScenario(const QLi
 {
     const RecurringTransactionDetector detector({3, 0.6, 2.0});
     QList<Decimal> costs;
-    for (const RecurringTransaction &charge : detector.detect(transactions, referenceDate, calendar)) {
+    for (const RecurringTransaction &charge : detector.detectShared(transactions, referenceDate, calendar)) {
         if (charge.isActive() && charge.category() == TransactionCategory::subscriptions)
             costs.append(monthlyCost(charge));
     }

@@ -40,6 +40,40 @@ QList<RecurringTransaction> detect(const QList<Transaction> &transactions, const
     return RecurringTransactionDetector().detect(transactions, reference);
 }
 
+// A series without its id, which every detection makes anew.
+RecurringTransaction withoutId(const RecurringTransaction &s)
+{
+    RecurringTransaction copy(QUuid(), s.counterpartyKey(), s.frequency(), s.averageAmount(), s.category(),
+                              s.lastOccurrence(), s.nextExpectedDate(), s.occurrenceCount(), s.confidence(),
+                              s.isActive(), s.accountId());
+    copy.setMemberIds(s.memberIds());
+    copy.setMemberKeys(s.memberKeys());
+    copy.setAmountBand(s.amountBand());
+    return copy;
+}
+
+QList<RecurringTransaction> withoutIds(const QList<RecurringTransaction> &series)
+{
+    QList<RecurringTransaction> copies;
+    for (const RecurringTransaction &s : series)
+        copies.append(withoutId(s));
+    return copies;
+}
+
+// Monthly, weekly, a rhythm that stops in March, and two accounts side by side.
+QList<Transaction> mixedLedger()
+{
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+    QList<Transaction> list = payments(QStringLiteral("Netflix"), "-12.99", at(2025, 1, 3, 10), 6);
+    list += payments(QStringLiteral("Basic-Fit"), "-7.5", at(2025, 1, 6, 18), 20, CalendarDates::Component::weekOfYear);
+    list += payments(QStringLiteral("Luminus"), "-60", at(2024, 12, 20), 4);
+    list += payments(QStringLiteral("Proximus"), "-50", at(2025, 1, 5), 5, CalendarDates::Component::month, 1, a);
+    list += payments(QStringLiteral("Proximus"), "-30", at(2025, 1, 10), 5, CalendarDates::Component::month, 1, b);
+    list += payments(QStringLiteral("Acme NV"), "2000", at(2025, 1, 25, 9), 5);
+    return list;
+}
+
 } // namespace
 
 class TestRecurringTransactionDetector : public QObject
@@ -47,6 +81,64 @@ class TestRecurringTransactionDetector : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { RecurringTransactionDetector::forgetSharedDetections(); }
+
+    // The kept grouping answers as a detection would, at any reference day: the day only
+    // sets confidence and the active flag, and each answer has new ids.
+    void sharedAnswersAsDetect_data()
+    {
+        QTest::addColumn<QDateTime>("reference");
+        QTest::newRow("days after the last") << at(2025, 6, 7);
+        QTest::newRow("two months on") << at(2025, 8, 1);
+        QTest::newRow("a year on") << at(2026, 6, 1);
+        QTest::newRow("before the first") << at(2024, 6, 1);
+    }
+    void sharedAnswersAsDetect()
+    {
+        QFETCH(QDateTime, reference);
+        const QList<Transaction> list = mixedLedger();
+        const RecurringTransactionDetector detector;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        // Kept at another reference day first.
+        const QList<RecurringTransaction> first = detector.detectShared(list, at(2025, 5, 1), zone);
+        const QList<RecurringTransaction> shared = detector.detectShared(list, reference, zone);
+        const QList<RecurringTransaction> detected = detector.detect(list, reference, zone);
+        QVERIFY(detected.size() >= 5);
+        QCOMPARE(withoutIds(shared), withoutIds(detected));
+        QVERIFY(shared.first().id() != first.first().id());
+        // A copy of the list is the same list.
+        const QList<Transaction> copy = list;
+        QCOMPARE(withoutIds(detector.detectShared(copy, reference, zone)), withoutIds(detected));
+    }
+
+    void sharedActiveFlagsFollowTheReferenceDay()
+    {
+        const QList<Transaction> list = payments(QStringLiteral("Basic-Fit"), "-29.99", at(2024, 9, 3, 10), 6);
+        const RecurringTransactionDetector detector;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        QVERIFY(detector.detectShared(list, at(2025, 2, 5), zone).first().isActive());
+        const RecurringTransaction later = detector.detectShared(list, at(2025, 6, 1), zone).first();
+        QVERIFY(!later.isActive());
+        QCOMPARE(withoutId(later), withoutId(detector.detect(list, at(2025, 6, 1), zone).first()));
+    }
+
+    // A changed list, another calendar or another configuration is grouped again.
+    void sharedGroupsAChangedListAgain()
+    {
+        QList<Transaction> list = payments(QStringLiteral("Netflix"), "-12.99", at(2025, 1, 3, 10), 3);
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const RecurringTransactionDetector detector;
+        QCOMPARE(detector.detectShared(list, at(2025, 3, 5), zone).first().occurrenceCount(), 3);
+        const QList<Transaction> before = list;
+        list.append(make(at(2025, 4, 3, 10), "-12.99", QStringLiteral("Netflix")));
+        QCOMPARE(detector.detectShared(list, at(2025, 4, 5), zone).first().occurrenceCount(), 4);
+        QCOMPARE(detector.detectShared(before, at(2025, 4, 5), zone).first().occurrenceCount(), 3);
+        QVERIFY(RecurringTransactionDetector({4, 0.6, 2.0}).detectShared(before, at(2025, 4, 5), zone).isEmpty());
+        const QTimeZone tokyo("Asia/Tokyo");
+        QCOMPARE(withoutIds(detector.detectShared(list, at(2025, 4, 5), tokyo)),
+                 withoutIds(detector.detect(list, at(2025, 4, 5), tokyo)));
+    }
+
     void nothingToFind()
     {
         QVERIFY(detect({}, at(2025, 1, 1)).isEmpty());
