@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/EpochTime.h"
 #include "model/TransactionEntryLimits.h"
+#include "persistence/StoredValueTraits.h"
 
 TILLWISE_DEFINE_STORED_RECORD(TransactionEntity, TRANSACTION_ENTITY_FIELDS)
 
@@ -182,11 +183,20 @@ Transaction TransactionEntity::toTransaction() const
         for (const FieldReference<TransactionEntity> &field : valueFields())
             registerRead(field.index);
     }
-    const BackingData &d = m_data;
-    Transaction value(d.id, d.date, d.transactionDescription, d.amount, d.currency, d.counterparty, d.communication,
-                      storedEnum<TransactionCategory>(d.categoryRawValue),
+    return valueWithDates(m_data, m_data.date, m_data.importedAt);
+}
+
+Transaction TransactionEntity::storedValueOf(const BackingData &data)
+{
+    return valueWithDates(data, StoredValueCodec::asRead(data.date), StoredValueCodec::asRead(data.importedAt));
+}
+
+Transaction TransactionEntity::valueWithDates(const BackingData &d, QDateTime date, QDateTime importedAt)
+{
+    Transaction value(d.id, std::move(date), d.transactionDescription, d.amount, d.currency, d.counterparty,
+                      d.communication, storedEnum<TransactionCategory>(d.categoryRawValue),
                       storedEnum<TransactionSubcategory>(d.subcategoryRawValue), d.confidence, d.userCorrected,
-                      storedEnum<BankSource>(d.bankSourceRawValue, BankSource::unknown), d.importedAt,
+                      storedEnum<BankSource>(d.bankSourceRawValue, BankSource::unknown), std::move(importedAt),
                       d.linkedGoalId, d.accountId, std::nullopt);
     // As stored, also when none: the value's initialiser would fill it from the category.
     value.setCategoryRawValue(d.categoryRawValue);

@@ -66,6 +66,9 @@ public:
     static bool keepTextsWithinLimits(BackingData &data);
 
     Transaction toTransaction() const;
+    // The value a read of the row written from `data` gives (its dates as instants in
+    // UTC), without writing or reading it: a commit hands the ledger the rows it wrote.
+    static Transaction storedValueOf(const BackingData &data);
     // The fields toTransaction() reads (all but modifiedAt and the signature): the
     // propertiesToFetch of a read of values.
     static const QList<FieldReference<TransactionEntity>> &valueFields();
@@ -103,4 +106,5 @@ private:
     // Everything a value's edit may change: all but id, importedAt, the signature,
     // modifiedAt and the links.
     void copyContent(const Transaction &value);
+    static Transaction valueWithDates(const BackingData &data, QDateTime date, QDateTime importedAt);
 };

@@ -413,6 +413,12 @@ void StoredValueCodec::read(sqlite3_stmt *statement, int column, Decimal &value)
     }
 }
 
+QDateTime StoredValueCodec::asRead(const QDateTime &value)
+{
+    // NULL, as an invalid date is bound, reads as 0.
+    return QDateTime::fromMSecsSinceEpoch(value.isValid() ? EpochTime::msecs(value) : 0, Qt::UTC);
+}
+
 void StoredValueCodec::read(sqlite3_stmt *statement, int column, QDateTime &value)
 {
     // An instant in UTC: no time-zone lookup per row, whatever TZ says; code that needs

@@ -48,6 +48,8 @@ struct StoredValueCodec
     static QUuid uuidFromSql(const QVariant &value);
     static Decimal decimalFromSql(const QVariant &value);
     static QDateTime dateFromSql(const QVariant &value);
+    // A date as a read of it bound gives it back: its instant in UTC (the epoch for none).
+    static QDateTime asRead(const QDateTime &value);
 
     // Direct statement access for the fetch and save paths (positions 1-based, columns
     // 0-based, as SQLite counts them).

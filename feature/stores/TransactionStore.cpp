@@ -215,31 +215,45 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows, QList<Tr
         wanted, [](const TransactionEntity &row) { return row.toTransaction(); });
     if (!fresh)
         return false;
-
-    // The order of a fresh read: newest first, equal dates by row id, highest first. The
-    // stored rows' keys are kept beside them; only the written rows' are computed.
-    const auto before = [](qint64 leftKey, qint64 leftRow, qint64 rightKey, qint64 rightRow) {
-        return leftKey != rightKey ? leftKey > rightKey : leftRow > rightRow;
-    };
-    struct Written
-    {
-        qint64 key;
-        qint64 rowId;
-        Transaction value;
-    };
-    std::vector<Written> incoming;
+    // The stored rows' keys are kept beside them; only the written rows' are computed.
+    std::vector<WrittenRow> incoming;
     incoming.reserve(size_t(fresh.value().size()));
     for (auto &[rowId, value] : fresh.value())
         incoming.push_back({ledgerKey(value), rowId, std::move(value)});
-    std::sort(incoming.begin(), incoming.end(), [&](const Written &left, const Written &right) {
-        return before(left.key, left.rowId, right.key, right.rowId);
-    });
-
-    // Where the rows that go stand: one pass over the row ids.
+    sortForLedger(incoming);
     std::vector<qint64> gone;
     gone.reserve(rows.changed.size() + rows.deleted.size());
     gone.insert(gone.end(), rows.changed.cbegin(), rows.changed.cend());
     gone.insert(gone.end(), rows.deleted.cbegin(), rows.deleted.cend());
+    return mergeIntoLedger(std::move(incoming), std::move(gone), ledger, ledgerRowIds, ledgerKeys);
+}
+
+namespace {
+
+// The order of a fresh read: newest first, equal dates by row id, highest first.
+bool comesBefore(qint64 leftKey, qint64 leftRow, qint64 rightKey, qint64 rightRow)
+{
+    return leftKey != rightKey ? leftKey > rightKey : leftRow > rightRow;
+}
+
+} // namespace
+
+void TransactionStore::sortForLedger(std::vector<WrittenRow> &rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const WrittenRow &left, const WrittenRow &right) {
+        return comesBefore(left.key, left.rowId, right.key, right.rowId);
+    });
+}
+
+bool TransactionStore::mergeIntoLedger(std::vector<WrittenRow> incoming, std::vector<qint64> gone,
+                                       QList<Transaction> &ledger, std::vector<qint64> &ledgerRowIds,
+                                       std::vector<qint64> &ledgerKeys)
+{
+    const size_t size = size_t(ledger.size());
+    if (ledgerRowIds.size() != size || ledgerKeys.size() != size)
+        return false;
+    const auto before = comesBefore;
+    // Where the rows that go stand: one pass over the row ids.
     std::sort(gone.begin(), gone.end());
     std::vector<size_t> goneAt;
     if (!gone.empty()) {
@@ -252,7 +266,7 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows, QList<Tr
     // by halving, the stored rows being in order).
     std::vector<size_t> insertAt;
     insertAt.reserve(incoming.size());
-    for (const Written &row : incoming) {
+    for (const WrittenRow &row : incoming) {
         size_t low = insertAt.empty() ? 0 : insertAt.back();
         size_t high = size;
         while (low < high) {
@@ -295,7 +309,7 @@ bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows, QList<Tr
         keys.insert(keys.end(), ledgerKeys.cbegin() + qsizetype(from), ledgerKeys.cbegin() + qsizetype(to));
         from = to;
         if (nextWritten < incoming.size() && insertion == from) {
-            Written &row = incoming[nextWritten++];
+            WrittenRow &row = incoming[nextWritten++];
             list.append(std::move(row.value));
             rowIds.push_back(row.rowId);
             keys.push_back(row.key);
@@ -324,6 +338,32 @@ void TransactionStore::afterOwnSave()
         m_poolReadEpoch = m_ledgerEpoch;
     else if (held && !inStep)
         readLedgerInPool(true);
+}
+
+TransactionStore::LedgerMark TransactionStore::markLedger()
+{
+    assertThread();
+    // Another connection's commit not noticed yet is noticed now (and the ledger read again).
+    m_context.checkForRemoteChanges();
+    return LedgerMark{ledgerInStep() && !m_poolReading && !m_ledgerLacksContextSave, m_ledgerEpoch,
+                      m_context.noticedCommits()};
+}
+
+bool TransactionStore::takeCommittedRows(const LedgerMark &mark, std::vector<WrittenRow> rows)
+{
+    assertThread();
+    // The commit itself is the one change noticed since the mark; the list is the one
+    // marked, and no read under way would land over it.
+    if (!mark.inStep || !m_cachedTransactions || m_ledgerEpoch != mark.epoch || m_poolReading
+        || m_ledgerLacksContextSave || m_context.noticedCommits() != mark.commits + 1)
+        return false;
+    if (!mergeIntoLedger(std::move(rows), {}, *m_cachedTransactions, m_cachedRowIds, m_cachedKeys))
+        return false;
+    ++m_ledgerEpoch;
+    m_ledgerCommits = m_context.noticedCommits();
+    m_ledgerInStep = true;
+    invalidate(true);
+    return true;
 }
 
 // --- Reads ---------------------------------------------------------------------------

@@ -223,6 +223,33 @@ public:
     // read).
     void refreshInPool(std::function<void()> landed = {});
     bool isRefreshingInPool() const { return m_refreshInPool; }
+    // A row a commit of another context of this container wrote, as a read of it gives it,
+    // with its row id and its place key (ledgerKey()).
+    struct WrittenRow
+    {
+        qint64 key = 0;
+        qint64 rowId = 0;
+        Transaction value;
+    };
+    // In the ledger's order: newest first, equal dates by row id, highest first. Any thread.
+    static void sortForLedger(std::vector<WrittenRow> &rows);
+    // Where the ledger stands as such a commit begins: taken after the committing context
+    // opened, so that the two together see every commit of another connection until the
+    // write (the context's save tells whether one came after it opened).
+    struct LedgerMark
+    {
+        bool inStep = false;
+        quint64 epoch = 0;
+        quint64 commits = 0;
+    };
+    LedgerMark markLedger();
+    // The rows that commit inserted (and nothing else) into the cached ledger, instead of
+    // reading it again: only when the ledger was what is stored at `mark` and nothing but
+    // that commit came since; then refreshes as invalidateCaches() does, keeping it.
+    // False, and nothing changed, otherwise: the caller reads it again (refreshInPool()).
+    bool takeCommittedRows(const LedgerMark &mark, std::vector<WrittenRow> rows);
+    // A row's place in the ledger's order, with its row id: the date, newest first.
+    static qint64 ledgerKey(const Transaction &transaction);
     // Loads the classifier model through the categorisation service.
     void initializeML();
 
@@ -459,8 +486,10 @@ private:
     // rows cannot be applied.
     bool patchLedger(const ModelContext::SavedRows &rows, QList<Transaction> &ledger, std::vector<qint64> &rowIds,
                      std::vector<qint64> &keys);
-    // A row's place in the ledger's order, with its row id: the date, newest first.
-    static qint64 ledgerKey(const Transaction &transaction);
+    // The written rows (in ledger order) into the list, in place of those with the row ids
+    // of `gone` (any order); false (and the list untouched) when the list has no row ids.
+    static bool mergeIntoLedger(std::vector<WrittenRow> incoming, std::vector<qint64> gone, QList<Transaction> &ledger,
+                                std::vector<qint64> &rowIds, std::vector<qint64> &keys);
     bool ledgerInStep() const;
     void dropLedger();
     static const FetchDescriptor<TransactionEntity> &newestFirst();

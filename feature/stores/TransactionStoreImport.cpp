@@ -275,16 +275,16 @@ struct CommitCounts
     QDateTime newestAdded;
 };
 
-// The months of the inserted rows (`rows` at `inserted`) into the counts, as CommitOutcome
+// The months of the inserted rows (`dates` at `inserted`) into the counts, as CommitOutcome
 // has them. A statement's rows come in date order: a row in the month of the one before
 // costs two comparisons, not a conversion in the zone.
-void noteAddedMonths(const QList<Transaction> &rows, const std::vector<qsizetype> &inserted, CommitCounts &counts)
+void noteAddedMonths(const std::vector<QDateTime> &dates, const std::vector<qsizetype> &inserted, CommitCounts &counts)
 {
     const QTimeZone zone = CalendarDates::current();
     QDateTime monthStart;
     QDateTime nextMonth;
     for (const qsizetype i : inserted) {
-        const QDateTime &date = rows.at(i).date();
+        const QDateTime &date = dates[size_t(i)];
         if (!counts.newestAdded.isValid() || date > counts.newestAdded)
             counts.newestAdded = date;
         if (monthStart.isValid() && date >= monthStart && date < nextMonth)
@@ -351,7 +351,43 @@ struct CommitPlan
     qint64 ledgerBefore = -1;  // when counted
     bool refreshed = false;  // the caches already took the commit's rows
     std::vector<qsizetype> inserted;  // of `rows`, once written
+    // The dates as the reader gave them, for the months the commit names.
+    std::vector<QDateTime> dates;
+    // Where buildRows() cut a row's texts to the ledger's caps: the signature of what is
+    // stored (none where it is the row's own).
+    std::vector<QString> cutSignatures;
 };
+
+// Makes room for buildRows(), before the rows are built on several threads.
+void prepareRows(CommitPlan &plan)
+{
+    plan.cutSignatures.resize(size_t(plan.rows.size()));
+}
+
+// The plan's rows [from, to) (`rows` is their list's data), decided, each replaced by the
+// value a read of it gives once written (in the target account, its texts within the
+// ledger's caps, its dates in UTC): the ledger takes them after the commit as they are,
+// and the planned rows go meanwhile, a few at a time, into the memory the new ones take.
+// Any thread, one range per thread.
+void buildRows(Transaction *rows, CommitPlan &plan, const CommitSetting &setting, qsizetype from, qsizetype to)
+{
+    const QString *signatures = plan.signatures.constData();
+    for (qsizetype i = from; i < to; ++i) {
+        TransactionEntity::BackingData data = TransactionEntity::backingDataOf(rows[i], signatures[i], setting.now);
+        data.accountId = setting.accountId;
+        if (data.signature.size() != signatures[i].size() || data.signature != signatures[i])
+            plan.cutSignatures[size_t(i)] = data.signature;
+        rows[i] = TransactionEntity::storedValueOf(data);
+    }
+}
+
+// The fields a built row is written with: those its value came from (backingDataOf() of a
+// value within the caps changes nothing but takes the signature of what it stores).
+TransactionEntity::BackingData writtenData(const CommitPlan &plan, qsizetype i, const CommitSetting &setting)
+{
+    const QString &cut = plan.cutSignatures[size_t(i)];
+    return TransactionEntity::backingDataOf(plan.rows.at(i), cut.isNull() ? plan.signatures.at(i) : cut, setting.now);
+}
 
 // The first half of a commit, reading only: the rows are matched as a multiset against
 // the stored rows of the account. Any thread, on a context of that thread.
@@ -372,6 +408,7 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     CounterpartAccounts counterparts(setting.accounts);
     plan.rows.reserve(rows.size());
     plan.signatures.reserve(rows.size());
+    plan.dates.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Transaction &incomingRow = rows.at(i);
         QString signature = signatureOf(incomingRow);
@@ -394,10 +431,11 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
             }
         }
         // The cascade decides the others' category after (it wants the reader's account),
-        // changing the row in place on the pool's threads: its fields are made here, on the
-        // thread that writes and frees them, rather than on theirs.
+        // changing the row in place on the pool's threads: its fields are made here rather
+        // than on theirs, which share one heap.
         if (!row.category())
             row.detach();
+        plan.dates.push_back(row.date());
         plan.rows.append(std::move(row));
         plan.signatures.append(std::move(signature));
     }
@@ -465,14 +503,16 @@ CascadeInputs cascadeInputs(TransactionStore &store, const CommitSetting &settin
 }
 
 // The cascade over a plan's rows still without category, in chunks of rows taken in order
-// by every thread of the pool that is free and by the thread that waits for them. Each row
-// is decided as the store's own cascade decides it. Any thread; the plan must not be
+// by every thread of the pool that is free and by the thread that waits for them, each
+// chunk then built (buildRows()). Each row is decided as the store's own cascade decides
+// it. Any thread; the plan (made ready by prepareRows()) and the setting must not be
 // touched otherwise until finished().
 class ParallelCascade : public std::enable_shared_from_this<ParallelCascade>
 {
 public:
-    ParallelCascade(CommitPlan &plan, CascadeInputs inputs)
-        : m_rows(plan.rows.data()), m_count(plan.rows.size()), m_inputs(std::move(inputs)),
+    ParallelCascade(CommitPlan &plan, const CommitSetting &setting, CascadeInputs inputs)
+        : m_plan(plan), m_setting(setting), m_rows(plan.rows.data()), m_count(plan.rows.size()),
+          m_inputs(std::move(inputs)),
           m_chunks((m_count + chunkRows - 1) / chunkRows), m_done(std::make_unique<std::atomic<bool>[]>(size_t(m_chunks))),
           m_tallies(size_t(m_chunks))
     {
@@ -537,11 +577,14 @@ private:
                 categorization.categorize(row, m_inputs.targetType, entity, business, tally, memo);
             applyCategory(row, decided.category, decided.subcategory, decided.confidence);
         }
+        buildRows(m_rows, m_plan, m_setting, chunk * chunkRows, end);
         m_done[size_t(chunk)].store(true, std::memory_order_release);
         m_done[size_t(chunk)].notify_all();
         return true;
     }
 
+    CommitPlan &m_plan;
+    const CommitSetting &m_setting;
     Transaction *m_rows;
     qsizetype m_count;
     CascadeInputs m_inputs;
@@ -563,28 +606,20 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     StoredRows storedRows(std::move(stored.value()), std::move(plan.matched));
     std::vector<qsizetype> fresh;
     fresh.reserve(size_t(plan.rows.size()));
-    for (qsizetype i = 0; i < plan.rows.size(); ++i) {
-        const Transaction &row = plan.rows.at(i);
+    for (qsizetype i = 0; i < plan.signatures.size(); ++i) {
+        const std::optional<QString> &number = plan.rows.at(i).counterpartyAccountNumber();
         if (const TransactionStore::StoredSignature *storedRow = storedRows.take(plan.signatures.at(i))) {
-            if (storedRow->lacksCounterpartyAccountNumber && row.counterpartyAccountNumber())
-                plan.enrichments.insert(storedRow->rowId, {storedRow->id, *row.counterpartyAccountNumber()});
+            if (storedRow->lacksCounterpartyAccountNumber && number)
+                plan.enrichments.insert(storedRow->rowId, {storedRow->id, *number});
             ++counts.skipped;
             continue;
         }
         fresh.push_back(i);
     }
-    // Written straight from the rows, without a record each: nothing holds on to them
-    // after the save but the store.
-    const Transaction *rows = plan.rows.constData();
-    QString *signatures = plan.signatures.data();
-    auto written = context.insertRows<TransactionEntity>(fresh.size(), [&](size_t k) {
-        const qsizetype i = fresh[k];
-        // Neither the transfer step nor the cascade changes what the signature is made of.
-        TransactionEntity::BackingData data =
-            TransactionEntity::backingDataOf(rows[i], std::move(signatures[i]), setting.now);
-        data.accountId = setting.accountId;
-        return data;
-    });
+    // Written straight from the built rows, without a record each: nothing holds on to
+    // them after the save but the store and the ledger.
+    auto written = context.insertRows<TransactionEntity>(
+        fresh.size(), [&](size_t k) { return writtenData(plan, fresh[k], setting); });
     if (!written)
         return written;
     counts.inserted += qint64(fresh.size());
@@ -615,12 +650,33 @@ StoreResult<void> applyEnrichments(ModelContext &context, const CommitPlan &plan
     return {};
 }
 
+// The rows the save just made of the plan, as the ledger takes them (in its order), when
+// it inserted them and nothing else after no other connection's commit: otherwise none,
+// and the ledger is read again.
+std::optional<std::vector<TransactionStore::WrittenRow>> writtenRows(const ModelContext &context, CommitPlan &plan)
+{
+    const ModelContext::SaveSummary &summary = context.lastSave();
+    const ModelContext::SavedRows *saved = summary.rowsOf<TransactionEntity>();
+    if (summary.followsOtherCommit || !saved || saved->cleared || !saved->changed.empty() || !saved->deleted.empty()
+        || saved->inserted.size() != plan.inserted.size())
+        return std::nullopt;
+    std::vector<TransactionStore::WrittenRow> rows;
+    rows.reserve(plan.inserted.size());
+    for (size_t k = 0; k < plan.inserted.size(); ++k) {
+        Transaction &value = plan.rows[plan.inserted[k]];
+        rows.push_back({TransactionStore::ledgerKey(value), saved->inserted[k], std::move(value)});
+    }
+    TransactionStore::sortForLedger(rows);
+    return rows;
+}
+
 // The second half, which uses the plan up: under the store's write lock the planned rows
 // are matched again against what is stored at that moment, the new ones inserted, the
 // enrichments applied, and all saved at once, so two commits (of this process or
 // another) never store one row twice; on failure the context is rolled back and nothing
 // is stored. Any thread, on a context of that thread with nothing pending.
-StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting)
+StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting,
+                                      std::optional<std::vector<TransactionStore::WrittenRow>> *written = nullptr)
 {
     CommitCounts counts;
     counts.skipped = plan.skipped;
@@ -637,10 +693,14 @@ StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, c
     // On failure the engine rolled back: nothing of this commit is stored.
     if (!saved)
         return saved.error();
-    noteAddedMonths(plan.rows, plan.inserted, counts);
+    noteAddedMonths(plan.dates, plan.inserted, counts);
+    if (written)
+        *written = writtenRows(context, plan);
     plan.rows.clear();
     plan.signatures.clear();
     plan.inserted.clear();
+    plan.dates.clear();
+    plan.cutSignatures.clear();
     return counts;
 }
 
@@ -652,11 +712,13 @@ struct InPool
     std::optional<StoreError> error;
 };
 
-// A commit done in the pool: what it stored, and what its cascade used.
+// A commit done in the pool: what it stored, and what its cascade used; the rows it
+// wrote, when the ledger can take them as they are.
 struct PoolCommitDone
 {
     CommitCounts counts;
     SmartCategorizationService::Snapshot::Tally tally;
+    std::shared_ptr<std::vector<TransactionStore::WrittenRow>> written;
 };
 
 // A watcher that waits for its work when it goes, for work that uses what its parent
@@ -709,6 +771,8 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
         return failImport(plan.error());
     Cascade cascade(*this, setting.targetType);
     decideCategories(plan.value(), cascade, 0, [] { return true; });
+    prepareRows(plan.value());
+    buildRows(plan.value().rows.data(), plan.value(), setting, 0, plan.value().rows.size());
     auto counts = saveOwn([&] { return writeCommit(m_context, plan.value(), setting); });
     if (!counts)
         return failImport(counts.error());
@@ -1029,6 +1093,8 @@ struct PoolCommitRun
     CommitSetting setting;
     QFuture<InPool<PoolCommitDone>> work;
     QPromise<TransactionStore::CommitOutcome> promise;
+    // The ledger as the commit's context opened (TransactionStore::markLedger()).
+    TransactionStore::LedgerMark mark;
 };
 
 // The commit under way of each store (at most one: see containersCommitting()). The
@@ -1057,53 +1123,73 @@ auto inPool(TransactionStore &store, Work work, Then then)
 }
 
 // Plans, decides and writes a commit on a context of this thread's own. Any thread.
+// `opened` runs once the context is open.
 InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Transaction> &rows,
-                                       const CommitSetting &setting, CascadeInputs inputs)
+                                       const CommitSetting &setting, CascadeInputs inputs,
+                                       const std::function<void()> &opened)
 {
     QElapsedTimer timer;
     timer.start();
     ModelContext context(container);
+    opened();
     auto plan = planCommit(context, rows, setting);
     if (!plan)
         return {std::nullopt, plan.error()};
     const qint64 planned = timer.nsecsElapsed();
-    auto cascade = std::make_shared<ParallelCascade>(plan.value(), std::move(inputs));
+    prepareRows(plan.value());
+    auto cascade = std::make_shared<ParallelCascade>(plan.value(), setting, std::move(inputs));
     cascade->start();
     PoolCommitDone done;
-    // Every row is decided before the write lock is taken: another window's save or a
-    // command-line run waits for the write alone, not for the cascade.
+    // Every row is decided and built before the write lock is taken: another window's
+    // save or a command-line run waits for the write alone, not for the cascade.
     done.tally = cascade->finished();
     const qint64 decided = timer.nsecsElapsed();
-    auto counts = writeCommit(context, plan.value(), setting);
-    qCDebug(lcImport, "commit of %lld rows in the pool: plan %.1f ms, decide %.1f ms, write %.1f ms",
+    std::optional<std::vector<TransactionStore::WrittenRow>> written;
+    auto counts = writeCommit(context, plan.value(), setting, &written);
+    const qint64 wrote = timer.nsecsElapsed();
+    // The planned rows go here, in the pool, rather than on the store's thread.
+    plan.value() = CommitPlan();
+    qCDebug(lcImport, "commit of %lld rows in the pool: plan %.1f ms, decide %.1f ms, write %.1f ms, rest %.1f ms",
             qlonglong(rows.size()), double(planned) / 1e6, double(decided - planned) / 1e6,
-            double(timer.nsecsElapsed() - decided) / 1e6);
+            double(wrote - decided) / 1e6, double(timer.nsecsElapsed() - wrote) / 1e6);
     if (!counts)
         return {std::move(done), counts.error()};
     done.counts = counts.value();
+    if (written)
+        done.written = std::make_shared<std::vector<TransactionStore::WrittenRow>>(std::move(*written));
     return {std::move(done), std::nullopt};
 }
 
 void endRun(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &shared,
-            const std::optional<StoreError> &error, const CommitCounts &counts)
+            const std::optional<StoreError> &error, const CommitCounts &counts,
+            std::shared_ptr<std::vector<TransactionStore::WrittenRow>> written)
 {
     PoolCommitRun &run = *shared;
     TransactionStore::CommitOutcome outcome;
     if (!error && (counts.inserted > 0 || counts.enriched > 0)) {
-        // The main context heard of the commit (as a local change) before this. The ledger
-        // is read again in the pool too; the commit ends once the store holds it, and holds
-        // the file until then.
+        // The commit ends once the store holds its rows, and holds the file until then.
         CommitCounts refreshed = counts;
         refreshed.refreshed = true;
-        QElapsedTimer reading;
-        reading.start();
-        store.refreshInPool([&store, run = shared, refreshed, reading] {
-            qCDebug(lcImport, "ledger read again after the commit: %.1f ms", double(reading.nsecsElapsed()) / 1e6);
+        QElapsedTimer landing;
+        landing.start();
+        const auto landed = [&store, run = shared, refreshed, landing](const char *how) {
+            qCDebug(lcImport, "ledger %s after the commit: %.1f ms", how, double(landing.nsecsElapsed()) / 1e6);
             run->claim.reset();
             runningCommits().remove(&store);
             run->promise.addResult(finishCommit(store, refreshed));
             run->promise.finish();
-        });
+        };
+        // The main context heard of the commit before this, and tells the store after it
+        // (localChange): the ledger takes the rows once that has been told.
+        QMetaObject::invokeMethod(
+            &store,
+            [&store, run = shared, written = std::move(written), landed] {
+                if (written && store.takeCommittedRows(run->mark, std::move(*written)))
+                    landed("given the rows");
+                else
+                    store.refreshInPool([landed] { landed("read again"); });
+            },
+            Qt::QueuedConnection);
         return;
     }
     run.claim.reset();
@@ -1141,14 +1227,21 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
     ModelContainer &container = store.modelContext().container();
     run->work = inPool(
         store,
-        [&container, rows = std::move(rows), setting = run->setting,
+        [&container, &store, run, rows = std::move(rows), setting = run->setting,
          inputs = cascadeInputs(store, run->setting)]() mutable {
-            return planDecideWrite(container, rows, setting, std::move(inputs));
+            // The ledger's mark, once this context is open: the store's thread and this
+            // context then see together every commit of another connection until the write.
+            const auto opened = [&store, run] {
+                QMetaObject::invokeMethod(&store, [&store, run] { run->mark = store.markLedger(); },
+                                          Qt::QueuedConnection);
+            };
+            return planDecideWrite(container, rows, setting, std::move(inputs), opened);
         },
         [&store, run](const InPool<PoolCommitDone> &done) {
             if (done.value)
                 store.categorizationService().takeTally(done.value->tally);
-            endRun(store, run, done.error, done.value ? done.value->counts : CommitCounts());
+            endRun(store, run, done.error, done.value ? done.value->counts : CommitCounts(),
+                   done.value ? done.value->written : nullptr);
         });
     return answer;
 }

@@ -2,7 +2,9 @@
 #include "model/SavingsGoal.h"
 #include "model/TransactionEntity.h"
 #include "stores/TransactionStore.h"
+#include "stores/TransactionStoreImportInPool.h"
 
+#include "FutureTesting.h"
 #include "TransactionStoreTesting.h"
 
 #include <QSemaphore>
@@ -338,6 +340,60 @@ private Q_SLOTS:
         QCOMPARE(landedCalls, steps.contains(Step::refresh) ? 1 : 0);
         const QList<Transaction> landed = store().transactions();
         QCOMPARE(store().ledgerReadsOnThisThread(), reads);
+        store().invalidateCaches();
+        compare(landed, store().transactions());
+    }
+
+    // An import committed in the pool hands the ledger the rows it wrote, as stored: the
+    // ledger then is what a fresh read gives, and this thread read none of it; so it is
+    // too where the rows cannot be handed over and the ledger is read again in the pool.
+    void aCommitInThePoolLeavesTheStoredLedger_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("rows among the stored ones") << QStringLiteral("nothing");
+        QTest::newRow("a stored row given its number") << QStringLiteral("enrichment");
+        QTest::newRow("another program's commit not noticed yet") << QStringLiteral("commit elsewhere");
+        QTest::newRow("no ledger held") << QStringLiteral("no ledger");
+    }
+    void aCommitInThePoolLeavesTheStoredLedger()
+    {
+        QFETCH(QString, meanwhile);
+        const QList<Transaction> before = store().transactions();
+        const quint64 reads = store().ledgerReadsOnThisThread();
+        QList<Transaction> rows;
+        // On the stored rows' dates and between them, in no order.
+        for (int i = 0; i < 30; ++i) {
+            rows.append(Transaction(QUuid::createUuid(), base.addDays((i * 7) % 6 - 1).addSecs(i % 2 ? 0 : 3600),
+                                    QStringLiteral("import %1").arg(i), Decimal(-(i + 100)), QStringLiteral("EUR"),
+                                    QStringLiteral("Shop %1").arg(i % 4), std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, false, BankSource::kbc, base));
+        }
+        if (meanwhile == u"enrichment") {
+            const auto stored = std::find_if(before.cbegin(), before.cend(),
+                                             [](const Transaction &row) { return !row.accountId(); });
+            QVERIFY(stored != before.cend());
+            Transaction copy(QUuid::createUuid(), stored->date(), stored->description(), stored->amount(),
+                             QStringLiteral("EUR"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                             std::nullopt, false, BankSource::kbc, base);
+            copy.setCounterpartyAccountNumber(QStringLiteral("BE68 5390 0754 7034"));
+            rows.append(copy);
+        } else if (meanwhile == u"commit elsewhere") {
+            QVERIFY(m_fixture->exec(QStringLiteral("UPDATE TransactionEntity SET amount = '-901' WHERE rowid = 4")));
+        } else if (meanwhile == u"no ledger") {
+            store().invalidateCaches();
+        }
+        auto committed = commitImportInPool(store(), rows, std::nullopt, false);
+        QVERIFY(waitFor(committed, 60000));
+        QVERIFY(!committed.result().failed);
+        QCOMPARE(committed.result().inserted, qint64(30));
+        QCoreApplication::processEvents();
+        QVERIFY(!store().isRefreshingInPool());
+        QVERIFY(store().hasLoadedTransactions());
+        const QList<Transaction> landed = store().transactions();
+        QCOMPARE(store().ledgerReadsOnThisThread(), reads);
+        QCOMPARE(landed.size(), before.size() + 30);
+        if (meanwhile == u"commit elsewhere")
+            QVERIFY(hasAmount(landed, Decimal(-901)));
         store().invalidateCaches();
         compare(landed, store().transactions());
     }
