@@ -1,6 +1,8 @@
 #include "shell/MacRootView.h"
 
+#include "analysis/RecurringTransactionDetector.h"
 #include "categorization/MLCategorizationService.h"
+#include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "data/BackupService.h"
@@ -39,6 +41,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 #include <QToolBar>
@@ -303,6 +306,7 @@ void MacRootView::startUp()
 
     connect(m_store.get(), &TransactionStore::refreshTriggerChanged, this, [this] {
         ledgerChanged();
+        groupRecurringSeries();
         // Other windows over the same ledger keep caches of their own: tell them, once.
         static bool relaying = false;
         if (relaying)
@@ -329,6 +333,7 @@ void MacRootView::startUp()
     m_detail->setCurrentWidget(m_busy);
     ledgerChanged();
     buildSectionView();
+    groupRecurringSeries();
     refreshInspector();
     Q_EMIT storeReady();
     // Files given before the ledger was open, after a sheet that opens with the window.
@@ -514,10 +519,24 @@ void MacRootView::reconcileScope()
                        [this](const std::optional<QUuid> &id) { return m_store->accountIds(id); });
 }
 
+void MacRootView::groupRecurringSeries()
+{
+    // Never the reason the ledger is read: only over rows the window already holds.
+    if (!m_store || !m_store->hasLoadedTransactions())
+        return;
+    // The entity's recurring series, grouped in the pool while the user looks elsewhere:
+    // the sections that show them take the kept grouping instead of waiting for one.
+    QThreadPool::globalInstance()->start([rows = m_store->countedTransactions(m_scope->entityId()),
+                                          calendar = CalendarDates::current()] {
+        (void)RecurringTransactionDetector().detectShared(rows, Clock::now(), calendar);
+    });
+}
+
 void MacRootView::applyEntityChange()
 {
     if (m_store)
         reconcileScope();
+    groupRecurringSeries();
     if (MacSectionInfo::isHidden(m_section, currentEntity()))
         setSection(MacSection::journal);
     refreshChrome();

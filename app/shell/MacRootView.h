@@ -107,6 +107,7 @@ private:
     // The scope's entity and account made valid for the stored entities (MacScope::reconcile).
     void reconcileScope();
     void ledgerChanged();
+    void groupRecurringSeries();
     void presentSheet(WindowSheet sheet, const QString &title);
     void importNextFile();
     void handleExport(const QVariant &object);
