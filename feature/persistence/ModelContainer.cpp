@@ -121,8 +121,14 @@ void ModelContainer::checkpointLog()
     // two hundred command-line runs beside a window reading the ledger then kept each
     // other out. Busy, the rows stay in the log, which every connection reads; what could
     // be copied is copied, and the last connection to close copies the rest.
+    // The copy itself is passive, without the write lock: a truncating checkpoint copies
+    // while it holds that lock, syncs included, and two hundred commands closing one
+    // after the other kept the others' saves waiting past their busy time-out. Only the
+    // emptying of a log already copied takes the lock, briefly.
     sqlite3_busy_timeout(primary, 0);
-    const int result = sqlite3_wal_checkpoint_v2(primary, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    int result = sqlite3_wal_checkpoint_v2(primary, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_wal_checkpoint_v2(primary, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (result != SQLITE_OK && result != SQLITE_BUSY)
         qCWarning(lcContainer) << "checkpoint at close:" << sqlite3_errstr(result);
 }
@@ -270,7 +276,7 @@ StoreResult<QString> ModelContainer::openConnection() const
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_databaseName);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs);
         if (m_configuration.isStoredInMemoryOnly)
             options += QStringLiteral(";QSQLITE_OPEN_URI");
         if (m_readOnlyCause)
@@ -288,7 +294,7 @@ StoreResult<QString> ModelContainer::openConnection() const
             return openError(error, storePath());
         }
         QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
+        pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_busyTimeoutMs));
         // No memory map: pages are read into the page cache, which stays within its bound
         // while a ledger of 100,000 rows (a 50 MB file) is read whole after every change; a
         // map of the file kept every page read resident (50 MB more peak memory for the
@@ -307,6 +313,13 @@ StoreResult<QString> ModelContainer::openConnection() const
         }
     }
     return name;
+}
+
+void ModelContainer::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    if (sqlite3 *primary = handleOf(m_primaryConnection))
+        sqlite3_busy_timeout(primary, milliseconds);
 }
 
 sqlite3 *ModelContainer::handleOf(const QString &connectionName)

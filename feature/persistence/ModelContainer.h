@@ -55,8 +55,14 @@ public:
     const std::shared_ptr<CloudMirror> &cloudMirror() const { return m_cloudMirror; }
     void setCloudMirror(std::shared_ptr<CloudMirror> mirror) { m_cloudMirror = std::move(mirror); }
 
-    // Milliseconds a connection waits for another connection's write lock.
+    // Milliseconds a connection waits for another connection's write lock: the window's,
+    // and a command-line run's, which no one watches and which must store its row even
+    // behind a burst of two hundred others on a loaded machine.
     static constexpr int busyTimeoutMs = 5000;
+    static constexpr int commandBusyTimeoutMs = 60000;
+    // The wait of every connection of this container from now on (busyTimeoutMs until
+    // set). Thread of the main context.
+    void setBusyTimeout(int milliseconds);
 
 private:
     friend class ModelContext;
@@ -84,6 +90,7 @@ private:
     // Connection options of a read-only store: plain, or the file taken as immutable
     // (a log in a folder that cannot be written to).
     bool m_immutable = false;
+    int m_busyTimeoutMs = busyTimeoutMs;
     std::unique_ptr<ModelContext> m_mainContext;
     // Every open context of this container, so that a commit by one reaches the others
     // as a local change rather than a remote one.

@@ -20,6 +20,7 @@ StoreResult<void> storeOne(const Decimal &amount, const QString &description, Tr
     auto container = ModelContainerFactory::makeSharedContainer();
     if (!container)
         return container.error();
+    container.value()->setBusyTimeout(ModelContainer::commandBusyTimeoutMs);
     ModelContext &context = container.value()->mainContext();
     context.insert(std::make_shared<TransactionEntity>(value));
     return context.save();

@@ -10,7 +10,8 @@
 // through ModelContainerFactory::makeSharedContainer() (its own container: a running
 // window sees the row as a change from another process), inserts one transaction dated
 // now (Clock) in euros, with no account, bank source unknown, not corrected by the user,
-// and saves. The answer is the one-sentence confirmation in the user's language; a store that
+// and saves, waiting up to ModelContainer::commandBusyTimeoutMs for another program's
+// write lock. The answer is the one-sentence confirmation in the user's language; a store that
 // cannot be opened or written gives its StoreError and nothing is stored. Main thread.
 struct AddExpenseIntent
 {

@@ -24,6 +24,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace {
@@ -174,6 +179,27 @@ private Q_SLOTS:
             QVERIFY(!parsed);
         else
             QCOMPARE(parsed, Decimal::parse(amount));
+    }
+
+    // Another program holds the write lock past the window's busy time-out, as the others
+    // of a burst of commands on a loaded machine do: the command waits and stores its row.
+    void aCommandWaitsForTheLockPastTheWindowsTimeOut()
+    {
+        (void)stored();  // the store and its tables
+        sqlite3 *holder = nullptr;
+        const auto closing = qScopeGuard([&holder] { sqlite3_close(holder); });
+        QCOMPARE(sqlite3_open_v2(ModelContainerFactory::storeFilePath().toUtf8().constData(), &holder,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::thread release([holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ModelContainer::busyTimeoutMs + 1000));
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        const auto outcome = run({"add-expense", "--amount", "3", "--description", "Waited"});
+        release.join();
+        QVERIFY2(outcome.exitCode == 0, outcome.err.constData());
+        QCOMPARE(stored().size(), 1);
     }
 
     void addExpenseAnswersAndStoresOneRow()
