@@ -137,7 +137,7 @@ std::shared_ptr<BackupService> withBackupService(OpenStore &open)
     auto service = std::make_shared<BackupService>(open.container->mainContext(), *open.settings);
     open.store.reset();
     open.store = std::make_unique<TransactionStore>(open.container->mainContext(), *open.settings,
-                                                    TransactionStore::Services{{}, {}, {}, {}, service});
+                                                    TransactionStore::Services{{}, {}, {}, {}, {}, service});
     return service;
 }
 

@@ -89,6 +89,7 @@ MacMainWindow::MacMainWindow(TillwiseApp &app, QWidget *parent)
 
     m_root = new MacRootView(app.container(), app.settings(), app.arguments(), this);
     m_root->setStoreServices(app.services().contributions, app.services().reviewGate);
+    m_root->setLedgerReadAhead(app.takeLedgerReadAhead());
     m_root->setAccountSession(app.services().account);
     if (const std::optional<StoreError::Cause> readOnly = app.container()->readOnlyCause()) {
         const StoreError why(StoreError::Kind::saveNotAllowed, *readOnly, QString(), app.container()->storePath());

@@ -266,6 +266,11 @@ void MacRootView::setStoreServices(std::shared_ptr<ContributionSubmitting> contr
     m_reviewGate = std::move(reviewGate);
 }
 
+void MacRootView::setLedgerReadAhead(std::shared_ptr<TransactionStore::ReadAhead> readAhead)
+{
+    m_ledgerReadAhead = std::move(readAhead);
+}
+
 void MacRootView::setAccountSession(std::shared_ptr<AccountSession> account)
 {
     m_account = std::move(account);
@@ -288,6 +293,7 @@ void MacRootView::startUp()
     services.widgetFeed = std::make_shared<WidgetDataFeed>();
     services.contributions = m_contributions;
     services.reviewGate = m_reviewGate;
+    services.readAhead = std::move(m_ledgerReadAhead);
     auto store = std::make_unique<TransactionStore>(m_container->mainContext(), m_settings, std::move(services));
     store->migrateOldCategories();
     store->removeDuplicateTransactions();

@@ -5,6 +5,7 @@
 #include "shell/MacSection.h"
 #include "shell/WindowParts.h"
 #include "scope/WindowSelection.h"
+#include "stores/TransactionStore.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -28,7 +29,6 @@ class QSplitter;
 class QStackedWidget;
 class QToolBar;
 class SettingsStore;
-class TransactionStore;
 
 // The content of a main window: the sidebar, the selected section, the inspector, the
 // toolbar's pickers and actions, and the sheets. Owns the window's store (made by the
@@ -50,6 +50,8 @@ public:
     // What the transaction store shares corrections with and asks after an import; set
     // before startUp() runs (none: nothing shared, no review gate).
     void setStoreServices(std::shared_ptr<ContributionSubmitting> contributions, std::shared_ptr<ReviewGate> reviewGate);
+    // The ledger read ahead in the pool for the store startUp() makes (none: it reads it).
+    void setLedgerReadAhead(std::shared_ptr<TransactionStore::ReadAhead> readAhead);
     // The user's account with the hosted backend, for the sections that ask it (none:
     // signed out).
     void setAccountSession(std::shared_ptr<AccountSession> account);
@@ -124,6 +126,7 @@ private:
     std::shared_ptr<ContributionSubmitting> m_contributions;
     std::shared_ptr<AccountSession> m_account;
     std::shared_ptr<ReviewGate> m_reviewGate;
+    std::shared_ptr<TransactionStore::ReadAhead> m_ledgerReadAhead;
     qint64 m_transactionCount = 0;
     std::unique_ptr<SectionContext> m_context;
 

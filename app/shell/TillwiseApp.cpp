@@ -21,6 +21,22 @@ TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, 
     , m_services(std::move(services))
 {
     Q_ASSERT_X(QThread::currentThread() == thread(), "TillwiseApp", "used off the GUI thread");
+    // The container first: the ledger is read in the pool while the rest of the program
+    // and the window are made, and the window's store takes it (when nothing changed).
+    auto demo = ModelContainerFactory::makeDemoContainerIfRequested(arguments);
+    if (!demo) {
+        m_containerError = demo.error().localizedDescription();
+    } else if (demo.value()) {
+        m_container = *demo.value();
+    } else {
+        auto shared = ModelContainerFactory::makeSharedContainer();
+        if (shared)
+            m_container = shared.value();
+        else
+            m_containerError = shared.error().localizedDescription();
+    }
+    if (m_container)
+        m_ledgerReadAhead = TransactionStore::readAhead(*m_container);
     // The desktop matches the windows to the program's entry and shows its icon on them.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryService::applicationId));
     QApplication::setWindowIcon(DesktopEntryService::icon());
@@ -35,18 +51,7 @@ TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, 
     if (!LaunchArguments::isScreenshotDemo(arguments))
         m_services.createBackendClient();
 
-    auto demo = ModelContainerFactory::makeDemoContainerIfRequested(arguments);
-    if (!demo) {
-        m_containerError = demo.error().localizedDescription();
-    } else if (demo.value()) {
-        m_container = *demo.value();
-    } else {
-        auto shared = ModelContainerFactory::makeSharedContainer();
-        if (shared)
-            m_container = shared.value();
-        else
-            m_containerError = shared.error().localizedDescription();
-    }
+    // Reported once the crash reporter runs.
     if (!m_container)
         m_services.crashReporting->capture(m_containerError, {{QStringLiteral("phase"), QStringLiteral("model_container_init")}});
     // With its switch on, the settings sync runs from the start: what another machine
@@ -58,6 +63,7 @@ TillwiseApp::TillwiseApp(SettingsStore &settings, const QStringList &arguments, 
 TillwiseApp::~TillwiseApp()
 {
     delete m_settingsDialog.data();
+    m_ledgerReadAhead.reset();
 }
 
 MacMainWindow *TillwiseApp::openWindow()

@@ -2,6 +2,7 @@
 
 #include "shell/MacSettingsDialog.h"
 #include "shell/ShellServices.h"
+#include "stores/TransactionStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,9 @@ public:
     SettingsStore &settings() const { return m_settings; }
     const QStringList &arguments() const { return m_arguments; }
     ShellServices &services() { return m_services; }
+    // The ledger read in the pool since the container opened, for the first window's
+    // store (none after the first call, or without a container).
+    std::shared_ptr<TransactionStore::ReadAhead> takeLedgerReadAhead() { return std::move(m_ledgerReadAhead); }
 
     MacMainWindow *openWindow();
     void showSettings();
@@ -44,5 +48,7 @@ private:
     ShellServices m_services;
     std::shared_ptr<ModelContainer> m_container;
     QString m_containerError;
+    // After the container: dropping it waits for its read over the container.
+    std::shared_ptr<TransactionStore::ReadAhead> m_ledgerReadAhead;
     QPointer<MacSettingsDialog> m_settingsDialog;
 };

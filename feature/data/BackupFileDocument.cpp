@@ -1,6 +1,7 @@
 #include "data/BackupFileDocument.h"
 
 #include "core/CalendarDates.h"
+#include "core/CappedRead.h"
 #include "core/DecimalInput.h"
 #include "core/OwnerOnlyFile.h"
 #include "data/BackupCoding.h"
@@ -42,11 +43,11 @@ BackupFileDocument BackupFileDocument::read(const QString &path)
         ::close(fd);
         return {};
     }
-    // Never more than the limit and a byte, though the file grew meanwhile.
-    QByteArray bytes = file.read(BackupCoding::maximumBytes + 1);
-    if (bytes.size() > BackupCoding::maximumBytes)
+    // Never more than the limit, though the file grew meanwhile.
+    std::optional<QByteArray> bytes = readCapped(file, BackupCoding::maximumBytes);
+    if (!bytes)
         return tooLarge();
-    return BackupFileDocument{std::move(bytes), std::nullopt};
+    return BackupFileDocument{*std::move(bytes), std::nullopt};
 }
 
 std::optional<QString> BackupFileDocument::write(const QString &path) const

@@ -429,6 +429,16 @@ bool ModelContext::checkForRemoteChanges()
     return changed;
 }
 
+void ModelContext::limitPageCache(int kibibytes)
+{
+    assertOwnThread(this, "ModelContext");
+    if (!m_valid)
+        return;
+    // Negative: a size in KiB rather than a count of pages.
+    const QByteArray sql = "PRAGMA cache_size = -" + QByteArray::number(std::max(kibibytes, 1));
+    sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
 void ModelContext::setRemoteChangePollInterval(int msec)
 {
     if (msec <= 0) {

@@ -186,6 +186,10 @@ public:
     bool checkForRemoteChanges();
     // Polling period of checkForRemoteChanges() on this thread's event loop; 0 stops it.
     void setRemoteChangePollInterval(int msec);
+    // Bounds this connection's page cache (the container's default is 8 MB, room for a
+    // large save's index pages): a context that only reads the table once through needs
+    // few pages, and each one cached is resident memory.
+    void limitPageCache(int kibibytes);
 
 Q_SIGNALS:
     void remoteChange();

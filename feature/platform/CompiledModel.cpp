@@ -1,5 +1,7 @@
 #include "platform/CompiledModel.h"
 
+#include "core/CappedRead.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +25,7 @@ PlatformError fail(const QString &what)
 }
 
 // Reads at most `cap` bytes; a larger file is refused before anything is read.
-PlatformResult<QByteArray> readCapped(const QString &path, qint64 cap)
+PlatformResult<QByteArray> readModelFile(const QString &path, qint64 cap)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -33,10 +35,10 @@ PlatformResult<QByteArray> readCapped(const QString &path, qint64 cap)
         return fail(info.fileName() + QStringLiteral(" is larger than allowed"));
     if (!file.open(QIODevice::ReadOnly))
         return fail(info.fileName() + QStringLiteral(" cannot be read"));
-    QByteArray bytes = file.read(cap + 1);
-    if (bytes.size() > cap)
+    std::optional<QByteArray> bytes = readCapped(file, cap);
+    if (!bytes)
         return fail(info.fileName() + QStringLiteral(" is larger than allowed"));
-    return bytes;
+    return *std::move(bytes);
 }
 
 std::optional<int> positiveInt(const QJsonValue &value)
@@ -115,7 +117,7 @@ PlatformResult<std::shared_ptr<const CompiledModel>> CompiledModel::open(const Q
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("no model folder at ") + folder);
     const QDir dir(folder);
-    const auto json = readCapped(dir.filePath(descriptionFile), maximumDescriptionBytes);
+    const auto json = readModelFile(dir.filePath(descriptionFile), maximumDescriptionBytes);
     if (!json)
         return json.error();
     auto description = readDescription(json.value());
@@ -134,7 +136,7 @@ PlatformResult<std::shared_ptr<const CompiledModel>> CompiledModel::open(const Q
     const qint64 expectedBytes = (k * n + k) * 4;
     if (expectedBytes > maximumWeightsBytes)
         return fail(QStringLiteral("weights are larger than allowed"));
-    const auto weights = readCapped(dir.filePath(weightsFile), maximumWeightsBytes);
+    const auto weights = readModelFile(dir.filePath(weightsFile), maximumWeightsBytes);
     if (!weights)
         return weights.error();
     if (weights.value().size() != expectedBytes)

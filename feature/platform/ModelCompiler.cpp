@@ -1,5 +1,7 @@
 #include "platform/ModelCompiler.h"
 
+#include "core/CappedRead.h"
+
 #include "platform/CompiledModel.h"
 
 #include <QDir>
@@ -43,8 +45,8 @@ PlatformResult<QString> ModelCompiler::compile(const QString &packageFile, const
     QFile file(packageFile);
     if (!file.open(QIODevice::ReadOnly))
         return PlatformError{QStringLiteral("Model package cannot be read: ") + file.errorString()};
-    const QByteArray bytes = file.read(maximumPackageBytes + 1);
-    if (bytes.size() > maximumPackageBytes || !bytes.startsWith(magic))
+    const QByteArray bytes = readCapped(file, maximumPackageBytes).value_or(QByteArray());
+    if (!bytes.startsWith(magic))
         return damaged();
 
     qsizetype at = magic.size();

@@ -51,6 +51,7 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     m_widgetFeed = services.widgetFeed ? std::move(services.widgetFeed) : std::make_shared<NoWidgetFeed>();
     m_reviewGate = services.reviewGate ? std::move(services.reviewGate) : std::make_shared<NoReviewGate>();
     m_backupService = services.backup ? std::move(services.backup) : std::make_shared<NoBackupService>();
+    m_readAhead = std::move(services.readAhead);
 
     m_widgetTimer.setSingleShot(true);
     m_widgetTimer.setTimerType(Qt::PreciseTimer);
@@ -373,6 +374,8 @@ QList<Transaction> TransactionStore::transactions()
     assertThread();
     if (m_cachedTransactions)
         return *m_cachedTransactions;
+    if (m_readAhead && takeReadAhead())
+        return *m_cachedTransactions;
     // Read with changes pending, the list holds rows that are not stored: no save patches it.
     const bool inStep = !m_context.hasChanges();
     const quint64 commits = m_context.noticedCommits();
@@ -681,6 +684,101 @@ struct TransactionStore::PoolLedger
 
 namespace {
 
+// A read of the ledger in the pool goes through the table once: a few pages of cache do,
+// where the container's default would keep 8 MB of them resident until the read ends.
+constexpr int poolReadPageCacheKiB = 512;
+
+} // namespace
+
+std::shared_ptr<TransactionStore::PoolLedger> TransactionStore::readPoolLedger(ModelContainer &container)
+{
+    auto read = std::make_shared<PoolLedger>();
+    ModelContext context(container);
+    context.limitPageCache(poolReadPageCacheKiB);
+    read->rows = readLedger(context, &read->rowIds);
+    if (read->rows) {
+        read->keys.reserve(read->rowIds.size());
+        for (const Transaction &transaction : std::as_const(read->rows.value()))
+            read->keys.push_back(ledgerKey(transaction));
+    }
+    return read;
+}
+
+void TransactionStore::releaseInPool(std::shared_ptr<PoolLedger> read)
+{
+    if (read && read->rows && !read->rows.value().isEmpty())
+        QThreadPool::globalInstance()->start([read = std::move(read)]() mutable { read.reset(); });
+}
+
+class TransactionStore::ReadAhead
+{
+public:
+    explicit ReadAhead(ModelContext &context) : context(context)
+    {
+        // The commits of other connections counted from here: one since the read began
+        // may be missing from it, or not.
+        context.checkForRemoteChanges();
+        commits = context.noticedCommits();
+        saves = QObject::connect(&context, &ModelContext::didSave, [this] {
+            if (this->context.lastSave().rowsOf<TransactionEntity>())
+                rowsSaved = true;
+        });
+    }
+    ~ReadAhead()
+    {
+        QObject::disconnect(saves);
+        // Taken already: a taken future is no longer valid and would never finish.
+        if (!read.isValid())
+            return;
+        // The read uses the container.
+        read.waitForFinished();
+        if (read.resultCount() > 0)
+            releaseInPool(read.takeResult());
+    }
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    ModelContext &context;
+    quint64 commits = 0;
+    bool rowsSaved = false;
+    QMetaObject::Connection saves;
+    QFuture<std::shared_ptr<PoolLedger>> read;
+};
+
+std::shared_ptr<TransactionStore::ReadAhead> TransactionStore::readAhead(ModelContainer &container)
+{
+    auto ahead = std::make_shared<ReadAhead>(container.mainContext());
+    ahead->read = QtConcurrent::run([&container] { return readPoolLedger(container); });
+    return ahead;
+}
+
+bool TransactionStore::takeReadAhead()
+{
+    const std::shared_ptr<ReadAhead> ahead = std::exchange(m_readAhead, nullptr);
+    ahead->read.waitForFinished();
+    std::shared_ptr<PoolLedger> read = ahead->read.takeResult();
+    // A commit the main context has not polled for yet is noticed now, as a read here
+    // would notice it.
+    m_context.checkForRemoteChanges();
+    const bool usable = &ahead->context == &m_context && !ahead->rowsSaved && !m_context.hasChanges()
+                        && m_context.noticedCommits() == ahead->commits && read && read->rows;
+    if (!usable) {
+        releaseInPool(std::move(read));
+        return false;
+    }
+    ++m_ledgerEpoch;
+    m_cachedTransactions = std::move(read->rows).value();
+    m_cachedRowIds = std::move(read->rowIds);
+    m_cachedKeys = std::move(read->keys);
+    // What is stored, with nothing pending and no commit since: as a read here would be.
+    m_ledgerInStep = true;
+    m_ledgerCommits = ahead->commits;
+    m_ledgerLacksContextSave = false;
+    return true;
+}
+
+namespace {
+
 // The most rows of own saves a read landing from the pool takes by row id on this thread;
 // beyond, it is read again there.
 constexpr size_t maximumRowsPatchedOnLanding = 2048;
@@ -722,20 +820,9 @@ void TransactionStore::readLedgerInPool(bool announce)
         // read again) is freed in the pool, not by the watcher on this thread.
         auto read = std::make_shared<PoolLedger>(std::move(*watcher->result()));
         poolLedgerRead(generation, commits, *read);
-        if (read->rows && !read->rows.value().isEmpty())
-            QThreadPool::globalInstance()->start([read = std::move(read)]() mutable { read.reset(); });
+        releaseInPool(std::move(read));
     });
-    watcher->setFuture(QtConcurrent::run([&container] {
-        auto read = std::make_shared<PoolLedger>();
-        ModelContext context(container);
-        read->rows = readLedger(context, &read->rowIds);
-        if (read->rows) {
-            read->keys.reserve(read->rowIds.size());
-            for (const Transaction &transaction : std::as_const(read->rows.value()))
-                read->keys.push_back(ledgerKey(transaction));
-        }
-        return read;
-    }));
+    watcher->setFuture(QtConcurrent::run([&container] { return readPoolLedger(container); }));
 }
 
 void TransactionStore::poolLedgerRead(quint64 generation, quint64 commits, PoolLedger &read)

@@ -43,6 +43,7 @@ class ContributionSubmitting;
 class CustomCategoryStore;
 class FinancialEntityStore;
 class InterEntityTransfer;
+class ModelContainer;
 class SavingsGoalEntity;
 class ModelContext;
 class ReviewGate;
@@ -93,16 +94,29 @@ class TransactionStore : public QObject
     Q_OBJECT
 
 public:
+    // The whole ledger read in the thread pool before the store exists (readAhead()).
+    class ReadAhead;
+
     // What the store works with beyond the context and settings; each absent one gets
-    // its default (no classifier, no widget feed, nobody signed in, no review prompt).
+    // its default (no classifier, no widget feed, nobody signed in, no review prompt, the
+    // ledger read when first asked).
     struct Services
     {
+        std::shared_ptr<ReadAhead> readAhead;
         std::shared_ptr<TransactionClassifying> classifier;
         std::shared_ptr<WidgetFeed> widgetFeed;
         std::shared_ptr<ContributionSubmitting> contributions;
         std::shared_ptr<ReviewGate> reviewGate;
         std::shared_ptr<BackupServicing> backup;
     };
+
+    // Starts reading the ledger in the thread pool, for the first transactions() of a
+    // store made later over the container's main context: the window is built meanwhile.
+    // GUI thread, after the container opened. The store takes the read only while nothing
+    // changed since it started (no rows saved through the main context, nothing pending
+    // there, no commit by another connection or program); else it reads as it would have.
+    // Dropping it unused waits for the read; the container must outlive it.
+    static std::shared_ptr<ReadAhead> readAhead(ModelContainer &container);
 
     // How long after the last invalidation the widget feed gets the ledger.
     static constexpr int widgetUpdateDelayMs = 300;
@@ -543,6 +557,13 @@ private:
     // else it only fills the cache and feeds the widget.
     void readLedgerInPool(bool announce);
     struct PoolLedger;
+    // The read of the whole ledger a pool read makes, with each row's row id and key.
+    static std::shared_ptr<PoolLedger> readPoolLedger(ModelContainer &container);
+    // The read-ahead taken as the cached ledger; false (and it dropped) when it may not
+    // hold what is stored.
+    bool takeReadAhead();
+    // Frees a ledger read in the pool, not on this thread.
+    static void releaseInPool(std::shared_ptr<PoolLedger> read);
     void poolLedgerRead(quint64 generation, quint64 commits, PoolLedger &read);
     // Whether the read under way is still to land on the ledger held (none held counts).
     bool poolReadLands() const { return m_poolReading && m_poolReadEpoch == m_ledgerEpoch; }
@@ -561,6 +582,7 @@ private:
     std::optional<StoreFailure> m_lastError;
     QUuid m_refreshTrigger;
 
+    std::shared_ptr<ReadAhead> m_readAhead;  // until the first read of the ledger
     std::optional<QList<Transaction>> m_cachedTransactions;
     // Beside the cached ledger: each row's row id and ledgerKey(), and whether the list is
     // what is stored as of noticedCommits() m_ledgerCommits, read with nothing pending.

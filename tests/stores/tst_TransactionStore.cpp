@@ -219,6 +219,54 @@ private Q_SLOTS:
         QCOMPARE(descriptions(store().transactions()), QStringList({"from the command line"}));
     }
 
+    // The window's first read comes from the pool only when it still holds what is stored.
+    void aReadAheadIsTakenOnlyWhileNothingChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<quint64>("readsHere");
+
+        QTest::newRow("nothing changed: taken") << "" << QStringList({"stored"}) << quint64(0);
+        QTest::newRow("a row saved since") << "saved" << QStringList({"saved", "stored"}) << quint64(1);
+        QTest::newRow("a row pending") << "pending" << QStringList({"pending", "stored"}) << quint64(1);
+        QTest::newRow("a commit by another program") << "outside" << QStringList({"outside", "stored"}) << quint64(1);
+        QTest::newRow("a commit by another context") << "context" << QStringList({"context", "stored"}) << quint64(1);
+    }
+    void aReadAheadIsTakenOnlyWhileNothingChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        QFETCH(quint64, readsHere);
+
+        m_fixture->addRow(base, Decimal(-1), QStringLiteral("stored"));
+        m_fixture->store.reset();
+        auto ahead = TransactionStore::readAhead(m_fixture->container());
+        const auto row = [&] {
+            auto made = std::make_shared<TransactionEntity>();
+            made->setDate(base.addDays(1));
+            made->setAmount(Decimal(-2));
+            made->setTransactionDescription(change);
+            return made;
+        };
+        if (change == u"saved") {
+            m_fixture->addRow(base.addDays(1), Decimal(-2), change);
+        } else if (change == u"pending") {
+            m_fixture->context().insert(row());
+        } else if (change == u"outside") {
+            auto commandLine = m_fixture->openAnotherContainer();
+            QVERIFY(commandLine);
+            commandLine->mainContext().insert(row());
+            QVERIFY(commandLine->mainContext().save().ok());
+        } else if (change == u"context") {
+            ModelContext usage(m_fixture->container());
+            usage.insert(row());
+            QVERIFY(usage.save().ok());
+        }
+        m_fixture->makeStore(nullptr, std::move(ahead));
+        QCOMPARE(descriptions(store().transactions()), expected);
+        QCOMPARE(store().ledgerReadsOnThisThread(), readsHere);
+    }
+
     // The learned-rule usage writes commit on a context of their own in this process:
     // the store keeps its caches.
     void aCommitByAnotherContextOfThisProgramKeepsTheCaches()

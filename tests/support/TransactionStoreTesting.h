@@ -73,12 +73,14 @@ public:
     }
 
     // A new store over the same files (the old one is dropped first), with the classifier
-    // given (none: no model).
-    void makeStore(std::shared_ptr<TransactionClassifying> classifier = nullptr)
+    // given (none: no model) and the ledger read ahead (none: it reads it).
+    void makeStore(std::shared_ptr<TransactionClassifying> classifier = nullptr,
+                   std::shared_ptr<TransactionStore::ReadAhead> readAhead = nullptr)
     {
         store.reset();
         TransactionStore::Services services;
         services.classifier = std::move(classifier);
+        services.readAhead = std::move(readAhead);
         services.widgetFeed = feed;
         services.contributions = contributions;
         services.reviewGate = reviewGate;
