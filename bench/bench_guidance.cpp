@@ -3,6 +3,7 @@
 
 #include "analysis/RecurringTransactionDetector.h"
 #include "guidance/FinancialHealthService.h"
+#include "guidance/GuidanceMath.h"
 #include "guidance/MilestoneService.h"
 #include "guidance/MonthlyChallengeService.h"
 #include "guidance/PersonalizedTipsService.h"
@@ -52,6 +53,7 @@ void BM_HealthScore(benchmark::State &state)
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     const auto map = limits();
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         RecurringTransactionDetector::forgetSharedDetections();
         benchmark::DoNotOptimize(FinancialHealthService::score(lines, map, reference, reference, zone));
     });
@@ -63,6 +65,7 @@ void BM_ProgressJournal(benchmark::State &state)
     const auto map = limits();
     const QList<SavingsGoal> list = goals();
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         benchmark::DoNotOptimize(ProgressJournalService::journal(lines, map, list, reference, zone));
     });
 }
@@ -71,6 +74,7 @@ void BM_Challenges(benchmark::State &state)
 {
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         benchmark::DoNotOptimize(MonthlyChallengeService::challenges(lines, reference, zone));
     });
 }
@@ -81,6 +85,7 @@ void BM_Tips(benchmark::State &state)
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     const auto map = limits();
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         RecurringTransactionDetector::forgetSharedDetections();
         benchmark::DoNotOptimize(PersonalizedTipsService::tips(lines, map, reference, zone));
     });
@@ -91,6 +96,7 @@ void BM_Milestones(benchmark::State &state)
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     const QList<SavingsGoal> list = goals();
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         benchmark::DoNotOptimize(MilestoneService::milestones(lines, list, {}, reference, zone));
     });
 }

@@ -4,6 +4,7 @@
 #include "core/CalendarDates.h"
 
 #include <limits>
+#include <vector>
 
 namespace guidance {
 
@@ -34,16 +35,113 @@ QDate monthOfKey(int key)
     return QDate(year, key - year * 12 + 1, 1);
 }
 
-LedgerMonths::LedgerMonths(const QList<Transaction> &transactions, const QTimeZone &zone)
-    : m_transactions(transactions), m_zone(zone)
+namespace {
+
+struct KeptCut
 {
-    m_days.reserve(transactions.size());
+    QList<Transaction> transactions;  // holds the list so its data cannot be another's
+    QTimeZone zone;
+    std::shared_ptr<const LedgerMonths::Split> split;
+};
+
+constexpr std::size_t keptCuts = 6;
+
+std::mutex &keptMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<KeptCut> &kept()
+{
+    static std::vector<KeptCut> entries;
+    return entries;
+}
+
+std::shared_ptr<const LedgerMonths::Split> cut(const QList<Transaction> &transactions, const QTimeZone &zone)
+{
+    auto split = std::make_shared<LedgerMonths::Split>();
+    split->days.reserve(transactions.size());
     for (qsizetype i = 0; i < transactions.size(); ++i) {
         const QDate day = CalendarDates::localDate(transactions.at(i).date(), zone);
-        m_days.append(day);
+        split->days.append(day);
         if (day.isValid())
-            m_months[monthKey(day)].append(i);
+            split->months[monthKey(day)].append(i);
     }
+    for (auto it = split->months.cbegin(); it != split->months.cend(); ++it)
+        split->totals.try_emplace(it.key());
+    return split;
+}
+
+std::shared_ptr<const LedgerMonths::Split> keptCut(const QList<Transaction> &transactions, const QTimeZone &zone)
+{
+    if (transactions.isEmpty())
+        return cut(transactions, zone);
+    std::vector<KeptCut> dropped;  // let go outside the lock: the last hold of many rows
+    {
+        const std::lock_guard lock(keptMutex());
+        std::vector<KeptCut> &entries = kept();
+        for (auto it = entries.begin(); it != entries.end();) {
+            // Only the keeper still holds the list: no one can ask about it again.
+            if (it->transactions.isDetached()) {
+                dropped.push_back(std::move(*it));
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const KeptCut &entry : entries) {
+            if (entry.transactions.isSharedWith(transactions) && entry.transactions.size() == transactions.size()
+                && entry.zone == zone)
+                return entry.split;
+        }
+    }
+    std::shared_ptr<const LedgerMonths::Split> split = cut(transactions, zone);
+    const std::lock_guard lock(keptMutex());
+    std::vector<KeptCut> &entries = kept();
+    if (entries.size() >= keptCuts) {
+        dropped.push_back(std::move(entries.front()));
+        entries.erase(entries.begin());
+    }
+    entries.push_back(KeptCut{transactions, zone, split});
+    return split;
+}
+
+} // namespace
+
+void LedgerMonths::forgetKeptCuts()
+{
+    std::vector<KeptCut> dropped;
+    const std::lock_guard lock(keptMutex());
+    dropped.swap(kept());
+}
+
+const LedgerMonths::Split::Totals &LedgerMonths::Split::totalsOf(int monthKey,
+                                                                 const QList<Transaction> &transactions) const
+{
+    static const Totals none;
+    const auto slot = totals.find(monthKey);
+    if (slot == totals.end())
+        return none;
+    const Month &month = slot->second;
+    std::call_once(month.once, [&] {
+        // The month's rows in input order, as the month's own pass added them.
+        for (qsizetype index : months.value(monthKey)) {
+            const Transaction &t = transactions.at(index);
+            if (t.countsAsIncome())
+                month.totals.income += t.amount();
+            if (t.countsAsSpending())
+                month.totals.spending += t.absoluteAmount();
+            if (SpendingAlertsService::countsTowardCategorySpending(t))
+                month.totals.categories[*t.category()] += t.absoluteAmount();
+        }
+    });
+    return month.totals;
+}
+
+LedgerMonths::LedgerMonths(const QList<Transaction> &transactions, const QTimeZone &zone)
+    : m_transactions(transactions), m_zone(zone), m_split(keptCut(transactions, zone))
+{
 }
 
 int LedgerMonths::keyOf(const QDateTime &instant) const
@@ -60,8 +158,8 @@ QList<qsizetype> LedgerMonths::indexes(const QDateTime &instant) const
 QList<Transaction> LedgerMonths::transactions(int monthKey) const
 {
     QList<Transaction> result;
-    const auto found = m_months.constFind(monthKey);
-    if (found == m_months.cend())
+    const auto found = m_split->months.constFind(monthKey);
+    if (found == m_split->months.cend())
         return result;
     result.reserve(found->size());
     for (qsizetype index : *found)
@@ -77,35 +175,17 @@ QList<Transaction> LedgerMonths::transactions(const QDateTime &instant) const
 
 Decimal LedgerMonths::income(int monthKey) const
 {
-    Decimal total;
-    for (qsizetype index : m_months.value(monthKey)) {
-        const Transaction &t = m_transactions.at(index);
-        if (t.countsAsIncome())
-            total += t.amount();
-    }
-    return total;
+    return m_split->totalsOf(monthKey, m_transactions).income;
 }
 
 Decimal LedgerMonths::spending(int monthKey) const
 {
-    Decimal total;
-    for (qsizetype index : m_months.value(monthKey)) {
-        const Transaction &t = m_transactions.at(index);
-        if (t.countsAsSpending())
-            total += t.absoluteAmount();
-    }
-    return total;
+    return m_split->totalsOf(monthKey, m_transactions).spending;
 }
 
 QHash<TransactionCategory, Decimal> LedgerMonths::categorySpending(int monthKey) const
 {
-    QHash<TransactionCategory, Decimal> result;
-    for (qsizetype index : m_months.value(monthKey)) {
-        const Transaction &t = m_transactions.at(index);
-        if (SpendingAlertsService::countsTowardCategorySpending(t))
-            result[*t.category()] += t.absoluteAmount();
-    }
-    return result;
+    return m_split->totalsOf(monthKey, m_transactions).categories;
 }
 
 } // namespace guidance
