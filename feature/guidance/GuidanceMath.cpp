@@ -3,6 +3,7 @@
 #include "analysis/SpendingAlertsService.h"
 #include "core/CalendarDates.h"
 
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -130,8 +131,10 @@ const LedgerMonths::Split::Totals &LedgerMonths::Split::totalsOf(int monthKey,
             const Transaction &t = transactions.at(index);
             if (t.countsAsIncome())
                 month.totals.income += t.amount();
-            if (t.countsAsSpending())
+            if (t.countsAsSpending()) {
                 month.totals.spending += t.absoluteAmount();
+                month.totals.spendingDays |= quint32(1) << (days.at(index).day() - 1);
+            }
             if (SpendingAlertsService::countsTowardCategorySpending(t))
                 month.totals.categories[*t.category()] += t.absoluteAmount();
         }
@@ -186,6 +189,11 @@ Decimal LedgerMonths::spending(int monthKey) const
 QHash<TransactionCategory, Decimal> LedgerMonths::categorySpending(int monthKey) const
 {
     return m_split->totalsOf(monthKey, m_transactions).categories;
+}
+
+int LedgerMonths::spendingDayCount(int monthKey) const
+{
+    return std::popcount(m_split->totalsOf(monthKey, m_transactions).spendingDays);
 }
 
 } // namespace guidance

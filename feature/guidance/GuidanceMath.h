@@ -92,6 +92,8 @@ public:
     Decimal spending(int monthKey) const;
     // Per-category spending of a month by the category-spending rule of the alerts.
     QHash<TransactionCategory, Decimal> categorySpending(int monthKey) const;
+    // The days of a month with a spending by the ledger-wide rule.
+    int spendingDayCount(int monthKey) const;
 
     const QList<Transaction> &all() const { return m_transactions; }
 
@@ -115,6 +117,7 @@ struct LedgerMonths::Split
         Decimal income;
         Decimal spending;
         QHash<TransactionCategory, Decimal> categories;
+        quint32 spendingDays = 0;  // bit d − 1: a spending on day d of the month
     };
     // A month's totals, added on the first question about that month.
     struct Month
