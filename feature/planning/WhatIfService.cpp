@@ -126,13 +126,14 @@ QList<WhatIfScenario> WhatIfService::categoryReductionScenarios(const QList<Tran
                                                                 const QDateTime &referenceDate,
                                                                 const QTimeZone &calendar)
 {
-    SpendingAlertsService::CategoryAmounts totals;
+    QList<QDateTime> starts;
     for (int k = 1; k <= averagedMonths; ++k) {
-        const std::optional<MonthWindow> month = MonthWindow::monthsBefore(referenceDate, k, calendar);
-        if (!month)
-            continue;
-        const SpendingAlertsService::CategoryAmounts spent =
-            SpendingAlertsService::categorySpending(transactions, month->start(), calendar);
+        if (const std::optional<MonthWindow> month = MonthWindow::monthsBefore(referenceDate, k, calendar))
+            starts.append(month->start());
+    }
+    SpendingAlertsService::CategoryAmounts totals;
+    for (const SpendingAlertsService::CategoryAmounts &spent :
+         SpendingAlertsService::categorySpending(transactions, starts, calendar)) {
         for (auto it = spent.cbegin(); it != spent.cend(); ++it)
             totals[it.key()] += it.value();
     }
