@@ -2,6 +2,7 @@
 #include "BenchMemory.h"
 
 #include "analysis/RecurringTransactionDetector.h"
+#include "analysis/TransactionIdIndex.h"
 #include "guidance/FinancialHealthService.h"
 #include "guidance/GuidanceMath.h"
 #include "guidance/MilestoneService.h"
@@ -55,6 +56,7 @@ void BM_HealthScore(benchmark::State &state)
     benchmemory::measured(state, lines.size(), [&] {
         guidance::LedgerMonths::forgetKeptCuts();
         RecurringTransactionDetector::forgetSharedDetections();
+        TransactionIdIndex::forgetKeptIndexes();
         benchmark::DoNotOptimize(FinancialHealthService::score(lines, map, reference, reference, zone));
     });
 }
@@ -87,6 +89,7 @@ void BM_Tips(benchmark::State &state)
     benchmemory::measured(state, lines.size(), [&] {
         guidance::LedgerMonths::forgetKeptCuts();
         RecurringTransactionDetector::forgetSharedDetections();
+        TransactionIdIndex::forgetKeptIndexes();
         benchmark::DoNotOptimize(PersonalizedTipsService::tips(lines, map, reference, zone));
     });
 }

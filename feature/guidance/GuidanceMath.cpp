@@ -2,10 +2,10 @@
 
 #include "analysis/SpendingAlertsService.h"
 #include "core/CalendarDates.h"
+#include "model/KeptForList.h"
 
 #include <bit>
 #include <limits>
-#include <vector>
 
 namespace guidance {
 
@@ -38,25 +38,10 @@ QDate monthOfKey(int key)
 
 namespace {
 
-struct KeptCut
+KeptForList<LedgerMonths::Split, QTimeZone> &keptCuts()
 {
-    QList<Transaction> transactions;  // holds the list so its data cannot be another's
-    QTimeZone zone;
-    std::shared_ptr<const LedgerMonths::Split> split;
-};
-
-constexpr std::size_t keptCuts = 6;
-
-std::mutex &keptMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<KeptCut> &kept()
-{
-    static std::vector<KeptCut> entries;
-    return entries;
+    static KeptForList<LedgerMonths::Split, QTimeZone> kept(6);
+    return kept;
 }
 
 std::shared_ptr<const LedgerMonths::Split> cut(const QList<Transaction> &transactions, const QTimeZone &zone)
@@ -78,43 +63,14 @@ std::shared_ptr<const LedgerMonths::Split> keptCut(const QList<Transaction> &tra
 {
     if (transactions.isEmpty())
         return cut(transactions, zone);
-    std::vector<KeptCut> dropped;  // let go outside the lock: the last hold of many rows
-    {
-        const std::lock_guard lock(keptMutex());
-        std::vector<KeptCut> &entries = kept();
-        for (auto it = entries.begin(); it != entries.end();) {
-            // Only the keeper still holds the list: no one can ask about it again.
-            if (it->transactions.isDetached()) {
-                dropped.push_back(std::move(*it));
-                it = entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (const KeptCut &entry : entries) {
-            if (entry.transactions.isSharedWith(transactions) && entry.transactions.size() == transactions.size()
-                && entry.zone == zone)
-                return entry.split;
-        }
-    }
-    std::shared_ptr<const LedgerMonths::Split> split = cut(transactions, zone);
-    const std::lock_guard lock(keptMutex());
-    std::vector<KeptCut> &entries = kept();
-    if (entries.size() >= keptCuts) {
-        dropped.push_back(std::move(entries.front()));
-        entries.erase(entries.begin());
-    }
-    entries.push_back(KeptCut{transactions, zone, split});
-    return split;
+    return keptCuts().get(transactions, zone, [&] { return cut(transactions, zone); });
 }
 
 } // namespace
 
 void LedgerMonths::forgetKeptCuts()
 {
-    std::vector<KeptCut> dropped;
-    const std::lock_guard lock(keptMutex());
-    dropped.swap(kept());
+    keptCuts().forget();
 }
 
 const LedgerMonths::Split::Totals &LedgerMonths::Split::totalsOf(int monthKey,
