@@ -19,8 +19,12 @@ Months windowsBefore(const QDateTime &referenceDate, const QTimeZone &calendar)
 // The first of the months that holds the row, -1 for none.
 int monthOf(const Months &months, const Transaction &t)
 {
+    const QDateTime &date = t.date();
+    if (!date.isValid())
+        return -1;
+    const qint64 ms = date.toMSecsSinceEpoch();
     for (size_t i = 0; i < months.size(); ++i) {
-        if (months[i] && months[i]->contains(t.date()))
+        if (months[i] && months[i]->contains(ms))
             return int(i);
     }
     return -1;

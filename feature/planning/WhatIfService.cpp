@@ -108,10 +108,11 @@ int WhatIfService::monthsOfData(const QList<Transaction> &transactions, const QD
     std::array<bool, dataMonths> seen{};
     int count = 0;
     for (const Transaction &t : transactions) {
-        if (!t.countsAsSpending())
+        if (!t.countsAsSpending() || !t.date().isValid())
             continue;
+        const qint64 ms = t.date().toMSecsSinceEpoch();
         for (int i = 0; i < dataMonths; ++i) {
-            if (!seen[i] && months[i] && months[i]->contains(t.date())) {
+            if (!seen[i] && months[i] && months[i]->contains(ms)) {
                 seen[i] = true;
                 if (++count == dataMonths)
                     return count;
