@@ -3,6 +3,7 @@
 #include "QtBenchmarkMain.h"
 
 #include "analysis/RecurringTransactionDetector.h"
+#include "analysis/TransactionIdIndex.h"
 #include "assistant/LocalLLMClient.h"
 #include "assistant/SpendingAnswerModel.h"
 #include "assistant/SpendingFactSheet.h"
@@ -72,6 +73,7 @@ void BM_FactSheet(benchmark::State &state)
     qsizetype count = 0;
     for (auto _ : state) {
         RecurringTransactionDetector::forgetSharedDetections();
+        TransactionIdIndex::forgetKeptIndexes();
         count = sheet(lines).lines.size();
         benchmark::DoNotOptimize(count);
     }

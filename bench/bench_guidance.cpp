@@ -2,7 +2,9 @@
 #include "BenchMemory.h"
 
 #include "analysis/RecurringTransactionDetector.h"
+#include "analysis/TransactionIdIndex.h"
 #include "guidance/FinancialHealthService.h"
+#include "guidance/GuidanceMath.h"
 #include "guidance/MilestoneService.h"
 #include "guidance/MonthlyChallengeService.h"
 #include "guidance/PersonalizedTipsService.h"
@@ -52,7 +54,9 @@ void BM_HealthScore(benchmark::State &state)
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     const auto map = limits();
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         RecurringTransactionDetector::forgetSharedDetections();
+        TransactionIdIndex::forgetKeptIndexes();
         benchmark::DoNotOptimize(FinancialHealthService::score(lines, map, reference, reference, zone));
     });
 }
@@ -63,6 +67,7 @@ void BM_ProgressJournal(benchmark::State &state)
     const auto map = limits();
     const QList<SavingsGoal> list = goals();
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         benchmark::DoNotOptimize(ProgressJournalService::journal(lines, map, list, reference, zone));
     });
 }
@@ -71,6 +76,7 @@ void BM_Challenges(benchmark::State &state)
 {
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         benchmark::DoNotOptimize(MonthlyChallengeService::challenges(lines, reference, zone));
     });
 }
@@ -81,7 +87,9 @@ void BM_Tips(benchmark::State &state)
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     const auto map = limits();
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         RecurringTransactionDetector::forgetSharedDetections();
+        TransactionIdIndex::forgetKeptIndexes();
         benchmark::DoNotOptimize(PersonalizedTipsService::tips(lines, map, reference, zone));
     });
 }
@@ -91,6 +99,7 @@ void BM_Milestones(benchmark::State &state)
     const QList<Transaction> &lines = ledger(int(state.range(0)));
     const QList<SavingsGoal> list = goals();
     benchmemory::measured(state, lines.size(), [&] {
+        guidance::LedgerMonths::forgetKeptCuts();
         benchmark::DoNotOptimize(MilestoneService::milestones(lines, list, {}, reference, zone));
     });
 }

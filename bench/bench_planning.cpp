@@ -2,6 +2,7 @@
 #include "QtBenchmarkMain.h"
 
 #include "analysis/RecurringTransactionDetector.h"
+#include "analysis/TransactionIdIndex.h"
 #include "core/SettingsStore.h"
 #include "persistence/ModelContainer.h"
 #include "model/ModelContainerFactory.h"
@@ -105,6 +106,7 @@ void BM_Scenarios(benchmark::State &state)
     qsizetype found = 0;
     for (auto _ : state) {
         RecurringTransactionDetector::forgetSharedDetections();
+        TransactionIdIndex::forgetKeptIndexes();
         const QList<WhatIfScenario> list = WhatIfService::scenarios(lines, goals, reference, zone);
         benchmark::DoNotOptimize(list.constData());
         found = list.size();

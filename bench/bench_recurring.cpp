@@ -3,6 +3,7 @@
 #include "QtBenchmarkMain.h"
 
 #include "analysis/RecurringTransactionDetector.h"
+#include "analysis/TransactionIdIndex.h"
 #include "analysis/SpendingAwarenessService.h"
 #include "analysis/SpendingForecastService.h"
 #include "analysis/SpendingStreakService.h"
@@ -64,6 +65,7 @@ void BM_Detect(benchmark::State &state)
     qsizetype found = 0;
     for (auto _ : state) {
         RecurringTransactionDetector::forgetSharedDetections();
+        TransactionIdIndex::forgetKeptIndexes();
         const SubscriptionsSummary summary = service.detect(lines, reference, {}, zone);
         found = summary.subscriptions.size();
         benchmark::DoNotOptimize(found);
@@ -78,6 +80,7 @@ void BM_Forecast(benchmark::State &state)
     qsizetype found = 0;
     for (auto _ : state) {
         RecurringTransactionDetector::forgetSharedDetections();
+        TransactionIdIndex::forgetKeptIndexes();
         const SpendingForecast forecast = service.forecast(lines, reference, zone);
         found = forecast.expectedCharges.size();
         benchmark::DoNotOptimize(found);

@@ -59,6 +59,39 @@ CategoryAmounts SpendingAlertsService::categorySpending(const QList<Transaction>
     return monthSpending(transactions, date, calendar);
 }
 
+QList<CategoryAmounts> SpendingAlertsService::categorySpending(const QList<Transaction> &transactions,
+                                                              const QList<QDateTime> &dates, const QTimeZone &calendar)
+{
+    struct Range
+    {
+        qint64 lower;
+        qint64 upper;
+    };
+    // As monthSpending cuts each month; a month it cannot cut stays empty.
+    QList<std::optional<Range>> ranges;
+    for (const QDateTime &date : dates) {
+        std::optional<Range> range;
+        if (date.isValid()) {
+            const QDateTime from = CalendarDates::startOfMonth(date, calendar);
+            const QDateTime to = CalendarDates::startOfNextMonth(date, calendar);
+            if (from.isValid() && to.isValid())
+                range = Range{from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()};
+        }
+        ranges.append(range);
+    }
+    QList<CategoryAmounts> amounts(dates.size());
+    for (const Transaction &t : transactions) {
+        if (!countsTowardCategorySpending(t))
+            continue;
+        const qint64 when = t.date().toMSecsSinceEpoch();
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            if (ranges.at(i) && when >= ranges.at(i)->lower && when < ranges.at(i)->upper)
+                amounts[i][*t.category()] += t.amount().abs();
+        }
+    }
+    return amounts;
+}
+
 std::pair<CategoryAmounts, bool> SpendingAlertsService::averageSpending(const QList<Transaction> &transactions,
                                                                         int months, const QDateTime &monthStart,
                                                                         const QTimeZone &calendar)

@@ -31,6 +31,9 @@ public:
     // amounts, an entry only for categories with spending.
     static CategoryAmounts categorySpending(const QList<Transaction> &transactions, const QDateTime &date,
                                             const QTimeZone &calendar);
+    // The same for the month of each date, in one pass over the rows.
+    static QList<CategoryAmounts> categorySpending(const QList<Transaction> &transactions,
+                                                   const QList<QDateTime> &dates, const QTimeZone &calendar);
 
     static MonthlySpendingComparison monthlyComparison(const QList<Transaction> &transactions,
                                                        const AlertSettingsSnapshot &settings,

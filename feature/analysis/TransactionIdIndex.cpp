@@ -1,19 +1,53 @@
 #include "analysis/TransactionIdIndex.h"
 
+#include "model/KeptForList.h"
+
 #include <algorithm>
 
-TransactionIdIndex::TransactionIdIndex(const QList<Transaction> &transactions) : m_transactions(transactions)
+namespace {
+
+using Positions = QHash<QUuid, qsizetype>;
+
+struct NoExtra
 {
-    m_positions.reserve(transactions.size());
+    bool operator==(const NoExtra &) const = default;
+};
+
+KeptForList<Positions, NoExtra> &keptIndexes()
+{
+    static KeptForList<Positions, NoExtra> kept(6);
+    return kept;
+}
+
+std::shared_ptr<const Positions> positionsOf(const QList<Transaction> &transactions)
+{
+    auto positions = std::make_shared<Positions>();
+    positions->reserve(transactions.size());
     for (qsizetype i = 0; i < transactions.size(); ++i)
-        if (!m_positions.contains(transactions.at(i).id()))
-            m_positions.insert(transactions.at(i).id(), i);
+        if (!positions->contains(transactions.at(i).id()))
+            positions->insert(transactions.at(i).id(), i);
+    return positions;
+}
+
+} // namespace
+
+TransactionIdIndex::TransactionIdIndex(const QList<Transaction> &transactions)
+    : m_transactions(transactions)
+    , m_positions(transactions.isEmpty()
+                      ? positionsOf(transactions)
+                      : keptIndexes().get(transactions, NoExtra{}, [&] { return positionsOf(transactions); }))
+{
+}
+
+void TransactionIdIndex::forgetKeptIndexes()
+{
+    keptIndexes().forget();
 }
 
 const Transaction *TransactionIdIndex::find(const QUuid &id) const
 {
-    const auto found = m_positions.constFind(id);
-    return found == m_positions.cend() ? nullptr : &m_transactions.at(found.value());
+    const auto found = m_positions->constFind(id);
+    return found == m_positions->cend() ? nullptr : &m_transactions.at(found.value());
 }
 
 QList<const Transaction *> TransactionIdIndex::members(const RecurringTransaction &series) const
@@ -21,8 +55,8 @@ QList<const Transaction *> TransactionIdIndex::members(const RecurringTransactio
     QList<qsizetype> positions;
     positions.reserve(series.memberIds().size());
     for (const QUuid &id : series.memberIds()) {
-        const auto found = m_positions.constFind(id);
-        if (found != m_positions.cend())
+        const auto found = m_positions->constFind(id);
+        if (found != m_positions->cend())
             positions.append(found.value());
     }
     // List order, so that ties between equal dates fall the same way on every run.

@@ -7,8 +7,12 @@
 #include <QList>
 #include <QUuid>
 
+#include <memory>
+
 // The transactions of a list by id, the first of equal ids winning, for finding the
-// members of recurring series. Refers to the list, which must outlive it; one thread.
+// members of recurring series. The positions of the last few lists are kept (known by
+// the list's shared data and size), so the services over one list index it once. Refers
+// to the list, which must outlive it; an index is read on one thread, made on any.
 class TransactionIdIndex
 {
 public:
@@ -21,7 +25,10 @@ public:
     // transfer or a refund series is none).
     bool isCharge(const RecurringTransaction &series) const;
 
+    // Lets go of the kept positions (benchmarks that time an index).
+    static void forgetKeptIndexes();
+
 private:
     const QList<Transaction> &m_transactions;
-    QHash<QUuid, qsizetype> m_positions;
+    std::shared_ptr<const QHash<QUuid, qsizetype>> m_positions;
 };

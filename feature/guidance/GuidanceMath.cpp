@@ -2,7 +2,9 @@
 
 #include "analysis/SpendingAlertsService.h"
 #include "core/CalendarDates.h"
+#include "model/KeptForList.h"
 
+#include <bit>
 #include <limits>
 
 namespace guidance {
@@ -34,16 +36,71 @@ QDate monthOfKey(int key)
     return QDate(year, key - year * 12 + 1, 1);
 }
 
-LedgerMonths::LedgerMonths(const QList<Transaction> &transactions, const QTimeZone &zone)
-    : m_transactions(transactions), m_zone(zone)
+namespace {
+
+KeptForList<LedgerMonths::Split, QTimeZone> &keptCuts()
 {
-    m_days.reserve(transactions.size());
+    static KeptForList<LedgerMonths::Split, QTimeZone> kept(6);
+    return kept;
+}
+
+std::shared_ptr<const LedgerMonths::Split> cut(const QList<Transaction> &transactions, const QTimeZone &zone)
+{
+    auto split = std::make_shared<LedgerMonths::Split>();
+    split->days.reserve(transactions.size());
     for (qsizetype i = 0; i < transactions.size(); ++i) {
         const QDate day = CalendarDates::localDate(transactions.at(i).date(), zone);
-        m_days.append(day);
+        split->days.append(day);
         if (day.isValid())
-            m_months[monthKey(day)].append(i);
+            split->months[monthKey(day)].append(i);
     }
+    for (auto it = split->months.cbegin(); it != split->months.cend(); ++it)
+        split->totals.try_emplace(it.key());
+    return split;
+}
+
+std::shared_ptr<const LedgerMonths::Split> keptCut(const QList<Transaction> &transactions, const QTimeZone &zone)
+{
+    if (transactions.isEmpty())
+        return cut(transactions, zone);
+    return keptCuts().get(transactions, zone, [&] { return cut(transactions, zone); });
+}
+
+} // namespace
+
+void LedgerMonths::forgetKeptCuts()
+{
+    keptCuts().forget();
+}
+
+const LedgerMonths::Split::Totals &LedgerMonths::Split::totalsOf(int monthKey,
+                                                                 const QList<Transaction> &transactions) const
+{
+    static const Totals none;
+    const auto slot = totals.find(monthKey);
+    if (slot == totals.end())
+        return none;
+    const Month &month = slot->second;
+    std::call_once(month.once, [&] {
+        // The month's rows in input order, as the month's own pass added them.
+        for (qsizetype index : months.value(monthKey)) {
+            const Transaction &t = transactions.at(index);
+            if (t.countsAsIncome())
+                month.totals.income += t.amount();
+            if (t.countsAsSpending()) {
+                month.totals.spending += t.absoluteAmount();
+                month.totals.spendingDays |= quint32(1) << (days.at(index).day() - 1);
+            }
+            if (SpendingAlertsService::countsTowardCategorySpending(t))
+                month.totals.categories[*t.category()] += t.absoluteAmount();
+        }
+    });
+    return month.totals;
+}
+
+LedgerMonths::LedgerMonths(const QList<Transaction> &transactions, const QTimeZone &zone)
+    : m_transactions(transactions), m_zone(zone), m_split(keptCut(transactions, zone))
+{
 }
 
 int LedgerMonths::keyOf(const QDateTime &instant) const
@@ -60,8 +117,8 @@ QList<qsizetype> LedgerMonths::indexes(const QDateTime &instant) const
 QList<Transaction> LedgerMonths::transactions(int monthKey) const
 {
     QList<Transaction> result;
-    const auto found = m_months.constFind(monthKey);
-    if (found == m_months.cend())
+    const auto found = m_split->months.constFind(monthKey);
+    if (found == m_split->months.cend())
         return result;
     result.reserve(found->size());
     for (qsizetype index : *found)
@@ -77,35 +134,22 @@ QList<Transaction> LedgerMonths::transactions(const QDateTime &instant) const
 
 Decimal LedgerMonths::income(int monthKey) const
 {
-    Decimal total;
-    for (qsizetype index : m_months.value(monthKey)) {
-        const Transaction &t = m_transactions.at(index);
-        if (t.countsAsIncome())
-            total += t.amount();
-    }
-    return total;
+    return m_split->totalsOf(monthKey, m_transactions).income;
 }
 
 Decimal LedgerMonths::spending(int monthKey) const
 {
-    Decimal total;
-    for (qsizetype index : m_months.value(monthKey)) {
-        const Transaction &t = m_transactions.at(index);
-        if (t.countsAsSpending())
-            total += t.absoluteAmount();
-    }
-    return total;
+    return m_split->totalsOf(monthKey, m_transactions).spending;
 }
 
 QHash<TransactionCategory, Decimal> LedgerMonths::categorySpending(int monthKey) const
 {
-    QHash<TransactionCategory, Decimal> result;
-    for (qsizetype index : m_months.value(monthKey)) {
-        const Transaction &t = m_transactions.at(index);
-        if (SpendingAlertsService::countsTowardCategorySpending(t))
-            result[*t.category()] += t.absoluteAmount();
-    }
-    return result;
+    return m_split->totalsOf(monthKey, m_transactions).categories;
+}
+
+int LedgerMonths::spendingDayCount(int monthKey) const
+{
+    return std::popcount(m_split->totalsOf(monthKey, m_transactions).spendingDays);
 }
 
 } // namespace guidance

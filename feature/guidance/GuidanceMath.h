@@ -10,6 +10,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -59,8 +62,11 @@ QList<TransactionCategory> categoriesInOrder(const QHash<TransactionCategory, V>
 }
 
 // A ledger cut into calendar months of one zone in a single pass: each transaction's
-// local day is worked out once, whatever number of months an engine then looks at. It
-// refers to the list it was given, which must outlive it.
+// local day is worked out once, whatever number of months an engine then looks at. The
+// cut of the last few lists is kept (known by the list's shared data, its size and the
+// zone), so the sections over one list cut it once; a month's totals are added once per
+// cut, the first time that month is asked. It refers to the list it was given, which must
+// outlive it. Any thread.
 class LedgerMonths
 {
 public:
@@ -68,17 +74,17 @@ public:
 
     const QTimeZone &zone() const { return m_zone; }
     // The local day of transaction `index` (of the list given); invalid for an invalid date.
-    QDate day(qsizetype index) const { return m_days.at(index); }
+    QDate day(qsizetype index) const;
     // The indexes of the transactions of a month, in input order.
-    QList<qsizetype> indexes(int monthKey) const { return m_months.value(monthKey); }
+    QList<qsizetype> indexes(int monthKey) const;
     // The same for the month of an instant.
     QList<qsizetype> indexes(const QDateTime &instant) const;
     // The transactions of a month, in input order.
     QList<Transaction> transactions(int monthKey) const;
     QList<Transaction> transactions(const QDateTime &instant) const;
     // The months that hold transactions (an invalid date holds none).
-    QList<int> monthKeys() const { return m_months.keys(); }
-    bool hasMonth(int monthKey) const { return m_months.contains(monthKey); }
+    QList<int> monthKeys() const;
+    bool hasMonth(int monthKey) const;
     int keyOf(const QDateTime &instant) const;
 
     // Income and spending (positive) of a month, by the ledger-wide rules.
@@ -86,14 +92,46 @@ public:
     Decimal spending(int monthKey) const;
     // Per-category spending of a month by the category-spending rule of the alerts.
     QHash<TransactionCategory, Decimal> categorySpending(int monthKey) const;
+    // The days of a month with a spending by the ledger-wide rule.
+    int spendingDayCount(int monthKey) const;
 
     const QList<Transaction> &all() const { return m_transactions; }
+
+    // Lets go of the kept cuts (benchmarks that time a cut).
+    static void forgetKeptCuts();
+
+    struct Split;
 
 private:
     const QList<Transaction> &m_transactions;
     QTimeZone m_zone;
-    QList<QDate> m_days;
-    QHash<int, QList<qsizetype>> m_months;
+    std::shared_ptr<const Split> m_split;
 };
+
+struct LedgerMonths::Split
+{
+    QList<QDate> days;
+    QHash<int, QList<qsizetype>> months;
+    struct Totals
+    {
+        Decimal income;
+        Decimal spending;
+        QHash<TransactionCategory, Decimal> categories;
+        quint32 spendingDays = 0;  // bit d − 1: a spending on day d of the month
+    };
+    // A month's totals, added on the first question about that month.
+    struct Month
+    {
+        mutable std::once_flag once;
+        mutable Totals totals;
+    };
+    std::map<int, Month> totals;  // a slot for every key of `months`, made with the cut
+    const Totals &totalsOf(int monthKey, const QList<Transaction> &transactions) const;
+};
+
+inline QDate LedgerMonths::day(qsizetype index) const { return m_split->days.at(index); }
+inline QList<qsizetype> LedgerMonths::indexes(int monthKey) const { return m_split->months.value(monthKey); }
+inline QList<int> LedgerMonths::monthKeys() const { return m_split->months.keys(); }
+inline bool LedgerMonths::hasMonth(int monthKey) const { return m_split->months.contains(monthKey); }
 
 } // namespace guidance

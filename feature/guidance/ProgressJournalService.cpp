@@ -165,12 +165,7 @@ int ProgressJournalService::noSpendDays(const guidance::LedgerMonths &months, in
     const QDate first = guidance::monthOfKey(monthKey);
     if (!first.isValid())
         return 0;
-    QSet<int> spendingDays;
-    for (qsizetype index : months.indexes(monthKey)) {
-        if (months.all().at(index).countsAsSpending())
-            spendingDays.insert(months.day(index).day());
-    }
-    return first.daysInMonth() - int(spendingDays.size());
+    return first.daysInMonth() - months.spendingDayCount(monthKey);
 }
 
 QList<JournalHighlight> ProgressJournalService::highlights(const guidance::LedgerMonths &months, int monthKey,

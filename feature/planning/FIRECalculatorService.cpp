@@ -6,41 +6,68 @@
 
 namespace {
 
-// Sums `amountOf` over the transactions that `counts` admits, month by month for the
-// months 1..3 before the reference month, and divides by the months that had any.
-template<typename Counts, typename AmountOf>
-Decimal monthlyAverage(const QList<Transaction> &transactions, const QDateTime &referenceDate,
-                       const QTimeZone &calendar, Counts counts, AmountOf amountOf)
+using Months = std::array<std::optional<MonthWindow>, FIRECalculatorService::windowMonths>;
+
+Months windowsBefore(const QDateTime &referenceDate, const QTimeZone &calendar)
 {
-    std::array<std::optional<MonthWindow>, FIRECalculatorService::windowMonths> months;
+    Months months;
     for (int k = 1; k <= FIRECalculatorService::windowMonths; ++k)
         months[k - 1] = MonthWindow::monthsBefore(referenceDate, k, calendar);
+    return months;
+}
 
+// The first of the months that holds the row, -1 for none.
+int monthOf(const Months &months, const Transaction &t)
+{
+    const QDateTime &date = t.date();
+    if (!date.isValid())
+        return -1;
+    const qint64 ms = date.toMSecsSinceEpoch();
+    for (size_t i = 0; i < months.size(); ++i) {
+        if (months[i] && months[i]->contains(ms))
+            return int(i);
+    }
+    return -1;
+}
+
+// Month by month sums for the months 1..3 before the reference month; the average divides
+// by the months that had any.
+struct MonthSums
+{
     std::array<Decimal, FIRECalculatorService::windowMonths> totals;
     std::array<bool, FIRECalculatorService::windowMonths> hasData{};
-    for (const Transaction &t : transactions) {
-        if (!counts(t))
-            continue;
-        for (size_t i = 0; i < months.size(); ++i) {
-            if (months[i] && months[i]->contains(t.date())) {
-                totals[i] += amountOf(t);
-                hasData[i] = true;
-                break;
+
+    void add(int month, const Decimal &amount)
+    {
+        totals[size_t(month)] += amount;
+        hasData[size_t(month)] = true;
+    }
+    Decimal average() const
+    {
+        Decimal total;
+        int counted = 0;
+        for (size_t i = 0; i < totals.size(); ++i) {
+            if (hasData[i]) {
+                total += totals[i];
+                ++counted;
             }
         }
+        if (counted == 0)
+            return Decimal(0);
+        return total / Decimal(counted);
     }
+};
 
-    Decimal total;
-    int counted = 0;
-    for (size_t i = 0; i < months.size(); ++i) {
-        if (hasData[i]) {
-            total += totals[i];
-            ++counted;
-        }
-    }
-    if (counted == 0)
-        return Decimal(0);
-    return total / Decimal(counted);
+void addExpense(MonthSums &sums, int month, const Transaction &t)
+{
+    if (t.countsAsSpending())
+        sums.add(month, t.amount().abs());
+}
+
+void addIncome(MonthSums &sums, int month, const Transaction &t)
+{
+    if (t.countsAsIncome())
+        sums.add(month, t.amount());
 }
 
 }  // namespace
@@ -48,17 +75,44 @@ Decimal monthlyAverage(const QList<Transaction> &transactions, const QDateTime &
 Decimal FIRECalculatorService::averageMonthlyExpenses(const QList<Transaction> &transactions,
                                                       const QDateTime &referenceDate, const QTimeZone &calendar)
 {
-    return monthlyAverage(
-        transactions, referenceDate, calendar, [](const Transaction &t) { return t.countsAsSpending(); },
-        [](const Transaction &t) { return t.amount().abs(); });
+    const Months months = windowsBefore(referenceDate, calendar);
+    MonthSums sums;
+    for (const Transaction &t : transactions) {
+        if (const int month = monthOf(months, t); month >= 0)
+            addExpense(sums, month, t);
+    }
+    return sums.average();
 }
 
 Decimal FIRECalculatorService::averageMonthlyIncome(const QList<Transaction> &transactions,
                                                     const QDateTime &referenceDate, const QTimeZone &calendar)
 {
-    return monthlyAverage(
-        transactions, referenceDate, calendar, [](const Transaction &t) { return t.countsAsIncome(); },
-        [](const Transaction &t) { return t.amount(); });
+    const Months months = windowsBefore(referenceDate, calendar);
+    MonthSums sums;
+    for (const Transaction &t : transactions) {
+        if (const int month = monthOf(months, t); month >= 0)
+            addIncome(sums, month, t);
+    }
+    return sums.average();
+}
+
+FIRECalculatorService::Averages
+FIRECalculatorService::averages(const QList<Transaction> &transactions, const QDateTime &referenceDate,
+                                const QTimeZone &calendar, const std::function<void(const Transaction &, int)> &visit)
+{
+    const Months months = windowsBefore(referenceDate, calendar);
+    MonthSums expenses;
+    MonthSums income;
+    for (const Transaction &t : transactions) {
+        const int month = monthOf(months, t);
+        if (month < 0)
+            continue;
+        addExpense(expenses, month, t);
+        addIncome(income, month, t);
+        if (visit)
+            visit(t, month);
+    }
+    return {expenses.average(), income.average()};
 }
 
 FIREProjection FIRECalculatorService::projection(const QList<Transaction> &transactions, const Decimal &netWorth,
@@ -67,8 +121,7 @@ FIREProjection FIRECalculatorService::projection(const QList<Transaction> &trans
                                                  const std::optional<Decimal> &annualExpensesOverride,
                                                  const QDateTime &referenceDate, const QTimeZone &calendar)
 {
-    const Decimal expenses = averageMonthlyExpenses(transactions, referenceDate, calendar);
-    const Decimal income = averageMonthlyIncome(transactions, referenceDate, calendar);
+    const auto [expenses, income] = averages(transactions, referenceDate, calendar);
     const Decimal savings = (income - expenses) * Decimal(12);
 
     FIREProjection p;

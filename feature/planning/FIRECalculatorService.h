@@ -8,6 +8,7 @@
 #include <QList>
 #include <QTimeZone>
 
+#include <functional>
 #include <optional>
 
 // Monthly averages of spending and income over the three calendar months before a
@@ -25,6 +26,17 @@ public:
     // The same over counted income.
     static Decimal averageMonthlyIncome(const QList<Transaction> &transactions, const QDateTime &referenceDate,
                                         const QTimeZone &calendar);
+    // Both averages in one pass over the rows; `visit`, when given, is also called for
+    // every row that falls in one of the months, with the month's index (0: the month
+    // just before), so a caller's own sums over those months share the pass.
+    struct Averages
+    {
+        Decimal expenses;
+        Decimal income;
+    };
+    static Averages averages(const QList<Transaction> &transactions, const QDateTime &referenceDate,
+                             const QTimeZone &calendar,
+                             const std::function<void(const Transaction &, int month)> &visit = {});
 
     // Expenses are the override when given, else 12 x the averaged spending; savings are
     // 12 x (income - spending) from the averages, at least 0, override or not.

@@ -29,9 +29,11 @@ public:
     {
         if (!instant.isValid())
             return false;
-        const qint64 ms = instant.toMSecsSinceEpoch();
-        return ms >= m_startMs && ms < m_endMs;
+        return contains(instant.toMSecsSinceEpoch());
     }
+    // The same for a valid instant's milliseconds since the epoch, worked out once for
+    // several windows.
+    bool contains(qint64 ms) const { return ms >= m_startMs && ms < m_endMs; }
 
     bool operator==(const MonthWindow &other) const { return m_first == other.m_first; }
 

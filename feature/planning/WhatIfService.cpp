@@ -108,10 +108,11 @@ int WhatIfService::monthsOfData(const QList<Transaction> &transactions, const QD
     std::array<bool, dataMonths> seen{};
     int count = 0;
     for (const Transaction &t : transactions) {
-        if (!t.countsAsSpending())
+        if (!t.countsAsSpending() || !t.date().isValid())
             continue;
+        const qint64 ms = t.date().toMSecsSinceEpoch();
         for (int i = 0; i < dataMonths; ++i) {
-            if (!seen[i] && months[i] && months[i]->contains(t.date())) {
+            if (!seen[i] && months[i] && months[i]->contains(ms)) {
                 seen[i] = true;
                 if (++count == dataMonths)
                     return count;
@@ -126,13 +127,14 @@ QList<WhatIfScenario> WhatIfService::categoryReductionScenarios(const QList<Tran
                                                                 const QDateTime &referenceDate,
                                                                 const QTimeZone &calendar)
 {
-    SpendingAlertsService::CategoryAmounts totals;
+    QList<QDateTime> starts;
     for (int k = 1; k <= averagedMonths; ++k) {
-        const std::optional<MonthWindow> month = MonthWindow::monthsBefore(referenceDate, k, calendar);
-        if (!month)
-            continue;
-        const SpendingAlertsService::CategoryAmounts spent =
-            SpendingAlertsService::categorySpending(transactions, month->start(), calendar);
+        if (const std::optional<MonthWindow> month = MonthWindow::monthsBefore(referenceDate, k, calendar))
+            starts.append(month->start());
+    }
+    SpendingAlertsService::CategoryAmounts totals;
+    for (const SpendingAlertsService::CategoryAmounts &spent :
+         SpendingAlertsService::categorySpending(transactions, starts, calendar)) {
         for (auto it = spent.cbegin(); it != spent.cend(); ++it)
             totals[it.key()] += it.value();
     }

@@ -51,32 +51,22 @@ WhatIfSimulator::Baseline WhatIfSimulator::baseline(const QList<Transaction> &tr
                                                     const FIRESettingsSnapshot &settings,
                                                     const QDateTime &referenceDate, const QTimeZone &calendar)
 {
-    const Decimal expenses = FIRECalculatorService::averageMonthlyExpenses(transactions, referenceDate, calendar);
-    const Decimal income = FIRECalculatorService::averageMonthlyIncome(transactions, referenceDate, calendar);
-
-    // Per-category totals over the three months; a month counts when it held a categorised
-    // counted expense.
+    // Per-category totals over the three months, in the same pass as the averages; a
+    // month counts when it held a categorised counted expense.
     constexpr int months = FIRECalculatorService::windowMonths;
-    std::array<std::optional<MonthWindow>, months> windows;
-    for (int k = 1; k <= months; ++k)
-        windows[k - 1] = MonthWindow::monthsBefore(referenceDate, k, calendar);
     const QList<TransactionCategory> &categories = allCases<TransactionCategory>();
     std::vector<Decimal> totals(categories.size());
     std::vector<bool> seen(categories.size(), false);
     std::array<bool, months> hasData{};
-    for (const Transaction &t : transactions) {
-        if (!t.category() || !t.countsAsSpending())
-            continue;
-        for (int i = 0; i < months; ++i) {
-            if (windows[i] && windows[i]->contains(t.date())) {
-                const size_t c = size_t(*t.category());
-                totals[c] += t.amount().abs();
-                seen[c] = true;
-                hasData[i] = true;
-                break;
-            }
-        }
-    }
+    const auto [expenses, income] =
+        FIRECalculatorService::averages(transactions, referenceDate, calendar, [&](const Transaction &t, int month) {
+            if (!t.category() || !t.countsAsSpending())
+                return;
+            const size_t c = size_t(*t.category());
+            totals[c] += t.amount().abs();
+            seen[c] = true;
+            hasData[size_t(month)] = true;
+        });
     const int divisor = std::max<int>(1, int(std::count(hasData.begin(), hasData.end(), true)));
 
     Baseline b;

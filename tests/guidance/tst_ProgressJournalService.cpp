@@ -1,6 +1,7 @@
 #include "AnalysisTesting.h"
 #include "DateTesting.h"
 
+#include "guidance/GuidanceMath.h"
 #include "guidance/ProgressJournalService.h"
 
 #include <QHashSeed>
@@ -482,6 +483,38 @@ private Q_SLOTS:
                                                           CalendarDates::Component::month, 1, zone());
             QCOMPARE(ProgressJournalService::journal(edge, Limits{}, {}, next).entryCount(), 1);
         }
+    }
+    // The months of a list are cut once and kept: a kept cut answers as a fresh one, and
+    // a changed list or another zone is cut anew.
+    void keptCutAnswersAsAFreshOne()
+    {
+        const Limits limits = {{C::groceries, Decimal(50)}};
+        const auto fresh = [&](const QList<Transaction> &rows, const QTimeZone &calendar) {
+            guidance::LedgerMonths::forgetKeptCuts();
+            return describe(ProgressJournalService::journal(rows, limits, {}, m_reference, calendar));
+        };
+        const auto kept = [&](const QList<Transaction> &rows, const QTimeZone &calendar) {
+            return describe(ProgressJournalService::journal(rows, limits, {}, m_reference, calendar));
+        };
+        const QList<Transaction> all = {income(at(2025, 2, 3), QStringLiteral("1000")),
+                                        spend(at(2025, 2, 28, 23, 30), QStringLiteral("60")),
+                                        income(at(2025, 3, 3), QStringLiteral("1000")),
+                                        spend(at(2025, 3, 5), QStringLiteral("40"), C::restaurants)};
+        const QString first = fresh(all, zone());
+        QCOMPARE(kept(all, zone()), first);
+
+        QList<Transaction> changed = all;
+        changed[3] = spend(at(2025, 3, 5), QStringLiteral("400"), C::restaurants);
+        const QString afterChange = kept(changed, zone());
+        QVERIFY(afterChange != first);
+        QCOMPARE(afterChange, fresh(changed, zone()));
+
+        // Fourteen hours ahead, the last evening of February is in March.
+        const QTimeZone ahead("Pacific/Kiritimati");
+        kept(all, zone());
+        const QString elsewhere = kept(all, ahead);
+        QVERIFY(elsewhere != first);
+        QCOMPARE(elsewhere, fresh(all, ahead));
     }
 };
 

@@ -73,23 +73,86 @@ MacPortfolioView::Rows MacPortfolioView::computeRows(const QList<EntityInput> &e
                                                      const QList<BankAccount> &accounts,
                                                      const QList<Transaction> &transactions)
 {
+    // One pass over the ledger for every entity and account: a row finds the entities
+    // that count it by its account, instead of each entity and account reading all rows.
+    struct Owned
+    {
+        const BankAccount *account;
+        std::optional<QDateTime> anchor;
+        Decimal sum{0};
+    };
+    struct Target
+    {
+        qsizetype entity;
+        QList<qsizetype> owned;  // the entity's accounts whose own rule takes the row
+    };
+    QList<QList<Owned>> owned(entities.size());
+    QList<CountingRule> accountRules;
+    QHash<QUuid, QList<Target>> byAccount;
+    QList<Target> withoutAccount;
+    for (qsizetype e = 0; e < entities.size(); ++e) {
+        const EntityInput &entity = entities.at(e);
+        QList<CountingRule> rules;
+        for (const BankAccount &account : accounts) {
+            if (account.entityId() != entity.id)
+                continue;
+            Owned o{&account, std::nullopt};
+            if (account.startingBalanceDate())
+                o.anchor = BankAccountStore::balanceAnchorInstant(*account.startingBalanceDate());
+            owned[e].append(o);
+            rules.append(BankAccountStore::countingRule(account, entity.currencyCode));
+        }
+        for (const QUuid &id : entity.accountIds) {
+            Target target{e, {}};
+            for (qsizetype k = 0; k < rules.size(); ++k)
+                if (rules.at(k).accountIds->contains(id))
+                    target.owned.append(k);
+            byAccount[id].append(target);
+        }
+        if (entity.takesRowsWithoutAccount) {
+            Target target{e, {}};
+            for (qsizetype k = 0; k < rules.size(); ++k)
+                if (rules.at(k).takesRowsWithoutAccount)
+                    target.owned.append(k);
+            withoutAccount.append(target);
+        }
+    }
+    QList<qint64> counted(entities.size(), 0);
+    QList<qint64> otherCurrency(entities.size(), 0);
+    for (const Transaction &t : transactions) {
+        const std::optional<QUuid> &account = t.accountId();
+        const QList<Target> *targets = &withoutAccount;
+        if (account) {
+            const auto found = byAccount.constFind(*account);
+            if (found == byAccount.cend())
+                continue;
+            targets = &found.value();
+        }
+        for (const Target &target : *targets) {
+            ++counted[target.entity];
+            if (!CountingRule::isInCurrency(t, entities.at(target.entity).currencyCode)) {
+                ++otherCurrency[target.entity];
+                continue;
+            }
+            for (const qsizetype k : target.owned) {
+                Owned &o = owned[target.entity][k];
+                if (o.anchor && t.date() < *o.anchor)
+                    continue;
+                o.sum = o.sum + t.amount();
+            }
+        }
+    }
     Rows rows;
-    for (const EntityInput &entity : entities) {
-        QList<BankAccount> owned;
-        for (const BankAccount &account : accounts)
-            if (account.entityId() == entity.id)
-                owned.append(account);
-        const CountedRows counted =
-            countedRows(transactions, CountingRule{entity.accountIds, entity.takesRowsWithoutAccount, entity.currencyCode});
+    for (qsizetype e = 0; e < entities.size(); ++e) {
         Row row;
-        row.id = entity.id;
+        row.id = entities.at(e).id;
         row.balance = Decimal(0);
-        for (const BankAccount &account : owned)
-            row.balance = row.balance + BankAccountStore::currentBalance(account, counted.rows, entity.currencyCode);
-        row.accountCount = owned.size();
-        row.transactionCount = counted.rows.size() + counted.otherCurrency;
-        row.otherCurrency = counted.otherCurrency;
-        rows.insert(entity.id, row);
+        for (const Owned &o : owned.at(e))
+            row.balance = row.balance + (o.account->startingBalance() + o.sum);
+        row.accountCount = owned.at(e).size();
+        row.transactionCount = counted.at(e);
+        row.otherCurrency = otherCurrency.at(e);
+        rows.insert(row.id, row);
     }
     return rows;
 }

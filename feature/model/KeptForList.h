@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/Transaction.h"
+
+#include <QList>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+// What was worked out over a list of rows, kept for the last few lists so that the
+// sections over one list work it out once. A list is known by its shared data and size
+// (a changed list has other data) and by `Extra` (the zone, say); the keeper holds the
+// list, so its data cannot become another list's, and lets it go once only the keeper
+// holds it. `make` runs outside the lock: two threads may both make a value, the last
+// is kept. Any thread.
+template<typename Value, typename Extra>
+class KeptForList
+{
+public:
+    explicit KeptForList(std::size_t capacity) : m_capacity(capacity) {}
+
+    template<typename Make>
+    std::shared_ptr<const Value> get(const QList<Transaction> &list, const Extra &extra, Make make)
+    {
+        std::vector<Entry> dropped;  // let go outside the lock: the last hold of many rows
+        {
+            const std::lock_guard lock(m_mutex);
+            for (auto it = m_entries.begin(); it != m_entries.end();) {
+                if (it->list.isDetached()) {
+                    dropped.push_back(std::move(*it));
+                    it = m_entries.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (const Entry &entry : m_entries) {
+                if (entry.list.isSharedWith(list) && entry.list.size() == list.size() && entry.extra == extra)
+                    return entry.value;
+            }
+        }
+        std::shared_ptr<const Value> value = make();
+        const std::lock_guard lock(m_mutex);
+        if (m_entries.size() >= m_capacity) {
+            dropped.push_back(std::move(m_entries.front()));
+            m_entries.erase(m_entries.begin());
+        }
+        m_entries.push_back(Entry{list, extra, value});
+        return value;
+    }
+
+    void forget()
+    {
+        std::vector<Entry> dropped;
+        const std::lock_guard lock(m_mutex);
+        dropped.swap(m_entries);
+    }
+
+private:
+    struct Entry
+    {
+        QList<Transaction> list;
+        Extra extra;
+        std::shared_ptr<const Value> value;
+    };
+    std::size_t m_capacity;
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
