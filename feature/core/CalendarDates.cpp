@@ -1,19 +1,23 @@
 #include "core/CalendarDates.h"
 
-#include <QMutex>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <limits>
 #include <vector>
 
 QTimeZone CalendarDates::current()
 {
-    // Looking the system zone up reads files; keep it while TZ says the same.
-    static QMutex mutex;
-    static QByteArray cachedTz;
-    static std::optional<QTimeZone> cached;
-    const QByteArray tz = qgetenv("TZ");
-    QMutexLocker lock(&mutex);
+    // Looking the system zone up reads files; each thread keeps it while TZ says the same,
+    // so threads deciding rows at once share no lock. TZ is read with the C library, as
+    // qgetenv() takes Qt's environment lock; it is set only at start (and by tests on
+    // their own thread).
+    thread_local std::string cachedTz;
+    thread_local std::optional<QTimeZone> cached;
+    const char *tzValue = std::getenv("TZ");
+    const std::string_view tz = tzValue ? tzValue : "";
     if (!cached || tz != cachedTz) {
         cached = QTimeZone::systemTimeZone();
         cachedTz = tz;

@@ -5,6 +5,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -15,7 +18,7 @@ struct RecentConversions
 {
     static constexpr int size = 4;
     bool valid = false;
-    QByteArray tz;
+    std::string tz;
     // Whether the cached zone gave the C library's answer the first time under this TZ;
     // where Qt reads the system zone otherwise, Qt's own conversion serves.
     bool agrees = false;
@@ -46,7 +49,11 @@ qint64 EpochTime::msecs(const QDateTime &value)
     // The wall clock read as if it were UTC.
     const qint64 wall = QDateTime(value.date(), value.time(), Qt::UTC).toMSecsSinceEpoch();
     thread_local RecentConversions recent;
-    const QByteArray tz = qgetenv("TZ");
+    // Read with the C library: qgetenv() takes Qt's environment lock, which every thread
+    // of a save would wait on for each date bound. TZ is set only at start (and by tests
+    // on their own thread).
+    const char *tzValue = std::getenv("TZ");
+    const std::string_view tz = tzValue ? tzValue : "";
     const bool sameTz = recent.valid && recent.tz == tz;
     if (sameTz && !recent.agrees)
         return value.toMSecsSinceEpoch();

@@ -439,6 +439,16 @@ void ModelContext::limitPageCache(int kibibytes)
     sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
+bool ModelContext::othersCommittedSinceSave()
+{
+    assertOwnThread(this, "ModelContext");
+    if (!m_valid || m_savedDataVersion < 0)
+        return true;
+    bool ok = false;
+    const qint64 version = readDataVersion(&ok);
+    return !ok || version != m_savedDataVersion;
+}
+
 void ModelContext::setRemoteChangePollInterval(int msec)
 {
     if (msec <= 0) {
@@ -1228,10 +1238,13 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
     // one further change they see is ours.
     tellSiblings(false);
     bool othersCommitted = false;
+    qint64 lockedVersion = -1;
     {
         bool ok = false;
         const qint64 version = readDataVersion(&ok);
         othersCommitted = !ok || (m_dataVersion >= 0 && version != m_dataVersion);
+        if (ok)
+            lockedVersion = version;
     }
     std::vector<qint64> insertedRowIds;
     StoreResult<void> written;
@@ -1263,6 +1276,8 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
     // below are not theirs).
     m_lastSave = SaveSummary();
     m_lastSave.followsOtherCommit = othersCommitted;
+    // Our own commit leaves the connection's data_version as it was under the lock.
+    m_savedDataVersion = lockedVersion;
     for (const auto &[type, table] : m_tables) {
         if (table.clearing)
             m_lastSave.tables[type].cleared = true;

@@ -184,6 +184,10 @@ public:
     // Polls PRAGMA data_version; emits remoteChange() and returns true when another
     // connection has committed since the last check.
     bool checkForRemoteChanges();
+    // Whether another connection (of this process or another) has committed since this
+    // context's latest committed save; true when it cannot tell. Notices nothing (the
+    // generation and remoteChange() are left alone).
+    bool othersCommittedSinceSave();
     // Polling period of checkForRemoteChanges() on this thread's event loop; 0 stops it.
     void setRemoteChangePollInterval(int msec);
     // Bounds this connection's page cache (the container's default is 8 MB, room for a
@@ -351,6 +355,9 @@ private:
     QHash<StoredRecord *, Changed> m_changed;
     QHash<StoredRecord *, std::shared_ptr<StoredRecord>> m_deleted;
     qint64 m_dataVersion = -1;
+    // PRAGMA data_version under the latest committed save's write lock: as it stays after
+    // the commit until another connection commits (-1: not known).
+    qint64 m_savedDataVersion = -1;
     SaveSummary m_lastSave;
     // Bumped when another connection's commit is noticed; records loaded under an older
     // generation are compared with their rows on the next fetch.

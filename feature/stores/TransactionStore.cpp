@@ -353,6 +353,10 @@ TransactionStore::LedgerMark TransactionStore::markLedger()
 bool TransactionStore::takeCommittedRows(const LedgerMark &mark, std::vector<WrittenRow> rows)
 {
     assertThread();
+    // Another connection's commit not noticed yet is noticed now (and the ledger read
+    // again); one the store's context counted with this commit, only the writing
+    // connection tells (the caller asks it after this).
+    m_context.checkForRemoteChanges();
     // The commit itself is the one change noticed since the mark; the list is the one
     // marked, and no read under way would land over it.
     if (!mark.inStep || !m_cachedTransactions || m_ledgerEpoch != mark.epoch || m_poolReading

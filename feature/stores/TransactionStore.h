@@ -259,8 +259,11 @@ public:
     LedgerMark markLedger();
     // The rows that commit inserted (and nothing else) into the cached ledger, instead of
     // reading it again: only when the ledger was what is stored at `mark` and nothing but
-    // that commit came since; then refreshes as invalidateCaches() does, keeping it.
-    // False, and nothing changed, otherwise: the caller reads it again (refreshInPool()).
+    // that commit was noticed since (noticed now); then refreshes as invalidateCaches()
+    // does, keeping it. False, and nothing changed, otherwise: the caller reads it again
+    // (refreshInPool()). A commit of another connection counted with that one is not seen
+    // here: the caller then asks the writing connection (othersCommittedSinceSave())
+    // and reads it again too.
     bool takeCommittedRows(const LedgerMark &mark, std::vector<WrittenRow> rows);
     // A row's place in the ledger's order, with its row id: the date, newest first.
     static qint64 ledgerKey(const Transaction &transaction);

@@ -23,7 +23,9 @@
 #include <QFutureWatcher>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -712,13 +714,13 @@ struct InPool
     std::optional<StoreError> error;
 };
 
-// A commit done in the pool: what it stored, and what its cascade used; the rows it
-// wrote, when the ledger can take them as they are.
+// A commit done in the pool: what it stored, and what its cascade used; whether the
+// ledger took the rows it wrote and nothing else was committed until it had.
 struct PoolCommitDone
 {
     CommitCounts counts;
     SmartCategorizationService::Snapshot::Tally tally;
-    std::shared_ptr<std::vector<TransactionStore::WrittenRow>> written;
+    bool ledgerTookRows = false;
 };
 
 // A watcher that waits for its work when it goes, for work that uses what its parent
@@ -1084,6 +1086,33 @@ TransactionStore::CommitOutcome TransactionStore::importCSV(const QByteArray &da
 
 namespace {
 
+// The store's thread's answer to the pool's task, which waits for it: whether the ledger
+// took the rows written. The first answer stands. Any thread.
+class LedgerAnswer
+{
+public:
+    void give(bool taken)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_taken) {
+            m_taken = taken;
+            m_given.wakeAll();
+        }
+    }
+    bool wait()
+    {
+        QMutexLocker lock(&m_mutex);
+        while (!m_taken)
+            m_given.wait(&m_mutex);
+        return *m_taken;
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_given;
+    std::optional<bool> m_taken;
+};
+
 // A commit in the pool under way: planned, decided and written by one task of the pool,
 // which hands the cascade's chunks to the pool's other threads; the store's thread only
 // gives the inputs and takes the outcome.
@@ -1095,6 +1124,7 @@ struct PoolCommitRun
     QPromise<TransactionStore::CommitOutcome> promise;
     // The ledger as the commit's context opened (TransactionStore::markLedger()).
     TransactionStore::LedgerMark mark;
+    LedgerAnswer ledgerAnswer;
 };
 
 // The commit under way of each store (at most one: see containersCommitting()). The
@@ -1123,10 +1153,12 @@ auto inPool(TransactionStore &store, Work work, Then then)
 }
 
 // Plans, decides and writes a commit on a context of this thread's own. Any thread.
-// `opened` runs once the context is open.
+// `opened` runs once the context is open; `handOver` offers the ledger the rows written
+// and answers whether it took them.
+using HandOver = std::function<bool(std::vector<TransactionStore::WrittenRow>)>;
 InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Transaction> &rows,
                                        const CommitSetting &setting, CascadeInputs inputs,
-                                       const std::function<void()> &opened)
+                                       const std::function<void()> &opened, const HandOver &handOver)
 {
     QElapsedTimer timer;
     timer.start();
@@ -1155,14 +1187,15 @@ InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Tr
     if (!counts)
         return {std::move(done), counts.error()};
     done.counts = counts.value();
+    // The store's context may count another connection's commit right after ours as one
+    // with it; this connection, kept until the ledger took the rows, tells them apart.
     if (written)
-        done.written = std::make_shared<std::vector<TransactionStore::WrittenRow>>(std::move(*written));
+        done.ledgerTookRows = handOver(std::move(*written)) && !context.othersCommittedSinceSave();
     return {std::move(done), std::nullopt};
 }
 
 void endRun(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &shared,
-            const std::optional<StoreError> &error, const CommitCounts &counts,
-            std::shared_ptr<std::vector<TransactionStore::WrittenRow>> written)
+            const std::optional<StoreError> &error, const CommitCounts &counts, bool ledgerTookRows)
 {
     PoolCommitRun &run = *shared;
     TransactionStore::CommitOutcome outcome;
@@ -1179,17 +1212,10 @@ void endRun(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &share
             run->promise.addResult(finishCommit(store, refreshed));
             run->promise.finish();
         };
-        // The main context heard of the commit before this, and tells the store after it
-        // (localChange): the ledger takes the rows once that has been told.
-        QMetaObject::invokeMethod(
-            &store,
-            [&store, run = shared, written = std::move(written), landed] {
-                if (written && store.takeCommittedRows(run->mark, std::move(*written)))
-                    landed("given the rows");
-                else
-                    store.refreshInPool([landed] { landed("read again"); });
-            },
-            Qt::QueuedConnection);
+        if (ledgerTookRows)
+            landed("given the rows");
+        else
+            store.refreshInPool([landed] { landed("read again"); });
         return;
     }
     run.claim.reset();
@@ -1235,13 +1261,35 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
                 QMetaObject::invokeMethod(&store, [&store, run] { run->mark = store.markLedger(); },
                                           Qt::QueuedConnection);
             };
-            return planDecideWrite(container, rows, setting, std::move(inputs), opened);
+            // The main context heard of the commit before the first hop, and tells the
+            // store after it (localChange): the ledger takes the rows once that was told.
+            const auto handOver = [&store, run](std::vector<TransactionStore::WrittenRow> written) {
+                auto rows = std::make_shared<std::vector<TransactionStore::WrittenRow>>(std::move(written));
+                QMetaObject::invokeMethod(
+                    &store,
+                    [&store, run, rows] {
+                        QMetaObject::invokeMethod(
+                            &store,
+                            [&store, run, rows] {
+                                QElapsedTimer merge;
+                                merge.start();
+                                const bool taken = store.takeCommittedRows(run->mark, std::move(*rows));
+                                if (taken)
+                                    qCDebug(lcImport, "ledger took the rows: %.1f ms", double(merge.nsecsElapsed()) / 1e6);
+                                run->ledgerAnswer.give(taken);
+                            },
+                            Qt::QueuedConnection);
+                    },
+                    Qt::QueuedConnection);
+                return run->ledgerAnswer.wait();
+            };
+            return planDecideWrite(container, rows, setting, std::move(inputs), opened, handOver);
         },
         [&store, run](const InPool<PoolCommitDone> &done) {
             if (done.value)
                 store.categorizationService().takeTally(done.value->tally);
             endRun(store, run, done.error, done.value ? done.value->counts : CommitCounts(),
-                   done.value ? done.value->written : nullptr);
+                   done.value && done.value->ledgerTookRows);
         });
     return answer;
 }
@@ -1251,8 +1299,9 @@ void finishCommitInPool(TransactionStore &store)
     const std::shared_ptr<PoolCommitRun> run = runningCommits().take(&store).lock();
     if (!run)
         return;
-    // The work needs nothing of this thread: it goes on to its end (the store's watcher
-    // waits for it too).
+    // The work needs nothing more of this thread (the ledger takes no rows now): it goes
+    // on to its end (the store's watcher waits for it too).
+    run->ledgerAnswer.give(false);
     run->work.waitForFinished();
     const InPool<PoolCommitDone> done = run->work.result();
     if (done.value)

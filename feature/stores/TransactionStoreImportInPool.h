@@ -15,9 +15,11 @@
 // free pool thread (from the cascade's inputs as the store's thread gave them at the
 // start: the same answers as the store's own cascade), and only then takes the write
 // lock to write the rows in the one save. The cached ledger then takes the rows written,
-// as stored (TransactionStore::takeCommittedRows()), or, when it cannot (no ledger held,
-// another connection's commit meanwhile, stored rows changed), is read again in the pool
-// (refreshInPool()); the caches are refreshed, the cascade's counts and rule uses handed
+// as stored (TransactionStore::takeCommittedRows()), while the task waits with its
+// connection, or, when it cannot (no ledger held, stored rows changed, another
+// connection's commit meanwhile, also one after the write that the task's connection
+// sees once the ledger took the rows), is read again in the pool (refreshInPool()); the
+// caches are refreshed, the cascade's counts and rule uses handed
 // to the service and the review asked for on the store's thread; the future finishes
 // there, once the store holds the rows. Same outcome as
 // commitImport(): refused at once while importing (isImporting() holds during the

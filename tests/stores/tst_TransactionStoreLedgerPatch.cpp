@@ -7,8 +7,10 @@
 #include "FutureTesting.h"
 #include "TransactionStoreTesting.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -394,6 +396,70 @@ private Q_SLOTS:
         QCOMPARE(landed.size(), before.size() + 30);
         if (meanwhile == u"commit elsewhere")
             QVERIFY(hasAmount(landed, Decimal(-901)));
+        store().invalidateCaches();
+        compare(landed, store().transactions());
+    }
+
+    // Another program commits right after the pool's commit, before this thread takes the
+    // rows: the store's context notices the two as one change, the writing connection
+    // tells them apart, and the ledger is read again with the other program's row.
+    void aCommitRightAfterThePoolsIsNotLost()
+    {
+        const QList<Transaction> before = store().transactions();
+        QList<Transaction> rows;
+        for (int i = 0; i < 30; ++i) {
+            rows.append(Transaction(QUuid::createUuid(), base.addDays(i % 6 - 1), QStringLiteral("import %1").arg(i),
+                                    Decimal(-(i + 100)), QStringLiteral("EUR"), QStringLiteral("Shop"), std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc, base));
+        }
+        const std::shared_ptr<ModelContainer> program = m_fixture->openAnotherContainer();
+        QVERIFY(program);
+        ModelContext elsewhere(*program);
+        // The pool's write waits for the other program's write lock while this thread
+        // takes the ledger's mark; then this thread takes no event until the pool's rows
+        // are stored and the other row too.
+        const QString lockName = QStringLiteral("lock-%1").arg(QUuid::createUuid().toString());
+        std::optional<QFuture<TransactionStore::CommitOutcome>> started;
+        {
+            QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+            lock.setDatabaseName(m_fixture->storePath());
+            QVERIFY(lock.open());
+            QSqlQuery query(lock);
+            QVERIFY(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            started = commitImportInPool(store(), rows, std::nullopt, false);
+            QTest::qWait(250);
+            QVERIFY(query.exec(QStringLiteral("ROLLBACK")));
+            query.clear();
+            lock.close();
+        }
+        QSqlDatabase::removeDatabase(lockName);
+        QFuture<TransactionStore::CommitOutcome> committed = *started;
+        QElapsedTimer clock;
+        clock.start();
+        const auto stored = [&elsewhere] {
+            const auto count = elsewhere.fetchCount<TransactionEntity>();
+            return count ? count.value() : qint64(0);
+        };
+        while (stored() < before.size() + 30) {
+            QVERIFY(clock.elapsed() < 60000);
+            QThread::msleep(2);
+        }
+        auto row = std::make_shared<TransactionEntity>();
+        row->setDate(base.addDays(1));
+        row->setAmount(Decimal(-902));
+        row->setTransactionDescription(QStringLiteral("added elsewhere"));
+        row->setCurrency(QStringLiteral("EUR"));
+        row->setSignature(TransactionEntity::makeSignature(base.addDays(1), Decimal(-902), QStringLiteral("elsewhere")));
+        elsewhere.insert(row);
+        QVERIFY(elsewhere.save().ok());
+        QVERIFY(waitFor(committed, 60000));
+        QVERIFY(!committed.result().failed);
+        QCOMPARE(committed.result().inserted, qint64(30));
+        QCoreApplication::processEvents();
+        QVERIFY(!store().isRefreshingInPool());
+        const QList<Transaction> landed = store().transactions();
+        QCOMPARE(landed.size(), before.size() + 31);
+        QVERIFY(hasAmount(landed, Decimal(-902)));
         store().invalidateCaches();
         compare(landed, store().transactions());
     }
