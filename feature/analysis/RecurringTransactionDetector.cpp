@@ -3,15 +3,14 @@
 #include "analysis/RuleKeyMemo.h"
 #include "core/UnicodeText.h"
 #include "core/CalendarDates.h"
+#include "model/KeptForList.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -492,35 +491,25 @@ QList<RecurringTransaction> RecurringTransactionDetector::detect(const QList<Tra
 
 namespace {
 
-// The kept groupings, newest last. An entry holds a copy of its list so that the list's
-// data cannot be freed and reused by another list while the entry names it.
-struct KeptGrouping
+// What a grouping was made with besides its list.
+struct GroupingKey
 {
-    QList<Transaction> transactions;
     QTimeZone calendar;
     RecurringTransactionDetector::Configuration configuration;
-    std::shared_future<std::shared_ptr<const RecurringTransactionDetector::Grouping>> grouping;
+
+    bool operator==(const GroupingKey &other) const
+    {
+        return calendar == other.calendar
+            && configuration.minimumOccurrences == other.configuration.minimumOccurrences
+            && configuration.consistencyThreshold == other.configuration.consistencyThreshold
+            && configuration.inactivityMultiplier == other.configuration.inactivityMultiplier;
+    }
 };
 
-constexpr std::size_t keptGroupings = 4;
-
-std::mutex &keptMutex()
+KeptForList<RecurringTransactionDetector::Grouping, GroupingKey> &keptGroupings()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<KeptGrouping> &kept()
-{
-    static std::vector<KeptGrouping> entries;
-    return entries;
-}
-
-bool sameConfiguration(const RecurringTransactionDetector::Configuration &a,
-                       const RecurringTransactionDetector::Configuration &b)
-{
-    return a.minimumOccurrences == b.minimumOccurrences && a.consistencyThreshold == b.consistencyThreshold
-        && a.inactivityMultiplier == b.inactivityMultiplier;
+    static KeptForList<RecurringTransactionDetector::Grouping, GroupingKey> kept(4);
+    return kept;
 }
 
 } // namespace
@@ -531,60 +520,12 @@ QList<RecurringTransaction> RecurringTransactionDetector::detectShared(const QLi
 {
     if (transactions.isEmpty())
         return detect(transactions, referenceDate, calendar);
-    std::shared_future<std::shared_ptr<const Grouping>> grouping;
-    std::promise<std::shared_ptr<const Grouping>> promise;
-    bool mine = false;
-    std::vector<KeptGrouping> dropped;  // let go outside the lock: the last hold of many rows
-    {
-        const std::lock_guard lock(keptMutex());
-        std::vector<KeptGrouping> &entries = kept();
-        for (auto it = entries.begin(); it != entries.end();) {
-            // Only the keeper still holds the list: no one can ask about it again.
-            if (it->transactions.isDetached()) {
-                dropped.push_back(std::move(*it));
-                it = entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (const KeptGrouping &entry : entries) {
-            if (entry.transactions.isSharedWith(transactions) && entry.transactions.size() == transactions.size()
-                && entry.calendar == calendar && sameConfiguration(entry.configuration, m_configuration)) {
-                grouping = entry.grouping;
-                break;
-            }
-        }
-        if (!grouping.valid()) {
-            mine = true;
-            grouping = promise.get_future().share();
-            if (entries.size() >= keptGroupings) {
-                dropped.push_back(std::move(entries.front()));
-                entries.erase(entries.begin());
-            }
-            entries.push_back(KeptGrouping{transactions, calendar, m_configuration, grouping});
-        }
-    }
-    dropped.clear();
-    if (mine) {
-        try {
-            promise.set_value(group(transactions, calendar));
-        } catch (...) {
-            promise.set_exception(std::current_exception());
-            const std::lock_guard lock(keptMutex());
-            std::erase_if(kept(), [&](const KeptGrouping &entry) {
-                return entry.transactions.isSharedWith(transactions) && entry.calendar == calendar
-                    && sameConfiguration(entry.configuration, m_configuration);
-            });
-        }
-    }
-    return seriesOf(*grouping.get(), referenceDate, calendar);
+    const std::shared_ptr<const Grouping> grouping = keptGroupings().get(
+        transactions, GroupingKey{calendar, m_configuration}, [&] { return group(transactions, calendar); });
+    return seriesOf(*grouping, referenceDate, calendar);
 }
 
 void RecurringTransactionDetector::forgetSharedDetections()
 {
-    std::vector<KeptGrouping> dropped;
-    {
-        const std::lock_guard lock(keptMutex());
-        dropped.swap(kept());
-    }
+    keptGroupings().forget();
 }
