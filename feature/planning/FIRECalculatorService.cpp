@@ -72,28 +72,17 @@ void addIncome(MonthSums &sums, int month, const Transaction &t)
 
 }  // namespace
 
+// One pass serves both averages: a caller asking for one pays for the other's sum only.
 Decimal FIRECalculatorService::averageMonthlyExpenses(const QList<Transaction> &transactions,
                                                       const QDateTime &referenceDate, const QTimeZone &calendar)
 {
-    const Months months = windowsBefore(referenceDate, calendar);
-    MonthSums sums;
-    for (const Transaction &t : transactions) {
-        if (const int month = monthOf(months, t); month >= 0)
-            addExpense(sums, month, t);
-    }
-    return sums.average();
+    return averages(transactions, referenceDate, calendar).expenses;
 }
 
 Decimal FIRECalculatorService::averageMonthlyIncome(const QList<Transaction> &transactions,
                                                     const QDateTime &referenceDate, const QTimeZone &calendar)
 {
-    const Months months = windowsBefore(referenceDate, calendar);
-    MonthSums sums;
-    for (const Transaction &t : transactions) {
-        if (const int month = monthOf(months, t); month >= 0)
-            addIncome(sums, month, t);
-    }
-    return sums.average();
+    return averages(transactions, referenceDate, calendar).income;
 }
 
 FIRECalculatorService::Averages
