@@ -6,6 +6,7 @@
 #include "categorization/PaymentWording.h"
 
 #include <QSet>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <array>
@@ -381,10 +382,18 @@ QList<Transaction> TransactionCategorizer::categorize(const QList<Transaction> &
 
 void TransactionCategorizer::categorizeInPlace(QList<Transaction> &transactions) const
 {
-    for (Transaction &transaction : transactions) {
-        const Categorization answer = categorize(transaction);
-        transaction.setCategory(answer.category);
-        transaction.setSubcategory(answer.subcategory);
-        transaction.setConfidence(answer.confidence);
-    }
+    const auto answer = [this](Transaction &transaction) {
+        const Categorization decided = categorize(transaction);
+        transaction.setCategory(decided.category);
+        transaction.setSubcategory(decided.subcategory);
+        transaction.setConfidence(decided.confidence);
+    };
+    // A statement's worth of rows is shared with the pool's free threads: each answer is
+    // the row's own and the work is reading the keyword tables, which allocates next to
+    // nothing (the threads share one malloc arena). A few rows are not worth the hand-out.
+    constexpr qsizetype fewestShared = 512;
+    if (transactions.size() < fewestShared)
+        std::for_each(transactions.begin(), transactions.end(), answer);
+    else
+        QtConcurrent::blockingMap(transactions, answer);
 }

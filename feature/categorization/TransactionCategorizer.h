@@ -43,7 +43,9 @@ public:
     // A copy of every transaction carrying the keyword answer (category, its raw
     // value, subcategory, confidence), in input order.
     QList<Transaction> categorize(const QList<Transaction> &transactions) const;
-    // The same answer written into each transaction of the list, without a second copy.
+    // The same answer written into each transaction of the list, without a second copy;
+    // a long list is shared with the global thread pool's free threads, this one working
+    // too, and the call returns once every row has its answer.
     void categorizeInPlace(QList<Transaction> &transactions) const;
 
     // Counterparty, description and communication, those present, joined by one blank.

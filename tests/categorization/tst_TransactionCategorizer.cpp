@@ -400,6 +400,30 @@ private Q_SLOTS:
         QVERIFY(categorizer.categorize(QList<Transaction>{}).isEmpty());
     }
 
+    // A statement's worth of rows is shared among threads: every row still gets its own
+    // answer, in its own place.
+    void aLongListAnswersEachRowInItsPlace()
+    {
+        const TransactionCategorizer categorizer;
+        const QList<Transaction> kinds{categorizerTransaction(u"-30", u"DELHAIZE"_qs, u"Betaling"_qs),
+                                       categorizerTransaction(u"-30", u"Jan"_qs, u"Etentje"_qs),
+                                       categorizerTransaction(u"2500", u"Werk NV"_qs, u"Loon"_qs),
+                                       categorizerTransaction(u"-12", u"NMBS"_qs, u"Treinticket"_qs)};
+        QList<Transaction> rows;
+        for (int i = 0; i < 5000; ++i)
+            rows.append(kinds[(i * 7 + i / 3) % kinds.size()]);
+        QList<Transaction> answered = rows;
+        categorizer.categorizeInPlace(answered);
+        QCOMPARE(answered.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const TransactionCategorizer::Categorization alone = categorizer.categorize(rows[i]);
+            QCOMPARE(answered[i].category(), std::optional(alone.category));
+            QCOMPARE(answered[i].subcategory(), alone.subcategory);
+            QCOMPARE(answered[i].confidence(), std::optional(alone.confidence));
+            QCOMPARE(answered[i].description(), rows[i].description());
+        }
+    }
+
     void combinedText()
     {
         QCOMPARE(TransactionCategorizer::combinedText(categorizerTransaction(u"1", u"A"_qs, u"B"_qs, u"C"_qs)),
