@@ -258,19 +258,26 @@ CountingRule BankAccountStore::countingRule(const BankAccount &account, const QS
 Decimal BankAccountStore::currentBalance(const BankAccount &account, const QList<Transaction> &transactions,
                                          const QString &currencyCode)
 {
-    std::optional<QDateTime> anchor;
-    if (account.startingBalanceDate())
-        anchor = balanceAnchorInstant(*account.startingBalanceDate());
     const CountingRule rule = countingRule(account, currencyCode);
-    Decimal sum(0);
+    BalanceSum sum(account);
     for (const Transaction &transaction : transactions) {
-        if (!rule.belongs(transaction) || !rule.isInCurrency(transaction))
-            continue;
-        if (anchor && transaction.date() < *anchor)
-            continue;
-        sum = sum + transaction.amount();
+        if (rule.belongs(transaction) && rule.isInCurrency(transaction))
+            sum.add(transaction);
     }
-    return account.startingBalance() + sum;
+    return sum.balance();
+}
+
+BankAccountStore::BalanceSum::BalanceSum(const BankAccount &account) : m_start(account.startingBalance())
+{
+    if (account.startingBalanceDate())
+        m_anchor = balanceAnchorInstant(*account.startingBalanceDate());
+}
+
+void BankAccountStore::BalanceSum::add(const Transaction &transaction)
+{
+    if (m_anchor && transaction.date() < *m_anchor)
+        return;
+    m_sum = m_sum + transaction.amount();
 }
 
 bool BankAccountStore::balanceIsAnchored(const BankAccount &account)

@@ -83,6 +83,21 @@ public:
     // balance is the balance at the end of that day).
     static Decimal currentBalance(const BankAccount &account, const QList<Transaction> &transactions,
                                   const QString &currencyCode);
+    // That balance added up row by row, for a caller that has already told which rows
+    // belong to the account and are in its currency (one pass over many accounts).
+    class BalanceSum
+    {
+    public:
+        explicit BalanceSum(const BankAccount &account);
+        // Counts the row unless it falls before the anchor.
+        void add(const Transaction &transaction);
+        Decimal balance() const { return m_start + m_sum; }
+
+    private:
+        Decimal m_start;
+        std::optional<QDateTime> m_anchor;
+        Decimal m_sum{0};
+    };
     static bool balanceIsAnchored(const BankAccount &account);
     // The first instant that counts on top of an anchored starting balance: the start of
     // the calendar day after the balance date, in local time.

@@ -75,18 +75,12 @@ MacPortfolioView::Rows MacPortfolioView::computeRows(const QList<EntityInput> &e
 {
     // One pass over the ledger for every entity and account: a row finds the entities
     // that count it by its account, instead of each entity and account reading all rows.
-    struct Owned
-    {
-        const BankAccount *account;
-        std::optional<QDateTime> anchor;
-        Decimal sum{0};
-    };
     struct Target
     {
         qsizetype entity;
         QList<qsizetype> owned;  // the entity's accounts whose own rule takes the row
     };
-    QList<QList<Owned>> owned(entities.size());
+    QList<QList<BankAccountStore::BalanceSum>> owned(entities.size());
     QList<CountingRule> accountRules;
     QHash<QUuid, QList<Target>> byAccount;
     QList<Target> withoutAccount;
@@ -96,10 +90,7 @@ MacPortfolioView::Rows MacPortfolioView::computeRows(const QList<EntityInput> &e
         for (const BankAccount &account : accounts) {
             if (account.entityId() != entity.id)
                 continue;
-            Owned o{&account, std::nullopt};
-            if (account.startingBalanceDate())
-                o.anchor = BankAccountStore::balanceAnchorInstant(*account.startingBalanceDate());
-            owned[e].append(o);
+            owned[e].append(BankAccountStore::BalanceSum(account));
             rules.append(BankAccountStore::countingRule(account, entity.currencyCode));
         }
         for (const QUuid &id : entity.accountIds) {
@@ -134,12 +125,8 @@ MacPortfolioView::Rows MacPortfolioView::computeRows(const QList<EntityInput> &e
                 ++otherCurrency[target.entity];
                 continue;
             }
-            for (const qsizetype k : target.owned) {
-                Owned &o = owned[target.entity][k];
-                if (o.anchor && t.date() < *o.anchor)
-                    continue;
-                o.sum = o.sum + t.amount();
-            }
+            for (const qsizetype k : target.owned)
+                owned[target.entity][k].add(t);
         }
     }
     Rows rows;
@@ -147,8 +134,8 @@ MacPortfolioView::Rows MacPortfolioView::computeRows(const QList<EntityInput> &e
         Row row;
         row.id = entities.at(e).id;
         row.balance = Decimal(0);
-        for (const Owned &o : owned.at(e))
-            row.balance = row.balance + (o.account->startingBalance() + o.sum);
+        for (const BankAccountStore::BalanceSum &sum : owned.at(e))
+            row.balance = row.balance + sum.balance();
         row.accountCount = owned.at(e).size();
         row.transactionCount = counted.at(e);
         row.otherCurrency = otherCurrency.at(e);
