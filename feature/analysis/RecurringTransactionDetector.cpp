@@ -497,13 +497,7 @@ struct GroupingKey
     QTimeZone calendar;
     RecurringTransactionDetector::Configuration configuration;
 
-    bool operator==(const GroupingKey &other) const
-    {
-        return calendar == other.calendar
-            && configuration.minimumOccurrences == other.configuration.minimumOccurrences
-            && configuration.consistencyThreshold == other.configuration.consistencyThreshold
-            && configuration.inactivityMultiplier == other.configuration.inactivityMultiplier;
-    }
+    bool operator==(const GroupingKey &) const = default;
 };
 
 KeptForList<RecurringTransactionDetector::Grouping, GroupingKey> &keptGroupings()

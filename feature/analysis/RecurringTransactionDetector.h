@@ -29,6 +29,8 @@ public:
         int minimumOccurrences = 3;
         double consistencyThreshold = 0.6;
         double inactivityMultiplier = 2.0;
+
+        bool operator==(const Configuration &) const = default;
     };
 
     // The configuration every caller uses: 3, 0.6, 2.0.

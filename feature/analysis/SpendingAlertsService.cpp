@@ -9,21 +9,38 @@ namespace {
 
 using CategoryAmounts = SpendingAlertsService::CategoryAmounts;
 
-// Month spending between two instants [from, to): the month cut once, not per line.
-CategoryAmounts spendingBetween(const QList<Transaction> &transactions, const QDateTime &from, const QDateTime &to)
+// Category spending of the month of each instant, in one pass over the rows: each month
+// is cut once, not per line; an absent instant, or one whose month cannot be cut, gives
+// an empty month.
+QList<CategoryAmounts> spendingOfMonths(const QList<Transaction> &transactions,
+                                        const QList<std::optional<QDateTime>> &inMonths, const QTimeZone &calendar)
 {
-    CategoryAmounts amounts;
-    if (!from.isValid() || !to.isValid())
-        return amounts;
-    const qint64 lower = from.toMSecsSinceEpoch();
-    const qint64 upper = to.toMSecsSinceEpoch();
+    struct Range
+    {
+        qint64 lower;
+        qint64 upper;
+    };
+    QList<std::optional<Range>> ranges;
+    ranges.reserve(inMonths.size());
+    for (const std::optional<QDateTime> &inMonth : inMonths) {
+        std::optional<Range> range;
+        if (inMonth && inMonth->isValid()) {
+            const QDateTime from = CalendarDates::startOfMonth(*inMonth, calendar);
+            const QDateTime to = CalendarDates::startOfNextMonth(*inMonth, calendar);
+            if (from.isValid() && to.isValid())
+                range = Range{from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()};
+        }
+        ranges.append(range);
+    }
+    QList<CategoryAmounts> amounts(inMonths.size());
     for (const Transaction &t : transactions) {
         if (!SpendingAlertsService::countsTowardCategorySpending(t))
             continue;
         const qint64 when = t.date().toMSecsSinceEpoch();
-        if (when < lower || when >= upper)
-            continue;
-        amounts[*t.category()] += t.amount().abs();
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            if (ranges.at(i) && when >= ranges.at(i)->lower && when < ranges.at(i)->upper)
+                amounts[i][*t.category()] += t.amount().abs();
+        }
     }
     return amounts;
 }
@@ -31,10 +48,7 @@ CategoryAmounts spendingBetween(const QList<Transaction> &transactions, const QD
 CategoryAmounts monthSpending(const QList<Transaction> &transactions, const std::optional<QDateTime> &inMonth,
                               const QTimeZone &calendar)
 {
-    if (!inMonth || !inMonth->isValid())
-        return {};
-    return spendingBetween(transactions, CalendarDates::startOfMonth(*inMonth, calendar),
-                           CalendarDates::startOfNextMonth(*inMonth, calendar));
+    return spendingOfMonths(transactions, {inMonth}, calendar).constFirst();
 }
 
 bool isExcludedFromAlerts(TransactionCategory category)
@@ -62,46 +76,20 @@ CategoryAmounts SpendingAlertsService::categorySpending(const QList<Transaction>
 QList<CategoryAmounts> SpendingAlertsService::categorySpending(const QList<Transaction> &transactions,
                                                               const QList<QDateTime> &dates, const QTimeZone &calendar)
 {
-    struct Range
-    {
-        qint64 lower;
-        qint64 upper;
-    };
-    // As monthSpending cuts each month; a month it cannot cut stays empty.
-    QList<std::optional<Range>> ranges;
-    for (const QDateTime &date : dates) {
-        std::optional<Range> range;
-        if (date.isValid()) {
-            const QDateTime from = CalendarDates::startOfMonth(date, calendar);
-            const QDateTime to = CalendarDates::startOfNextMonth(date, calendar);
-            if (from.isValid() && to.isValid())
-                range = Range{from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()};
-        }
-        ranges.append(range);
-    }
-    QList<CategoryAmounts> amounts(dates.size());
-    for (const Transaction &t : transactions) {
-        if (!countsTowardCategorySpending(t))
-            continue;
-        const qint64 when = t.date().toMSecsSinceEpoch();
-        for (qsizetype i = 0; i < ranges.size(); ++i) {
-            if (ranges.at(i) && when >= ranges.at(i)->lower && when < ranges.at(i)->upper)
-                amounts[i][*t.category()] += t.amount().abs();
-        }
-    }
-    return amounts;
+    return spendingOfMonths(transactions, QList<std::optional<QDateTime>>(dates.cbegin(), dates.cend()), calendar);
 }
 
 std::pair<CategoryAmounts, bool> SpendingAlertsService::averageSpending(const QList<Transaction> &transactions,
                                                                         int months, const QDateTime &monthStart,
                                                                         const QTimeZone &calendar)
 {
+    QList<std::optional<QDateTime>> before;
+    for (int i = 1; i <= months; ++i)
+        before.append(CalendarDates::adding(monthStart, CalendarDates::Component::month, -i, calendar));
     QList<CategoryAmounts> kept;
-    for (int i = 1; i <= months; ++i) {
-        const CategoryAmounts map = monthSpending(
-            transactions, CalendarDates::adding(monthStart, CalendarDates::Component::month, -i, calendar), calendar);
+    for (CategoryAmounts &map : spendingOfMonths(transactions, before, calendar)) {
         if (!map.isEmpty())
-            kept.append(map);
+            kept.append(std::move(map));
     }
     if (kept.isEmpty())
         return {{}, false};
