@@ -10,6 +10,9 @@ struct IBANCountryLength
 {
     std::u16string_view country;
     int length;
+    // One class a character of the account part ('n' digit, 'a' capital letter, 'c'
+    // either); empty where the country's layout is not checked.
+    std::u16string_view layout;
 };
 
 #include "IBANCountryLengths.inc"
@@ -39,6 +42,8 @@ QString IBANValidator::Failure::message() const
         return L10n::string(u"iban_checksum_failed");
     case Kind::belgianCheckDigitsFailed:
         return L10n::string(u"iban_belgian_check_failed");
+    case Kind::wrongLayoutForCountry:
+        return L10n::string(u"iban_wrong_layout");
     }
     return QString();
 }
@@ -64,6 +69,8 @@ IBANValidator::Result IBANValidator::validate(QStringView text)
         return Result::invalid(Failure::checksumFailed());
     if (*expected != length)
         return Result::invalid(Failure::wrongLengthForCountry(*expected));
+    if (!followsCountryLayout(iban))
+        return Result::invalid(Failure::wrongLayoutForCountry());
     if (country == u"BE" && !belgianCheckDigitsValid(iban))
         return Result::invalid(Failure::belgianCheckDigitsFailed());
     return Result::valid();
@@ -106,6 +113,35 @@ int IBANValidator::mod97(QStringView normalized)
     feed(normalized.sliced(split));
     feed(normalized.first(split));
     return remainder;
+}
+
+static const IBANCountryLength *countryEntry(QStringView country)
+{
+    for (const IBANCountryLength &entry : ibanCountryLengths) {
+        if (QStringView(entry.country) == country)
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool IBANValidator::followsCountryLayout(QStringView normalized)
+{
+    if (normalized.size() < 4)
+        return false;
+    const IBANCountryLength *entry = countryEntry(normalized.first(2));
+    if (!entry || entry->layout.empty())
+        return entry != nullptr;
+    const QStringView account = normalized.sliced(4);
+    if (account.size() != qsizetype(entry->layout.size()))
+        return false;
+    for (qsizetype i = 0; i < account.size(); ++i) {
+        const QChar c = account[i];
+        const char16_t kind = entry->layout[size_t(i)];
+        const bool fits = kind == u'n' ? isAsciiDigit(c) : kind == u'a' ? isAsciiUpper(c) : isAsciiDigit(c) || isAsciiUpper(c);
+        if (!fits)
+            return false;
+    }
+    return true;
 }
 
 const QHash<QString, int> &IBANValidator::countryLengths()

@@ -7,7 +7,8 @@
 #include <optional>
 
 // Checks a typed IBAN: a country of the registry's length table with its length,
-// ISO 7064 MOD 97-10 check digits and, for Belgium, the national check digits. Only ASCII letters and digits count as IBAN
+// ISO 7064 MOD 97-10 check digits, the country's layout of digits and letters (for the
+// SEPA countries, IBANCountryLengths.tsv) and, for Belgium, the national check digits. Only ASCII letters and digits count as IBAN
 // characters; other scripts' digits and letters make the IBAN invalid.
 class IBANValidator
 {
@@ -24,6 +25,8 @@ public:
             badCountryCode,
             checksumFailed,
             belgianCheckDigitsFailed,
+            // Digits where the country's IBAN has letters, or letters where it has digits.
+            wrongLayoutForCountry,
         };
 
         static Failure wrongLengthForCountry(int expected) { return Failure(Kind::wrongLengthForCountry, expected); }
@@ -32,6 +35,7 @@ public:
         static Failure badCountryCode() { return Failure(Kind::badCountryCode); }
         static Failure checksumFailed() { return Failure(Kind::checksumFailed); }
         static Failure belgianCheckDigitsFailed() { return Failure(Kind::belgianCheckDigitsFailed); }
+        static Failure wrongLayoutForCountry() { return Failure(Kind::wrongLayoutForCountry); }
 
         Kind kind() const { return m_kind; }
         // The country's length for `wrongLengthForCountry`, else 0.
@@ -75,6 +79,10 @@ public:
     static int mod97(QStringView normalized);
     // The IBAN length of a two-letter country code, or none when the country is not listed.
     static std::optional<int> expectedLength(QStringView country);
+    // True when the normalised IBAN's account part has the letters and digits of its
+    // country's layout at their places (its length included); true for a listed country
+    // whose layout is not checked, false for an unlisted one.
+    static bool followsCountryLayout(QStringView normalized);
     // The Belgian national check: 16 characters, twelve digits, the last two being the
     // first ten mod 97 (97 for a remainder of 0).
     static bool belgianCheckDigitsValid(QStringView normalized);

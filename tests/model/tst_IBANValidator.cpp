@@ -2,6 +2,8 @@
 #include "model/IBANPrefill.h"
 #include "model/IBANValidator.h"
 
+#include "IBANLayoutSamples.h"
+
 #include <QLocale>
 #include <QTest>
 
@@ -88,6 +90,33 @@ private Q_SLOTS:
         QVERIFY(result.failure());
         QCOMPARE(int(result.failure()->kind()), failure);
         QCOMPARE(result.failure()->expected(), expected);
+    }
+
+    void countryLayouts_data()
+    {
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<bool>("valid");
+        for (const ibanlayoutsamples::Sample &sample : ibanlayoutsamples::samples()) {
+            QTest::addRow("%s, right", sample.country) << sample.valid << true;
+            QTest::addRow("%s, wrong: %s", sample.country, qPrintable(sample.broken)) << sample.broken << false;
+        }
+        // Digits where a Dutch IBAN has the four letters of its bank code.
+        QTest::newRow("Netherlands, digits for the bank code") << QStringLiteral("NL6112340123456789") << false;
+        // A country whose layout is not listed is checked by its length alone.
+        QTest::newRow("Brazil, length only") << QStringLiteral("BR1800360305000010009795493C1") << true;
+    }
+
+    void countryLayouts()
+    {
+        QFETCH(QString, iban);
+        QFETCH(bool, valid);
+        const IBANValidator::Result result = IBANValidator::validate(iban);
+        QCOMPARE(result.isValid(), valid);
+        if (!valid) {
+            QCOMPARE(result, IBANValidator::Result::invalid(IBANValidator::Failure::wrongLayoutForCountry()));
+            QCOMPARE(result.failure()->message(), L10n::string(u"iban_wrong_layout"));
+        }
+        QCOMPARE(IBANValidator::followsCountryLayout(iban), valid);
     }
 
     void failureEqualityAndMessages()

@@ -4,17 +4,19 @@
 #include "model/BelgianBankDirectory.h"
 #include "model/IBANValidator.h"
 
+#include "IBANLayoutSamples.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
-// Reads "code\tNNN", "iban\tTEXT" and "length\tCC" lines and answers each with one line.
+// Reads "code\tNNN", "iban\tTEXT", "foreign\tTEXT" and "length\tCC" lines and answers each with one line.
 static const char oracleScript[] = R"PY(
 import re, sys
 try:
-    from stdnum import numdb
+    from stdnum import numdb, iban
     from stdnum.be import iban as be_iban
 except ImportError:
     sys.exit(3)
@@ -30,6 +32,8 @@ for line in sys.stdin.buffer.read().decode('utf-8').split('\n'):
         out.append(('1\t' + info.get('bic', '')) if info else '0\t')
     elif kind == 'iban':
         out.append('1' if be_iban.is_valid(arg) else '0')
+    elif kind == 'foreign':
+        out.append('1' if iban.is_valid(arg, check_country=False) else '0')
     elif kind == 'length':
         info = ibans.info(arg)[0][1]
         bban = info.get('bban') if info else None
@@ -150,6 +154,8 @@ private:
     QStringList stdnumCodeAnswers;
     QStringList stdnumIbanAnswers;
     QStringList stdnumLengthAnswers;
+    QStringList stdnumLayoutAnswers;
+    QStringList layoutIbans;
     QList<Sample> samples;
     QStringList countries;
 
@@ -171,6 +177,11 @@ private Q_SLOTS:
             input += QStringLiteral("iban\t") + sample.iban + u'\n';
         for (const QString &country : countries)
             input += QStringLiteral("length\t") + country + u'\n';
+        for (const ibanlayoutsamples::Sample &sample : ibanlayoutsamples::samples())
+            layoutIbans << sample.valid << sample.broken;
+        layoutIbans << QStringLiteral("NL6112340123456789");
+        for (const QString &text : std::as_const(layoutIbans))
+            input += QStringLiteral("foreign\t") + text + u'\n';
 
         QProcess process;
         process.start(python, {QStringLiteral("-c"), QString::fromUtf8(oracleScript)});
@@ -186,10 +197,11 @@ private Q_SLOTS:
         QStringList answers = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
         if (!answers.isEmpty() && answers.last().isEmpty())
             answers.removeLast();
-        QCOMPARE(answers.size(), 1000 + samples.size() + countries.size());
+        QCOMPARE(answers.size(), 1000 + samples.size() + countries.size() + layoutIbans.size());
         stdnumCodeAnswers = answers.mid(0, 1000);
         stdnumIbanAnswers = answers.mid(1000, samples.size());
-        stdnumLengthAnswers = answers.mid(1000 + samples.size());
+        stdnumLengthAnswers = answers.mid(1000 + samples.size(), countries.size());
+        stdnumLayoutAnswers = answers.mid(1000 + samples.size() + countries.size());
     }
 
     void everyMappedCodeHasTheSameBic()
@@ -231,6 +243,21 @@ private Q_SLOTS:
             QCOMPARE(IBANValidator::expectedLength(countries[i]), std::optional(stdnumLengthAnswers[i].toInt()));
         }
         QVERIFY(compared >= 80);
+    }
+
+    // Length, layout and check digits (stdnum without its national checks): the IBANs of
+    // twenty countries right, and each with its layout broken at one place.
+    void countryLayoutsAgree()
+    {
+        QCOMPARE(stdnumLayoutAnswers.size(), layoutIbans.size());
+        int refused = 0;
+        for (qsizetype i = 0; i < layoutIbans.size(); ++i) {
+            const bool ours = IBANValidator::isValid(layoutIbans[i]);
+            const bool theirs = stdnumLayoutAnswers[i] == u"1";
+            refused += !ours;
+            QVERIFY2(ours == theirs, qPrintable(layoutIbans[i] + (theirs ? QStringLiteral(" valid for stdnum") : QStringLiteral(" invalid for stdnum"))));
+        }
+        QCOMPARE(refused, 21);
     }
 
     void belgianIbansAgree()
