@@ -414,6 +414,8 @@ private:
     qsizetype m_blockStart = 0;  // the block's first row in m_transactions
     QList<ImportWarning> m_blockWarnings;
     bool m_sawClosing = false;            // a closing balance in the block
+    bool m_interimReport = false;         // an MT942's floor limit or time of its report
+    bool m_warnedUnbalanced = false;      // once a file: statements without balances
     bool m_closedAfterLastEntry = true;   // no statement line after the last closing balance
     // The balance check of the statement being read inside the block.
     std::optional<Decimal> m_opening;
@@ -505,6 +507,8 @@ void MT940Reading::tagStarted(QStringView tag, QStringView content, qint64 numbe
             m_tagsChanged = true;
         }
     }
+    if (tag == u":34F:" || tag == u":13D:")
+        m_interimReport = true;
     if (m_currentTag == openingFinal || m_currentTag == openingInterim) {
         m_opening = balanceAmount(content);
         m_sum = Decimal();
@@ -620,6 +624,11 @@ void MT940Reading::endBlock()
     QList<ImportWarning> warnings = std::exchange(m_blockWarnings, {});
     // A statement ends with its closing balance.
     const bool closed = m_sawClosing && m_closedAfterLastEntry;
+    // A statement of rows without any balance (as some banks export it): nothing says
+    // whether it is whole. An interim report (MT942) is no statement.
+    const bool unbalanced = !tags[openingFinal] && !tags[openingInterim] && !m_sawClosing && !m_interimReport
+        && tags[reference] && m_transactions.size() > blockStart;
+    m_interimReport = false;
     m_sawClosing = false;
     m_closedAfterLastEntry = true;
     // Blank blocks (blank lines between two separators) hold no statement.
@@ -627,7 +636,7 @@ void MT940Reading::endBlock()
         return;
     m_anyBlock = true;
 
-    if (!tags[reference] || (!tags[openingFinal] && !tags[openingInterim])) {
+    if (!tags[reference] || (!tags[openingFinal] && !tags[openingInterim] && !unbalanced)) {
         m_failed = !tags[reference] ? MT940ParserError::missingRequiredTag(QStringLiteral(":20:"))
                                     : MT940ParserError::missingRequiredTag(QStringLiteral(":60F: or :60M:"));
         m_failedFirst = first;
@@ -637,7 +646,11 @@ void MT940Reading::endBlock()
         return;
     }
     // An unclosed statement is the file's end cut off, unless another block follows.
-    m_lastBlockOpen = !closed;
+    m_lastBlockOpen = !closed && !unbalanced;
+    if (unbalanced && !m_warnedUnbalanced) {
+        m_warnedUnbalanced = true;
+        warnings.append(ImportWarning{first, L10n::format(u"import_warning_no_balances", {first})});
+    }
 
     const QString accountIdentification = statementAccount(tags[account]);
     if (m_statements == 0 && !accountIdentification.isEmpty())
@@ -670,10 +683,21 @@ void MT940Reading::finish()
     m_result.transactions = sortedNewestFirst(std::move(m_transactions));
 }
 
+// The tag at the start of a line of the file.
+static bool hasTagLine(const QByteArray &data, const char *tag)
+{
+    const QByteArrayView view(tag);
+    return data.startsWith(view) || data.contains("\n" + QByteArray(tag));
+}
+
 bool MT940Parser::isMT940File(const QByteArray &data)
 {
-    // The tags are ASCII, which reads the same in every encoding tried.
-    return data.contains(":20:") && (data.contains(":60F:") || data.contains(":60M:"));
+    // The tags are ASCII, which reads the same in every encoding tried. A statement
+    // without balances is known by its reference, its account and its statement lines.
+    if (!data.contains(":20:"))
+        return false;
+    return data.contains(":60F:") || data.contains(":60M:")
+        || (hasTagLine(data, ":20:") && hasTagLine(data, ":25:") && hasTagLine(data, ":61:"));
 }
 
 ImportResult MT940Parser::read(const QByteArray &data) const

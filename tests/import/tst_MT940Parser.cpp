@@ -75,6 +75,7 @@ private Q_SLOTS:
     void balancesThatDoNotAddUpAreReported();
     void noControlCharactersAreStored();
     void readGivesTheImportResult();
+    void statementWithoutBalances();
     void missingTags_data();
     void missingTags();
     void emptyFileSaysItIsEmpty();
@@ -124,6 +125,9 @@ void TestMT940Parser::sniffsMT940_data()
     QTest::newRow("60M only") << QByteArray(":20:A\n:60M:C240101EUR0,00\n") << true;
     QTest::newRow("no 20") << QByteArray(":25:X\n:60F:C240101EUR0,00\n") << false;
     QTest::newRow("no balance") << QByteArray(":20:A\n:61:2401010101C1,00\n") << false;
+    // As some banks export it: no balances, the statement known by its tags' lines.
+    QTest::newRow("no balances, account and lines") << QByteArray("ABNANL2A\r\n940\r\n:20:ABN\r\n:25:517852257\r\n:61:1105240524D9,N192NONREF\r\n") << true;
+    QTest::newRow("the tags only inside text") << QByteArray("a;b\nx :20: y :25: z :61:\n") << false;
     QTest::newRow("empty") << QByteArray() << false;
 }
 
@@ -326,13 +330,39 @@ void TestMT940Parser::readGivesTheImportResult()
     QCOMPARE(result.transactions.size(), 1);
 }
 
+void TestMT940Parser::statementWithoutBalances()
+{
+    // Two statements without balances, the bank's header lines before each.
+    const QByteArray data = "ABNANL2A\r\n940\r\nABNANL2A\r\n:20:ABN AMRO BANK NV\r\n:25:517852257\r\n:28:19321/1\r\n"
+                            ":61:1105240524D9,N192NONREF\r\n:86:GIRO   428428 KPN - DIGITENNE\r\n"
+                            ":61:1105210523D11,59N426NONREF\r\n:86:BEA   NR:XXX1234 DIRCKIII KATWIJK\r\n-\r\n"
+                            "ABNANL2A\r\n940\r\nABNANL2A\r\n:20:ABN AMRO BANK NV\r\n:25:517852257\r\n:28:19322/1\r\n"
+                            ":61:1105250525C25,00N541NONREF\r\n:86:TERUGBETALING\r\n-\r\n";
+    QVERIFY(MT940Parser::isMT940File(data));
+    const ImportResult result = MT940Parser().read(data);
+    QCOMPARE(result.transactions.size(), 3);
+    QCOMPARE(result.transactions[0].amount().toString(), QStringLiteral("25"));
+    QCOMPARE(result.transactions[0].date(), localDay(2011, 5, 25));
+    QCOMPARE(result.sourceAccountNumber, std::optional<QString>(QStringLiteral("517852257")));
+    // Said once: its lines cannot be checked against balances.
+    QCOMPARE(result.warnings, (QList<ImportWarning>{{1, L10n::format(u"import_warning_no_balances", {qint64(1)})}}));
+    // A statement with balances cut short is still refused beside one without.
+    const QByteArray cut = data + ":20:STMT-2\r\n:25:517852257\r\n:60F:C110525EUR0,00\r\n:61:1105260526D1,00NTRFNONREF\r\n";
+    QCOMPARE(parseError(cut), MT940ParserError::cutShort());
+}
+
 void TestMT940Parser::missingTags_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("tag");
     QTest::newRow("no 20") << QByteArray(":25:X\n:60F:C240101EUR0,00\n:61:240115C1,00NTRFNONREF\n") << ":20:";
-    QTest::newRow("no opening balance") << QByteArray(":20:A\n:25:X\n:61:240115C1,00NTRFNONREF\n")
-                                        << ":60F: or :60M:";
+    // A closing balance without its opening one: a statement that names balances must
+    // name both (one without any is read: statementWithoutBalances).
+    QTest::newRow("no opening balance")
+        << QByteArray(":20:A\n:25:X\n:61:240115C1,00NTRFNONREF\n:62F:C240115EUR1,00\n") << ":60F: or :60M:";
+    QTest::newRow("an interim report (MT942)")
+        << QByteArray(":20:A\n:25:X\n:34F:EURD0,00\n:13D:1610301730+0000\n:61:240115C1,00NTRFNONREF\n") << ":60F: or :60M:";
+    QTest::newRow("no balances and no lines") << QByteArray(":20:A\n:25:X\n:28C:1/1\n") << ":60F: or :60M:";
     QTest::newRow("five-letter tag is no tag") << QByteArray(":20:A\n:60FXY:C240101EUR0,00\n") << ":60F: or :60M:";
 }
 
