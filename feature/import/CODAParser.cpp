@@ -1,5 +1,7 @@
 #include "import/CODAParser.h"
 
+#include "import/CODACommunication.h"
+
 #include "core/CheckedMath.h"
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
@@ -211,48 +213,6 @@ static CounterpartyFields counterpartyFields(QStringView third)
     return result;
 }
 
-static bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// The first twelve digits of the text, and whether there are that many.
-static bool twelveDigitsOf(QStringView text, char16_t (&digits)[12])
-{
-    int count = 0;
-    for (QChar c : text) {
-        if (isDigit(c) && count < 12)
-            digits[count++] = c.unicode();
-    }
-    return count == 12;
-}
-
-static QString formattedStructuredCommunication(const QString &communication)
-{
-    // A structured communication opens with its three-digit type. Types 101 and 102
-    // carry the twelve-digit payment reference, which must not take in the type; the
-    // other types (direct debits, VAT details, card numbers...) are no payment
-    // reference, and digits gathered from them would make a false one.
-    const QStringView text(communication);
-    char16_t digits[12];
-    bool found = false;
-    if (text.startsWith(u"101") || text.startsWith(u"102"))
-        found = twelveDigitsOf(text.sliced(3), digits);
-    else if (text.size() >= 3 && isDigit(text[0]) && isDigit(text[1]) && isDigit(text[2]))
-        return communication;
-    if (!found)
-        found = twelveDigitsOf(text, digits);
-    if (!found)
-        return communication;
-    static constexpr char16_t shape[] = u"+++ddd/dddd/ddddd+++";
-    QString formatted(20, Qt::Uninitialized);
-    QChar *out = formatted.data();
-    int next = 0;
-    for (int i = 0; i < 20; ++i)
-        out[i] = QChar(shape[i] == u'd' ? digits[next++] : shape[i]);
-    return formatted;
-}
-
 namespace {
 
 // Where a kept record line is: its bytes in the file when it is ASCII (its characters
@@ -293,6 +253,7 @@ struct MovementRecords
 // The fields of a 2.1 record that decide whether and how a movement is taken.
 struct FirstFields
 {
+    QChar type;  // of the amount (position 54): "3" with details, "8" a detail that informs
     std::optional<Decimal> amount;
     std::optional<QDateTime> valueDate;
     std::optional<QDateTime> entryDate;
@@ -355,6 +316,7 @@ using LineBuffer = QVarLengthArray<char16_t, recordLength>;
 FirstFields readFirst(QStringView record, StatementDays &days)
 {
     FirstFields fields;
+    fields.type = charAt(record, 54);
     fields.amount = codaAmount(field(record, 32, 1), field(record, 33, 15));
     fields.valueDate = codaDate(field(record, 48, 6), days, &fields.valuePastMonthEnd);
     fields.entryDate = codaDate(field(record, 116, 6), days, &fields.entryPastMonthEnd);
@@ -366,6 +328,27 @@ FirstFields readFirst(QStringView record, StatementDays &days)
 static quint64 movementKey(int statement, int sequence, int detail)
 {
     return (quint64(quint32(statement)) << 32) | (quint64(quint16(sequence)) << 16) | quint16(detail);
+}
+
+static const QString &fallbackDescription()
+{
+    static const QString text = QStringLiteral("CODA Transaction");
+    return text;
+}
+
+// A row's description: its counterparty's name, else its communication, else the fallback.
+static QString rowDescription(const std::optional<QString> &name, const QString &communication)
+{
+    if (name)
+        return storableText(*name);
+    return communication.isEmpty() ? fallbackDescription() : storableText(communication);
+}
+
+// The description the reader before this one gave the movement.
+static QString formerDescription(const CODATransaction &movement)
+{
+    return movement.formerRows.isEmpty() ? rowDescription(movement.counterpartyName, movement.communication)
+                                         : movement.formerRows.front().description;
 }
 
 static CODATransaction buildMovement(const MovementRecords &m, const FirstFields &fields, const FirstFields *total,
@@ -391,29 +374,31 @@ static CODATransaction buildMovement(const MovementRecords &m, const FirstFields
     movement.transactionCode = codaInteger(field(record, 57, 2));
     movement.transactionCategory = codaInteger(field(record, 59, 3));
     movement.isStructuredCommunication = field(record, 62, 1) == u"1";
-    const QStringView communication = trimmedField(record, 63, 53);
     const QStringView second = m.second.present() ? kept.text(m.second, secondBuffer) : QStringView();
-    const QStringView continuation = m.second.present() ? trimmedField(second, 11, 53) : QStringView();
-    if (continuation.isEmpty()) {
-        movement.communication = withoutControlCharacters(communication.toString());
-    } else {
-        // Both parts cleaned into one text, then trimmed.
-        QString joined;
-        joined.reserve(communication.size() + 1 + continuation.size());
-        appendWithoutControlCharacters(joined, communication);
-        joined += u' ';
-        appendWithoutControlCharacters(joined, continuation);
-        movement.communication = trimmedWhitespace(std::move(joined));
-    }
+    const QStringView third = m.third.present() ? kept.text(m.third, thirdBuffer) : QStringView();
+    CODACommunication::Zone zoneBuffer;
+    const QStringView zone = CODACommunication::joinedZone(zoneBuffer, field(record, 63, 53),
+                                                           m.second.present() ? field(second, 11, 53) : QStringView(),
+                                                           m.third.present() ? field(third, 83, 43) : QStringView());
+    std::optional<QString> structured;
+    if (movement.isStructuredCommunication)
+        structured = CODACommunication::readStructured(zone);
+    movement.communication = structured ? std::move(*structured) : CODACommunication::writtenText(zone);
     if (m.second.present()) {
         movement.counterpartyBIC = nonBlank(withoutControlCharacters(trimmedField(second, 99, 11).toString()));
     }
-    if (movement.isStructuredCommunication)
-        movement.communication = formattedStructuredCommunication(movement.communication);
     if (m.third.present()) {
-        const CounterpartyFields counterparty = counterpartyFields(kept.text(m.third, thirdBuffer));
+        const CounterpartyFields counterparty = counterpartyFields(third);
         movement.counterpartyAccount = nonBlank(withoutControlCharacters(counterparty.account));
         movement.counterpartyName = nonBlank(withoutControlCharacters(counterparty.name.toString()));
+    }
+    // A row named by its text, which the reader before this one read otherwise: the row it made.
+    if (!movement.counterpartyName) {
+        const QString former = CODACommunication::formerReading(
+            field(record, 63, 53), m.second.present() ? field(second, 11, 53) : QStringView(),
+            movement.isStructuredCommunication);
+        if (former != movement.communication)
+            movement.formerRows.append({movement.date, movement.amount, rowDescription(std::nullopt, former)});
     }
     return movement;
 }
@@ -604,7 +589,35 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
     if (statement.bank == BankSource::unknown)
         statement.bank = statementBank(statement.bankIdentifier);
     const BankSource bank = statement.bank;
-    auto take = [&](const MovementRecords &m, const FirstFields &fields, const FirstFields *total) {
+    using Details = std::vector<std::pair<const MovementRecords *, FirstFields>>;
+    // A movement and its information details (a fee and its parts, an instalment's capital
+    // and interest) are one row: the details' texts join its communication. The reader
+    // before this one booked the details as rows where their amounts made up the total.
+    auto takeBreakdown = [&](CODATransaction &movement, const FirstFields &fields, const Details &details) {
+        const QString headDescription = formerDescription(movement);
+        QList<ImportResult::FormerRow> former;
+        Decimal detailSum;
+        bool detailAmounts = false;
+        for (const auto &[d, detailFields] : details) {
+            const CODATransaction part = buildMovement(*d, detailFields, &fields, kept, now);
+            detailSum += part.amount;
+            detailAmounts = detailAmounts || !part.amount.isZero();
+            const bool dated = detailFields.valueDate || detailFields.entryDate || fields.valueDate || fields.entryDate;
+            if (!part.amount.isZero() && dated)
+                former.append({part.date, part.amount, formerDescription(part)});
+            if (!part.communication.isEmpty() && !movement.communication.contains(part.communication)) {
+                if (!movement.communication.isEmpty())
+                    movement.communication += QStringLiteral(" - ");
+                movement.communication += part.communication;
+            }
+        }
+        if (!(detailAmounts && detailSum == movement.amount))
+            former = {{movement.date, movement.amount, headDescription}};
+        movement.formerRows = std::move(former);
+    };
+    // `breakdown`: the information details of the movement, whose texts it takes.
+    auto take = [&](const MovementRecords &m, const FirstFields &fields, const FirstFields *total,
+                    const Details *breakdown = nullptr) {
         // The date the line takes (its entry date, else its value date, else its total's),
         // when the file names a day its month does not have.
         const FirstFields &dated = fields.valueDate || fields.entryDate || !total ? fields : *total;
@@ -612,6 +625,8 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         if (pastEnd)
             warnings.append(ImportWarning{m.line, L10n::format(u"import_warning_day_past_month_end", {m.line, *pastEnd})});
         CODATransaction movement = buildMovement(m, fields, total, kept, now);
+        if (breakdown)
+            takeBreakdown(movement, fields, *breakdown);
         movement.bank = bank;
         if (m.statement >= 0 && size_t(m.statement) < balances.size() && !balances[size_t(m.statement)].currency.isEmpty())
             movement.currency = balances[size_t(m.statement)].currency;
@@ -645,7 +660,7 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
 
     if (!takeMovement)
         statement.transactions.reserve(qsizetype(movementCount));
-    std::vector<std::pair<const MovementRecords *, FirstFields>> details;
+    Details details;
     for (size_t start = 0; start < movementCount;) {
         // One movement: the records under one statement and sequence number.
         size_t end = start;
@@ -673,7 +688,12 @@ CODAStatement CODAParser::readStatement(const QByteArray &data, QList<ImportWarn
         // A collective movement is its total followed by detail records: where those
         // carry the amounts that make up the total, they are the lines, not the total.
         const bool detailsAddUp = total && total->amount && detailSum == *total->amount;
-        if (!total) {
+        const bool breakdown = total && total->type == u'3' && !details.empty()
+            && std::all_of(details.cbegin(), details.cend(), [](const auto &d) { return d.second.type == u'8'; });
+        if (breakdown) {
+            if (readable(head, *total, nullptr))
+                take(head, *total, nullptr, &details);
+        } else if (!total) {
             for (const auto &[m, fields] : details) {
                 if (readable(*m, fields, nullptr))
                     take(*m, fields, nullptr);
@@ -716,7 +736,7 @@ ImportResult CODAParser::read(const QByteArray &data) const
     const QDateTime now = Clock::now();
     QList<Transaction> transactions;
     transactions.reserve(data.size() / recordLength + 1);  // untouched pages cost nothing
-    const QString fallback = QStringLiteral("CODA Transaction");
+    const QString &fallback = fallbackDescription();
     UuidGenerator uuids;
     SharedTexts names;  // counterparty names and accounts come back row after row
     // Each movement becomes its transaction at once, sharing its texts: no list of
@@ -741,6 +761,11 @@ ImportResult CODAParser::read(const QByteArray &data) const
                                 std::move(counterparty), std::move(communication), std::nullopt, std::nullopt,
                                 std::nullopt, false, movement.bank, now);
         transaction.setCounterpartyAccountNumber(std::move(movement.counterpartyAccount));
+        // Former rows only where the earlier reading differs from this one.
+        const bool sameAsBefore = movement.formerRows.size() == 1
+            && movement.formerRows.front() == ImportResult::FormerRow{transaction.date(), transaction.amount(), transaction.description()};
+        if (!movement.formerRows.isEmpty() && !sameAsBefore)
+            result.formerRows.insert(transaction.id(), std::move(movement.formerRows));
         transactions.append(std::move(transaction));
     });
     if (transactions.isEmpty() && result.warnings.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "import/ImportResult.h"
 #include "model/BankSource.h"
 
 #include <QDateTime>
@@ -25,6 +26,9 @@ struct CODATransaction
     bool isStructuredCommunication = false;
     BankSource bank = BankSource::unknown;  // the statement's, as its account or header names it
     QString currency = QStringLiteral("EUR");  // the account's, as its old balance names it
+    // The rows the reader before this one made of the movement where its text or its
+    // breakdown is read otherwise now; empty where it reads the same.
+    QList<ImportResult::FormerRow> formerRows;
 
     bool operator==(const CODATransaction &) const = default;
 };

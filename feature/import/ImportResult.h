@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Decimal.h"
 #include "import/CSVStructure.h"
 #include "import/DetectedColumn.h"
 #include "import/ImportSourceType.h"
@@ -8,8 +9,11 @@
 #include "model/Transaction.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -26,6 +30,19 @@ struct ImportResult
     // :25:, OFX's ACCTID, a CSV's account column); none when the file names none.
     std::optional<QString> sourceAccountNumber;
     QList<ImportWarning> warnings;                         // lines left out, statements that do not add up
+    // A row as the reader before this version of it made it (a text read otherwise, a
+    // breakdown that was booked as rows of its own): the commit finds a statement stored
+    // then by these (TransactionStore::commitImport).
+    struct FormerRow
+    {
+        QDateTime date;
+        Decimal amount;
+        QString description;
+
+        bool operator==(const FormerRow &) const = default;
+    };
+    // By the id of the row that replaces them; none for a row read as before.
+    QHash<QUuid, QList<FormerRow>> formerRows;
     // Data lines the CSV readers could not read (no date, no amount, no text) and left out.
     qsizetype skippedLineCount = 0;
     // The head of csvData as its reader detected it, kept beside csvData (by the automatic

@@ -174,6 +174,33 @@ QString signatureOf(const Transaction &transaction)
     return TransactionEntity::makeSignature(transaction.date(), transaction.amount(), transaction.description());
 }
 
+// The signatures of the rows an earlier reading of a statement made of one row, their
+// descriptions cut as the store cuts them.
+QStringList formerSignatures(const QList<ImportResult::FormerRow> &rows)
+{
+    QStringList signatures;
+    signatures.reserve(rows.size());
+    for (const ImportResult::FormerRow &row : rows) {
+        signatures.append(TransactionEntity::makeSignature(
+            row.date, row.amount, TransactionEntryLimits::keptText(row.description, TransactionEntryLimits::descriptionLimit)));
+    }
+    return signatures;
+}
+
+// A row whose own signature is not stored is stored all the same when a row an earlier
+// reading made of it is: a statement imported before its reader read it otherwise
+// stores nothing twice. Every such stored row is taken; the first, or none.
+const TransactionStore::StoredSignature *takeFormer(StoredRows &stored, const QStringList &signatures)
+{
+    const TransactionStore::StoredSignature *first = nullptr;
+    for (const QString &signature : signatures) {
+        const TransactionStore::StoredSignature *taken = stored.take(signature);
+        if (!first)
+            first = taken;
+    }
+    return first;
+}
+
 // IBANMatcher::accountMatching for the rows of one commit, each counterparty number
 // worked out once: a statement names the same few counterparties again and again. When
 // no account has a number (as before the user names one) no row is looked up at all.
@@ -346,6 +373,8 @@ struct CommitPlan
 {
     QList<Transaction> rows;
     QList<QString> signatures;
+    // Of `rows` (by place), the signatures of the rows an earlier reading made of them.
+    QHash<qsizetype, QStringList> formerSignatures;
     // For the signatures of `rows`: how many incoming rows with it matched a stored row.
     QHash<QString, qsizetype> matched;
     QHash<qint64, std::pair<QUuid, QString>> enrichments;
@@ -393,7 +422,8 @@ TransactionEntity::BackingData writtenData(const CommitPlan &plan, qsizetype i, 
 
 // The first half of a commit, reading only: the rows are matched as a multiset against
 // the stored rows of the account. Any thread, on a context of that thread.
-StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transaction> &rows, const CommitSetting &setting)
+StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transaction> &rows, const CommitSetting &setting,
+                                   const FormerRows &formerRows)
 {
     CommitPlan plan;
     auto stored = readStoredSignatures(context, setting.accountId);
@@ -408,18 +438,31 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     }
     auto storedRows = std::make_unique<StoredRows>(std::move(stored.value()));
     CounterpartAccounts counterparts(setting.accounts);
+    QSet<QString> takenFormer;
     plan.rows.reserve(rows.size());
     plan.signatures.reserve(rows.size());
     plan.dates.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Transaction &incomingRow = rows.at(i);
         QString signature = signatureOf(incomingRow);
-        if (const TransactionStore::StoredSignature *storedRow = storedRows->take(signature)) {
+        const TransactionStore::StoredSignature *storedRow = storedRows->take(signature);
+        QStringList former;
+        if (!storedRow && !formerRows.isEmpty()) {
+            if (const auto found = formerRows.constFind(incomingRow.id()); found != formerRows.cend()) {
+                former = formerSignatures(*found);
+                storedRow = takeFormer(*storedRows, former);
+                for (const QString &formerSignature : std::as_const(former))
+                    takenFormer.insert(formerSignature);
+            }
+        }
+        if (storedRow) {
             if (storedRow->lacksCounterpartyAccountNumber && incomingRow.counterpartyAccountNumber())
                 plan.enrichments.insert(storedRow->rowId, {storedRow->id, *incomingRow.counterpartyAccountNumber()});
             ++plan.skipped;
             continue;
         }
+        if (!former.isEmpty())
+            plan.formerSignatures.insert(plan.rows.size(), std::move(former));
         Transaction row = incomingRow;
         if (const std::optional<QString> &number = row.counterpartyAccountNumber()) {
             if (const auto &counterpart = counterparts.matching(*number)) {
@@ -442,6 +485,10 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
         plan.signatures.append(std::move(signature));
     }
     for (const QString &signature : std::as_const(plan.signatures)) {
+        if (const qsizetype taken = storedRows->takenOf(signature))
+            plan.matched.insert(signature, taken);
+    }
+    for (const QString &signature : std::as_const(takenFormer)) {
         if (const qsizetype taken = storedRows->takenOf(signature))
             plan.matched.insert(signature, taken);
     }
@@ -610,7 +657,12 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     fresh.reserve(size_t(plan.rows.size()));
     for (qsizetype i = 0; i < plan.signatures.size(); ++i) {
         const std::optional<QString> &number = plan.rows.at(i).counterpartyAccountNumber();
-        if (const TransactionStore::StoredSignature *storedRow = storedRows.take(plan.signatures.at(i))) {
+        const TransactionStore::StoredSignature *storedRow = storedRows.take(plan.signatures.at(i));
+        if (!storedRow) {
+            if (const auto former = plan.formerSignatures.constFind(i); former != plan.formerSignatures.cend())
+                storedRow = takeFormer(storedRows, *former);
+        }
+        if (storedRow) {
             if (storedRow->lacksCounterpartyAccountNumber && number)
                 plan.enrichments.insert(storedRow->rowId, {storedRow->id, *number});
             ++counts.skipped;
@@ -700,6 +752,7 @@ StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, c
         *written = writtenRows(context, plan);
     plan.rows.clear();
     plan.signatures.clear();
+    plan.formerSignatures.clear();
     plan.inserted.clear();
     plan.dates.clear();
     plan.cutSignatures.clear();
@@ -768,7 +821,7 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     if (!startImport())
         return CommitOutcome{0, 0, true, false};
     const CommitSetting setting = commitSetting(*this, accountId, allowsReviewPrompt);
-    auto plan = planCommit(m_context, result.transactions, setting);
+    auto plan = planCommit(m_context, result.transactions, setting, result.formerRows);
     if (!plan)
         return failImport(plan.error());
     Cascade cascade(*this, setting.targetType);
@@ -1157,14 +1210,14 @@ auto inPool(TransactionStore &store, Work work, Then then)
 // and answers whether it took them.
 using HandOver = std::function<bool(std::vector<TransactionStore::WrittenRow>)>;
 InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Transaction> &rows,
-                                       const CommitSetting &setting, CascadeInputs inputs,
+                                       const FormerRows &formerRows, const CommitSetting &setting, CascadeInputs inputs,
                                        const std::function<void()> &opened, const HandOver &handOver)
 {
     QElapsedTimer timer;
     timer.start();
     ModelContext context(container);
     opened();
-    auto plan = planCommit(context, rows, setting);
+    auto plan = planCommit(context, rows, setting, formerRows);
     if (!plan)
         return {std::nullopt, plan.error()};
     const qint64 planned = timer.nsecsElapsed();
@@ -1236,7 +1289,7 @@ void endRun(TransactionStore &store, const std::shared_ptr<PoolCommitRun> &share
 
 QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
                                                             const std::optional<QUuid> &accountId,
-                                                            bool allowsReviewPrompt)
+                                                            bool allowsReviewPrompt, FormerRows formerRows)
 {
     using Outcome = TransactionStore::CommitOutcome;
     Q_ASSERT_X(QThread::currentThread() == store.thread(), "commitImportInPool", "used off the store's thread");
@@ -1253,7 +1306,7 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
     ModelContainer &container = store.modelContext().container();
     run->work = inPool(
         store,
-        [&container, &store, run, rows = std::move(rows), setting = run->setting,
+        [&container, &store, run, rows = std::move(rows), formerRows = std::move(formerRows), setting = run->setting,
          inputs = cascadeInputs(store, run->setting)]() mutable {
             // The ledger's mark, once this context is open: the store's thread and this
             // context then see together every commit of another connection until the write.
@@ -1283,7 +1336,7 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
                     Qt::QueuedConnection);
                 return run->ledgerAnswer.wait();
             };
-            return planDecideWrite(container, rows, setting, std::move(inputs), opened, handOver);
+            return planDecideWrite(container, rows, formerRows, setting, std::move(inputs), opened, handOver);
         },
         [&store, run](const InPool<PoolCommitDone> &done) {
             if (done.value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ImportResult.h"
 #include "model/Transaction.h"
 #include "stores/TransactionStore.h"
 
@@ -26,10 +27,13 @@
 // commit) or while another store over the same container commits, one save, nothing
 // stored on failure (in lastError()). When the store goes meanwhile, finishCommitInPool()
 // completes it: all rows are stored or none, and the future is cancelled. Part of the
-// import road (TransactionStoreImport.cpp). The store's thread.
+// import road (TransactionStoreImport.cpp). The store's thread. `formerRows`: the
+// reader's ImportResult::formerRows, by which rows stored from an earlier reading are
+// known.
+using FormerRows = QHash<QUuid, QList<ImportResult::FormerRow>>;
 QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
                                                             const std::optional<QUuid> &accountId,
-                                                            bool allowsReviewPrompt);
+                                                            bool allowsReviewPrompt, FormerRows formerRows = {});
 
 // Completes the store's commit under way: waits for its task in the pool, which needs
 // nothing of this thread. A failure is logged (there is no one left to tell). Called as

@@ -67,6 +67,22 @@ static QString article3(int sequence, const QString &account, const QString &nam
     return record(u'2', {{2, "3"}, {3, seq(sequence)}, {7, seq(detail)}, {11, account}, {48, name}});
 }
 
+// Record 2.3 with the last part of the communication at 83-125.
+static QString article3Text(int sequence, const QString &text, int detail = 0)
+{
+    return record(u'2', {{2, "3"}, {3, seq(sequence)}, {7, seq(detail)}, {83, text}});
+}
+
+// A communication of 149 characters over records 2.1, 2.2 and 2.3 (53, 53 and 43).
+static QStringList movementWithCommunication(const QString &communication, bool structured)
+{
+    const QString zone = communication.leftJustified(149, u' ');
+    Movement m;
+    m.communicationType = structured ? "1" : "0";
+    m.communication = zone.first(53);
+    return {article1(m), article2(1, zone.sliced(53, 53)), article3Text(1, zone.sliced(106, 43))};
+}
+
 static QString newBalance(const QString &sign = "0", const QString &amount = "000000000987500")
 {
     return record(u'8', {{42, sign}, {43, amount}, {58, "150124"}});
@@ -157,6 +173,15 @@ private Q_SLOTS:
     void unreadableMovementsAreLeftOut();
     void structuredCommunication_data();
     void structuredCommunication();
+    void communicationPartsJoinAsWritten_data();
+    void communicationPartsJoinAsWritten();
+    void structuredTypesRead_data();
+    void structuredTypesRead();
+    void communicationsOfRealFiles_data();
+    void communicationsOfRealFiles();
+    void breakdownIsOneRow_data();
+    void breakdownIsOneRow();
+    void formerRowsOnlyWhereTheReadingChanged();
     void structuredReferencesOfRealFiles_data();
     void structuredReferencesOfRealFiles();
     void counterpartyRecord();
@@ -427,8 +452,9 @@ void TestCODAParser::structuredCommunication_data()
     QTest::newRow("type 101 then the reference") << "101000003505158" << "" << "+++000/0035/05158+++";
     QTest::newRow("type 102 then the reference") << "102112455446812  813" << "ANOTHER 54875"
                                                  << "+++112/4554/46812+++";
-    QTest::newRow("direct debit type 127 stays") << "127150124000BE12ZZZ0123456789" << "MANDATE 42"
-                                                 << "127150124000BE12ZZZ0123456789 MANDATE 42";
+    // The mandate begins in the first part and goes on in the second.
+    QTest::newRow("direct debit type 127 read") << "127150124000BE12ZZZ0123456789" << "MANDATE 42"
+                                                << "BE12ZZZ0123456789 - MANDATE 42";
     QTest::newRow("VAT detail type 106 stays") << "106000000000001680000000000008000" << ""
                                                << "106000000000001680000000000008000";
 }
@@ -445,6 +471,209 @@ void TestCODAParser::structuredCommunication()
         CODAParser().parseStatement(simpleFile({article1(m), article2(1, continuation)})).transactions.first();
     QVERIFY(movement.isStructuredCommunication);
     QCOMPARE(movement.communication, expected);
+}
+
+static Movement collective(int detail, const QString &type, const QString &sign, qint64 thousandths)
+{
+    Movement m;
+    m.detail = detail;
+    m.type = type;
+    m.sign = sign;
+    m.amount = QString::number(thousandths).rightJustified(15, u'0');
+    m.communication = detail == 0 ? "TOTAAL" : "DETAIL " + QString::number(detail);
+    return m;
+}
+
+void TestCODAParser::communicationPartsJoinAsWritten_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("third");
+    QTest::addColumn<QString>("expected");
+    const QString full = QStringLiteral("BETALING AAN BANCONTACT, KAART 1234, NUMERO D'OPERATI");
+    QCOMPARE(full.size(), 53);
+    QTest::newRow("a word goes on in the next record") << full << "ON 495953" << "" << full + "ON 495953";
+    const QString second = QStringLiteral("COMMI").rightJustified(53, u'-');
+    QTest::newRow("the third part goes on at position 83") << full << second << "TMENT FEE"
+                                                           << full + second + "TMENT FEE";
+    QTest::newRow("trailing blanks of the whole") << "Factuur 42   " << "" << "" << "Factuur 42";
+    QTest::newRow("blanks the bank wrote between words stay")
+        << "Factuur 42" << "vervolg" << "" << QStringLiteral("Factuur 42") + QString(43, u' ') + "vervolg";
+}
+
+void TestCODAParser::communicationPartsJoinAsWritten()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, third);
+    QFETCH(QString, expected);
+    Movement m;
+    m.communication = first;
+    QStringList lines{article1(m), article2(1, second)};
+    if (!third.isEmpty())
+        lines << article3Text(1, third);
+    const QList<Transaction> rows = CODAParser().parse(simpleFile(lines));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].communication(), std::optional(expected));
+}
+
+void TestCODAParser::structuredTypesRead_data()
+{
+    QTest::addColumn<QString>("communication");  // the 149 characters of the three records
+    QTest::addColumn<QString>("expected");
+    // A card payment's terminal: its name of 16 characters ends in the second record.
+    QTest::newRow("111 terminal payments, added up") << "11196023984130095830111060095850111068MIRANO CONTINENTBRUXELLES"
+                                                     << "MIRANO CONTINENT BRUXELLES";
+    QTest::newRow("113 card payment") << "113487104XXXXXX12342123456004215012414321DELHAIZE WOLUWE BRUXELLES"
+                                      << "DELHAIZE WOLUWE BRUXELLES";
+    QTest::newRow("114 payment to the own terminal") << "114212345600100004215012409321BAKKERIJ PIETERS GENT      REF"
+                                                     << "BAKKERIJ PIETERS GENT";
+    QTest::newRow("127 SEPA direct debit")
+        << "127150124110" + QStringLiteral("BE12ZZZ0123456789").leftJustified(35) + QStringLiteral("MANDAAT-2024-001").leftJustified(35)
+               + QStringLiteral("Factuur 2024/0042 Proximus").leftJustified(62) + "0    "
+        << "Factuur 2024/0042 Proximus - BE12ZZZ0123456789 - MANDAAT-2024-001";
+    QTest::newRow("106 VAT on a fee") << "1060000000000016800000000000080000021000000002000000000001680"
+                                      << QStringLiteral("21 % × 8,00 = 1,68");
+    QTest::newRow("105 original amount") << "105000000000108250000000000120000000090208333USD000123456789US000000000108250"
+                                         << "120,00 USD +++000/1234/56789+++";
+    QTest::newRow("103 cheque number") << "103000000004567" << "000000004567";
+    QTest::newRow("124 credit card") << "124541275XXXXXX1234    1" << "Mastercard 541275XXXXXX1234";
+    QTest::newRow("101 payment reference") << "101000003505158" << "+++000/0035/05158+++";
+    // Fields that do not hold what their type says, and types not read: as written.
+    QTest::newRow("111 without a day where it belongs") << "1119602398413009583999999009585011106MIRANO"
+                                                        << "1119602398413009583999999009585011106MIRANO";
+    QTest::newRow("unknown type 199") << "199123 ABC" << "199123 ABC";
+}
+
+void TestCODAParser::structuredTypesRead()
+{
+    QFETCH(QString, communication);
+    QFETCH(QString, expected);
+    const QList<Transaction> rows = CODAParser().parse(simpleFile(movementWithCommunication(communication, true)));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].communication(), std::optional(expected));
+    QCOMPARE(rows[0].description(), expected);
+}
+
+void TestCODAParser::communicationsOfRealFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("sequence");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char *name, int sequence, const QString &expected) {
+        QTest::addRow("%s %d", name, sequence) << QString::fromLatin1(name) << sequence << expected;
+    };
+    row("sample1.cod", 1, "+++000/0035/05158+++");
+    row("sample1.cod", 2, "+++000/0035/15846+++");
+    row("sample1.cod", 3, "+++000/0031/54982+++");
+    row("sample1.cod", 4, "+++000/0021/33131+++");
+    // A fee of 8,00 and its VAT: one row, the details' texts after its own.
+    row("sample2.cod", 1, QStringLiteral("Zichtrekening nr  21354598                                       - 2,11Justification in annex - 21 % × 8,00 = 1,68"));
+    row("sample3.cod", 1, "Message goes here - and continues here - or here");
+    row("sample4.cod", 4, "Europese overschrijving (zie bijlage)                 + 17.233,54Van: COMPANY BLABLABLAH BVBA - BE64NOT PR");
+    // The third part (record 2.3, 83-125) holds "MESSAGE".
+    row("sample5.cod", 1, "112/4554/46812   813                                   ANOTHER MESSAGE                                          MESSAGE");
+    row("sample5.cod", 2, "+++112/4554/46812+++");
+    row("sample5.cod", 9, "112/4554/46812   813                                   ANOTHER MESSAGE");
+    row("sample6.cod", 1, "112/4554/46812   813                                   ANOTHER MESSAGE                                          MESSAGE");
+    row("sample6.cod", 2, "+++112/4554/46812+++");
+    row("sample6.cod", 9, "112/4554/46812   813                                   ANOTHER MESSAGE");
+}
+
+void TestCODAParser::communicationsOfRealFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(int, sequence);
+    QFETCH(QString, expected);
+    QFile in(TestPaths::sharedDir() + "/corpus/coda/" + name);
+    if (!in.open(QIODevice::ReadOnly))
+        QSKIP("statement corpus absent");
+    const CODAStatement statement = CODAParser().parseStatement(in.readAll());
+    QStringList found;
+    for (const CODATransaction &movement : statement.transactions) {
+        if (movement.sequenceNumber == sequence)
+            found << movement.communication;
+    }
+    QCOMPARE(found, QStringList{expected});
+}
+
+void TestCODAParser::breakdownIsOneRow_data()
+{
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("communication");
+    QTest::addColumn<QStringList>("former");  // amount|description of the rows read before
+    Movement fee = collective(0, "3", "1", 9680);
+    fee.communication = "Zichtrekening kosten";
+    Movement part = collective(1, "8", "1", 8000);
+    part.communication = "";
+    Movement vat = collective(2, "8", "1", 1680);
+    vat.communicationType = "1";
+    vat.communication = "1060000000000016800000000000080000021000000002000000";
+    QTest::newRow("a fee and its VAT") << QStringList{article1(fee), article1(part), article1(vat)}
+                                       << QStringLiteral("Zichtrekening kosten - 21 % × 8,00 = 1,68")
+                                       << QStringList{"-8|CODA Transaction",
+                                                      "-1.68|1060000000000016800000000000080000021000000002000000"};
+    // A loan instalment named by its counterparty: capital and interest that do not add up
+    // were read as the one total row before, and are still.
+    Movement loan = collective(0, "3", "1", 50000);
+    loan.communication = "KBC-INVESTERINGSKREDIET 726-1234567-89";
+    Movement capital = collective(1, "8", "1", 40000);
+    capital.communication = "KAPITAAL";
+    Movement interest = collective(2, "8", "1", 9000);
+    interest.communication = "INTRESTEN";
+    QTest::newRow("an instalment, parts not adding up")
+        << QStringList{article1(loan), article3(1, "BE71096123456769", "KBC BANK"), article1(capital),
+                       article1(interest)}
+        << QStringLiteral("KBC-INVESTERINGSKREDIET 726-1234567-89 - KAPITAAL - INTRESTEN") << QStringList{};
+}
+
+void TestCODAParser::breakdownIsOneRow()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QString, communication);
+    QFETCH(QStringList, former);
+    // The new balance the movement leaves (the old one is 1000), so that nothing warns.
+    Decimal total;
+    for (const CODATransaction &movement : CODAParser().parseStatement(simpleFile(records)).transactions)
+        total += movement.amount;
+    const QString closing = ((Decimal(1000) + total) * Decimal(1000)).toString().rightJustified(15, u'0');
+    const ImportResult result =
+        CODAParser().read(file(QStringList{header(), oldBalance()} + records + QStringList{newBalance("0", closing), trailer()}));
+    QCOMPARE(result.transactions.size(), 1);
+    const Transaction &row = result.transactions.first();
+    QCOMPARE(row.communication(), std::optional(communication));
+    QVERIFY2(result.warnings.isEmpty(), qPrintable(result.warnings.value(0).text));
+    QStringList formerRows;
+    for (const ImportResult::FormerRow &f : result.formerRows.value(row.id())) {
+        QCOMPARE(f.date, row.date());
+        formerRows << f.amount.toString() + u'|' + f.description;
+    }
+    QCOMPARE(formerRows, former);
+}
+
+void TestCODAParser::formerRowsOnlyWhereTheReadingChanged()
+{
+    Movement named;
+    named.communication = QStringLiteral("DEEL EEN").leftJustified(53, u' ');
+    Movement joined{2};
+    joined.communication = QStringLiteral("BETALING AAN BANCONTACT, KAART 1234, NUMERO D'OPERATI");
+    Movement same{3};
+    same.communication = "Factuur 43";
+    const ImportResult result = CODAParser().read(simpleFile(
+        {article1(named), article2(1, "DEEL TWEE"), article3(1, "BE71096123456769", "JANSSENS"), article1(joined),
+         article2(2, "ON 495953"), article1(same)}));
+    QCOMPARE(result.transactions.size(), 3);
+    // Only the row named by a text read otherwise now has the row read before.
+    QCOMPARE(result.formerRows.size(), 1);
+    const auto it = result.formerRows.cbegin();
+    const auto row = std::find_if(result.transactions.cbegin(), result.transactions.cend(),
+                                  [&](const Transaction &t) { return t.id() == it.key(); });
+    QVERIFY(row != result.transactions.cend());
+    QCOMPARE(row->description(), QStringLiteral("BETALING AAN BANCONTACT, KAART 1234, NUMERO D'OPERATION 495953"));
+    QCOMPARE(it.value().size(), 1);
+    QCOMPARE(it.value().first().description,
+             QStringLiteral("BETALING AAN BANCONTACT, KAART 1234, NUMERO D'OPERATI ON 495953"));
+    QCOMPARE(it.value().first().amount, row->amount());
 }
 
 void TestCODAParser::structuredReferencesOfRealFiles_data()
@@ -489,7 +718,8 @@ void TestCODAParser::counterpartyRecord()
     QCOMPARE(first.counterpartyAccount, QStringLiteral("539007547034"));
     QCOMPARE(first.counterpartyName, QStringLiteral("PIETERS  BV"));
     QCOMPARE(first.counterpartyBIC, QStringLiteral("GKCCBEBB"));
-    QCOMPARE(first.communication, QStringLiteral("Factuur 42 vervolg"));
+    // The continuation at position 11 follows the 53 characters of the first part as written.
+    QCOMPARE(first.communication, QStringLiteral("Factuur 42").leftJustified(53, u' ') + QStringLiteral("  vervolg"));
     QCOMPARE(first.transactionFamily, 1);
     QCOMPARE(first.transactionCode, 50);
     QCOMPARE(first.transactionCategory, 1);
@@ -569,16 +799,6 @@ void TestCODAParser::descriptionFallbacks()
     QVERIFY(!transactions[2].counterparty() && !transactions[2].counterpartyAccountNumber());
 }
 
-static Movement collective(int detail, const QString &type, const QString &sign, qint64 thousandths)
-{
-    Movement m;
-    m.detail = detail;
-    m.type = type;
-    m.sign = sign;
-    m.amount = QString::number(thousandths).rightJustified(15, u'0');
-    m.communication = detail == 0 ? "TOTAAL" : "DETAIL " + QString::number(detail);
-    return m;
-}
 
 // The lines of a statement add up to its new balance minus its old one.
 static void checkBalances(const QByteArray &data)
@@ -597,10 +817,11 @@ void TestCODAParser::collectiveMovements_data()
     QTest::addColumn<QStringList>("amounts");
     QTest::addColumn<QStringList>("counterparties");
     QTest::addColumn<bool>("warned");
+    // Information details: the movement is one row (breakdownIsOneRow).
     QTest::newRow("type 3 total, type 8 details")
         << QStringList{article1(collective(0, "3", "1", 9680)), article2(1, "bijlage"),
                        article1(collective(1, "8", "1", 8000)), article1(collective(2, "8", "1", 1680))}
-        << "000000000990320" << QStringList{"-8", "-1.68"} << QStringList{"", ""} << false;
+        << "000000000990320" << QStringList{"-9.68"} << QStringList{""} << false;
     QTest::newRow("details coded type 0")
         << QStringList{article1(collective(0, "1", "1", 60000)), article1(collective(1, "0", "1", 10000)),
                        article1(collective(2, "0", "1", 20000)), article1(collective(3, "0", "1", 30000))}

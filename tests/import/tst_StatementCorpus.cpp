@@ -2,6 +2,8 @@
 #include "import/CODAParser.h"
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
+#include "import/StatementFormat.h"
+#include "localization/L10n.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -236,6 +238,7 @@ private Q_SLOTS:
     void coda_data();
     void coda();
     void codaBalancesReconcile();
+    void mt940WithoutBalances();
     void mt940_data();
     void mt940();
     void ofx_data();
@@ -314,14 +317,47 @@ void TestStatementCorpus::codaBalancesReconcile()
     QCOMPARE(statement.transactions.size(), 4);
     QCOMPARE((statement.openingBalance + sum).toString(), statement.closingBalance.toString());
 
-    // sample2 and sample3 hold one collective movement each, of 9.68 detailed as 8.00
-    // and 1.68, and of 812.69 detailed as 805.73 and 6.96: the details are the lines.
-    for (const auto &[name, amounts] : {std::pair{"sample2.cod", QStringList{"-8", "-1.68"}},
-                                        std::pair{"sample3.cod", QStringList{"-805.73", "-6.96"}}}) {
+    // sample2 and sample3 hold one movement each with its information details (type 3
+    // with type 8), of 9.68 detailed as 8.00 and 1.68, and of 812.69 detailed as 805.73
+    // and 6.96: the movement is the line, its details' texts in its communication.
+    for (const auto &[name, amounts] : {std::pair{"sample2.cod", QStringList{"-9.68"}},
+                                        std::pair{"sample3.cod", QStringList{"-812.69"}}}) {
         QStringList found;
         for (const Transaction &t : CODAParser().parse(readAll(corpusDir() + "/coda/" + name)))
             found << t.amount().toString();
         QCOMPARE(found, amounts);
+    }
+}
+
+// ABN AMRO's export without opening and closing balances, named as a text file: known
+// by its content, read as the same statement with them, with a warning that its balances
+// cannot be checked.
+void TestStatementCorpus::mt940WithoutBalances()
+{
+    const QByteArray whole = readAll(corpusDir() + "/mt940/jejik__abnamro.sta");
+    QByteArray stripped;
+    for (const QByteArray &line : whole.split('\n')) {
+        if (!line.startsWith(":60F:") && !line.startsWith(":62F:"))
+            stripped += line + '\n';
+    }
+    QVERIFY(stripped.size() < whole.size());
+    for (const char *name : {"export.txt", "export.sta", "export"}) {
+        const StatementFormat &format = StatementFormat::of(QString::fromLatin1(name), stripped);
+        QCOMPARE(format.name, QStringLiteral("MT940"));
+        const StatementFormat::Reading reading = format.read(stripped, QString::fromLatin1(name));
+        QVERIFY2(std::holds_alternative<ImportResult>(reading), name);
+        const ImportResult &result = std::get<ImportResult>(reading);
+        const ImportResult withBalances = MT940Parser().read(whole);
+        QCOMPARE(result.transactions.size(), withBalances.transactions.size());
+        for (qsizetype i = 0; i < result.transactions.size(); ++i) {
+            QCOMPARE(result.transactions[i].amount(), withBalances.transactions[i].amount());
+            QCOMPARE(result.transactions[i].date(), withBalances.transactions[i].date());
+            QCOMPARE(result.transactions[i].description(), withBalances.transactions[i].description());
+        }
+        // Said once, before the file's other warnings.
+        const ImportWarning unchecked{1, L10n::format(u"import_warning_no_balances", {qint64(1)})};
+        QCOMPARE(result.warnings.value(0), unchecked);
+        QCOMPARE(result.warnings.count(unchecked), 1);
     }
 }
 

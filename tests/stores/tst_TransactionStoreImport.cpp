@@ -2,6 +2,7 @@
 #include "categorization/SmartCategorizationService.h"
 #include "model/FinancialEntity.h"
 #include "model/LearnedCategoryRule.h"
+#include "import/CODAParser.h"
 #include "import/CSVParserError.h"
 #include "import/ColumnMappingStore.h"
 #include "import/DelimiterDetector.h"
@@ -91,6 +92,48 @@ QByteArray codaFile()
                             {48, u"240324"_qs}, {54, u"0"_qs}, {55, u"0150000"_qs}, {62, u"0"_qs},
                             {63, u"Factuur 42"_qs}, {116, u"240324"_qs}})
         + codaRecord(u'8', {{42, u"0"_qs}, {43, u"000000000987500"_qs}, {58, u"240324"_qs}})
+        + codaRecord(u'9', {});
+}
+
+// A statement whose texts the reader reads otherwise than its version before did: a
+// communication continued in the next record, a card payment's structured communication,
+// a fee with its VAT as information details, a row named by its counterparty, and a loan
+// instalment named by it whose parts do not make up its total.
+QByteArray codaFileReadOtherwiseNow()
+{
+    const auto movement = [](int sequence, int detail, const char *type, const char *amount, bool structured,
+                             const QString &communication) {
+        return codaRecord(u'2', {{2, u"1"_qs}, {3, QString::number(sequence).rightJustified(4, u'0')},
+                                 {7, QString::number(detail).rightJustified(4, u'0')}, {32, u"1"_qs},
+                                 {33, QString::fromLatin1(amount)}, {48, u"150124"_qs}, {54, QString::fromLatin1(type)},
+                                 {55, u"0150000"_qs}, {62, structured ? u"1"_qs : u"0"_qs}, {63, communication},
+                                 {116, u"150124"_qs}});
+    };
+    const auto second = [](int sequence, const QString &text) {
+        return codaRecord(u'2', {{2, u"2"_qs}, {3, QString::number(sequence).rightJustified(4, u'0')}, {7, u"0000"_qs},
+                                 {11, text}});
+    };
+    const auto third = [](int sequence, const QString &name) {
+        return codaRecord(u'2', {{2, u"3"_qs}, {3, QString::number(sequence).rightJustified(4, u'0')}, {7, u"0000"_qs},
+                                 {11, u"BE71096123456769"_qs}, {48, name}});
+    };
+    return codaRecord(u'0', {{6, u"150124"_qs}, {128, u"2"_qs}})
+        + codaRecord(u'1', {{2, u"2"_qs}, {6, u"BE68539007547034"_qs}, {43, u"0"_qs}, {44, u"000000001000000"_qs},
+                            {59, u"140124"_qs}, {65, u"JAN PEETERS"_qs}})
+        + movement(1, 0, "0", "000000000012500", false, u"BETALING AAN BANCONTACT, KAART 1234, NUMERO D'OPERATI"_qs)
+        + second(1, u"ON 495953"_qs)
+        + movement(2, 0, "0", "000000000023400", true, u"11196023984130095830111060095850111068MIRANO CONTINEN"_qs)
+        + second(2, u"TBRUXELLES"_qs)
+        + movement(3, 0, "3", "000000000009680", false, u"Zichtrekening kosten"_qs)
+        + movement(3, 1, "8", "000000000008000", false, QString())
+        + movement(3, 2, "8", "000000000001680", true, u"1060000000000016800000000000080000021000000002000000"_qs)
+        + movement(4, 0, "0", "000000000005000", false, u"Factuur 42"_qs) + second(4, u"en 43"_qs)
+        + third(4, u"JANSSENS"_qs)
+        + movement(5, 0, "3", "000000000050000", false, u"KBC-INVESTERINGSKREDIET"_qs)
+        + third(5, u"KBC BANK"_qs)
+        + movement(5, 1, "8", "000000000040000", false, u"KAPITAAL"_qs)
+        + movement(5, 2, "8", "000000000009000", false, u"INTRESTEN"_qs)
+        + codaRecord(u'8', {{42, u"0"_qs}, {43, u"000000000899420"_qs}, {58, u"150124"_qs}})
         + codaRecord(u'9', {});
 }
 
@@ -325,6 +368,56 @@ private Q_SLOTS:
         // The prompt is told the ledger's size after the commit.
         QCOMPARE(m_fixture->reviewGate->requests, inserted > 0 ? QList<qint64>{qint64(stored.size() + inserted)}
                                                                 : QList<qint64>{});
+    }
+
+    // A statement imported while the reader read its texts the old way stores nothing twice
+    // when it is imported again: its rows are known by the rows read then.
+    void statementImportedBeforeIsStoredOnce_data()
+    {
+        QTest::addColumn<bool>("inPool");
+        QTest::newRow("on the store's thread") << false;
+        QTest::newRow("in the pool") << true;
+    }
+
+    void statementImportedBeforeIsStoredOnce()
+    {
+        QFETCH(bool, inPool);
+        // The rows the reader before made of the statement, as they were stored.
+        const QDateTime day(QDate(2024, 1, 15), QTime(0, 0), Qt::LocalTime);
+        const QList<std::pair<const char *, QString>> before{
+            {"-12.5", u"BETALING AAN BANCONTACT, KAART 1234, NUMERO D'OPERATI ON 495953"_qs},
+            {"-23.4", u"11196023984130095830111060095850111068MIRANO CONTINEN TBRUXELLES"_qs},
+            {"-8", u"CODA Transaction"_qs},
+            {"-1.68", u"1060000000000016800000000000080000021000000002000000"_qs},
+            {"-5", u"JANSSENS"_qs},
+            {"-50", u"KBC BANK"_qs},
+        };
+        for (const auto &[amount, description] : before)
+            m_fixture->addRow(day, Decimal::parse(QString::fromLatin1(amount)).value(), description,
+                              BankAccount::defaultAccountID());
+        TransactionStore &store = *m_fixture->store;
+        const ImportResult result = CODAParser().read(codaFileReadOtherwiseNow());
+        QCOMPARE(result.transactions.size(), 5);
+        QVERIFY(!result.formerRows.isEmpty());
+        const auto commit = [&](const ImportResult &statement) {
+            if (!inPool)
+                return store.commitImport(statement, std::nullopt, true);
+            auto committed = commitImportInPool(store, statement.transactions, std::nullopt, true, statement.formerRows);
+            if (!waitFor(committed))
+                qFatal("the commit did not finish");
+            return committed.result();
+        };
+        const TransactionStore::CommitOutcome outcome = commit(result);
+        QVERIFY(!outcome.failed && !outcome.refused);
+        QCOMPARE(outcome.inserted, qint64(0));
+        QCOMPARE(outcome.skipped, qint64(5));
+        QCOMPARE(store.transactionCount(), qint64(before.size()));
+
+        // Into a ledger without them the rows are new, and a second import adds none.
+        store.clearAll();
+        QCOMPARE(commit(result).inserted, qint64(5));
+        QCOMPARE(commit(CODAParser().read(codaFileReadOtherwiseNow())).inserted, qint64(0));
+        QCOMPARE(store.transactionCount(), qint64(5));
     }
 
     // Many rows: their signatures are made in slices and batches, each must be its own.

@@ -674,7 +674,8 @@ void MacImportSheet::commit()
             return;
         self->committed(watcher->future().result(), existingIds);
     });
-    watcher->setFuture(commitImportInPool(m_store, m_preview->result.transactions, m_targetAccountId, true));
+    watcher->setFuture(commitImportInPool(m_store, m_preview->result.transactions, m_targetAccountId, true,
+                                          m_preview->result.formerRows));
     refreshFooter();
 }
 
