@@ -11,8 +11,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -282,58 +284,67 @@ void LocalLLMClient::Call::replyFinished()
     }
     if (!status.isValid())
         return finish(Error::of(m_operation == Operation::listModels ? Failure::httpStatus(-1) : Failure::notReachable()));
-    if (m_operation == Operation::listModels)
-        decodeModels(m_body);
-    else
-        decodeAnswer(m_body);
+    // An answer of megabytes takes longer to read than a frame: the pool reads it, from
+    // a body of its own, so the call may go meanwhile.
+    auto *decoding = new QFutureWatcher<Decoded>(this);
+    connect(decoding, &QFutureWatcher<Decoded>::finished, this, [this, decoding] {
+        Decoded decoded = decoding->result();
+        decoding->deleteLater();
+        if (m_finished)
+            return;
+        m_models = std::move(decoded.models);
+        m_answer = std::move(decoded.answer);
+        finish(std::move(decoded.error));
+    });
+    QByteArray body = std::exchange(m_body, QByteArray());
+    decoding->setFuture(QtConcurrent::run(m_operation == Operation::listModels ? &Call::decodeModels : &Call::decodeAnswer,
+                                          std::move(body)));
 }
 
-void LocalLLMClient::Call::decodeModels(const QByteArray &body)
+LocalLLMClient::Call::Decoded LocalLLMClient::Call::decodeModels(const QByteArray &body)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     const QJsonValue data = document.object().value(u"data");
     if (parseError.error != QJsonParseError::NoError || !document.isObject() || !data.isArray())
-        return finish(Error::of(Error::Kind::undecodable));
+        return {{}, {}, Error::of(Error::Kind::undecodable)};
     QStringList ids;
     for (const QJsonValue &entry : data.toArray()) {
         const QJsonValue id = entry.toObject().value(u"id");
         if (!entry.isObject() || !id.isString())
-            return finish(Error::of(Error::Kind::undecodable));
+            return {{}, {}, Error::of(Error::Kind::undecodable)};
         ids.append(id.toString());
     }
     std::sort(ids.begin(), ids.end(), codePointLess);
     if (ids.isEmpty())
-        return finish(Error::of(Failure::noModels()));
-    m_models = ids;
-    finish(std::nullopt);
+        return {{}, {}, Error::of(Failure::noModels())};
+    return {ids, {}, {}};
 }
 
-void LocalLLMClient::Call::decodeAnswer(const QByteArray &body)
+LocalLLMClient::Call::Decoded LocalLLMClient::Call::decodeAnswer(const QByteArray &body)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     const QJsonValue choices = document.object().value(u"choices");
     if (parseError.error != QJsonParseError::NoError || !document.isObject() || !choices.isArray())
-        return finish(Error::of(Error::Kind::undecodable));
+        return {{}, {}, Error::of(Error::Kind::undecodable)};
     std::optional<QString> first;
     bool isFirst = true;
     for (const QJsonValue &choice : choices.toArray()) {
         const QJsonValue message = choice.toObject().value(u"message");
         if (!choice.isObject() || !message.isObject())
-            return finish(Error::of(Error::Kind::undecodable));
+            return {{}, {}, Error::of(Error::Kind::undecodable)};
         const QJsonValue content = message.toObject().value(u"content");
         if (!content.isUndefined() && !content.isNull() && !content.isString())
-            return finish(Error::of(Error::Kind::undecodable));
+            return {{}, {}, Error::of(Error::Kind::undecodable)};
         if (isFirst && content.isString())
             first = content.toString();
         isFirst = false;
     }
     const QString answer = trimmedPlatform(first.value_or(QString()));
     if (answer.isEmpty())
-        return finish(Error::of(Failure::emptyResponse()));
-    m_answer = answer;
-    finish(std::nullopt);
+        return {{}, {}, Error::of(Failure::emptyResponse())};
+    return {{}, answer, {}};
 }
 
 void LocalLLMClient::Call::finish(std::optional<Error> error)

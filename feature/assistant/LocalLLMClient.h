@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,8 @@ class SpendingFactSheet;
 // redirects are never followed (a 3xx is a failure), so the figures go nowhere but the
 // address the user gave. Every call has a total time-out of its own and a cap on the
 // answer's size. GUI thread (the thread of the network manager), which must outlive the
-// client and its calls.
+// client and its calls; a body that arrived is read (JSON, trimming) in the thread pool,
+// so an answer up to the cap holds the window no longer than its pieces take to arrive.
 class LocalLLMClient
 {
 public:
@@ -145,8 +147,15 @@ private:
     void failBeforeSending(Error error);
     void replyFinished();
     void finish(std::optional<Error> error);
-    void decodeModels(const QByteArray &body);
-    void decodeAnswer(const QByteArray &body);
+    // What a body reads as; pure, any thread.
+    struct Decoded
+    {
+        std::optional<QStringList> models;
+        std::optional<QString> answer;
+        std::optional<Error> error;
+    };
+    static Decoded decodeModels(const QByteArray &body);
+    static Decoded decodeAnswer(const QByteArray &body);
 
     Operation m_operation;
     qint64 m_sizeLimit;

@@ -18,7 +18,7 @@
 
 namespace {
 
-enum class QuestionWordKind { intent, month, category, ignore, guarded, before, spending, beyond };
+enum class QuestionWordKind { intent, month, category, ignore, guarded, before, spending, beyond, future, command, polite, where };
 
 struct QuestionWordRow
 {
@@ -57,10 +57,31 @@ struct LanguageWords
     QList<Phrase> categories;
     QList<Phrase> spending;
     QList<Phrase> beyond;
+    QList<Phrase> future;
+    QSet<QString> commands;
+    QSet<QString> polite;
+    QSet<QString> where;
+    QStringList endings;
     QSet<QString> ignored;
     QSet<QString> guarded;
     QSet<QString> before;
 };
+
+// The endings by which a word of at least `inflectedStem` letters is also its plural or
+// an inflected form ("uitgave", "uitgaven"; "größte", "größten"; "grosse", "grosses").
+constexpr qsizetype inflectedStem = 4;
+
+QStringList inflectionEndings(const QString &language)
+{
+    if (language == u"nl")
+        return {QStringLiteral("s"), QStringLiteral("n"), QStringLiteral("en"), QStringLiteral("e")};
+    if (language == u"fr")
+        return {QStringLiteral("s"), QStringLiteral("x"), QStringLiteral("e"), QStringLiteral("es")};
+    if (language == u"de")
+        return {QStringLiteral("s"), QStringLiteral("n"), QStringLiteral("e"), QStringLiteral("en"), QStringLiteral("er"),
+                QStringLiteral("es"), QStringLiteral("em"), QStringLiteral("ern")};
+    return {QStringLiteral("s"), QStringLiteral("es")};
+}
 
 void addPhrase(QList<Phrase> &list, Phrase phrase)
 {
@@ -84,8 +105,13 @@ LanguageWords makeLanguageWords(const QString &language)
         case QuestionWordKind::before: table.before.unite(QSet<QString>(words.cbegin(), words.cend())); break;
         case QuestionWordKind::spending: addPhrase(table.spending, {words, {}, 0, {}}); break;
         case QuestionWordKind::beyond: addPhrase(table.beyond, {words, {}, 0, {}}); break;
+        case QuestionWordKind::future: addPhrase(table.future, {words, {}, 0, {}}); break;
+        case QuestionWordKind::command: table.commands.unite(QSet<QString>(words.cbegin(), words.cend())); break;
+        case QuestionWordKind::polite: table.polite.unite(QSet<QString>(words.cbegin(), words.cend())); break;
+        case QuestionWordKind::where: table.where.unite(QSet<QString>(words.cbegin(), words.cend())); break;
         }
     }
+    table.endings = inflectionEndings(language);
     // The category names of the texts in this language, each side of an "&" a phrase.
     for (const TransactionCategory category : allCases<TransactionCategory>()) {
         if (category == TransactionCategory::other)
@@ -126,19 +152,28 @@ const LanguageWords &languageWords(QStringView language)
     return *table;
 }
 
-bool wordMatches(const QString &word, const QString &wanted, bool last)
+// The word as written, with a final "s" when last, or (with `endings`) any inflected form
+// of a word long enough to carry one.
+bool wordMatches(const QString &word, const QString &wanted, bool last, const QStringList *endings)
 {
-    return word == wanted
-        || (last && word.size() == wanted.size() + 1 && word.endsWith(u's') && word.startsWith(wanted));
+    if (word == wanted)
+        return true;
+    if (word.size() <= wanted.size() || !word.startsWith(wanted))
+        return false;
+    const QStringView ending = QStringView(word).mid(wanted.size());
+    if (last && ending == u"s")
+        return true;
+    return endings && wanted.size() >= inflectedStem && endings->contains(ending);
 }
 
 // Where the phrase stands in the words, none of them taken; -1 when nowhere.
-qsizetype findPhrase(const Words &words, const QList<bool> &taken, const Words &phrase, qsizetype from = 0)
+qsizetype findPhrase(const Words &words, const QList<bool> &taken, const Words &phrase, qsizetype from = 0,
+                     const QStringList *endings = nullptr)
 {
     for (qsizetype start = from; start + phrase.size() <= words.size(); ++start) {
         bool matches = true;
         for (qsizetype i = 0; i < phrase.size() && matches; ++i)
-            matches = !taken[start + i] && wordMatches(words[start + i], phrase[i], i == phrase.size() - 1);
+            matches = !taken[start + i] && wordMatches(words[start + i], phrase[i], i == phrase.size() - 1, endings);
         if (matches)
             return start;
     }
@@ -165,13 +200,14 @@ struct Found
     qsizetype start = -1;
 };
 
-Found longest(const Words &words, const QList<bool> &taken, const QList<Phrase> &phrases)
+Found longest(const Words &words, const QList<bool> &taken, const QList<Phrase> &phrases,
+              const QStringList *endings = nullptr)
 {
     Found best;
     for (const Phrase &phrase : phrases) {
         if (best.phrase && phrase.words.size() <= best.phrase->words.size())
             continue;
-        const qsizetype at = findPhrase(words, taken, phrase.words);
+        const qsizetype at = findPhrase(words, taken, phrase.words, 0, endings);
         if (at >= 0)
             best = {&phrase, at};
     }
@@ -200,7 +236,9 @@ QString QuestionIntent::name(Kind kind)
     return QStringLiteral("none");
 }
 
-int QuestionIntent::monthOffset(const QDate &reference) const
+namespace {
+
+int offsetOf(const QDate &reference, int monthsBack, const std::optional<int> &namedMonth, const std::optional<int> &namedYear)
 {
     if (!namedMonth)
         return monthsBack;
@@ -210,9 +248,38 @@ int QuestionIntent::monthOffset(const QDate &reference) const
     return (reference.month() - *namedMonth + 12) % 12;
 }
 
+// A month the question names or implies, where it stands among the words.
+struct NamedPeriod
+{
+    qsizetype at = 0;
+    int monthsBack = 0;
+    std::optional<int> month;
+    std::optional<int> year;
+
+    bool sameAs(const NamedPeriod &other) const
+    {
+        return monthsBack == other.monthsBack && month == other.month && year == other.year;
+    }
+};
+
+} // namespace
+
+int QuestionIntent::monthOffset(const QDate &reference) const
+{
+    return offsetOf(reference, monthsBack, namedMonth, namedYear);
+}
+
+std::optional<int> QuestionIntent::comparedOffset(const QDate &reference) const
+{
+    if (!comparedMonthsBack && !comparedNamedMonth)
+        return std::nullopt;
+    return offsetOf(reference, comparedMonthsBack.value_or(0), comparedNamedMonth, comparedNamedYear);
+}
+
 QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
 {
     const LanguageWords &table = languageWords(language);
+    const QStringList *endings = &table.endings;
     const Words words = wordsOf(question);
     QList<bool> taken(words.size(), false);
     // "Can I afford a holiday?" or "Book me a train" names a category, but no figure of it
@@ -221,16 +288,21 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
         if (findPhrase(words, taken, phrase.words) >= 0)
             return QuestionIntent{};
     }
+    // "Pay the rent for January": an action asked, whatever it names.
+    const qsizetype first = !words.isEmpty() && table.polite.contains(words.first()) ? 1 : 0;
+    if (first < words.size() && table.commands.contains(words[first]))
+        return QuestionIntent{};
     const bool asksAboutMoney = std::any_of(table.spending.cbegin(), table.spending.cend(), [&](const Phrase &phrase) {
-        return findPhrase(words, taken, phrase.words) >= 0;
+        return findPhrase(words, taken, phrase.words, 0, endings) >= 0;
     });
+    const bool asksWhere = std::any_of(words.cbegin(), words.cend(), [&](const QString &word) { return table.where.contains(word); });
 
     // The intent of the longest phrase; its phrases are no month or category words. The
     // breakdown's phrases are the loosest ("the most"): any other intent found wins.
     Kind winner = Kind::none;
     qsizetype winnerLength = 0;
     for (const Phrase &phrase : table.intents) {
-        if (findPhrase(words, taken, phrase.words) < 0)
+        if (findPhrase(words, taken, phrase.words, 0, endings) < 0)
             continue;
         const qsizetype length = phrase.words.size() + (phrase.intent == Kind::breakdown ? 0 : 100);
         if (length > winnerLength || (length == winnerLength && int(phrase.intent) < int(winner))) {
@@ -241,19 +313,24 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
     for (const Phrase &phrase : table.intents) {
         if (phrase.intent != winner)
             continue;
-        for (qsizetype at = findPhrase(words, taken, phrase.words); at >= 0; at = findPhrase(words, taken, phrase.words, at))
+        for (qsizetype at = findPhrase(words, taken, phrase.words, 0, endings); at >= 0;
+             at = findPhrase(words, taken, phrase.words, at, endings))
             take(taken, at, phrase.words.size());
+    }
+    // What is still to come is no figure of the ledger, recurring payments apart.
+    if (winner != Kind::upcomingBills) {
+        for (const Phrase &phrase : table.future) {
+            if (findPhrase(words, taken, phrase.words) >= 0)
+                return QuestionIntent{};
+        }
     }
 
     QuestionIntent intent;
-    // The first month the question names or implies.
-    qsizetype monthAt = words.size();
+    // The months the question names or implies, in the order of its words.
+    QList<NamedPeriod> periods;
     for (Found found = longest(words, taken, table.relativeMonths); found.phrase;
          found = longest(words, taken, table.relativeMonths)) {
-        if (found.start < monthAt) {
-            monthAt = found.start;
-            intent.monthsBack = found.phrase->value;
-        }
+        periods.append({found.start, found.phrase->value, {}, {}});
         take(taken, found.start, found.phrase->words.size());
     }
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -269,15 +346,19 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
             taken[i] = true;
             if (yearAfter)
                 taken[i + 1] = true;
-            if (i < monthAt) {
-                monthAt = i;
-                intent.namedMonth = name.value;
-                intent.namedYear = yearAfter ? std::optional(words[i + 1].toInt()) : std::nullopt;
-                intent.monthsBack = 0;
-            }
+            periods.append({i, 0, name.value, yearAfter ? std::optional(words[i + 1].toInt()) : std::nullopt});
             break;
         }
     }
+    std::stable_sort(periods.begin(), periods.end(), [](const NamedPeriod &a, const NamedPeriod &b) { return a.at < b.at; });
+    const qsizetype monthAt = periods.isEmpty() ? words.size() : periods.first().at;
+    if (!periods.isEmpty()) {
+        intent.monthsBack = periods.first().monthsBack;
+        intent.namedMonth = periods.first().month;
+        intent.namedYear = periods.first().year;
+    }
+    const auto second = std::find_if(periods.cbegin(), periods.cend(),
+                                     [&](const NamedPeriod &period) { return !period.sameAs(periods.first()); });
     for (qsizetype i = 0; i < words.size(); ++i) {
         if (taken[i])
             continue;
@@ -296,7 +377,7 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
 
     // The category: this language's words first, then the tools' (English) keywords.
     std::optional<TransactionCategory> category;
-    if (const Found found = longest(words, taken, table.categories); found.phrase) {
+    if (const Found found = longest(words, taken, table.categories, endings); found.phrase) {
         category = found.phrase->category;
     } else {
         QStringList rest;
@@ -320,11 +401,21 @@ QuestionIntent QuestionIntent::read(QStringView question, QStringView language)
         intent.withPreviousMonth = winner == Kind::monthComparison;
         winner = Kind::categorySpending;
         intent.category = category;
+    } else if (second != periods.cend() && (winner == Kind::none || winner == Kind::breakdown || winner == Kind::monthComparison)) {
+        // Two months named: the first against the second, whatever words compare them.
+        winner = Kind::monthComparison;
+        intent.comparedMonthsBack = second->monthsBack;
+        intent.comparedNamedMonth = second->month;
+        intent.comparedNamedYear = second->year;
+    } else if (winner == Kind::none && asksAboutMoney && monthAt < words.size()) {
+        // "What did I spend in September?": the month's spending.
+        winner = Kind::breakdown;
     }
     intent.kind = winner;
     if (winner == Kind::none)
         return QuestionIntent{};
     if (winner != Kind::topMerchants)
         intent.limit = 5;
+    intent.withMerchants = winner == Kind::breakdown && asksWhere;
     return intent;
 }

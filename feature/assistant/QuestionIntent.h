@@ -8,12 +8,14 @@
 
 #include <optional>
 
-// What a question about the ledger asks, told from its words in one of the program's
-// languages: the phrases of question-words.tsv, the calendar's month names, the
-// language's category names and the spending tools' keywords. No intent means the
-// question is none the on-device answers can take, or one whose intent its words do not
-// tell with confidence (a category word with nothing that asks about money or a month,
-// an action, a balance, a price, a span other than a month). A plain value; read() is
+// What a question about the ledger asks, told from its parts in any order of its words in
+// one of the program's languages: the measure (the phrases of question-words.tsv, their
+// words also in plural and inflected forms), what it is about (the language's category
+// names, the spending tools' keywords) and the month or the two months compared (the
+// calendar's month names, "last month"). No intent means the question is none the
+// on-device answers can take, or one whose intent its words do not tell with confidence
+// (a category word with nothing that asks about money or a month, an action, a balance,
+// a price, what is still to come, a span other than a month). A plain value; read() is
 // pure and may run on any thread.
 struct QuestionIntent
 {
@@ -41,11 +43,20 @@ struct QuestionIntent
     qint64 limit = 5;
     // A category asked about against the month before.
     bool withPreviousMonth = false;
+    // A second month named to compare the first with ("December against November"):
+    // `comparedMonthsBack` before the month in view, unless a month is named.
+    std::optional<int> comparedMonthsBack;
+    std::optional<int> comparedNamedMonth;
+    std::optional<int> comparedNamedYear;
+    // A breakdown asked as where the money went: the merchants with the categories.
+    bool withMerchants = false;
 
     // Months before the month of `reference` that the question asks about: a named month
     // without a year is the latest such month not after the reference month; a named
     // month after it (with its year) gives a negative offset.
     int monthOffset(const QDate &reference) const;
+    // The same for the month compared with: none without a second month named.
+    std::optional<int> comparedOffset(const QDate &reference) const;
 
     // `language` is "en", "nl", "fr" or "de" (anything else reads as English).
     static QuestionIntent read(QStringView question, QStringView language);

@@ -28,6 +28,8 @@ constexpr qsizetype sheetEarlierCategoryRows = 5;
 constexpr qsizetype nextCategories = 4;
 constexpr qsizetype listedBills = 3;
 constexpr qint64 biggestMerchants = 3;
+// The largest payments an answer lists.
+constexpr qint64 listedLargest = 5;
 
 const QString moneyPattern = QStringLiteral("\u20ac[\u00a0 ]?-?[0-9]{1,3}(?:\\.[0-9]{3})*,[0-9]{2}");
 
@@ -68,20 +70,31 @@ QString previousCategorySentence(const std::optional<Amount> &row, const QString
     return row ? L10n::ai_local_category_before(label, money(row->total)) : L10n::ai_local_category_before_none(label);
 }
 
-// Largest first; the share of each taken of `total`, every category's spending.
-QString breakdownAnswer(const QList<Amount> &ranked, const Decimal &total, const QString &label)
+QString amountList(const QList<Amount> &amounts, qsizetype limit);
+
+// Largest first; the share of each taken of `shareOf` (the sheet's: categorised spending),
+// else of `total`, every category's spending. Where the merchants are given (the money
+// asked where it went), they follow the top category instead of the next categories.
+QString breakdownAnswer(const QList<Amount> &ranked, const Decimal &total, const QString &label,
+                        const std::optional<QList<Amount>> &merchants = std::nullopt,
+                        std::optional<Decimal> shareOf = std::nullopt)
 {
     if (total.signum() <= 0)
         return L10n::ai_local_no_spending(label);
+    const Decimal base = shareOf && shareOf->signum() > 0 ? *shareOf : total;
     QStringList parts;
     if (!ranked.isEmpty()) {
         const Amount &top = ranked.first();
-        parts.append(L10n::insight_top_category(top.name, money(top.total), SpendingQueryService::wholePercent(top.total, total),
+        parts.append(L10n::insight_top_category(top.name, money(top.total), SpendingFactSheet::wholePercent(top.total, base),
                                                 label));
+    }
+    if (merchants && !merchants->isEmpty()) {
+        parts.append(L10n::insight_top_merchants(label, amountList(*merchants, biggestMerchants)));
+    } else if (!ranked.isEmpty()) {
         QStringList next;
         for (qsizetype i = 1; i < std::min(ranked.size(), nextCategories + 1); ++i)
             next.append(L10n::ai_local_share_item(ranked[i].name, money(ranked[i].total),
-                                                  percentText(SpendingQueryService::wholePercent(ranked[i].total, total))));
+                                                  percentText(SpendingFactSheet::wholePercent(ranked[i].total, base))));
         if (!next.isEmpty())
             parts.append(L10n::ai_local_breakdown_next(next.join(QStringLiteral(", "))));
     }
@@ -103,8 +116,8 @@ QString comparisonAnswer(const Decimal &current, const QString &label, const Dec
         return L10n::insight_current_month_only(money(current), label);
     if (current == previous)
         return L10n::insight_spending_same(money(current), label);
-    const double change = ((current - previous).dividedBy(previous).value_or(Decimal()) * Decimal(100)).toDouble();
-    const qint64 whole = qint64(std::trunc(std::fabs(change)));
+    // The sheet's own rounding: the answer says the figure the sheet does.
+    const qint64 whole = SpendingFactSheet::wholePercent((current - previous).abs(), previous);
     return current > previous
         ? L10n::insight_spending_up(whole, money(current), label, money(previous), previousLabel)
         : L10n::insight_spending_down(whole, money(current), label, money(previous), previousLabel);
@@ -115,25 +128,26 @@ QString incomeAnswer(const Decimal &income, const Decimal &spending, const QStri
     if (income.signum() <= 0)
         return L10n::insight_no_income(label);
     const Decimal saved = income - spending;
-    const double rate = (saved.dividedBy(income).value_or(Decimal()) * Decimal(100)).toDouble();
-    const qint64 whole = qint64(std::trunc(std::fabs(rate)));
+    const qint64 whole = SpendingFactSheet::wholePercent(saved.abs(), income);
     return sentences({L10n::ai_local_income(label, money(income), money(spending)),
-                      rate >= 0 ? L10n::insight_savings_rate_positive(whole, money(saved), label)
+                      saved.signum() >= 0 ? L10n::insight_savings_rate_positive(whole, money(saved), label)
                                 : L10n::insight_savings_rate_negative(whole, money(saved.abs()), label)});
 }
 
-// The largest expenses first; the next two after it.
+// The largest expenses first; the next ones after it, five in all.
 QString biggestAnswer(const QList<Amount> &largest, const QString &label)
 {
     QStringList parts{L10n::insight_biggest_expense(largest.first().name, money(largest.first().total), label)};
-    const QList<Amount> next = largest.mid(1, 2);
+    const QList<Amount> next = largest.mid(1, listedLargest - 1);
     if (!next.isEmpty())
         parts.append(L10n::ai_local_breakdown_next(amountList(next, next.size())));
     return sentences(parts);
 }
 
 class Tools;
-QString answerByTools(const Tools &tools, const QuestionIntent &intent, int offset);
+QString answerByTools(const Tools &tools, const QuestionIntent &intent, int offset, std::optional<int> against);
+std::optional<QString> noLedgerRowsWithTools(const Tools &tools, int offset);
+std::optional<QList<Amount>> merchantsWithToolsOf(const Tools &tools, int offset);
 
 // --- the fact sheet, with the tools for what it does not hold ---
 
@@ -179,9 +193,31 @@ std::optional<std::optional<Amount>> categoryRow(const MonthFigures &figures, Tr
     return std::nullopt;
 }
 
+// Whether the sheet holds a month's own figures: the month in view, or an earlier one
+// with transactions.
+bool sheetHolds(const FactSheetReading &sheet, int offset)
+{
+    if (offset == 0)
+        return true;
+    const QDate month = sheet.month.addMonths(-offset);
+    return std::any_of(sheet.earlier.cbegin(), sheet.earlier.cend(),
+                       [&](const FactSheetReading::EarlierMonth &earlier) { return earlier.month == month; });
+}
+
 QString answerFromSheet(const QuestionIntent &intent, const FactSheetReading &sheet, const Tools *tools)
 {
     const int offset = intent.monthOffset(sheet.month);
+    const std::optional<int> against = intent.comparedOffset(sheet.month);
+    // A month before the ledger's first row or after today has no figures at all, not
+    // "nothing spent": the tools, which hold the whole ledger, tell.
+    if (tools && intent.kind != Kind::upcomingBills) {
+        for (const std::optional<int> &asked : {std::optional(offset), against}) {
+            if (!asked || sheetHolds(sheet, *asked))
+                continue;
+            if (const std::optional<QString> none = noLedgerRowsWithTools(*tools, *asked))
+                return *none;
+        }
+    }
     const MonthFigures figures = figuresAt(sheet, offset);
     if (intent.kind == Kind::upcomingBills) {
         if (sheet.recurring.isEmpty())
@@ -199,7 +235,7 @@ QString answerFromSheet(const QuestionIntent &intent, const FactSheetReading &sh
     }
     // What the sheet does not hold, the tools look up in the ledger when the session has them.
     const auto viaTools = [&](const QString &otherwise) {
-        return tools && intent.kind != Kind::incomeAndSavings ? answerByTools(*tools, intent, offset) : otherwise;
+        return tools && intent.kind != Kind::incomeAndSavings ? answerByTools(*tools, intent, offset, against) : otherwise;
     };
     if (!figures.known)
         return viaTools(L10n::ai_local_month_out_of_view(sheet.monthLabel));
@@ -214,14 +250,19 @@ QString answerFromSheet(const QuestionIntent &intent, const FactSheetReading &sh
             const std::optional<std::optional<Amount>> earlier =
                 before.known ? categoryRow(before, *intent.category) : std::nullopt;
             if (!earlier && tools)
-                return answerByTools(*tools, intent, offset);
+                return answerByTools(*tools, intent, offset, against);
             if (earlier)
                 parts.append(previousCategorySentence(*earlier, before.label));
         }
         return sentences(parts);
     }
-    case Kind::breakdown:
-        return breakdownAnswer(figures.categories, figures.spending, figures.label);
+    case Kind::breakdown: {
+        std::optional<QList<Amount>> merchants;
+        if (intent.withMerchants)
+            merchants = figures.detailed ? std::optional(sheet.merchants) : tools ? merchantsWithToolsOf(*tools, offset) : std::nullopt;
+        return breakdownAnswer(figures.categories, figures.spending, figures.label, merchants,
+                               figures.detailed ? std::optional(figures.spending - sheet.uncategorised) : std::nullopt);
+    }
     case Kind::biggestExpense: {
         if (!figures.detailed)
             return viaTools(L10n::ai_local_no_figures(figures.label));
@@ -239,7 +280,7 @@ QString answerFromSheet(const QuestionIntent &intent, const FactSheetReading &sh
             return L10n::ai_local_no_spending(figures.label);
         return L10n::insight_top_merchants(figures.label, amountList(sheet.merchants, intent.limit));
     case Kind::monthComparison: {
-        const MonthFigures before = figuresAt(sheet, offset + 1);
+        const MonthFigures before = figuresAt(sheet, against.value_or(offset + 1));
         if (!before.known)
             return viaTools(L10n::ai_local_month_out_of_view(sheet.monthLabel));
         return comparisonAnswer(figures.spending, figures.label, before.spending, before.label);
@@ -311,6 +352,20 @@ QList<Amount> amountsOf(const QString &text, bool withShares)
     return amounts;
 }
 
+// The tools' sentence for a month outside the ledger, in the language shown.
+std::optional<QString> noLedgerRowsIn(const QString &text)
+{
+    static const QRegularExpression none(QStringLiteral("^No transactions in the ledger for (.+)\\.$"));
+    const QRegularExpressionMatch found = none.match(text);
+    return found.hasMatch() ? std::optional(L10n::ai_local_no_ledger_rows(found.captured(1))) : std::nullopt;
+}
+
+std::optional<QString> noLedgerRowsWithTools(const Tools &tools, int offset)
+{
+    const std::optional<QString> text = tools.call(SpendingSummaryTool::name, SpendingSummaryTool::Arguments{offset}.toJson());
+    return text ? noLedgerRowsIn(*text) : std::nullopt;
+}
+
 QString noSpending(const Tools &tools, int offset)
 {
     const std::optional<QString> label = tools.monthLabel(offset);
@@ -335,11 +390,14 @@ QString categoryWithTools(const Tools &tools, TransactionCategory category, int 
     const QRegularExpression spent(QStringLiteral("^") + name + QStringLiteral(" in (.+): (") + moneyPattern
                                    + QStringLiteral(") across ([0-9]+) transactions?\\.$"));
     const QRegularExpression none(QStringLiteral("^No ") + name + QStringLiteral(" expenses in (.+)\\.$"));
+    std::optional<QString> outside;
     const auto ask = [&](int monthOffset) -> std::optional<std::pair<QString, std::optional<Amount>>> {
         const std::optional<QString> text =
             tools.call(CategorySpendingTool::name, CategorySpendingTool::Arguments{argument, monthOffset}.toJson());
         if (!text)
             return std::nullopt;
+        if (!outside)
+            outside = noLedgerRowsIn(*text);
         if (const QRegularExpressionMatch found = spent.match(*text); found.hasMatch()) {
             if (const std::optional<Decimal> total = FactSheetReading::money(found.captured(2)))
                 return std::pair{found.captured(1), std::optional(Amount{displayName(category), *total, found.captured(3).toLongLong()})};
@@ -349,6 +407,8 @@ QString categoryWithTools(const Tools &tools, TransactionCategory category, int 
         return std::nullopt;
     };
     const auto now = ask(offset);
+    if (outside)
+        return *outside;
     if (!now)
         return L10n::ai_local_no_tool_figures();
     QStringList parts{categoryAnswer(category, now->second, now->first)};
@@ -359,17 +419,32 @@ QString categoryWithTools(const Tools &tools, TransactionCategory category, int 
     return sentences(parts);
 }
 
-QString breakdownWithTools(const Tools &tools, int offset)
+// The merchants with most spending in the month, largest first; none when the tools
+// cannot tell.
+std::optional<QList<Amount>> merchantsWithToolsOf(const Tools &tools, int offset)
+{
+    static const QRegularExpression list(QStringLiteral("^Top merchants for (.+?): (.*)$"));
+    const std::optional<QString> text =
+        tools.call(MerchantSpendingTool::name, MerchantSpendingTool::Arguments{offset, biggestMerchants}.toJson());
+    if (!text)
+        return std::nullopt;
+    const QRegularExpressionMatch found = list.match(*text);
+    return found.hasMatch() ? amountsOf(found.captured(2), false) : QList<Amount>();
+}
+
+QString breakdownWithTools(const Tools &tools, int offset, bool withMerchants)
 {
     static const QRegularExpression summary(QStringLiteral("^Spending for (.+): Total (") + moneyPattern + QStringLiteral(")\\. (.*)$"));
     const std::optional<QString> text = tools.call(SpendingSummaryTool::name, SpendingSummaryTool::Arguments{offset}.toJson());
     if (!text)
         return L10n::ai_local_no_tool_figures();
+    if (const std::optional<QString> none = noLedgerRowsIn(*text))
+        return *none;
     const QRegularExpressionMatch found = summary.match(*text);
     if (!found.hasMatch())
         return noSpending(tools, offset);
     return breakdownAnswer(amountsOf(found.captured(3), true), FactSheetReading::money(found.captured(2)).value_or(Decimal()),
-                           found.captured(1));
+                           found.captured(1), withMerchants ? merchantsWithToolsOf(tools, offset) : std::nullopt);
 }
 
 QString merchantsWithTools(const Tools &tools, int offset, qint64 limit)
@@ -379,6 +454,8 @@ QString merchantsWithTools(const Tools &tools, int offset, qint64 limit)
         tools.call(MerchantSpendingTool::name, MerchantSpendingTool::Arguments{offset, limit}.toJson());
     if (!text)
         return L10n::ai_local_no_tool_figures();
+    if (const std::optional<QString> none = noLedgerRowsIn(*text))
+        return *none;
     const QRegularExpressionMatch found = list.match(*text);
     if (!found.hasMatch())
         return noSpending(tools, offset);
@@ -386,14 +463,43 @@ QString merchantsWithTools(const Tools &tools, int offset, qint64 limit)
     return L10n::insight_top_merchants(found.captured(1), amountList(merchants, merchants.size()));
 }
 
-QString comparisonWithTools(const Tools &tools, int offset)
+// A month's label and spending, for a comparison of two months the question names.
+std::optional<std::pair<QString, Decimal>> monthSpendingWithTools(const Tools &tools, int offset, std::optional<QString> &outside)
 {
+    static const QRegularExpression summary(QStringLiteral("^Spending for (.+): Total (") + moneyPattern + QStringLiteral(")\\. "));
+    const std::optional<QString> text = tools.call(SpendingSummaryTool::name, SpendingSummaryTool::Arguments{offset}.toJson());
+    if (!text)
+        return std::nullopt;
+    if ((outside = noLedgerRowsIn(*text)))
+        return std::nullopt;
+    if (const QRegularExpressionMatch found = summary.match(*text); found.hasMatch())
+        return std::pair{found.captured(1), FactSheetReading::money(found.captured(2)).value_or(Decimal())};
+    const std::optional<QString> label = tools.monthLabel(offset);
+    return label ? std::optional(std::pair{*label, Decimal()}) : std::nullopt;
+}
+
+QString comparisonWithTools(const Tools &tools, int offset, std::optional<int> against)
+{
+    if (against && *against != offset + 1) {
+        std::optional<QString> outside;
+        const auto current = monthSpendingWithTools(tools, offset, outside);
+        if (outside)
+            return *outside;
+        const auto previous = monthSpendingWithTools(tools, *against, outside);
+        if (outside)
+            return *outside;
+        if (!current || !previous)
+            return L10n::ai_local_no_tool_figures();
+        return comparisonAnswer(current->second, current->first, previous->second, previous->first);
+    }
     static const QRegularExpression both(QStringLiteral("^(.+?): (") + moneyPattern + QStringLiteral("), (.+?): (") + moneyPattern
                                          + QStringLiteral(")\\. [0-9]+% (?:more|less|same as)\\.$"));
     static const QRegularExpression alone(QStringLiteral("^(.+?): (") + moneyPattern + QStringLiteral(")\\. No data for (.+)\\.$"));
     const std::optional<QString> text = tools.call(MonthComparisonTool::name, MonthComparisonTool::Arguments{offset}.toJson());
     if (!text)
         return L10n::ai_local_no_tool_figures();
+    if (const std::optional<QString> none = noLedgerRowsIn(*text))
+        return *none;
     if (const QRegularExpressionMatch found = both.match(*text); found.hasMatch())
         return comparisonAnswer(FactSheetReading::money(found.captured(2)).value_or(Decimal()), found.captured(1),
                                 FactSheetReading::money(found.captured(4)).value_or(Decimal()), found.captured(3));
@@ -406,9 +512,11 @@ QString largestWithTools(const Tools &tools, int offset)
 {
     static const QRegularExpression list(QStringLiteral("^Largest expenses for (.+?): (.*)$"));
     const std::optional<QString> text =
-        tools.call(LargestExpensesTool::name, LargestExpensesTool::Arguments{offset, biggestMerchants}.toJson());
+        tools.call(LargestExpensesTool::name, LargestExpensesTool::Arguments{offset, listedLargest}.toJson());
     if (!text)
         return L10n::ai_local_no_tool_figures();
+    if (const std::optional<QString> none = noLedgerRowsIn(*text))
+        return *none;
     const QRegularExpressionMatch found = list.match(*text);
     const QList<Amount> largest = found.hasMatch() ? amountsOf(found.captured(2), false) : QList<Amount>();
     if (largest.isEmpty())
@@ -416,18 +524,18 @@ QString largestWithTools(const Tools &tools, int offset)
     return biggestAnswer(largest, found.captured(1));
 }
 
-QString answerByTools(const Tools &tools, const QuestionIntent &intent, int offset)
+QString answerByTools(const Tools &tools, const QuestionIntent &intent, int offset, std::optional<int> against)
 {
     switch (intent.kind) {
     case Kind::none: return L10n::ai_local_decline();
     case Kind::categorySpending: return categoryWithTools(tools, *intent.category, offset, intent.withPreviousMonth);
-    case Kind::breakdown: return breakdownWithTools(tools, offset);
+    case Kind::breakdown: return breakdownWithTools(tools, offset, intent.withMerchants);
     // Without the largest expenses, the merchants with most spending come closest.
     case Kind::biggestExpense:
         return tools.has(LargestExpensesTool::name) ? largestWithTools(tools, offset)
-                                                    : merchantsWithTools(tools, offset, biggestMerchants);
+                                                    : merchantsWithTools(tools, offset, listedLargest);
     case Kind::topMerchants: return merchantsWithTools(tools, offset, intent.limit);
-    case Kind::monthComparison: return comparisonWithTools(tools, offset);
+    case Kind::monthComparison: return comparisonWithTools(tools, offset, against);
     case Kind::incomeAndSavings:
     case Kind::upcomingBills: return L10n::ai_local_no_tool_figures();
     }
@@ -470,12 +578,15 @@ QString SpendingAnswerModel::answerWithTools(const QString &question, const QLis
     const QuestionIntent intent = QuestionIntent::read(question, language());
     const Tools tools(toolList);
     int offset = intent.monthsBack;
-    if (intent.namedMonth) {
+    std::optional<int> against = intent.comparedMonthsBack;
+    if (intent.namedMonth || intent.comparedNamedMonth) {
         // A named month counts from the tools' own month, which their texts name.
         if (const std::optional<QString> label = tools.monthLabel(0)) {
-            if (const QDate reference = FactSheetReading::monthOfLabel(*label, &SpendingQueryService::monthLabel); reference.isValid())
+            if (const QDate reference = FactSheetReading::monthOfLabel(*label, &SpendingQueryService::monthLabel); reference.isValid()) {
                 offset = intent.monthOffset(reference);
+                against = intent.comparedOffset(reference);
+            }
         }
     }
-    return answerByTools(tools, intent, offset);
+    return answerByTools(tools, intent, offset, against);
 }

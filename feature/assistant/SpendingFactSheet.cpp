@@ -159,6 +159,14 @@ QString SpendingFactSheet::percentText(double fraction)
     return IcuFormat::percent(fraction, QLocale());
 }
 
+qint64 SpendingFactSheet::wholePercent(const Decimal &part, const Decimal &whole)
+{
+    const std::optional<Decimal> ratio = part.dividedBy(whole);
+    if (!ratio)
+        return 0;
+    return (*ratio * Decimal(100)).toInt64(RoundingMode::halfEven).value_or(0);
+}
+
 QString SpendingFactSheet::monthLabel(const QDateTime &date, const QTimeZone &calendar)
 {
     return IcuFormat::date(date, u"MMMMy", L10n::activeLocale(), calendar);
@@ -216,9 +224,10 @@ SpendingFactSheet SpendingFactSheet::build(const QList<Transaction> &transaction
     if (previousSpending.isZero()) {
         lines.append(L10n::facts_vs_last_month_none());
     } else {
-        const double change = (spending - previousSpending).dividedBy(previousSpending.abs()).value_or(Decimal()).toDouble();
-        lines.append(change >= 0 ? L10n::facts_vs_last_month_more(percentText(change))
-                                 : L10n::facts_vs_last_month_less(percentText(-change)));
+        const Decimal change = spending - previousSpending;
+        const double whole = double(wholePercent(change.abs(), previousSpending.abs())) / 100.0;
+        lines.append(change.signum() >= 0 ? L10n::facts_vs_last_month_more(percentText(whole))
+                                          : L10n::facts_vs_last_month_less(percentText(whole)));
     }
 
     const QList<Row> categories = spendingByCategory(current, customCategories);
@@ -234,7 +243,7 @@ SpendingFactSheet SpendingFactSheet::build(const QList<Transaction> &transaction
             QString line = itemIndent + L10n::facts_category_row(row.name, money(row.total), row.count);
             if (categorisedTotal.signum() > 0)
                 line += u' ' + L10n::facts_share_of_spending(
-                            percentText(row.total.dividedBy(categorisedTotal).value_or(Decimal()).toDouble()));
+                            percentText(double(wholePercent(row.total, categorisedTotal)) / 100.0));
             lines.append(line);
         }
     }

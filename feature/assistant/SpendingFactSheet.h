@@ -80,6 +80,10 @@ public:
 
     // A fraction as a whole percentage of the current locale (0.237 → "24%").
     static QString percentText(double fraction);
+    // `part` / `whole` as a whole percentage, computed in decimals and rounded half to
+    // even: the one rounding of every percentage the sheet and the on-device answers
+    // write, so both say the same figure; 0 for a whole of zero.
+    static qint64 wholePercent(const Decimal &part, const Decimal &whole);
     // "March 2025" / "maart 2025" in the texts' language.
     static QString monthLabel(const QDateTime &date, const QTimeZone &calendar = CalendarDates::current());
     // "17 Mar" / "17 mrt." in the texts' language, no year.

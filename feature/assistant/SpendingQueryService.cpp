@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -140,6 +141,25 @@ QString SpendingQueryService::breakdownLine(TransactionCategory category, const 
         + QStringLiteral("%)");
 }
 
+std::optional<QString> SpendingQueryService::noLedgerRows(const QList<Transaction> &transactions, const QDateTime &month)
+{
+    if (transactions.isEmpty())
+        return std::nullopt;
+    const QTimeZone calendar = CalendarDates::current();
+    const qint64 start = CalendarDates::startOfMonth(month, calendar).toMSecsSinceEpoch();
+    const qint64 end = CalendarDates::startOfNextMonth(month, calendar).toMSecsSinceEpoch();
+    qint64 first = std::numeric_limits<qint64>::max();
+    for (const Transaction &t : transactions) {
+        const qint64 at = t.date().toMSecsSinceEpoch();
+        if (at >= start && at < end)
+            return std::nullopt;
+        first = std::min(first, at);
+    }
+    if (end <= first || start > Clock::now().toMSecsSinceEpoch())
+        return QStringLiteral("No transactions in the ledger for ") + monthLabel(month) + QStringLiteral(".");
+    return std::nullopt;
+}
+
 QString SpendingQueryService::monthLabel(const QDateTime &date)
 {
     return IcuFormat::date(date, u"MMMMyyyy", QLocale(), CalendarDates::current());
@@ -148,6 +168,8 @@ QString SpendingQueryService::monthLabel(const QDateTime &date)
 QString SpendingQueryService::categorySpending(const QList<Transaction> &transactions, const QDateTime &month,
                                                TransactionCategory category)
 {
+    if (std::optional<QString> none = noLedgerRows(transactions, month))
+        return *none;
     Decimal total;
     qint64 count = 0;
     for (const Transaction &t : expenses(transactions, month)) {
@@ -164,6 +186,8 @@ QString SpendingQueryService::categorySpending(const QList<Transaction> &transac
 
 QString SpendingQueryService::spendingSummary(const QList<Transaction> &transactions, const QDateTime &month)
 {
+    if (std::optional<QString> none = noLedgerRows(transactions, month))
+        return *none;
     const QList<CategoryAmount> totals = categoryTotals(expenses(transactions, month));
     Decimal overall;
     for (const CategoryAmount &entry : totals)
@@ -178,6 +202,8 @@ QString SpendingQueryService::spendingSummary(const QList<Transaction> &transact
 
 QString SpendingQueryService::monthComparison(const QList<Transaction> &transactions, const QDateTime &month)
 {
+    if (std::optional<QString> none = noLedgerRows(transactions, month))
+        return *none;
     const Decimal current = expenseTotal(expenses(transactions, month));
     const std::optional<QDateTime> previousDate = previousMonth(month);
     if (!previousDate)
@@ -193,6 +219,8 @@ QString SpendingQueryService::monthComparison(const QList<Transaction> &transact
 
 QString SpendingQueryService::topMerchants(const QList<Transaction> &transactions, const QDateTime &month, qint64 limit)
 {
+    if (std::optional<QString> none = noLedgerRows(transactions, month))
+        return *none;
     const QList<MerchantAmount> kept = ranked(merchantTotals(expenses(transactions, month))).mid(0, std::max<qint64>(limit, 0));
     if (kept.isEmpty())
         return QStringLiteral("No expenses found for this month.");
@@ -204,6 +232,8 @@ QString SpendingQueryService::topMerchants(const QList<Transaction> &transaction
 
 QString SpendingQueryService::largestExpenses(const QList<Transaction> &transactions, const QDateTime &month, qint64 limit)
 {
+    if (std::optional<QString> none = noLedgerRows(transactions, month))
+        return *none;
     QList<Transaction> kept = expenses(transactions, month);
     std::stable_sort(kept.begin(), kept.end(), [](const Transaction &a, const Transaction &b) { return a.amount() < b.amount(); });
     kept = kept.mid(0, std::max<qint64>(limit, 0));

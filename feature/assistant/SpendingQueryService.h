@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Factual answers about spending straight from the ledger, without a language model:
 // the four queries behind the on-device assistant's tools (fixed English texts with
 // localised category names and month labels, for the model to read) and the eight
@@ -48,6 +50,10 @@ public:
     static QList<MerchantAmount> ranked(QList<MerchantAmount> totals);
     // "Groceries: € 120,00 (40%)"; `total` above zero.
     static QString breakdownLine(TransactionCategory category, const Decimal &amount, const Decimal &total);
+    // "No transactions in the ledger for March 2025.": the month holds no row and lies
+    // before the ledger's first row or after today (Clock); none otherwise or for an
+    // empty ledger. Every tool query answers so for such a month.
+    static std::optional<QString> noLedgerRows(const QList<Transaction> &transactions, const QDateTime &month);
     // Full month name and year in the current locale ("March 2025").
     static QString monthLabel(const QDateTime &date);
     // amount / total × 100, cut toward zero, computed in decimals; 0 for a total of zero.

@@ -10,7 +10,8 @@ from codegen import tsv_rows, utf16_literal, write_if_changed  # noqa: E402
 LANGUAGES = ("en", "nl", "fr", "de")
 INTENTS = ("categorySpending", "breakdown", "biggestExpense", "topMerchants", "monthComparison",
            "incomeAndSavings", "upcomingBills")
-KINDS = ("intent", "month", "category", "ignore", "guarded", "before", "spending", "beyond")
+KINDS = ("intent", "month", "category", "ignore", "guarded", "before", "spending", "beyond", "future", "command",
+         "polite", "where")
 
 
 def main(source, target):

@@ -4,6 +4,8 @@
 #include "core/Clock.h"
 #include "core/DisplaySafeText.h"
 #include "data/ScreenshotDemo.h"
+#include "assistant/LocalLLMClient.h"
+#include "ledger/MacTextViewer.h"
 #include "localization/L10n.h"
 #include "model/EntityKind.h"
 #include "platform/ScriptedLanguageModel.h"
@@ -17,6 +19,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +35,11 @@
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <thread>
+
+#include <time.h>
 
 using Provider = LocalLLMSettings::Provider;
 using Response = LoopbackHttpServer::Response;
@@ -150,6 +160,7 @@ private Q_SLOTS:
     void customWithoutModelSendsNothing();
     void exchangeWithTheServer();
     void answersAreShownLiterally();
+    void aLargeAnswerHoldsTheWindowNoLongerThanAFrame();
     void controlsAreLockedWhileAsking();
     void cancelAbortsTheRequest();
     void serverTimeOutIsNotReachable();
@@ -301,6 +312,120 @@ void TestMacAskAIView::answersAreShownLiterally()
     QVERIFY(!label->openExternalLinks());
     QCOMPARE(view.scopeNote()->textFormat(), Qt::PlainText);
     QCOMPARE(view.loadErrorLabel()->textFormat(), Qt::PlainText);
+}
+
+// A server's answer of 7.5 MB (under the 8 MB cap) over loopback: the longest pass of
+// the window's event loop, from the question to the answer drawn, stays under 50 ms; the
+// bubble shows the answer's start and opens the whole; the earlier exchange stays.
+void TestMacAskAIView::aLargeAnswerHoldsTheWindowNoLongerThanAFrame()
+{
+    QString answer;
+    answer.reserve(7'500'000);
+    while (answer.size() < 7'500'000)
+        answer += QStringLiteral("Groceries took the largest share of the month, \u20ac 42,00 in all.\n");
+    answer.truncate(7'500'000);
+    answer += QStringLiteral("The end.");
+    const QByteArray big = chatReply(answer);
+    QVERIFY(big.size() < LocalLLMClient::chatSizeLimit);
+    // The server answers from a thread of its own: only the window's work is measured.
+    std::atomic<bool> large = false;
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    std::atomic<bool> stop = false;
+    std::thread serving([&] {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, port))
+            return;
+        while (!stop) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray request;
+            while (socket->waitForReadyRead(5000)) {
+                request += socket->readAll();
+                const qsizetype headerEnd = request.indexOf("\r\n\r\n");
+                if (headerEnd < 0)
+                    continue;
+                const qsizetype at = request.toLower().indexOf("content-length:");
+                const qsizetype length =
+                    at >= 0 && at < headerEnd ? request.mid(at + 15, request.indexOf('\r', at) - at - 15).trimmed().toLongLong() : 0;
+                if (request.size() >= headerEnd + 4 + length)
+                    break;
+            }
+            const QByteArray body = request.startsWith("GET") ? modelList({QStringLiteral("llama3")})
+                                    : large                   ? big
+                                                              : chatReply(QStringLiteral("A short answer."));
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(5000)) {
+            }
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(1000);
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        serving.join();
+    });
+    AskFixture fixture;
+    fixture.configure(Provider::custom, QStringLiteral("http://127.0.0.1:%1/v1").arg(port), QStringLiteral("llama3"));
+    MacAskAIView &view = fixture.open();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(fixture.ask(QStringLiteral("first")));
+    QCOMPARE(view.messages().size(), 2);
+
+    large = true;
+    // The window's thread's own time in each pass, so that a busy machine taking the CPU
+    // away between two passes is not counted as the window's work; the wall-clock gap is
+    // shown beside it.
+    const auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = threadTime();
+    qint64 lastWall = 0;
+    qint64 longest = 0;
+    qint64 longestWall = 0;
+    QTimer watchdog;
+    watchdog.setTimerType(Qt::PreciseTimer);
+    watchdog.setInterval(1);
+    connect(&watchdog, &QTimer::timeout, [&] {
+        const qint64 now = threadTime();
+        longest = std::max(longest, now - last);
+        last = now;
+        longestWall = std::max(longestWall, clock.elapsed() - lastWall);
+        lastWall = clock.elapsed();
+    });
+    watchdog.start();
+    last = threadTime();
+    QVERIFY(fixture.ask(QStringLiteral("second")));
+    // The bubble's layout and the scroll to it come in the passes after.
+    QTest::qWait(300);
+    watchdog.stop();
+    qInfo("longest pass: %lld ms of the window's thread, %lld ms on the wall clock", longest / 1000, longestWall);
+    QVERIFY2(longest < 50000, qPrintable(QStringLiteral("longest pass %1 ms").arg(longest / 1000)));
+
+    QCOMPARE(view.messages().size(), 4);
+    QCOMPARE(view.messages()[1].text, QStringLiteral("A short answer."));
+    QCOMPARE(view.messages().last().text, answer);
+    const QList<MacChatBubble *> bubbles = view.bubbles();
+    QCOMPARE(bubbles.size(), 4);
+    QCOMPARE(bubbles[1]->label()->text(), QStringLiteral("A short answer."));
+    QVERIFY(!bubbles[1]->wholeTextButton());
+    QVERIFY(bubbles.last()->label()->text().size() <= MacChatBubble::shownCharacters + 1);
+    QVERIFY(bubbles.last()->wholeTextButton());
+    bubbles.last()->wholeTextButton()->click();
+    auto *viewer = bubbles.last()->findChild<MacTextViewer *>();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    viewer->close();
 }
 
 void TestMacAskAIView::controlsAreLockedWhileAsking()

@@ -3,8 +3,10 @@
 #include "assistant/SpendingAnswerModel.h"
 #include "assistant/SpendingChatService.h"
 #include "assistant/SpendingFactSheet.h"
+#include "assistant/SpendingQueryService.h"
 #include "core/Clock.h"
 #include "localization/L10n.h"
+#include "localization/MoneyText.h"
 #include "platform/LanguageModel.h"
 #include "platform/UnavailableLanguageModel.h"
 
@@ -83,6 +85,10 @@ private Q_SLOTS:
     void cleanup();
     void questions_data();
     void questions();
+    void answersByParts_data();
+    void answersByParts();
+    void sheetAndAnswerSayOnePercentage_data();
+    void sheetAndAnswerSayOnePercentage();
     void declinesNameWhatItAnswers();
     void factSheetReadsBack_data();
     void factSheetReadsBack();
@@ -341,6 +347,116 @@ void TestSpendingAnswerModel::questions()
     };
     check(plain, figure);
     check(tools, toolFigure);
+}
+
+// Two named months compared, the largest payments as a list, the recurring payments by
+// other names, where the money went as categories and merchants, a month with no rows at
+// all (before the ledger's first, after today) and an action asked: each answer holds
+// every figure listed ("|" between them), or is the sentence named.
+void TestSpendingAnswerModel::answersByParts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char *language, const char *question, const char *expected) {
+        QTest::newRow((QByteArray(language) + ' ' + question).constData())
+            << QString::fromLatin1(language) << QString::fromUtf8(question) << QString::fromUtf8(expected);
+    };
+    // February 1.222,99 against January 1.052,99; December 372,99 against July 375,00
+    // (beyond the sheet: the tools).
+    row("en", "Did I spend more in February than in January?", "1.222,99|1.052,99|16%");
+    row("nl", "Gaf ik in februari meer uit dan in januari?", "1.222,99|1.052,99|16%");
+    row("fr", "Ai-je plus dépensé en février qu'en janvier ?", "1.222,99|1.052,99");
+    row("de", "Habe ich im Februar mehr ausgegeben als im Januar?", "1.222,99|1.052,99");
+    row("en", "Compare December 2024 with July 2024", "372,99|375,00");
+    row("de", "Dezember 2024 im Vergleich zu Juli 2024", "372,99|375,00");
+    // March's five largest payments.
+    row("en", "What were my biggest expenses in March?", "950,00|210,00|120,50|80,00|65,40");
+    row("nl", "Toon mijn grootste uitgaven van maart", "950,00|210,00|120,50|80,00|65,40");
+    row("fr", "Quelles sont mes plus grosses dépenses de mars ?", "950,00|210,00|120,50|80,00|65,40");
+    row("de", "Zeig mir die größten Ausgaben im März", "950,00|210,00|120,50|80,00|65,40");
+    // The recurring payments by another of their names.
+    row("en", "Which subscriptions am I paying for?", "12,99");
+    row("nl", "Welke vaste lasten heb ik?", "12,99");
+    row("fr", "Quels sont mes abonnements ?", "12,99");
+    row("de", "Welche Abonnements habe ich?", "12,99");
+    // Where the money went: the top category and the merchants.
+    row("en", "Where did I spend the most money in March?", "950,00|Zara|210,00");
+    row("nl", "Waar ging in maart het meeste geld heen?", "950,00|Zara|210,00");
+    row("fr", "Où ai-je dépensé le plus d'argent en mars ?", "950,00|Zara|210,00");
+    row("de", "Wo habe ich im März das meiste Geld ausgegeben?", "950,00|Zara|210,00");
+    // Before the ledger's first row (July 2024), after today (20 March 2025).
+    row("en", "How much did I spend on groceries in March 2024?", "none:2024-03");
+    row("nl", "Hoeveel gaf ik uit in juni 2024?", "none:2024-06");
+    row("fr", "Combien ai-je dépensé en mai 2025 ?", "none:2025-05");
+    row("de", "Was habe ich im April 2025 für Restaurants ausgegeben?", "none:2025-04");
+    row("en", "Compare April 2025 with March 2025", "none:2025-04");
+    // An action asked, whatever month and category it names.
+    row("en", "Pay my rent for January", "decline");
+    row("nl", "Betaal de huur van januari", "decline");
+    row("fr", "Paie mon loyer de janvier", "decline");
+    row("de", "Bitte bezahle die Miete für Januar", "decline");
+}
+
+void TestSpendingAnswerModel::answersByParts()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, question);
+    QFETCH(QString, expected);
+    QLocale::setDefault(localeOf(language));
+    const QString section = SpendingAnswerModel::answerFromFacts(question, sheetLines(),
+                                                                 SpendingChatService::sectionTools(smallLedger(), inView));
+    const QString tools = SpendingAnswerModel::answerWithTools(question, SpendingChatService::tools(smallLedger(), at(2025, 3, 20)));
+    QVERIFY2(section.count(QRegularExpression(QStringLiteral("[.?!](\\s+\\p{Lu}|$)"))) <= 3, qPrintable(section));
+    if (expected == u"decline") {
+        QCOMPARE(section, L10n::ai_local_decline());
+        QCOMPARE(tools, L10n::ai_local_decline());
+    } else if (expected.startsWith(u"none:")) {
+        const QDate month = QDate::fromString(expected.mid(5) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        const QString none = L10n::ai_local_no_ledger_rows(SpendingFactSheet::monthLabel(QDateTime(month, QTime(12, 0))));
+        QCOMPARE(section, none);
+        QCOMPARE(tools, L10n::ai_local_no_ledger_rows(SpendingQueryService::monthLabel(QDateTime(month, QTime(12, 0)))));
+    } else {
+        const bool recurring = expected == u"12,99";
+        for (const QString &figure : expected.split(u'|')) {
+            // Merchants as the sheet names them, or as stored (the tools).
+            QVERIFY2(section.contains(figure, Qt::CaseInsensitive), qPrintable(section));
+            // The tools hold no recurring payments: their own sentence, no figure.
+            QVERIFY2(recurring ? tools == L10n::ai_local_no_tool_figures() : tools.contains(figure, Qt::CaseInsensitive),
+                     qPrintable(tools));
+        }
+    }
+}
+
+// 22,7 % less spending and a savings rate of 38,6 %: the sheet's line and the answer
+// round them alike, to 23 % and 39 %.
+void TestSpendingAnswerModel::sheetAndAnswerSayOnePercentage_data()
+{
+    factSheetReadsBack_data();
+}
+
+void TestSpendingAnswerModel::sheetAndAnswerSayOnePercentage()
+{
+    QFETCH(QString, language);
+    QLocale::setDefault(localeOf(language));
+    const QList<Transaction> ledger{
+        make(at(2025, 2, 3), "-100", QStringLiteral("DELHAIZE"), C::groceries),
+        make(at(2025, 3, 1), "126", QStringLiteral("ACME"), C::salary),
+        make(at(2025, 3, 3), "-77.30", QStringLiteral("DELHAIZE"), C::groceries),
+    };
+    const QStringList sheet = SpendingFactSheet::build(ledger, inView, std::nullopt, {}, {}, 6, SpendingFactSheet::Depth::full).lines;
+    QVERIFY2(sheet.contains(L10n::facts_vs_last_month_less(SpendingFactSheet::percentText(0.23))), qPrintable(sheet.join(u'\n')));
+    const QString label = SpendingFactSheet::monthLabel(inView);
+    const QString comparison = SpendingAnswerModel::answerFromFacts(L10n::q_month_comparison(), sheet);
+    QCOMPARE(comparison, L10n::insight_spending_down(23, MoneyText::euroFormatted(dec("77.30")), label,
+                                                     MoneyText::euroFormatted(dec("100")), SpendingFactSheet::monthLabel(at(2025, 2, 1))));
+    const QHash<QString, QString> savingsRate{{QStringLiteral("en"), QStringLiteral("What is my savings rate this month?")},
+                                              {QStringLiteral("nl"), QStringLiteral("Wat is mijn spaarquote deze maand?")},
+                                              {QStringLiteral("fr"), QStringLiteral("Quel est mon taux d'épargne ce mois-ci ?")},
+                                              {QStringLiteral("de"), QStringLiteral("Wie hoch ist meine Sparquote diesen Monat?")}};
+    const QString savings = SpendingAnswerModel::answerFromFacts(savingsRate.value(language), sheet);
+    QVERIFY2(savings.contains(L10n::insight_savings_rate_positive(39, MoneyText::euroFormatted(dec("48.70")), label)),
+             qPrintable(savings));
 }
 
 void TestSpendingAnswerModel::declinesNameWhatItAnswers()

@@ -1,10 +1,13 @@
 #include "sections/askAI/MacChatBubble.h"
 
 #include "core/DisplaySafeText.h"
+#include "ledger/MacTextViewer.h"
+#include "localization/L10n.h"
 #include "widgets/AppTheme.h"
 
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QResizeEvent>
 
 namespace {
@@ -28,6 +31,17 @@ QString drawnText(const QString &text)
     return lines.join(u'\n');
 }
 
+// The start of a long text, cut at a character boundary and closed with "…".
+QString shownStart(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
 } // namespace
 
 MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
@@ -37,7 +51,7 @@ MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
     setObjectName(fromUser ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
     m_label->setObjectName(QStringLiteral("bubbleText"));
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(drawnText(m_turn.text));
+    m_label->setText(drawnText(shownStart(m_turn.text, shownCharacters)));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_label->setContentsMargins(12, 9, 12, 9);
@@ -56,6 +70,20 @@ MacChatBubble::MacChatBubble(MacChatTurn turn, QWidget *parent)
     }
     m_label->setStyleSheet(QStringLiteral("QLabel#bubbleText { background: %1; border: 1px solid %2; border-radius: 10px; }")
                                .arg(cssColour(fill), cssColour(border)));
+
+    if (m_turn.text.size() > shownCharacters) {
+        m_whole = new QPushButton(L10n::mac_ai_show_whole_answer(), this);
+        m_whole->setObjectName(QStringLiteral("bubbleWholeText"));
+        m_whole->setFlat(true);
+        m_whole->setCursor(Qt::PointingHandCursor);
+        m_whole->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: %1; }")
+                                   .arg(AppTheme::gradientStart().name()));
+        connect(m_whole, &QPushButton::clicked, this, [this] {
+            auto *viewer = new MacTextViewer(L10n::mac_ai_show_whole_answer(), m_turn.text, this);
+            viewer->setAttribute(Qt::WA_DeleteOnClose);
+            viewer->open();
+        });
+    }
 
     // No layout: a layout's height for a width reads the label at the width it had, and the
     // transcript then grew taller than its turns with every answer.
@@ -93,9 +121,14 @@ bool MacChatBubble::hasHeightForWidth() const
     return true;
 }
 
+int MacChatBubble::buttonHeight() const
+{
+    return m_whole ? m_whole->sizeHint().height() + 4 : 0;
+}
+
 int MacChatBubble::heightForWidth(int width) const
 {
-    return m_label->heightForWidth(labelWidth(width));
+    return m_label->heightForWidth(labelWidth(width)) + buttonHeight();
 }
 
 bool MacChatBubble::event(QEvent *event)
@@ -111,5 +144,8 @@ void MacChatBubble::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int width = labelWidth(event->size().width());
     const int x = m_turn.role == MacChatTurn::Role::user ? event->size().width() - width : 0;
-    m_label->setGeometry(x, 0, width, m_label->heightForWidth(width));
+    const int height = m_label->heightForWidth(width);
+    m_label->setGeometry(x, 0, width, height);
+    if (m_whole)
+        m_whole->setGeometry(x, height + 4, m_whole->sizeHint().width(), m_whole->sizeHint().height());
 }
