@@ -537,8 +537,8 @@ void MacInspectorView::applyPickedCategory(const QUuid &id, const AnyCategory &c
     }
     if (!corrected)
         return;
-    const StoreResult<void> saved =
-        m_store.updateCategory(id, category, category.isBuiltIn() ? subcategory : std::nullopt);
+    const std::optional<TransactionSubcategory> kept = category.isBuiltIn() ? subcategory : std::nullopt;
+    const StoreResult<void> saved = m_store.updateCategory(id, category, kept);
     if (!saved.ok()) {
         // Nothing was learned or changed: tell why, and offer nothing more.
         m_stagedBulk.reset();
@@ -546,19 +546,22 @@ void MacInspectorView::applyPickedCategory(const QUuid &id, const AnyCategory &c
         return;
     }
     const QString ruleKey = LearnedCategoryRule::merchantKey(corrected->counterparty(), corrected->description());
-    const QList<std::shared_ptr<TransactionEntity>> similar =
-        m_store.findSimilarUncorrected(ruleKey, id, category.rawValue(), std::nullopt);
-    // The rule was learned for the entity of the corrected row; another entity's rows
-    // keep their categories and are not offered.
+    const QList<std::shared_ptr<TransactionEntity>> similar = m_store.findSimilarUncorrected(
+        ruleKey, id, category.rawValue(), kept ? std::optional(rawValue(*kept)) : std::nullopt);
+    // The rule was learned for the entity of the corrected row and the direction of its
+    // money; another entity's rows, and money the other way, keep their categories and
+    // are not offered.
     const std::optional<QUuid> entity = m_store.entityId(corrected->accountId());
+    const MoneyDirection direction = LearnedCategoryRule::directionOf(corrected->amount());
     QSet<QUuid> ids;
     for (const auto &row : similar) {
-        if (m_store.entityId(row->accountId()) == entity)
+        if (m_store.entityId(row->accountId()) == entity
+            && LearnedCategoryRule::directionOf(row->amount()) == direction)
             ids.insert(row->id());
     }
     if (ids.isEmpty())
         return;
-    m_stagedBulk = PendingBulkCorrection{QUuid::createUuid(), category, ids, corrected->merchantKey()};
+    m_stagedBulk = PendingBulkCorrection{QUuid::createUuid(), category, ids, corrected->merchantKey(), kept};
 }
 
 void MacInspectorView::pickerClosed()
@@ -598,7 +601,7 @@ void MacInspectorView::askApplySimilar(const PendingBulkCorrection &correction)
 
 void MacInspectorView::applyBulkCorrection(const PendingBulkCorrection &correction)
 {
-    const StoreResult<void> saved = m_store.updateCategory(correction.ids, correction.category, std::nullopt);
+    const StoreResult<void> saved = m_store.updateCategory(correction.ids, correction.category, correction.subcategory);
     if (!saved.ok())
         StoreErrorAlert::show(this, saved.error().localizedDescription());
 }

@@ -58,6 +58,7 @@ public:
         AnyCategory category;
         QSet<QUuid> ids;
         QString merchant;
+        std::optional<TransactionSubcategory> subcategory;  // as picked for the first row
     };
 
     MacInspectorView(TransactionStore &store, WindowSelection &selection, MacScope &scope, QWidget *parent = nullptr);

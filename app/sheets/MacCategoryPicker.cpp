@@ -25,7 +25,9 @@
 
 namespace {
 
-enum ItemRole { rowKeyRole = Qt::UserRole + 1, checkedRole };
+// `parentOnlyRole`: a category listed only for the subcategories under it that match the
+// search.
+enum ItemRole { rowKeyRole = Qt::UserRole + 1, checkedRole, parentOnlyRole };
 
 // Rows as the list draws them, with the checkmark at the trailing edge of the chosen one.
 class PickerRowDelegate : public QStyledItemDelegate
@@ -241,7 +243,9 @@ void MacCategoryPicker::rebuild()
         any = true;
         const QColor color = colorFromHex(colorHex(category)).value_or(QColor(Qt::gray));
         const bool checked = m_selection && *m_selection == AnyCategory::builtIn(category);
-        addRow(raw, name, tinted(iconName(category), color), checked, false);
+        QListWidgetItem *parent = addRow(raw, name, tinted(iconName(category), color), checked, false);
+        if (!ownMatch)
+            parent->setData(parentOnlyRole, true);
         for (TransactionSubcategory sub : subs)
             addRow(raw + QLatin1Char('/') + rawValue(sub), L10n::subcategoryName(rawValue(sub)),
                    tinted(QStringLiteral("arrow.turn.down.right"), secondary), false, true);
@@ -252,10 +256,19 @@ void MacCategoryPicker::rebuild()
 
 QListWidgetItem *MacCategoryPicker::firstPickable(int from) const
 {
-    for (int i = std::max(from, 0); i < m_list->count(); ++i)
-        if (m_list->item(i)->flags() & Qt::ItemIsEnabled)
-            return m_list->item(i);
-    return nullptr;
+    // The first row the search matched itself; a category listed only for a matching
+    // subcategory is taken only when nothing else is there.
+    QListWidgetItem *parentOnly = nullptr;
+    for (int i = std::max(from, 0); i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        if (!(item->flags() & Qt::ItemIsEnabled))
+            continue;
+        if (!item->data(parentOnlyRole).toBool())
+            return item;
+        if (!parentOnly)
+            parentOnly = item;
+    }
+    return parentOnly;
 }
 
 bool MacCategoryPicker::eventFilter(QObject *watched, QEvent *event)

@@ -58,13 +58,14 @@ Q_SIGNALS:
 
 protected:
     // The search field hands Down and Return to the list: Down moves into it, Return
-    // picks its current row (the first when none is current).
+    // picks its current row (the first the search matches when none is current).
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
     void choose(QListWidgetItem *item);
-    // The first row that can be picked (no header), from `from` on.
+    // The first row that can be picked (no header) and that the search matches itself,
+    // from `from` on; else the first that can be picked.
     QListWidgetItem *firstPickable(int from = 0) const;
 
     QList<CustomCategory> m_customCategories;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LearnedCategoryRule.h"
 #include "model/TransactionCategory.h"
 #include "model/TransactionSubcategory.h"
 
@@ -16,6 +17,7 @@ struct LearnedRule
     std::optional<TransactionSubcategory> subcategory;
     qint64 usageCount = 0;
     std::optional<QUuid> entityId;
+    std::optional<MoneyDirection> direction;  // none: both
 
     bool operator==(const LearnedRule &) const = default;
 };

@@ -5,6 +5,7 @@
 #include "model/LearnedCategoryRule.h"
 #include "persistence/ModelContext.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,6 +25,20 @@ void writeFailure(const char *text, const StoreError &error)
 FetchDescriptor<Rule> byKeyAndEntity(const QString &merchantKey, const std::optional<QUuid> &entityId)
 {
     return FetchDescriptor<Rule>(Rule::Field::merchantKey == merchantKey && Rule::Field::entityId == entityId);
+}
+
+// The stored rule of the direction that answers: the first with a built-in category.
+template<typename Rules>
+auto answeringRule(const Rules &rules, std::optional<MoneyDirection> direction)
+{
+    return std::find_if(rules.cbegin(), rules.cend(), [&](const auto &rule) {
+        return rule->category().has_value() && rule->direction() == direction;
+    });
+}
+
+QString pendingKey(const QString &cacheKey, std::optional<MoneyDirection> direction)
+{
+    return cacheKey + QLatin1Char('|') + (direction ? LearnedCategoryRule::rawValueOf(*direction) : QString());
 }
 
 } // namespace
@@ -62,23 +77,36 @@ void LearnedRulesService::refreshCache()
         writeFailure("Failed to load learned rules: ", rules.error());
         return;
     }
-    QHash<QString, Entry> cache;
+    QHash<QString, QList<std::shared_ptr<Rule>>> byKey;
     qint64 applications = 0;
     for (const auto &rule : rules.value()) {
         applications += rule->usageCount();
-        const auto category = rule->category();
-        if (!category)
-            continue;
-        // Of several rules for one key the first stored is the one corrections, uses and
-        // deletions act on, so it is also the one that answers.
-        const QString key = cacheKey(rule->merchantKey(), rule->entityId());
-        if (!cache.contains(key))
-            cache.insert(key, Entry{*category, rule->subcategory()});
+        byKey[cacheKey(rule->merchantKey(), rule->entityId())].append(rule);
+    }
+    QHash<QString, Entry> cache;
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+        Entry entry = entryOf(it.value());
+        if (entry.answers[0] || entry.answers[1] || entry.answers[2])
+            cache.insert(it.key(), entry);
     }
     m_rules.cache = std::move(cache);
     rebuildUpgrades();
     setTotals(rules.value().size(), applications);
     Q_EMIT rulesChanged();
+}
+
+LearnedRulesService::Entry LearnedRulesService::entryOf(const QList<std::shared_ptr<Rule>> &rules)
+{
+    // Of several rules for one key and direction the first stored is the one corrections,
+    // uses and deletions act on, so it is also the one that answers.
+    Entry entry;
+    for (const auto &rule : rules) {
+        const auto category = rule->category();
+        std::optional<Answer> &answer = entry.answers[Entry::slot(rule->direction())];
+        if (category && !answer)
+            answer = Answer{*category, rule->subcategory()};
+    }
+    return entry;
 }
 
 void LearnedRulesService::rebuildUpgrades()
@@ -99,47 +127,61 @@ void LearnedRulesService::rebuildUpgrades()
     m_rules.upgrades = std::move(upgrades);
 }
 
+bool LearnedRulesService::Snapshot::answers(const QString &key, std::optional<MoneyDirection> direction) const
+{
+    const auto found = cache.constFind(key);
+    return found != cache.constEnd() && found->answerFor(direction).has_value();
+}
+
 std::optional<QString> LearnedRulesService::Snapshot::answeringKey(const QString &merchantKey,
-                                                                   const std::optional<QUuid> &entityId) const
+                                                                   const std::optional<QUuid> &entityId,
+                                                                   std::optional<MoneyDirection> direction) const
 {
     const QString key = cacheKey(merchantKey, entityId);
-    if (cache.contains(key))
+    if (answers(key, direction))
         return merchantKey;
-    if (const auto upgraded = upgrades.constFind(key); upgraded != upgrades.constEnd()
-        && cache.contains(cacheKey(*upgraded, entityId)))
+    if (const auto upgraded = upgrades.constFind(key);
+        upgraded != upgrades.constEnd() && answers(cacheKey(*upgraded, entityId), direction))
         return *upgraded;
     return std::nullopt;
 }
 
+std::optional<LearnedRulesService::Hit> LearnedRulesService::Snapshot::hitOf(const QString &storedKey,
+                                                                             const std::optional<QUuid> &entityId,
+                                                                             std::optional<MoneyDirection> direction) const
+{
+    const auto answer = cache.value(cacheKey(storedKey, entityId)).answerFor(direction);
+    if (!answer)
+        return std::nullopt;
+    return Hit{CategorizationResult(answer->first.category, answer->first.subcategory, 1.0f,
+                                    CategorizationSource::userLearned),
+               storedKey, entityId, answer->second};
+}
+
 std::optional<LearnedRulesService::Hit> LearnedRulesService::Snapshot::find(const QString &merchantKey,
-                                                                            const std::optional<QUuid> &entityId) const
+                                                                            const std::optional<QUuid> &entityId,
+                                                                            std::optional<MoneyDirection> direction) const
 {
     std::optional<QUuid> matchedEntity = entityId;
-    std::optional<QString> stored = answeringKey(merchantKey, entityId);
+    std::optional<QString> stored = answeringKey(merchantKey, entityId, direction);
     if (!stored && entityId) {
         matchedEntity.reset();
-        stored = answeringKey(merchantKey, std::nullopt);
+        stored = answeringKey(merchantKey, std::nullopt, direction);
     }
     if (!stored)
         return std::nullopt;
-    const Entry entry = cache.value(cacheKey(*stored, matchedEntity));
-    return Hit{CategorizationResult(entry.category, entry.subcategory, 1.0f, CategorizationSource::userLearned),
-               *stored, matchedEntity};
+    return hitOf(*stored, matchedEntity, direction);
 }
 
 std::optional<LearnedRulesService::Hit>
-LearnedRulesService::Snapshot::findExactly(const QString &merchantKey, const std::optional<QUuid> &entityId) const
+LearnedRulesService::Snapshot::findExactly(const QString &merchantKey, const std::optional<QUuid> &entityId,
+                                           std::optional<MoneyDirection> direction) const
 {
-    std::optional<QUuid> matchedEntity = entityId;
-    auto it = cache.constFind(cacheKey(merchantKey, entityId));
-    if (it == cache.constEnd() && entityId) {
-        matchedEntity.reset();
-        it = cache.constFind(cacheKey(merchantKey, std::nullopt));
-    }
-    if (it == cache.constEnd())
-        return std::nullopt;
-    return Hit{CategorizationResult(it->category, it->subcategory, 1.0f, CategorizationSource::userLearned),
-               merchantKey, matchedEntity};
+    if (answers(cacheKey(merchantKey, entityId), direction))
+        return hitOf(merchantKey, entityId, direction);
+    if (entityId && answers(cacheKey(merchantKey, std::nullopt), direction))
+        return hitOf(merchantKey, std::nullopt, direction);
+    return std::nullopt;
 }
 
 std::optional<LearnedRulesService::Hit> LearnedRulesService::Snapshot::find(const Transaction &transaction,
@@ -148,24 +190,26 @@ std::optional<LearnedRulesService::Hit> LearnedRulesService::Snapshot::find(cons
     // Without rules no key is worth making.
     if (cache.isEmpty())
         return std::nullopt;
-    if (auto found = find(LearnedCategoryRule::merchantKey(transaction), entityId))
+    const MoneyDirection direction = LearnedCategoryRule::directionOf(transaction.amount());
+    if (auto found = find(LearnedCategoryRule::merchantKey(transaction), entityId, direction))
         return found;
     // A long line whose old key was cut at 100 characters reads otherwise once upgraded.
-    return findExactly(LearnedCategoryRule::legacyMerchantKey(transaction), entityId);
+    return findExactly(LearnedCategoryRule::legacyMerchantKey(transaction), entityId, direction);
 }
 
 std::optional<CategorizationResult> LearnedRulesService::recorded(const std::optional<Hit> &hit)
 {
     if (!hit)
         return std::nullopt;
-    recordRuleUsage(hit->merchantKey, hit->entityId);
+    recordRuleUsage(hit->merchantKey, hit->entityId, hit->direction);
     return hit->result;
 }
 
 std::optional<CategorizationResult> LearnedRulesService::categorize(const QString &merchantKey,
-                                                                    const std::optional<QUuid> &entityId)
+                                                                    const std::optional<QUuid> &entityId,
+                                                                    std::optional<MoneyDirection> direction)
 {
-    return recorded(m_rules.find(merchantKey, entityId));
+    return recorded(m_rules.find(merchantKey, entityId, direction));
 }
 
 std::optional<CategorizationResult> LearnedRulesService::categorize(const Transaction &transaction,
@@ -177,15 +221,16 @@ std::optional<CategorizationResult> LearnedRulesService::categorize(const Transa
 void LearnedRulesService::recordUses(const QList<Use> &uses)
 {
     for (const Use &use : uses)
-        recordRuleUsage(use.hit.merchantKey, use.hit.entityId, use.count);
+        recordRuleUsage(use.hit.merchantKey, use.hit.entityId, use.hit.direction, use.count);
 }
 
 void LearnedRulesService::recordRuleUsage(const QString &merchantKey, const std::optional<QUuid> &entityId,
-                                          int count)
+                                          std::optional<MoneyDirection> direction, int count)
 {
-    PendingUse &use = m_pendingUses[cacheKey(merchantKey, entityId)];
+    PendingUse &use = m_pendingUses[pendingKey(cacheKey(merchantKey, entityId), direction)];
     use.merchantKey = merchantKey;
     use.entityId = entityId;
+    use.direction = direction;
     use.count += count;
     use.lastUsedAt = Clock::now();
     if (!m_flushScheduled) {
@@ -211,9 +256,8 @@ void LearnedRulesService::flushUsage()
             m_usageContext->rollback();
             return;
         }
-        // The rule that answered: the first stored one with a built-in category.
-        const auto found = std::find_if(rules.value().cbegin(), rules.value().cend(),
-                                        [](const auto &rule) { return rule->category().has_value(); });
+        // The rule that answered: the first stored one of its direction with a built-in category.
+        const auto found = answeringRule(rules.value(), use.direction);
         if (found == rules.value().cend())
             continue;
         const auto &rule = *found;
@@ -234,9 +278,10 @@ void LearnedRulesService::flushUsage()
 
 void LearnedRulesService::recordCorrection(const QString &merchantKey, TransactionCategory category,
                                            std::optional<TransactionSubcategory> subcategory,
-                                           const std::optional<QUuid> &entityId)
+                                           const std::optional<QUuid> &entityId,
+                                           std::optional<MoneyDirection> direction)
 {
-    recordCorrections({Correction{merchantKey, category, subcategory, entityId}});
+    recordCorrections({Correction{merchantKey, category, subcategory, entityId, direction}});
 }
 
 void LearnedRulesService::recordCorrections(const QList<Correction> &corrections)
@@ -245,40 +290,51 @@ void LearnedRulesService::recordCorrections(const QList<Correction> &corrections
         return;
     // Pending uses of these rules would otherwise overwrite the corrections' rows.
     flushUsage();
-    // One read of the rules: the first stored rule of a key is the one a correction updates.
+    // One read of the rules: the first stored rule of a key and direction is the one a
+    // correction updates.
     auto rules = m_modelContext->fetch(FetchDescriptor<Rule>());
     if (!rules) {
         writeFailure("Failed to save learned rule: ", rules.error());
         return;
     }
-    QHash<QString, std::shared_ptr<Rule>> byKey;
-    for (const auto &rule : std::as_const(rules.value())) {
-        const QString key = cacheKey(rule->merchantKey(), rule->entityId());
-        if (!byKey.contains(key))
-            byKey.insert(key, rule);
-    }
-    QHash<QString, Entry> learned;
+    QHash<QString, QList<std::shared_ptr<Rule>>> byKey;
+    for (const auto &rule : std::as_const(rules.value()))
+        byKey[cacheKey(rule->merchantKey(), rule->entityId())].append(rule);
+    QSet<QString> learned;
     qint64 created = 0;
+    const auto firstOf = [](const QList<std::shared_ptr<Rule>> &list, std::optional<MoneyDirection> direction) {
+        const auto found = std::find_if(list.cbegin(), list.cend(),
+                                        [&](const auto &rule) { return rule->direction() == direction; });
+        return found == list.cend() ? nullptr : *found;
+    };
     for (const Correction &correction : corrections) {
         const QString key = cacheKey(correction.merchantKey, correction.entityId);
-        if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
-            (*found)->update(correction.category, correction.subcategory);
+        QList<std::shared_ptr<Rule>> &stored = byKey[key];
+        std::shared_ptr<Rule> rule = firstOf(stored, correction.direction);
+        // A rule of both directions learned before is corrected into one of this direction:
+        // the money of the other direction is no longer its to answer.
+        if (!rule && correction.direction)
+            rule = firstOf(stored, std::nullopt);
+        if (rule) {
+            rule->update(correction.category, correction.subcategory);
+            rule->setDirection(correction.direction);
         } else {
-            auto rule = std::make_shared<Rule>(correction.merchantKey, correction.category, correction.subcategory,
-                                               Clock::now());
+            rule = std::make_shared<Rule>(correction.merchantKey, correction.category, correction.subcategory,
+                                          Clock::now());
             rule->setEntityId(correction.entityId);
+            rule->setDirection(correction.direction);
             m_modelContext->insert(rule);
-            byKey.insert(key, rule);
+            stored.append(rule);
             ++created;
         }
-        learned.insert(key, Entry{correction.category, correction.subcategory});
+        learned.insert(key);
     }
     if (auto saved = m_modelContext->save(); !saved) {
         writeFailure("Failed to save learned rule: ", saved.error());
         return;
     }
-    for (auto it = learned.cbegin(); it != learned.cend(); ++it)
-        m_rules.cache.insert(it.key(), it.value());
+    for (const QString &key : std::as_const(learned))
+        m_rules.cache.insert(key, entryOf(byKey.value(key)));
     rebuildUpgrades();
     if (created > 0)
         setTotals(m_totalRules + created, m_totalApplications);
@@ -289,10 +345,12 @@ void LearnedRulesService::recordCorrection(const Transaction &transaction, Trans
                                            std::optional<TransactionSubcategory> subcategory,
                                            const std::optional<QUuid> &entityId)
 {
-    recordCorrection(LearnedCategoryRule::merchantKey(transaction), category, subcategory, entityId);
+    recordCorrection(LearnedCategoryRule::merchantKey(transaction), category, subcategory, entityId,
+                     LearnedCategoryRule::directionOf(transaction.amount()));
 }
 
-void LearnedRulesService::deleteRule(const QString &merchantKey, const std::optional<QUuid> &entityId)
+void LearnedRulesService::deleteRule(const QString &merchantKey, const std::optional<QUuid> &entityId,
+                                     std::optional<MoneyDirection> direction)
 {
     flushUsage();
     auto rules = m_modelContext->fetch(byKeyAndEntity(merchantKey, entityId));
@@ -300,28 +358,34 @@ void LearnedRulesService::deleteRule(const QString &merchantKey, const std::opti
         writeFailure("Failed to delete learned rule: ", rules.error());
         return;
     }
-    if (rules.value().isEmpty()) {
+    QList<std::shared_ptr<Rule>> rows = rules.value();
+    const auto ofDirection = [&](const auto &rule) { return rule->direction() == direction; };
+    if (std::none_of(rows.cbegin(), rows.cend(), ofDirection)) {
         // Nothing stored under it: a cached entry is stale.
-        if (m_rules.cache.remove(cacheKey(merchantKey, entityId)))
+        const QString key = cacheKey(merchantKey, entityId);
+        if (auto cached = m_rules.cache.find(key);
+            cached != m_rules.cache.end() && cached->answers[Entry::slot(direction)]) {
+            cached->answers[Entry::slot(direction)].reset();
             Q_EMIT rulesChanged();
+        }
         return;
     }
-    // The listed rule, the one that answers: the first with a built-in category.
-    const auto isBuiltIn = [](const auto &rule) { return rule->category().has_value(); };
-    const auto &rows = rules.value();
-    auto doomed = std::find_if(rows.cbegin(), rows.cend(), isBuiltIn);
+    // The listed rule, the one that answers: the first of its direction with a built-in category.
+    auto doomed = answeringRule(rows, direction);
     if (doomed == rows.cend())
-        doomed = rows.cbegin();
-    m_modelContext->delete_(*doomed);
+        doomed = std::find_if(rows.cbegin(), rows.cend(), ofDirection);
+    const std::shared_ptr<Rule> gone = *doomed;
+    m_modelContext->delete_(gone);
     if (auto saved = m_modelContext->save(); !saved) {
         writeFailure("Failed to delete learned rule: ", saved.error());
         return;
     }
-    // The next rule of the same key and entity takes its place, as a reload would choose it.
-    auto next = std::find_if(rows.cbegin(), rows.cend(),
-                             [&](const auto &rule) { return rule != *doomed && isBuiltIn(rule); });
-    if (next != rows.cend())
-        m_rules.cache.insert(cacheKey(merchantKey, entityId), Entry{*(*next)->category(), (*next)->subcategory()});
+    // The next rule of the same key, entity and direction takes its place, as a reload
+    // would choose it.
+    rows.removeOne(gone);
+    const Entry entry = entryOf(rows);
+    if (entry.answers[0] || entry.answers[1] || entry.answers[2])
+        m_rules.cache.insert(cacheKey(merchantKey, entityId), entry);
     else
         m_rules.cache.remove(cacheKey(merchantKey, entityId));
     setTotals(m_totalRules - 1, m_totalApplications);
@@ -341,15 +405,16 @@ int LearnedRulesService::adoptGlobalRules(const QUuid &entityId)
         writeFailure("Failed to adopt global rules: ", own.error());
         return 0;
     }
+    const auto keyOf = [](const auto &rule) { return pendingKey(rule->merchantKey(), rule->direction()); };
     QSet<QString> ownKeys;
     for (const auto &rule : own.value())
-        ownKeys.insert(rule->merchantKey());
+        ownKeys.insert(keyOf(rule));
     int adopted = 0;
     for (const auto &rule : global.value()) {
         // The entity's own rule wins; a second rule for the key would shadow it at random.
-        if (ownKeys.contains(rule->merchantKey()))
+        if (ownKeys.contains(keyOf(rule)))
             continue;
-        ownKeys.insert(rule->merchantKey());
+        ownKeys.insert(keyOf(rule));
         rule->setEntityId(entityId);
         ++adopted;
     }
@@ -374,7 +439,8 @@ QList<LearnedRule> LearnedRulesService::getAllRules()
         const auto category = rule->category();
         if (!category)
             continue;
-        list.append(LearnedRule{rule->merchantKey(), *category, rule->subcategory(), rule->usageCount(), rule->entityId()});
+        list.append(LearnedRule{rule->merchantKey(), *category, rule->subcategory(), rule->usageCount(), rule->entityId(),
+                                rule->direction()});
     }
     return list;
 }

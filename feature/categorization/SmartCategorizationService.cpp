@@ -1,6 +1,7 @@
 #include "categorization/SmartCategorizationService.h"
 
 #include "categorization/BusinessLines.h"
+#include "categorization/ClassifierText.h"
 #include "categorization/KeywordTables.h"
 #include "categorization/MLCategorizationService.h"
 #include "categorization/StatusLine.h"
@@ -187,9 +188,29 @@ CategorizationResult SmartCategorizationService::decideWith(const TransactionCat
                                     CategorizationSource::builtInRules);
     }
 
-    if (const auto implied = impliedCategory(accountType, transaction.amount()))
+    if (const auto implied = impliedCategory(accountType, transaction.amount())) {
+        // Money out that the text names a merchant or a kind of spending for is that
+        // spending, whatever the account: a card payment at a supermarket from a savings
+        // account is groceries. Money to or from the user's own accounts, which the import
+        // commit knows by the counterparty's account, does not come here.
+        // Text that names a transfer, or only the bank's payment wording, names no spending.
+        const auto spending = [](TransactionCategory category) {
+            return category != TransactionCategory::other && category != TransactionCategory::transfers
+                && category != TransactionCategory::savings;
+        };
+        const bool namesTransfer = keyword.category == TransactionCategory::transfers
+                                   || keyword.category == TransactionCategory::savings;
+        if (transaction.amount().signum() < 0 && !namesTransfer) {
+            if (modelSays(mlConfidenceThreshold) && spending(model()->category)
+                && !ClassifierText::of(TransactionCategorizer::combinedText(transaction)).isEmpty())
+                return *model();
+            if (spending(keyword.category))
+                return CategorizationResult(keyword.category, keyword.subcategory, keyword.confidence,
+                                            CategorizationSource::builtInRules);
+        }
         return CategorizationResult(implied->category, implied->subcategory, 1.0f,
                                     CategorizationSource::accountType);
+    }
 
     // Invoices and fees of a business account, unless the model is sure of something more
     // specific that a business may pay or earn.
@@ -253,7 +274,8 @@ CategorizationResult SmartCategorizationService::Snapshot::categorize(const Tran
         auto hit = m_rules.find(transaction, entityId);
         if (!hit)
             return std::nullopt;
-        const QString key = LearnedRulesService::cacheKey(hit->merchantKey, hit->entityId);
+        const QString key = LearnedRulesService::cacheKey(hit->merchantKey, hit->entityId) + QChar(0x1f)
+                            + (hit->direction ? LearnedCategoryRule::rawValueOf(*hit->direction) : QString());
         auto use = tally.uses.find(key);
         if (use == tally.uses.end())
             use = tally.uses.insert(key, LearnedRulesService::Use{*hit, 0});
@@ -322,8 +344,7 @@ void SmartCategorizationService::recordUserCorrection(const Transaction &transac
                                                       std::optional<TransactionSubcategory> newSubcategory,
                                                       const std::optional<QUuid> &entityId)
 {
-    m_learnedRulesService->recordCorrection(LearnedCategoryRule::merchantKey(transaction), newCategory, newSubcategory,
-                                            entityId);
+    m_learnedRulesService->recordCorrection(transaction, newCategory, newSubcategory, entityId);
 }
 
 void SmartCategorizationService::recordCorrection(const QString &merchantKey, TransactionCategory category,

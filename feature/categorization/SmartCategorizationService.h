@@ -27,9 +27,10 @@ class MLCategorizationService;
 class ModelContext;
 class SupabaseClientProviding;
 
-// Decides a transaction's category: learned rule, sure keyword answer (sure only where
-// the built-in model does not contradict it), account type (with the business lines of a
-// company's account), classifier, any keyword answer, then `other`. Counts the deciding
+// Decides a transaction's category: learned rule (of the money's direction), sure keyword
+// answer (sure only where the built-in model does not contradict it), account type (but
+// for money out whose text names a spending; with the business lines of a company's
+// account), classifier, any keyword answer, then `other`. Counts the deciding
 // sources of this run. The answer depends only on the transaction, the account, the
 // entity's kind, the learned rules and the loaded model. Main thread only, but for a
 // Snapshot, which decides on any thread.
@@ -94,7 +95,7 @@ public:
         struct Tally
         {
             std::array<qint64, 5> sources {};  // decisions by CategorizationSource
-            QHash<QString, LearnedRulesService::Use> uses;  // by the rule's cache key
+            QHash<QString, LearnedRulesService::Use> uses;  // by the rule's cache key and direction
             void add(const Tally &other);
         };
         // `memo`: of makeMemo(), one per thread.

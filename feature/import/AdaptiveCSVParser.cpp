@@ -533,7 +533,6 @@ AdaptiveCSVParser::Rows AdaptiveCSVParser::finished(Rows rows) const
 {
     if (rows.transactions.isEmpty())
         throw CSVParserError::noTransactionsFound();
-    categorizer.categorizeInPlace(rows.transactions);
     sortNewestFirst(rows.transactions);
     return rows;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "categorization/TransactionCategorizer.h"
 #include "core/Decimal.h"
 #include "import/CSVStructure.h"
 #include "import/ColumnClassifier.h"
@@ -27,7 +26,8 @@ using ColumnMapping = QMap<int, ColumnRole>;
 
 // Reads a CSV file of any layout once it knows which column holds which role; the
 // automatic path detects the layout and the roles itself and reads the file at once
-// when it is sure enough. Rows come out categorised, newest first. A value type; every
+// when it is sure enough. Rows come out newest first, without category: the import
+// commit's cascade decides every row (learned rules first). A value type; every
 // operation may run on any thread, and parseAdaptive() blocks while the language
 // model answers, so it runs in a worker. Failures are thrown as CSVParserError.
 class AdaptiveCSVParser
@@ -35,7 +35,6 @@ class AdaptiveCSVParser
 public:
     DelimiterDetector delimiterDetector;
     ColumnClassifier columnClassifier;
-    TransactionCategorizer categorizer;
     // Asked for a second opinion when the heuristics are unsure; never null.
     std::shared_ptr<LanguageModel> languageModel;
 

@@ -255,10 +255,6 @@ ImportResult OFXParser::read(const QByteArray &data) const
                                            ImportWarning{blockLine, L10n::format(u"import_warning_day_past_month_end",
                                                                                  {blockLine, *pastMonthEnd})});
                 }
-                const Categorization answer = categorizer.categorize(*transaction);
-                transaction->setCategory(answer.category);
-                transaction->setSubcategory(answer.subcategory);
-                transaction->setConfidence(answer.confidence);
                 found.push_back(std::move(*transaction));
             } else {
                 result.warnings.append(

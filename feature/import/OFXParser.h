@@ -1,6 +1,5 @@
 #pragma once
 
-#include "categorization/TransactionCategorizer.h"
 #include "import/ImportResult.h"
 #include "import/OFXParserError.h"
 #include "model/Transaction.h"
@@ -14,8 +13,8 @@
 #include <optional>
 
 // Reads the statement transactions (STMTTRN blocks) of an OFX or QFX file, SGML (1.x)
-// or XML (2.x), by scanning for a few elements; the keyword categoriser runs over the
-// result. The reads throw OFXParserError. A block without a readable date or amount is
+// or XML (2.x), by scanning for a few elements; rows are left without category for the
+// import commit's cascade. The reads throw OFXParserError. A block without a readable date or amount is
 // left out with a warning; a block or transaction list left open refuses the file.
 // A row's currency is its own CURRENCY's CURSYM, else its statement's CURDEF, else EUR;
 // amounts are kept as written. A file whose only statements are investment statements
@@ -30,12 +29,10 @@ class UuidGenerator;
 class OFXParser
 {
 public:
-    TransactionCategorizer categorizer;
-
     // True when the text contains "<OFX>" or "OFXHEADER:" in any letter case. Never fails.
     static bool isOFXFile(const QByteArray &data);
 
-    // The transactions of every readable block, categorised, newest first, with the
+    // The transactions of every readable block, newest first, with the
     // warnings for the blocks left out.
     ImportResult read(const QByteArray &data) const;
     // The transactions of read().
@@ -46,7 +43,6 @@ public:
     static std::optional<QString> currencyCode(QStringView text);
 
 private:
-    using Categorization = TransactionCategorizer::Categorization;
     // The transaction of one block, or none with the localised reason in `skipped`. Equal
     // names share one text through `names`; warnings about the row it gives (on `line`)
     // go to `warnings`. `pastMonthEnd` gets the date as written when it names a day its

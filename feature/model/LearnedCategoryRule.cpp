@@ -38,6 +38,31 @@ void LearnedCategoryRule::update(TransactionCategory category, std::optional<Tra
     setLastUsedAt(Clock::now());
 }
 
+std::optional<MoneyDirection> LearnedCategoryRule::direction() const
+{
+    const std::optional<QString> &raw = directionRawValue();
+    if (raw == u"in")
+        return MoneyDirection::in;
+    if (raw == u"out")
+        return MoneyDirection::out;
+    return std::nullopt;
+}
+
+void LearnedCategoryRule::setDirection(std::optional<MoneyDirection> direction)
+{
+    setDirectionRawValue(direction ? std::optional(rawValueOf(*direction)) : std::nullopt);
+}
+
+MoneyDirection LearnedCategoryRule::directionOf(const Decimal &amount)
+{
+    return amount.signum() > 0 ? MoneyDirection::in : MoneyDirection::out;
+}
+
+QString LearnedCategoryRule::rawValueOf(MoneyDirection direction)
+{
+    return direction == MoneyDirection::in ? QStringLiteral("in") : QStringLiteral("out");
+}
+
 namespace {
 
 // Removed from the start of a key, each tested once, in this order.

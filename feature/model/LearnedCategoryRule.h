@@ -20,7 +20,13 @@
     X(qint64, usageCount, setUsageCount, qint64(0))                                      \
     X(std::optional<QUuid>, entityId, setEntityId, std::nullopt)                         \
     X(QDateTime, createdAt, setCreatedAt, StoredDefault::now)                            \
-    X(QDateTime, lastUsedAt, setLastUsedAt, StoredDefault::now)
+    X(QDateTime, lastUsedAt, setLastUsedAt, StoredDefault::now)                          \
+    X(std::optional<QString>, directionRawValue, setDirectionRawValue, std::nullopt)
+
+// Which money a rule answers for: a correction of money in teaches a rule for money in,
+// of money out one for money out. Stored as "in" and "out"; a rule stored without one
+// (before rules knew it) answers for both until it is corrected again.
+enum class MoneyDirection { in, out };
 
 // A category correction remembered for a merchant key, per entity or global.
 class LearnedCategoryRule final : public StoredRecord
@@ -36,6 +42,13 @@ public:
     void recordUse();
     // A new correction for the same key and entity.
     void update(TransactionCategory category, std::optional<TransactionSubcategory> subcategory);
+
+    // None for a rule of both directions (one stored before rules knew them).
+    std::optional<MoneyDirection> direction() const;
+    void setDirection(std::optional<MoneyDirection> direction);
+    // Money in above zero, money out otherwise.
+    static MoneyDirection directionOf(const Decimal &amount);
+    static QString rawValueOf(MoneyDirection direction);
 
     // The key a rule is found by: lower case, payment words, structured references,
     // long numbers and what changes from one payment to the next (dates, times, card,

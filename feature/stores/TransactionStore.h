@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 
+enum class MoneyDirection;
 class BankAccountStore;
 class ColumnMappingStore;
 class ContributionSubmitting;
@@ -531,6 +532,7 @@ private:
         std::optional<QUuid> entityId;
         std::optional<TransactionCategory> ruleCategory;
         std::optional<TransactionSubcategory> subcategory;
+        MoneyDirection direction;  // of the corrected row's money
         std::optional<std::pair<QString, QString>> contribution;  // previous, new
     };
     CorrectionFollowUp correct(TransactionEntity &row, const Correction &correction);

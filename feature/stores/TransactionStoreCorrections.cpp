@@ -36,6 +36,7 @@ TransactionStore::CorrectionFollowUp TransactionStore::correct(TransactionEntity
     followUp.entityId = entityId(row.accountId());
     followUp.ruleCategory = correction.builtIn;
     followUp.subcategory = correction.subcategory;
+    followUp.direction = LearnedCategoryRule::directionOf(row.amount());
     const std::optional<QString> previous = row.categoryRawValue();
     if (correction.builtInForm) {
         // Only a change between two built-in categories is worth sharing here.
@@ -59,18 +60,19 @@ void TransactionStore::finishCorrections(const QList<CorrectionFollowUp> &follow
 {
     // Rules are written only now: the rule service saves the shared context, which
     // would have committed a half-done correction. One call per merchant and entity
-    // leaves the same rule as one call per row.
+    // leaves the same rule as one call per row (of each direction of the money).
     // All of them in one save of the rules.
     QList<LearnedRulesService::Correction> corrections;
     QSet<QString> learned;
     for (auto it = followUps.crbegin(); it != followUps.crend(); ++it) {
         if (!it->ruleCategory)
             continue;
-        const QString key = LearnedRulesService::cacheKey(it->merchantKey, it->entityId);
+        const QString key = LearnedRulesService::cacheKey(it->merchantKey, it->entityId)
+                            + LearnedCategoryRule::rawValueOf(it->direction);
         if (learned.contains(key))
             continue;
         learned.insert(key);
-        corrections.prepend({it->merchantKey, *it->ruleCategory, it->subcategory, it->entityId});
+        corrections.prepend({it->merchantKey, *it->ruleCategory, it->subcategory, it->entityId, it->direction});
     }
     m_categorizationService->learnedRulesService().recordCorrections(corrections);
 

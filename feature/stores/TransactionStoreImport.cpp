@@ -340,8 +340,18 @@ QSet<QUuid> accountsWithRows(ModelContext &context, const QList<BankAccount> &ac
     return out;
 }
 
-// The cascade for rows that are still without category, on the store's thread. The
-// reader's rows carry one account (mostly none): its entity is looked up once.
+// Which rows the cascade decides: every row still without a category. The statement
+// readers give their rows none, so the user's learned rules, the account's role, the
+// model and the agreement step reach every format alike; a row has one before only where
+// the statement ties it to one of the user's own accounts (planCommit() gave it the
+// category the two accounts' types imply) or where the caller decided it (seeded rows).
+bool cascadeDecides(const Transaction &row)
+{
+    return !row.category();
+}
+
+// The cascade for the rows it decides, on the store's thread. The reader's rows carry one
+// account (mostly none): its entity is looked up once.
 class Cascade
 {
 public:
@@ -478,7 +488,7 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
         // The cascade decides the others' category after (it wants the reader's account),
         // changing the row in place on the pool's threads: its fields are made here rather
         // than on theirs, which share one heap.
-        if (!row.category())
+        if (cascadeDecides(row))
             row.detach();
         plan.dates.push_back(row.date());
         plan.rows.append(std::move(row));
@@ -502,7 +512,7 @@ qsizetype decideCategories(CommitPlan &plan, Cascade &cascade, qsizetype from, M
 {
     qsizetype i = from;
     for (; i < plan.rows.size() && more(); ++i) {
-        if (!plan.rows.at(i).category())
+        if (cascadeDecides(plan.rows.at(i)))
             cascade(plan.rows[i]);
     }
     return i;
@@ -614,7 +624,7 @@ private:
         const qsizetype end = std::min(m_count, (chunk + 1) * chunkRows);
         for (qsizetype i = chunk * chunkRows; i < end; ++i) {
             Transaction &row = m_rows[i];
-            if (row.category())
+            if (!cascadeDecides(row))
                 continue;
             if (!entityKnown || entityAccount != row.accountId()) {
                 entityKnown = true;

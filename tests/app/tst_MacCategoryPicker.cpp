@@ -161,15 +161,17 @@ private Q_SLOTS:
     }
 
     // From the search field: Down moves into the list, Return picks there (or, still in
-    // the field, the first row listed).
+    // the field, the first row the search matches). A category listed only for its
+    // matching subcategory is passed over.
     void theSearchFieldHandsKeysToTheList_data()
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<int>("downs");
         QTest::addColumn<QString>("picked");
-        QTest::newRow("Return in the field") << QStringLiteral("bak") << 0 << QStringLiteral("groceries|");
-        QTest::newRow("Down, Return") << QStringLiteral("bak") << 1 << QStringLiteral("groceries|");
-        QTest::newRow("Down twice, Return") << QStringLiteral("bak") << 2 << QStringLiteral("groceries|bakery");
+        QTest::newRow("Return in the field") << QStringLiteral("bak") << 0 << QStringLiteral("groceries|bakery");
+        QTest::newRow("Down, Return") << QStringLiteral("bak") << 1 << QStringLiteral("groceries|bakery");
+        QTest::newRow("coffee: Down, Return") << QStringLiteral("coffee") << 1 << QStringLiteral("restaurants|coffee");
+        QTest::newRow("a category matching itself") << QStringLiteral("grocer") << 1 << QStringLiteral("groceries|");
         QTest::newRow("Down past the custom header") << QStringLiteral("hob") << 1 << hobby().identifier() + u'|';
     }
     void theSearchFieldHandsKeysToTheList()

@@ -6,6 +6,8 @@
 #include "model/BankSource.h"
 #include "model/InterEntityTransferType.h"
 #include "persistence/FetchDescriptor.h"
+#include "categorization/LearnedRulesService.h"
+#include "categorization/SmartCategorizationService.h"
 #include "sheets/MacCategoryPicker.h"
 #include "stores/CustomCategoryStore.h"
 #include "widgets/AppTheme.h"
@@ -103,10 +105,11 @@ struct Correcting
             {"corrected before", false, 3, "transport", nullptr, true},
             {"other entity", true, 3, "transport", nullptr, false},
             {"alone", false, 3, "transport", nullptr, false},
+            {"money in", false, 3, "transport", nullptr, false},
         };
         for (const Row &row : rows) {
             const QString name = QString::fromUtf8(row.name);
-            auto stored = fixture.addRow(LedgerViewFixture::day(row.month, 4), Decimal(-20), name,
+            auto stored = fixture.addRow(LedgerViewFixture::day(row.month, 4), Decimal(name == u"money in" ? 20 : -20), name,
                                          row.company ? firmAccount : homeAccount, QString::fromUtf8(row.category));
             stored->setCounterparty(name == u"alone" ? QStringLiteral("Bakery Alone") : QStringLiteral("Delhaize"));
             if (row.subcategory)
@@ -404,8 +407,9 @@ private Q_SLOTS:
     }
 
     // The question about the others of the merchant: only after the picker has closed,
-    // only the corrected row's entity, never rows corrected before, and not the rows
-    // already in the picked category without subcategory.
+    // only the corrected row's entity and the direction of its money, never rows
+    // corrected before, and not the rows already in the picked category and subcategory;
+    // the others take both.
     void applyToSimilar_data()
     {
         QTest::addColumn<QString>("pick");
@@ -416,8 +420,7 @@ private Q_SLOTS:
         QTest::newRow("confirm") << u"restaurants"_qs << true << toRestaurants;
         QTest::newRow("skip") << u"restaurants"_qs << false << toRestaurants;
         QTest::newRow("with subcategory") << u"groceries/supermarket"_qs << true
-                                          << QStringList{u"same entity"_qs, u"other month"_qs,
-                                                         u"groceries, supermarket"_qs};
+                                          << QStringList{u"same entity"_qs, u"other month"_qs, u"groceries"_qs};
     }
     void applyToSimilar()
     {
@@ -425,8 +428,8 @@ private Q_SLOTS:
         QFETCH(bool, confirm);
         QFETCH(QStringList, offered);
         Correcting c;
-        const QStringList others{u"same entity"_qs, u"other month"_qs, u"groceries"_qs, u"groceries, supermarket"_qs,
-                                 u"corrected before"_qs, u"other entity"_qs, u"alone"_qs};
+        const QStringList others{u"same entity"_qs, u"other month"_qs,  u"groceries"_qs,    u"groceries, supermarket"_qs,
+                                 u"corrected before"_qs, u"other entity"_qs, u"alone"_qs, u"money in"_qs};
         QHash<QString, QString> before;
         for (const QString &name : others)
             before.insert(name, c.categoryOf(name));
@@ -462,14 +465,18 @@ private Q_SLOTS:
         question->findChild<QPushButton *>(confirm ? u"questionAction"_qs : u"questionCancel"_qs)->click();
         QCoreApplication::processEvents();
         QVERIFY(!c.view->pendingBulk());
-        const QString category = pick.section(u'/', 0, 0) + u'/';
         for (const QString &name : others) {
             const bool changed = confirm && offered.contains(name);
-            QCOMPARE(c.categoryOf(name), changed ? category : before.value(name));
+            QCOMPARE(c.categoryOf(name), changed ? picked : before.value(name));
             if (changed)
                 QVERIFY(c.stored(name)->userCorrected());
         }
         QCOMPARE(c.categoryOf(u"shown"_qs), picked);
+        // The rule learned keeps the subcategory picked, for money out.
+        const QList<LearnedRule> rules = c.fixture.store->categorizationService().learnedRulesService().getAllRules();
+        QCOMPARE(rules.size(), 1);
+        QCOMPARE(rules.first().subcategory ? rawValue(*rules.first().subcategory) : QString(), pick.section(u'/', 1));
+        QCOMPARE(rules.first().direction, std::optional(MoneyDirection::out));
     }
 
     void cancelOrNothingSimilarAsksNothing_data()

@@ -38,7 +38,10 @@ class TestCategorizationSample : public QObject
 
     // Floors reached with the current keyword data and model; raise them when a change
     // improves a figure, never lower them. Wrong answers at 0.8 or more are the worst kind:
-    // nobody looks at a confident answer.
+    // nobody looks at a confident answer. (They were lowered once, by the lines labelled
+    // transfers whose only sign of one is the bank's wording, "overschrijving" and the
+    // like: a transfer is money between the user's own accounts, which only the import
+    // commit knows, by the counterparty's account, so no text alone makes one.)
     struct Floors
     {
         int keywordHits;
@@ -48,9 +51,9 @@ class TestCategorizationSample : public QObject
         int cascadeHitsWithModel;
         int cascadeSureMissesWithModel;
     };
-    static constexpr Floors sampleFloors{110, 0, 110, 0, 142, 2};
-    static constexpr Floors ownFloors{283, 1, 283, 1, 349, 2};
-    static constexpr Floors blindFloors{456, 35, 503, 35, 692, 21};
+    static constexpr Floors sampleFloors{108, 0, 108, 0, 142, 2};
+    static constexpr Floors ownFloors{278, 1, 278, 1, 343, 2};
+    static constexpr Floors blindFloors{453, 35, 500, 35, 686, 21};
 
     struct Counts
     {

@@ -410,7 +410,7 @@ void TestLearnedRulesService::ruleLearnedWithADatedKeyStillAnswers()
     service.recordCorrection(nextPurchase, TransactionCategory::restaurants, std::nullopt, std::nullopt);
     QCOMPARE(categoryOf(service.categorize(learnedOn, std::nullopt)), TransactionCategory::restaurants);
     // Without it, the old rule answers again.
-    service.deleteRule(Rule::merchantKey(nextPurchase), std::nullopt);
+    service.deleteRule(Rule::merchantKey(nextPurchase), std::nullopt, Rule::directionOf(nextPurchase.amount()));
     QCOMPARE(categoryOf(service.categorize(nextPurchase, std::nullopt)), TransactionCategory::shopping);
     // Gone, it answers for nothing.
     service.deleteRule(Rule::legacyMerchantKey(learnedOn), std::nullopt);

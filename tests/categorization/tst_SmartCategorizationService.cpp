@@ -150,6 +150,8 @@ private Q_SLOTS:
     void anEntityBecomingACompany();
     void structuredCommunications_data();
     void structuredCommunications();
+    void bankWordingAndTheAccountsType_data();
+    void bankWordingAndTheAccountsType();
 };
 
 void TestSmartCategorizationService::cascade_data()
@@ -193,9 +195,10 @@ void TestSmartCategorizationService::cascade_data()
     QTest::newRow("transfer guard: credit card outgoing, weak classifier, late keyword")
         << "-50" << QString() << "overschrijving eigen rekening" << AccountType::creditCard << std::optional(0.5f) << C::transfers
         << none << 0.8f << Src::builtInRules << true;
+    // Asked whether the text names a spending (bankWordingAndTheAccountsType).
     QTest::newRow("transfer guard: savings outgoing")
         << "-50" << QString() << "overschrijving" << AccountType::savings << std::optional(0.99f) << C::savings
-        << std::optional(S::savingsWithdrawal) << 1.0f << Src::accountType << false;
+        << std::optional(S::savingsWithdrawal) << 1.0f << Src::accountType << true;
     QTest::newRow("savings account, zero amount")
         << "0" << QString() << "xyzzy" << AccountType::savings << std::optional(0.99f) << C::savings
         << std::optional(S::savingsAccount) << 1.0f << Src::accountType << false;
@@ -214,9 +217,9 @@ void TestSmartCategorizationService::cascade_data()
     QTest::newRow("payment wording alone waits for the classifier")
         << "-50" << QString() << "overschrijving" << AccountType::current << std::optional(0.75f) << C::entertainment
         << none << 0.75f << Src::mlModel << true;
-    QTest::newRow("payment wording alone, weak classifier, late keyword")
-        << "-50" << QString() << "overschrijving" << AccountType::current << std::optional(0.5f) << C::transfers
-        << none << 0.6f << Src::builtInRules << true;
+    QTest::newRow("payment wording alone, weak classifier: undecided")
+        << "-50" << QString() << "overschrijving" << AccountType::current << std::optional(0.5f) << C::other
+        << none << 0.3f << Src::fallback << true;
     QTest::newRow("no model: fallback")
         << "-12" << QString() << "xyzzy" << AccountType::notSet << noModel << C::other << none << 0.3f
         << Src::fallback << true;
@@ -572,10 +575,11 @@ void TestSmartCategorizationService::agreementBeforeCertainty_data()
     QTest::newRow("business: learned rule alone") << "-480" << "De Zon" << "Overschrijving" << "Factuur 12" << B
                                                   << C::shopping << std::optional(0.5f) << C::pets << Src::userLearned
                                                   << true;
+    // The bank's wording makes no transfer: an unsure model leaves it undecided.
     QTest::newRow("household: supplier invoice") << "-480" << "Drukkerij Vandamme BV"
                                                  << "Overschrijving naar BE71 0961 2345 6769" << "Factuur 2025-0412" << A
-                                                 << C::shopping << std::optional(0.5f) << C::transfers
-                                                 << Src::builtInRules << false;
+                                                 << C::shopping << std::optional(0.5f) << C::other
+                                                 << Src::fallback << false;
 }
 
 void TestSmartCategorizationService::agreementBeforeCertainty()
@@ -638,7 +642,7 @@ void TestSmartCategorizationService::sureOnlyWhereTheModelAgreesAndBusinessLines
         << B << household << std::optional(S::businessInvoice) << C::business << Src::accountType << false;
     QTest::newRow("business: a structured communication to a person")
         << "-250" << "Janssens Piet" << "Overschrijving naar BE12 3100 4455 6677" << "+++090/1234/56789+++" << B
-        << household << noSub << C::transfers << Src::builtInRules << false;
+        << household << noSub << C::other << Src::fallback << false;
     QTest::newRow("business: a designer's fee") << "1210" << "Studio Noord BVBA" << "Overschrijving van BE55 0017 1234 5678"
                                                 << "Ereloon ontwerp logo" << B << household << std::optional(S::invoicePayment)
                                                 << C::revenue << Src::accountType << false;
@@ -665,7 +669,7 @@ void TestSmartCategorizationService::sureOnlyWhereTheModelAgreesAndBusinessLines
         << std::optional(EntityKind::nonprofit) << noSub << C::shopping << Src::mlModel << false;
     QTest::newRow("business: not on a household's account")
         << "320" << "Peeters Anna" << "Overschrijving van BE33 0634 1111 2222" << "Factuur 2025-17" << A << household
-        << noSub << C::transfers << Src::builtInRules << false;
+        << noSub << C::salary << Src::builtInRules << false;
     QTest::newRow("business: the keyword step decides first") << "-64.50" << "Proximus" << "Domiciliëring Proximus"
                                                               << "Factuur 2025/03" << B << household << noSub
                                                               << C::telecom << Src::builtInRules << true;
@@ -701,11 +705,11 @@ void TestSmartCategorizationService::businessOwnerGivenWithoutTheStore()
     QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown, EntityKind::soleProprietorship).category,
              TransactionCategory::business);
     QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown, EntityKind::household).category,
-             TransactionCategory::transfers);
+             TransactionCategory::other);
     QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown, std::nullopt).category,
-             TransactionCategory::transfers);
+             TransactionCategory::other);
     // Looked up: an entity that is not stored is no business.
-    QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown).category, TransactionCategory::transfers);
+    QCOMPARE(f.service->categorize(invoice, AccountType::current, unknown).category, TransactionCategory::other);
     QCOMPARE(f.service->accountTypeCount(), 1);
 }
 
@@ -722,7 +726,7 @@ void TestSmartCategorizationService::anEntityBecomingACompany()
     QVERIFY(context.save());
     const Transaction invoice = categorizerTransaction(u"-118", u"Webhost Pro BV"_qs, u"Overschrijving"_qs,
                                                        u"Factuur 2025-88"_qs);
-    QCOMPARE(f.service->categorize(invoice, AccountType::current, id).category, TransactionCategory::transfers);
+    QCOMPARE(f.service->categorize(invoice, AccountType::current, id).category, TransactionCategory::other);
     entity->setKind(EntityKind::soleProprietorship);
     QVERIFY(context.save());
     QCOMPARE(f.service->categorize(invoice, AccountType::current, id).category, TransactionCategory::business);
@@ -752,6 +756,71 @@ void TestSmartCategorizationService::structuredCommunications()
     QFETCH(QString, text);
     QFETCH(bool, structured);
     QCOMPARE(BusinessLines::hasStructuredCommunication(text), structured);
+}
+
+// The words a bank prints on every SEPA payment make no transfer: money in from someone
+// who is not the user is income. On a savings account, money out whose text names a
+// spending is that spending; money that names a transfer, or nothing but the bank's
+// wording, stays savings. (A counterparty account of the user's is the import commit's.)
+void TestSmartCategorizationService::bankWordingAndTheAccountsType_data()
+{
+    addLineColumns();
+    QTest::addColumn<std::optional<float>>("classifier");
+    QTest::addColumn<TransactionCategory>("category");
+    QTest::addColumn<CategorizationSource>("source");
+    using C = TransactionCategory;
+    using Src = CategorizationSource;
+    const std::optional<float> noModel;
+    const AccountType current = AccountType::current;
+    const AccountType savings = AccountType::savings;
+    QTest::newRow("customer payment")
+        << "4235" << "ATELIER VERBEKE" << "OVERSCHRIJVING KLANT ATELIER VERBEKE" << QString() << current << noModel
+        << C::salary << Src::builtInRules;
+    QTest::newRow("customer payment of a business account")
+        << "4235" << "ATELIER VERBEKE" << "OVERSCHRIJVING KLANT ATELIER VERBEKE" << "Factuur 2024-118"
+        << AccountType::business << noModel << C::revenue << Src::accountType;
+    QTest::newRow("salary")
+        << "2850" << "NOVATECH NV" << "EUROPESE OVERSCHRIJVING VAN NOVATECH NV" << "LOON NOVEMBER" << current
+        << noModel << C::salary << Src::builtInRules;
+    QTest::newRow("bonus")
+        << "1250" << "NOVATECH NV" << "EUROPESE OVERSCHRIJVING VAN NOVATECH NV" << "BONUS 2024" << current
+        << noModel << C::salary << Src::builtInRules;
+    QTest::newRow("virement")
+        << "1500" << "DUBOIS CAMILLE" << "VIREMENT EUROPEEN DE DUBOIS CAMILLE" << QString() << current << noModel
+        << C::salary << Src::builtInRules;
+    QTest::newRow("Überweisung")
+        << "-80" << "MÜLLER GMBH" << "SEPA-Überweisung an MÜLLER GMBH" << QString() << current << noModel
+        << C::other << Src::fallback;
+    QTest::newRow("transfer to one's own savings")
+        << "500" << "PEETERS JAN" << "OVERSCHRIJVING VAN ZICHTREKENING" << QString() << savings << noModel
+        << C::savings << Src::accountType;
+    QTest::newRow("savings to one's own account")
+        << "-200" << QString() << "OVERSCHRIJVING NAAR EIGEN REKENING" << QString() << savings
+        << std::optional(0.99f) << C::savings << Src::accountType;
+    QTest::newRow("card payment from a savings account, the keywords know the shop")
+        << "-23.45" << QString() << "Betaling Bancontact DIRK VAN DEN BROEK UTRECHT met debetkaart" << QString()
+        << savings << noModel << C::groceries << Src::builtInRules;
+    QTest::newRow("card payment from a savings account, the model knows the shop")
+        << "-34.99" << QString() << "Betaling Bancontact HANS ANDERS UTRECHT met debetkaart" << QString() << savings
+        << std::optional(0.9f) << C::entertainment << Src::mlModel;
+    QTest::newRow("bank wording alone from a savings account")
+        << "-50" << QString() << "overschrijving" << QString() << savings << std::optional(0.99f) << C::savings
+        << Src::accountType;
+}
+
+void TestSmartCategorizationService::bankWordingAndTheAccountsType()
+{
+    QFETCH(AccountType, accountType);
+    QFETCH(std::optional<float>, classifier);
+    QFETCH(TransactionCategory, category);
+    QFETCH(CategorizationSource, source);
+    Fixture f;
+    f.classifier->confidence = classifier;
+    const std::optional<QUuid> company =
+        accountType == AccountType::business ? storedEntity(f.container->mainContext(), EntityKind::company) : std::nullopt;
+    const CategorizationResult r = f.service->categorize(fetchedLine(), accountType, company);
+    QVERIFY2(r.category == category, qPrintable(answerText(r)));
+    QVERIFY2(r.source == source, qPrintable(answerText(r)));
 }
 
 QTEST_GUILESS_MAIN(TestSmartCategorizationService)

@@ -58,7 +58,7 @@ private Q_SLOTS:
     void currency_data();
     void currency();
     void newestFirstAndStable();
-    void categorisesEveryRow();
+    void leavesEveryRowToTheCascade();
     void missingDateOrAmountMappingFails_data();
     void missingDateOrAmountMappingFails();
     void noRowsFails();
@@ -402,13 +402,11 @@ void TestAdaptiveCSVParser::newestFirstAndStable()
     QCOMPARE(order, (QStringList{"later", "first", "second"}));
 }
 
-void TestAdaptiveCSVParser::categorisesEveryRow()
+// The category is the import commit's to decide, with the user's learned rules first.
+void TestAdaptiveCSVParser::leavesEveryRowToTheCascade()
 {
-    for (const Transaction &t : parseRows({"01/03/2024;-40,00;Colruyt Gent;;;;", "02/03/2024;2500;Werkgever NV;;Loon;;"})) {
-        QVERIFY(t.category().has_value());
-        QVERIFY(t.confidence().has_value());
-        QVERIFY(t.categoryRawValue().has_value());
-    }
+    for (const Transaction &t : parseRows({"01/03/2024;-40,00;Colruyt Gent;;;;", "02/03/2024;2500;Werkgever NV;;Loon;;"}))
+        QVERIFY(!t.category() && !t.subcategory() && !t.confidence() && !t.categoryRawValue());
 }
 
 void TestAdaptiveCSVParser::missingDateOrAmountMappingFails_data()

@@ -58,7 +58,7 @@ private Q_SLOTS:
     void unclosedBlocksAreCutShort_data();
     void unclosedBlocksAreCutShort();
     void noControlCharactersAreStored();
-    void newestFirstAndCategorised();
+    void newestFirstAndLeftToTheCascade();
     void latin1Fallback();
     void windows1252();
     void errorDescriptions();
@@ -351,7 +351,8 @@ void TestOFXParser::noControlCharactersAreStored()
     QCOMPARE(t.communication(), QStringLiteral("Factuur 42"));
 }
 
-void TestOFXParser::newestFirstAndCategorised()
+// The category is the import commit's to decide, with the user's learned rules first.
+void TestOFXParser::newestFirstAndLeftToTheCascade()
 {
     const QList<Transaction> transactions = OFXParser().parse(sgml({
         block("<NAME>DELHAIZE", "20240110"),
@@ -362,14 +363,8 @@ void TestOFXParser::newestFirstAndCategorised()
     QCOMPARE(transactions[0].description(), QStringLiteral("SHELL"));
     QCOMPARE(transactions[1].description(), QStringLiteral("zzzz qqqq"));
     QCOMPARE(transactions[2].description(), QStringLiteral("DELHAIZE"));
-    const TransactionCategorizer categorizer;
-    for (const Transaction &t : transactions) {
-        QVERIFY(t.category());
-        QCOMPARE(t.categoryRawValue(), rawValue(*t.category()));
-        QVERIFY(t.confidence());
-        QCOMPARE(t.category(), categorizer.categorize(t).category);
-    }
-    QCOMPARE(transactions[1].category(), TransactionCategory::other);
+    for (const Transaction &t : transactions)
+        QVERIFY(!t.category() && !t.subcategory() && !t.confidence() && !t.categoryRawValue());
 }
 
 void TestOFXParser::latin1Fallback()

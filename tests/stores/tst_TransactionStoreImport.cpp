@@ -18,6 +18,7 @@
 
 #include "CategorizerTesting.h"
 #include "FutureTesting.h"
+#include "StatementFiles.h"
 #include "TestPaths.h"
 #include "TransactionStoreTesting.h"
 
@@ -33,11 +34,13 @@
 #include <QTimeZone>
 #include <QTest>
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
 Q_DECLARE_METATYPE(ImportSourceType)
 Q_DECLARE_METATYPE(BankSource)
+Q_DECLARE_METATYPE(StatementFiles::Format)
 
 namespace {
 
@@ -1108,18 +1111,168 @@ private Q_SLOTS:
         }
     }
 
-    // A reader that categorised its rows leaves the cascade out.
-    void anOFXRowKeepsItsKeywordCategory()
+    // Every format's rows meet the learned rules: a row corrected once (with or without a
+    // subcategory) teaches the next import of its counterparty, on the pool's road and the
+    // store's own; a correction of money in leaves money out alone.
+    void aCorrectionReachesEveryFormat_data()
     {
+        using StatementFiles::Format;
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<bool>("withSubcategory");
+        QTest::addColumn<bool>("inPool");
+        const std::pair<Format, const char *> formats[] = {{Format::coda, "CODA"},
+                                                           {Format::mt940, "MT940"},
+                                                           {Format::ofx, "OFX"},
+                                                           {Format::kbcCsv, "KBC CSV"},
+                                                           {Format::otherCsv, "CSV of no known layout"}};
+        for (const auto &[format, name] : formats) {
+            for (const bool withSubcategory : {true, false}) {
+                for (const bool inPool : {true, false})
+                    QTest::addRow("%s, %s, %s", name, withSubcategory ? "subcategory" : "category only",
+                                  inPool ? "in the pool" : "on the store's thread")
+                        << format << withSubcategory << inPool;
+            }
+        }
+    }
+    void aCorrectionReachesEveryFormat()
+    {
+        using namespace StatementFiles;
+        QFETCH(Format, format);
+        QFETCH(bool, withSubcategory);
+        QFETCH(bool, inPool);
         TransactionStore &store = *m_fixture->store;
         const QUuid current = m_fixture->addAccount(u"Zicht"_qs, std::nullopt, AccountType::current);
-        const auto result = await(store.importFile(write(u"a.ofx"_qs, ofxFile())));
-        QVERIFY(result.has_value());
-        const std::optional<TransactionCategory> keyword = result->transactions.first().category();
-        QVERIFY(keyword.has_value());
-        QCOMPARE(store.commitImport(*result, current, true).inserted, qint64(1));
-        QCOMPARE(store.transactions().first().category(), keyword);
-        QCOMPARE(store.categorizationService().totalCategorizations(), qint64(0));
+        int files = 0;
+        const auto import = [&](const QList<Line> &lines) -> bool {
+            const QString name = u"statement-%1.%2"_qs.arg(++files).arg(extension(format));
+            const auto result = await(store.importFile(write(name, statement(format, lines))));
+            if (!result || result->needsUserConfirmation || result->transactions.size() != lines.size())
+                return false;
+            if (!inPool)
+                return store.commitImport(*result, current, true).inserted == lines.size();
+            auto committed = commitImportInPool(store, result->transactions, current, true);
+            return waitFor(committed) && committed.result().inserted == lines.size();
+        };
+        const auto stored = [&](qint64 cents) {
+            for (const Transaction &t : store.transactions()) {
+                if (t.amount() == Decimal::fromParts(cents, -2))
+                    return t;
+            }
+            return Transaction();
+        };
+        QVERIFY(import({{QDate(2024, 3, 1), -1200, u"BOL.COM"_qs}, {QDate(2024, 3, 2), 3500, u"PARTENA"_qs}}));
+        const std::optional<TransactionSubcategory> studyBooks =
+            withSubcategory ? std::optional(TransactionSubcategory::studyBooks) : std::nullopt;
+        QVERIFY(store.updateCategory(stored(-1200).id(), AnyCategory::builtIn(TransactionCategory::education), studyBooks)
+                    .ok());
+        QVERIFY(store.updateCategory(stored(3500).id(), AnyCategory::builtIn(TransactionCategory::refunds), std::nullopt)
+                    .ok());
+
+        QVERIFY(import({{QDate(2024, 4, 1), -2000, u"BOL.COM"_qs},
+                        {QDate(2024, 4, 2), -3690, u"PARTENA"_qs},
+                        {QDate(2024, 4, 3), 1250, u"PARTENA"_qs}}));
+        const Transaction books = stored(-2000);
+        QCOMPARE(books.category(), std::optional(TransactionCategory::education));
+        QCOMPARE(books.subcategory(), studyBooks);
+        QVERIFY(!books.userCorrected());
+        QCOMPARE(stored(1250).category(), std::optional(TransactionCategory::refunds));
+        QVERIFY(stored(-3690).category().has_value());
+        QVERIFY(stored(-3690).category() != TransactionCategory::refunds);
+    }
+
+    // Labelled Belgian lines imported through every format, a household's lines into its
+    // current account and a company's into its business account: each format is right as
+    // often as MT940 (within two points) and sure and wrong for at most 3 % of the lines.
+    void everyFormatCategorisesAlike_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("shared sample") << TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs;
+        QTest::newRow("blind lines") << TestPaths::sourceDir() + u"/tests/categorization/data/blind-lines.tsv"_qs;
+    }
+    void everyFormatCategorisesAlike()
+    {
+        using namespace StatementFiles;
+        QFETCH(QString, path);
+        const LabelledTable table = readLabelledTable(path);
+        if (table.header.isEmpty())
+            QSKIP("labelled lines absent");
+        const qsizetype amount = table.column(u"amount"), counterparty = table.column(u"counterparty"),
+                        description = table.column(u"description"), communication = table.column(u"communication"),
+                        expected = table.column(u"expected"), alsoOk = table.column(u"also_ok"),
+                        account = table.column(u"account");
+        // By account: the lines and what each may be.
+        QList<Line> household, business;
+        QList<QSet<QString>> householdAccepted, businessAccepted;
+        for (const QStringList &cells : table.rows) {
+            const auto cell = [&](qsizetype c) { return c < 0 || c >= cells.size() ? QString() : cells[c]; };
+            const auto parsed = Decimal::parse(cell(amount));
+            QVERIFY(parsed);
+            QSet<QString> accepted{cell(expected)};
+            for (const QString &other : cell(alsoOk).split(u',', Qt::SkipEmptyParts))
+                accepted.insert(other.trimmed());
+            const bool ofBusiness = cell(account) == u"business";
+            QList<Line> &lines = ofBusiness ? business : household;
+            // A day apart, so that no two lines are one row twice.
+            lines.append({QDate(2024, 1, 1).addDays(lines.size()), qint64(std::llround(parsed->toDouble() * 100)),
+                          cell(counterparty), cell(description), cell(communication)});
+            (ofBusiness ? businessAccepted : householdAccepted).append(accepted);
+        }
+        const Format formats[] = {Format::mt940, Format::coda, Format::ofx, Format::kbcCsv, Format::otherCsv};
+        const char *names[] = {"MT940", "CODA", "OFX", "KBC CSV", "CSV of no known layout"};
+        const auto classifier = std::make_shared<MLCategorizationService>();
+        double mt940Right = 0;
+        const qsizetype total = household.size() + business.size();
+        for (size_t f = 0; f < std::size(formats); ++f) {
+            TransactionStoreFixture fixture;
+            QVERIFY(fixture.isValid());
+            fixture.makeStore(classifier);
+            TransactionStore &store = *fixture.store;
+            const QUuid current = fixture.addAccount(u"Zicht"_qs, std::nullopt, AccountType::current);
+            auto company = std::make_shared<FinancialEntity>(QUuid::createUuid(), u"Atelier"_qs, EntityKind::company,
+                                                             u"BE"_qs, u"EUR"_qs, std::nullopt, u"blue"_qs, 0);
+            QVERIFY(store.financialEntityStore().create(company).ok());
+            const QUuid office = fixture.addAccount(u"Zaak"_qs, company->id(), AccountType::business);
+            int right = 0, sureWrong = 0;
+            for (const bool ofBusiness : {false, true}) {
+                const QList<Line> &lines = ofBusiness ? business : household;
+                const QList<QSet<QString>> &accepted = ofBusiness ? businessAccepted : householdAccepted;
+                if (lines.isEmpty())
+                    continue;
+                const QString name = u"%1-%2.%3"_qs.arg(f).arg(ofBusiness).arg(extension(formats[f]));
+                const auto result = await(store.importFile(write(name, statement(formats[f], lines))));
+                QVERIFY2(result && !result->needsUserConfirmation, names[f]);
+                QCOMPARE(result->transactions.size(), lines.size());
+                auto committed = commitImportInPool(store, result->transactions, ofBusiness ? office : current, true);
+                QVERIFY(waitFor(committed, 120000));
+                QCOMPARE(committed.result().inserted, qint64(lines.size()));
+                // The stored rows by day, as the lines were made.
+                for (const Transaction &t : store.transactions()) {
+                    if (t.accountId() != (ofBusiness ? office : current))
+                        continue;
+                    // The line's day, whatever zone its format wrote it in.
+                    const qsizetype i = qsizetype(std::floor(
+                        double(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).secsTo(t.date())) / 86400.0
+                        + 0.25));
+                    QVERIFY(i >= 0 && i < lines.size());
+                    if (accepted.at(i).contains(t.categoryRawValue().value_or(QString())))
+                        ++right;
+                    else if (t.confidence().value_or(0) >= 0.8f)
+                        ++sureWrong;
+                }
+            }
+            const double share = 100.0 * right / double(total);
+            const double sureShare = 100.0 * sureWrong / double(total);
+            qInfo("%s: %d of %lld right (%.1f %%), %d sure and wrong (%.1f %%)", names[f], right, qlonglong(total),
+                  share, sureWrong, sureShare);
+            if (formats[f] == Format::mt940)
+                mt940Right = share;
+            // CODA holds no text of the bank's booking, only the counterparty and the payer's
+            // message, which these lines put in its message: reported, not compared.
+            if (formats[f] == Format::coda)
+                continue;
+            QVERIFY2(std::abs(share - mt940Right) <= 2.0, names[f]);
+            QVERIFY2(sureShare <= 3.0, names[f]);
+        }
     }
 
     // A statement in dollars is stored in dollars, not as as many euros.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
@@ -61,6 +62,145 @@ inline QByteArray knownLayoutCsv(int rows = 1)
 inline QByteArray unnamedColumnsCsv()
 {
     return QByteArray(";kol2;kol3\n24/03/2024;-12,50;Bakker\n25/03/2024;-3,00;\tKrant \n26/03/2024;-4,00;\n");
+}
+
+// One line of a statement made by statement(): `cents` (below zero: money out) on `day`
+// from or to `name` (the counterparty; may be empty), with the bank's text of the booking
+// and the payer's message where given. Each format puts them where it keeps them.
+struct Line
+{
+    QDate day;
+    qint64 cents = 0;
+    QString name;
+    QString description;
+    QString communication;
+
+    // What a line of one text keeps it in: the counterparty, else the description.
+    QString heading() const { return name.isEmpty() ? description : name; }
+    // The rest, as one text.
+    QString rest() const
+    {
+        return ((name.isEmpty() ? QString() : description) + u' ' + communication).simplified();
+    }
+    QString all() const { return (name + u' ' + description + u' ' + communication).simplified(); }
+};
+
+// A CSV cell in double quotes.
+inline QByteArray quoted(const QString &text)
+{
+    return '"' + text.toUtf8().replace('"', "\"\"") + '"';
+}
+
+// The statement formats a user imports: CODA, MT940, OFX, a bank's CSV export in KBC's
+// layout and a CSV of no known layout (read by its headers).
+enum class Format { coda, mt940, ofx, kbcCsv, otherCsv };
+
+inline QString extension(Format format)
+{
+    switch (format) {
+    case Format::coda: return QStringLiteral("cod");
+    case Format::mt940: return QStringLiteral("sta");
+    case Format::ofx: return QStringLiteral("ofx");
+    case Format::kbcCsv:
+    case Format::otherCsv: break;
+    }
+    return QStringLiteral("csv");
+}
+
+inline QByteArray digits(qint64 value, int width)
+{
+    return QByteArray::number(value).rightJustified(width, '0');
+}
+
+// `cents` as the format writes an amount: "12,50" (`comma`) or "12.50", no sign.
+inline QByteArray unsignedAmount(qint64 cents, bool comma)
+{
+    return QByteArray::number(qAbs(cents) / 100) + (comma ? "," : ".") + digits(qAbs(cents) % 100, 2);
+}
+
+// A statement of the format holding `lines`, in order, with balances they add up to.
+inline QByteArray statement(Format format, const QList<Line> &lines)
+{
+    QByteArray data;
+    qint64 balance = 100000;
+    switch (format) {
+    case Format::coda: {
+        const auto latin = [](const QString &text) { return text.toLatin1(); };
+        const auto record = [](char type, std::initializer_list<std::pair<int, QByteArray>> fields) {
+            QByteArray line(128, ' ');
+            line[0] = type;
+            for (const auto &[pos, text] : fields)
+                line.replace(pos - 1, text.size(), text);
+            return line + "\r\n";
+        };
+        const QByteArray first = lines.isEmpty() ? QByteArray("010124") : lines.first().day.toString(u"ddMMyy").toLatin1();
+        data += record('0', {{6, first}, {128, "2"}});
+        data += record('1', {{2, "2"}, {6, "BE68539007547034"}, {43, "0"}, {44, digits(balance * 10, 15)},
+                             {59, first}, {65, "JAN PEETERS"}});
+        int seq = 0;
+        for (const Line &line : lines) {
+            const QByteArray day = line.day.toString(u"ddMMyy").toLatin1();
+            const QByteArray number = digits(++seq, 4);
+            balance += line.cents;
+            const QByteArray text = latin(line.description.isEmpty() && line.communication.isEmpty()
+                                              ? QStringLiteral("Betaling ") + QString::fromLatin1(number)
+                                              : (line.description + u' ' + line.communication).simplified());
+            data += record('2', {{2, "1"}, {3, number}, {7, "0000"}, {32, line.cents < 0 ? "1" : "0"},
+                                 {33, digits(qAbs(line.cents) * 10, 15)}, {48, day}, {54, "0"}, {55, "0150000"},
+                                 {62, "0"}, {63, text.left(53)}, {116, day}});
+            data += record('2', {{2, "2"}, {3, number}, {7, "0000"}, {11, text.mid(53, 53)}});
+            data += record('2', {{2, "3"}, {3, number}, {7, "0000"}, {48, latin(line.name).left(35)}});
+        }
+        data += record('8', {{42, "0"}, {43, digits(balance * 10, 15)}, {58, first}});
+        data += record('9', {});
+        return data;
+    }
+    case Format::mt940:
+        data = ":20:STMT-1\r\n:25:KREDBEBB/BE68539007547034\r\n:28C:1/1\r\n:60F:C240101EUR"
+               + unsignedAmount(balance, true) + "\r\n";
+        for (const Line &line : lines) {
+            balance += line.cents;
+            data += ":61:" + line.day.toString(u"yyMMdd").toLatin1() + (line.cents < 0 ? "D" : "C")
+                    + unsignedAmount(line.cents, true) + "NTRFNONREF\r\n:86:" + line.all().left(300).toUtf8() + "\r\n";
+        }
+        return data + ":62F:C241231EUR" + unsignedAmount(balance, true) + "\r\n-\r\n";
+    case Format::ofx:
+        data = "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX>\n<BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>\n";
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const Line &line = lines.at(i);
+            data += "<STMTTRN>\n<TRNTYPE>" + QByteArray(line.cents < 0 ? "DEBIT" : "CREDIT") + "\n<DTPOSTED>"
+                    + line.day.toString(u"yyyyMMdd").toLatin1() + "120000\n<TRNAMT>" + (line.cents < 0 ? "-" : "")
+                    + unsignedAmount(line.cents, false) + "\n<FITID>" + QByteArray::number(i + 1) + "\n<NAME>"
+                    + QString(line.heading()).replace(u'<', u' ').toUtf8()
+                    + (line.rest().isEmpty() ? QByteArray() : "\n<MEMO>" + QString(line.rest()).replace(u'<', u' ').toUtf8())
+                    + "\n</STMTTRN>\n";
+        }
+        return data + "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>\n</OFX>\n";
+    case Format::kbcCsv:
+        data = "Rekeningnummer;Rubrieknaam;Naam;Munt;Afschriftnummer;Datum;Omschrijving;Valuta;Bedrag;Saldo;"
+               "credit;debet;rekeningnummer tegenpartij;BIC tegenpartij;Naam tegenpartij;Adres tegenpartij;"
+               "gestructureerde mededeling;Vrije mededeling\r\n";
+        for (const Line &line : lines) {
+            balance += line.cents;
+            const QByteArray day = line.day.toString(u"dd/MM/yyyy").toLatin1();
+            const QByteArray amount = unsignedAmount(line.cents, true);
+            data += "BE68 5390 0754 7034;Zichtrekening;PEETERS JAN;EUR;2024/001;" + day + ";"
+                    + quoted(line.description.isEmpty() ? line.name : line.description) + ";" + day + ";"
+                    + (line.cents < 0 ? "-" : "") + amount + ";" + unsignedAmount(balance, true) + ";"
+                    + (line.cents < 0 ? QByteArray() : amount) + ";" + (line.cents < 0 ? amount : QByteArray())
+                    + ";;;" + quoted(line.name) + ";;;" + quoted(line.communication) + "\r\n";
+        }
+        return data;
+    case Format::otherCsv:
+        data = "Date,Amount,Counterparty,Description,Communication\n";
+        for (const Line &line : lines)
+            data += line.day.toString(u"yyyy-MM-dd").toLatin1() + "," + (line.cents < 0 ? "-" : "")
+                    + unsignedAmount(line.cents, false) + "," + quoted(line.name) + ","
+                    + quoted(line.description.isEmpty() ? line.name : line.description) + ","
+                    + quoted(line.communication) + "\n";
+        return data;
+    }
+    return data;
 }
 
 } // namespace StatementFiles

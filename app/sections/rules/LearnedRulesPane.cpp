@@ -157,7 +157,7 @@ void LearnedRulesPane::reload()
         for (const LearnedRule &rule : all) {
             if (rule.entityId && entity && *rule.entityId != *entity)
                 continue;
-            rows.append(LearnedRuleRow{rule.merchantKey, rule.category, rule.usageCount, rule.entityId});
+            rows.append(LearnedRuleRow{rule.merchantKey, rule.category, rule.usageCount, rule.entityId, rule.direction});
         }
     }
     // Equal counts keep the service's order: most recently used first.
@@ -301,7 +301,7 @@ void LearnedRulesPane::deletePending()
         return;
     const LearnedRuleRow row = *std::exchange(m_pendingDelete, std::nullopt);
     m_changingRules = true;
-    rulesService().deleteRule(row.merchantKey, row.entityId);
+    rulesService().deleteRule(row.merchantKey, row.entityId, row.direction);
     m_changingRules = false;
     reload();
 }
@@ -313,7 +313,7 @@ void LearnedRulesPane::deleteUnused()
     m_changingRules = true;
     for (const LearnedRuleRow &row : rules) {
         if (row.usageCount == 0)
-            rulesService().deleteRule(row.merchantKey, row.entityId);
+            rulesService().deleteRule(row.merchantKey, row.entityId, row.direction);
     }
     m_changingRules = false;
     reload();
