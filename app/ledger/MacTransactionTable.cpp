@@ -303,6 +303,17 @@ void MacTransactionTable::writeSelectionFromView()
     m_selection.setIds(ids);
 }
 
+MacTransactionTable::EmptyContext MacTransactionTable::emptyContext(const TransactionScope &filter,
+                                                                   const QList<Transaction> &rows)
+{
+    if (filter.hasActiveFilters())
+        return filter.uncategorizedOnly ? EmptyContext::filteredUncategorizedOnly : EmptyContext::filtered;
+    const bool anyRow = std::any_of(rows.cbegin(), rows.cend(), [&](const Transaction &row) {
+        return !filter.accountId || row.accountId() == filter.accountId;
+    });
+    return anyRow ? EmptyContext::emptyPeriod : EmptyContext::noData;
+}
+
 void MacTransactionTable::refreshHeader()
 {
     m_count->setText(L10n::mac_count_in_period(qint64(m_model->rowCount()), m_periodLabel));
@@ -329,6 +340,10 @@ void MacTransactionTable::refreshEmptyState()
     } else if (m_emptyContext == EmptyContext::filtered) {
         symbol = QStringLiteral("line.3.horizontal.decrease.circle");
         text = L10n::mac_filter_no_matches();
+    } else if (m_emptyContext == EmptyContext::emptyPeriod) {
+        // Rows elsewhere: the period has none, not the ledger.
+        symbol = QStringLiteral("calendar");
+        text = L10n::mac_no_transactions_in_period(m_periodLabel);
     }
     auto *icon = new QLabel(m_emptyPage);
     icon->setObjectName(QStringLiteral("emptySymbol"));
@@ -353,7 +368,7 @@ void MacTransactionTable::refreshEmptyState()
         hint->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
         hint->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(hint);
-    } else if (m_onClearFilters) {
+    } else if (m_emptyContext != EmptyContext::emptyPeriod && m_onClearFilters) {
         auto *clear = ViewText::linkButton(L10n::mac_clear_filters(), m_emptyPage);
         clear->setObjectName(QStringLiteral("clearFilters"));
         connect(clear, &QPushButton::clicked, this, [this] {

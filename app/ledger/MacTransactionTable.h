@@ -36,7 +36,11 @@ class MacTransactionTable : public QFrame
     Q_OBJECT
 
 public:
-    enum class EmptyContext { noData, filtered, filteredUncategorizedOnly };
+    // noData: the account picked (none: the environment) has no row at all; emptyPeriod:
+    // it has rows, none in the period shown.
+    enum class EmptyContext { noData, filtered, filteredUncategorizedOnly, emptyPeriod };
+    // Why the rows that `filter` lets through of `rows` (the environment's) are none.
+    static EmptyContext emptyContext(const TransactionScope &filter, const QList<Transaction> &rows);
 
     // Minimum and ideal width of each column, in column order.
     struct ColumnWidth

@@ -173,6 +173,15 @@ MacGoalEditor::MacGoalEditor(TransactionStore &store, const std::optional<QUuid>
     setFundIncome(fund.monthlyIncome);
 }
 
+bool MacGoalEditor::storedTargetDiffers(const SavingsGoal &fund, const Decimal &monthlyIncome)
+{
+    // Where the income gives no target the stored amount is the target: nothing to differ.
+    if (!fund.targetMonths || monthlyIncome.signum() <= 0)
+        return false;
+    const Decimal byIncome = EmergencyFundProgress(fund, monthlyIncome).targetAmount();
+    return byIncome.signum() > 0 && (byIncome - fund.targetAmount).abs() > byIncome / Decimal(100);
+}
+
 bool MacGoalEditor::isFundEditor() const
 {
     return m_fund || (m_existing && m_existing->isEmergencyFund);
@@ -183,6 +192,10 @@ void MacGoalEditor::setFundIncome(const Decimal &monthlyIncome)
     if (!isFundEditor())
         return;
     m_fundIncome = monthlyIncome.signum() > 0 ? monthlyIncome : Decimal();
+    // A stored target the income no longer gives is shown as it is, as an amount: the form
+    // opens on the figure the fund section and Goals show.
+    if (m_existing && storedTargetDiffers(*m_existing, m_fundIncome))
+        m_fundIncome = Decimal();
     refresh();
 }
 

@@ -23,8 +23,8 @@ class TransactionStore;
 // changes only those three fields (and a fund's months) on the goal as stored when
 // saving, so money linked meanwhile stays. An emergency fund's target is the one the
 // fund section shows: with a monthly income known (setFundIncome) the form asks for the
-// months of income and shows the target they give, which is stored; without one it asks
-// for the amount. A failed save is shown and the sheet stays open with the input.
+// months of income and shows the target they give, which is stored; without one, or for
+// a fund whose stored target that income no longer gives, it asks for the amount. A failed save is shown and the sheet stays open with the input.
 // GUI thread; the store must outlive it.
 class MacGoalEditor : public QDialog
 {
@@ -56,6 +56,10 @@ public:
     // The fund's monthly income as the fund section works it out for `entityId` (none: all
     // entities): the custom income when set, else the income detected in the counted rows.
     static Decimal fundIncome(TransactionStore &store, const std::optional<QUuid> &entityId);
+    // Whether a fund's stored target is more than one per cent off its months of
+    // `monthlyIncome` (never without months or income): the income moved since the target
+    // was set. The fund section then offers the new figure; this editor asks for an amount.
+    static bool storedTargetDiffers(const SavingsGoal &fund, const Decimal &monthlyIncome);
     // Whether the goal is an emergency fund.
     bool isFundEditor() const;
     // Whether the form asks for months of income rather than an amount.

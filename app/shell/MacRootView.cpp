@@ -251,8 +251,9 @@ void MacRootView::installToolBar(QToolBar *toolBar)
     m_inspectorAction->setToolTip(L10n::mac_inspector_help());
     connect(m_inspectorAction, &QAction::triggered, this, [this] { setInspectorWanted(!m_inspectorWanted); });
     // In a narrow window, or in a language of long words, the buttons drop their text
-    // before any of them would go behind the toolbar's "»".
-    new ToolbarFit(toolBar, {m_newTransactionAction, m_inspectorAction, m_uncategorizedAction, m_importAction});
+    // before any of them would go behind the toolbar's "»": first those whose icon says
+    // what they do (the side panel, the arrow into the tray, the plus), the filter's last.
+    new ToolbarFit(toolBar, {m_inspectorAction, m_importAction, m_newTransactionAction, m_uncategorizedAction});
 
     if (m_store)
         ledgerChanged();

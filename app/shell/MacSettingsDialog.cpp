@@ -72,7 +72,10 @@ MacSettingsDialog::MacSettingsDialog(SettingsStore &settings, ShellServices &ser
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addWidget(m_tabs);
-    m_tabs->addTab(buildSyncTab(), SymbolIcons::icon(u"icloud"), L10n::mac_icloud_sync());
+    // Named by what it holds here: without a cloud mirror only settings sync works.
+    const bool mirrorAvailable = ModelContainerFactory::isCloudMirrorAvailable();
+    m_tabs->addTab(buildSyncTab(), SymbolIcons::icon(mirrorAvailable ? u"icloud" : u"icloud.slash"),
+                   mirrorAvailable ? L10n::mac_icloud_sync() : L10n::mac_sync_tab());
     m_tabs->addTab(buildAlertsTab(), SymbolIcons::icon(u"lightbulb"), L10n::spending_insights());
     m_tabs->addTab(buildAccountTab(), SymbolIcons::icon(u"person.crop.circle"), L10n::account());
     m_tabs->addTab(buildPrivacyTab(), SymbolIcons::icon(u"hand.raised"), L10n::analytics());

@@ -92,6 +92,7 @@ QString LocalLLMClient::Failure::description() const
     case Kind::notReachable: return L10n::mac_ai_not_reachable();
     case Kind::noModels: return L10n::mac_ai_no_models();
     case Kind::emptyResponse: return L10n::mac_ai_empty_response();
+    case Kind::interrupted: return L10n::mac_ai_answer_interrupted();
     }
     return L10n::mac_ai_not_reachable();
 }
@@ -278,8 +279,11 @@ void LocalLLMClient::Call::replyFinished()
     if (status.isValid() && status.toInt() != 200)
         return finish(Error::of(Failure::httpStatus(status.toInt())));
     if (reply->error() != QNetworkReply::NoError) {
+        // An answer begun (its status line or some of its bytes came) was cut off: the
+        // server was reached.
         if (isUnreachable(reply->error()))
-            return finish(Error::of(Failure::notReachable()));
+            return finish(Error::of(status.isValid() || !m_body.isEmpty() ? Failure::interrupted()
+                                                                         : Failure::notReachable()));
         return finish(Error::of(Error::Kind::transport, reply->errorString()));
     }
     if (!status.isValid())

@@ -54,7 +54,9 @@ public:
     // The client's own failures; each has a text in the user's language.
     struct Failure
     {
-        enum class Kind { httpStatus, notReachable, noModels, emptyResponse };
+        // interrupted: the server was reached and began its answer, then the connection
+        // ended before the answer did.
+        enum class Kind { httpStatus, notReachable, noModels, emptyResponse, interrupted };
         Kind kind = Kind::notReachable;
         int code = 0;  // httpStatus only
 
@@ -62,6 +64,7 @@ public:
         static Failure notReachable() { return {Kind::notReachable, 0}; }
         static Failure noModels() { return {Kind::noModels, 0}; }
         static Failure emptyResponse() { return {Kind::emptyResponse, 0}; }
+        static Failure interrupted() { return {Kind::interrupted, 0}; }
         QString description() const;
         bool operator==(const Failure &) const = default;
     };

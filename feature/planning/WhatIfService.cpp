@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int dataMonths = 6;
+constexpr int dataMonths = WhatIfService::dataMonths;
 constexpr int minimumDataMonths = 3;
 constexpr int averagedMonths = 3;
 

@@ -17,6 +17,8 @@ class WhatIfService
 {
 public:
     static constexpr int maxScenarios = 3;
+    // The months before the reference month that the ideas read.
+    static constexpr int dataMonths = 6;
 
     // The ideas, largest yearly saving first (ties keep the order they were built in); none
     // when fewer than three of the six months before the reference month hold spending.

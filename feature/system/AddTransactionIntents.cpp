@@ -6,6 +6,7 @@
 #include "model/ModelContainerFactory.h"
 #include "model/Transaction.h"
 #include "model/TransactionEntity.h"
+#include "model/TransactionEntryLimits.h"
 #include "persistence/ModelContext.h"
 
 #include <QUuid>
@@ -26,6 +27,12 @@ StoreResult<void> storeOne(const Decimal &amount, const QString &description, Tr
     return context.save();
 }
 
+// The description as the ledger keeps it: the answer echoes what was stored.
+QString keptDescription(const QString &description)
+{
+    return TransactionEntryLimits::keptText(description, TransactionEntryLimits::descriptionLimit);
+}
+
 } // namespace
 
 StoreResult<QString> AddExpenseIntent::perform() const
@@ -34,7 +41,7 @@ StoreResult<QString> AddExpenseIntent::perform() const
     if (auto stored = storeOne(-magnitude, expenseDescription, ShortcutCategories::transactionCategory(category));
         !stored)
         return stored.error();
-    return L10n::cli_added_expense(MoneyText::euroFormatted(magnitude), expenseDescription);
+    return L10n::cli_added_expense(MoneyText::euroFormatted(magnitude), keptDescription(expenseDescription));
 }
 
 StoreResult<QString> AddIncomeIntent::perform() const
@@ -42,5 +49,5 @@ StoreResult<QString> AddIncomeIntent::perform() const
     const Decimal magnitude = amount.abs();
     if (auto stored = storeOne(magnitude, incomeDescription, TransactionCategory::salary); !stored)
         return stored.error();
-    return L10n::cli_added_income(MoneyText::euroFormatted(magnitude), incomeDescription);
+    return L10n::cli_added_income(MoneyText::euroFormatted(magnitude), keptDescription(incomeDescription));
 }

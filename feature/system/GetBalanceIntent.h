@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Decimal.h"
+#include "model/CountedRows.h"
 #include "model/Transaction.h"
 #include "persistence/StoreResult.h"
 
@@ -12,8 +13,11 @@
 // The current calendar month's income and expenses, read from the ledger's store through
 // ModelContainerFactory::makeSharedContainer() (its own container, only the month's rows
 // fetched by date, nothing written). Transfers, savings and goal-linked money count in
-// neither figure; every entity and account counts, in euros: a row in another currency is
-// left out (no rate is known). A store whose newest rows are in a log it cannot read
+// neither figure. One environment counts, the one the window opens on when none was
+// picked (the default one, else the first of the list), as the window counts it: its
+// accounts' rows (and the rows without account for the default one) in its currency, a
+// row in another currency left out (no rate is known); the sentence names it. A ledger
+// without environments counts every row, in euros. A store whose newest rows are in a log it cannot read
 // (readOnlyLog) gives that failure rather than a balance without them. Main thread.
 struct GetBalanceIntent
 {
@@ -34,6 +38,7 @@ struct GetBalanceIntent
 
     // [first instant of now's month, first instant of the next) in the zone's calendar.
     static std::pair<QDateTime, QDateTime> monthBounds(const QDateTime &now, const QTimeZone &zone);
-    static Figures figures(const QList<Transaction> &transactions);
-    static QString dialog(const Figures &figures);
+    static Figures figures(const QList<Transaction> &transactions, const CountingRule &rule = CountingRule());
+    // `environment`: the name of the environment counted; empty: none (no environments).
+    static QString dialog(const Figures &figures, const QString &environment = QString());
 };

@@ -46,6 +46,21 @@ IntentCommandLine::Outcome usage(const QString &message)
     return {IntentCommandLine::usageError, {}, (message + QLatin1Char('\n') + usageText()).toUtf8()};
 }
 
+// What stops a first argument that names a file from being opened as a statement: a
+// FIFO, a device, a folder or a link to one is no ordinary file; a name with a path or an
+// extension that names nothing does not exist. None for what reads as a mistyped command.
+std::optional<QString> fileProblem(const QString &argument)
+{
+    if (argument.isEmpty() || argument.startsWith(u'-'))
+        return std::nullopt;
+    const QFileInfo file(argument);
+    if (file.exists() || file.isSymLink())
+        return file.isFile() ? std::nullopt : std::optional(L10n::cli_not_a_file(argument));
+    if (argument.contains(u'/') || argument.lastIndexOf(u'.') > 0)
+        return L10n::cli_no_such_file(argument);
+    return std::nullopt;
+}
+
 IntentCommandLine::Outcome answer(const QString &line)
 {
     return {IntentCommandLine::done, (line + QLatin1Char('\n')).toUtf8(), {}};
@@ -257,8 +272,11 @@ IntentCommandLine::Outcome IntentCommandLine::run(const QStringList &arguments)
             return answer(QStringLiteral("Tillwise " TILLWISE_VERSION));
         return {done, usageText().toUtf8(), {}};
     }
-    if (!isCommand(command))
+    if (!isCommand(command)) {
+        if (const std::optional<QString> problem = fileProblem(command))
+            return {usageError, {}, (*problem + QLatin1Char('\n')).toUtf8()};
         return usage(L10n::format(u"cli_unknown_command", {command}));
+    }
     if (command == shortcuts) {
         if (arguments.size() > 2)
             return usage(L10n::format(u"cli_unknown_option", {arguments[2]}));

@@ -6,6 +6,9 @@
 #include "sections/accounts/MacAccountsView.h"
 #include "sections/journal/MacJournalView.h"
 #include "sections/portfolio/MacPortfolioView.h"
+#include "core/Clock.h"
+#include "shell/MacSection.h"
+#include "shell/WindowParts.h"
 #include "system/GetBalanceIntent.h"
 #include "system/WidgetDataProvider.h"
 #include "widgets/MacStatCard.h"
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -126,6 +130,54 @@ Shown measure(const QString &figure, Ledger &ledger)
     return measures.value(figure)(ledger);
 }
 
+// A household with rows in euros every month from August 2025 to December 2026 (now is
+// 15 December 2026) and one row in dollars on 12 August 2025.
+struct MonthsLedger : LedgerViewFixture
+{
+    QUuid home;
+    QUuid account;
+
+    MonthsLedger()
+    {
+        home = addEntity(QStringLiteral("Home"), true);
+        account = addAccount(QStringLiteral("Current"), home, AccountType::current);
+        store->refreshAfterEntityChange();
+        for (QDate month(2025, 8, 1); month <= QDate(2026, 12, 1); month = month.addMonths(1)) {
+            add({QDateTime(month.addDays(1), QTime(9, 0)), "2000", "Employer", "SALARY",
+                 QStringLiteral("salary"), "EUR", account});
+            add({QDateTime(month.addDays(9), QTime(12, 0)), "-300.00", "Colruyt", "COLRUYT",
+                 QStringLiteral("groceries"), "EUR", account});
+            add({QDateTime(month.addDays(4), QTime(12, 0)), "-12.99", "Netflix", "NETFLIX",
+                 QStringLiteral("subscriptions"), "EUR", account});
+        }
+        add({QDateTime(QDate(2025, 8, 12), QTime(12, 0)), "-80.00", "US Shop", "SHOP NYC",
+             QStringLiteral("shopping"), "USD", account});
+        scope.setEntityId(home);
+    }
+};
+
+// Whether the section's other-currency note stands (any of them, for a section with
+// several), once what it works out away from the window has landed.
+bool sectionNotes(MonthsLedger &ledger, MacSection section)
+{
+    SectionContext context{*ledger.store, ledger.scope, &ledger.selection, [](QWidget *) {}, nullptr};
+    QWidget host;
+    host.resize(1100, 700);
+    QWidget *view = WindowParts::buildSection(section, rawValue(section), context, &host);
+    int idle = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (idle < 5 && waited.elapsed() < 10000) {
+        QTest::qWait(10);
+        idle = QThreadPool::globalInstance()->activeThreadCount() == 0 ? idle + 1 : 0;
+    }
+    bool shown = false;
+    for (const OtherCurrencyNote *note : view->findChildren<OtherCurrencyNote *>())
+        shown = shown || !note->text().isEmpty();
+    delete view;
+    return shown;
+}
+
 } // namespace
 
 // Every figure that adds amounts leaves a row in another currency out, as if it were not
@@ -159,6 +211,54 @@ private Q_SLOTS:
         const Shown mixed = measure(figure, ledger);
         QCOMPARE(mixed.figure, euros.figure);
         QCOMPARE(mixed.note, notes ? L10n::amounts_other_currency_not_counted(u"EUR"_qs) : QString());
+    }
+
+    // The note stands where a figure shown was made of the rows of August 2025, which hold
+    // the dollar row, in every section: in August's view and, for the figures of every
+    // earlier row, in December 2026's.
+    void theNoteStandsWhereAFigureLeftTheRowOut_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<bool>("august");
+        QTest::addColumn<bool>("december");
+        const auto row = [](MacSection section, bool august, bool december) {
+            QTest::newRow(qPrintable(rawValue(section))) << int(section) << august << december;
+        };
+        // The month's rows.
+        row(MacSection::journal, true, false);
+        row(MacSection::budgets, true, false);
+        row(MacSection::insights, true, false);
+        // The month and the months before it that the figures weigh.
+        row(MacSection::financialHealth, true, false);
+        row(MacSection::forecast, true, false);
+        // Three months before the month shown: May to July, September to November.
+        row(MacSection::fire, false, false);
+        // The journal's entries are of the months before the one shown.
+        row(MacSection::progressJournal, false, false);
+        // Of the months before now, whatever the month shown.
+        row(MacSection::whatIf, false, false);
+        row(MacSection::emergencyFund, false, false);
+        // Series are found among every row up to the month shown; balances are of every row.
+        row(MacSection::subscriptions, true, true);
+        row(MacSection::accounts, true, true);
+        row(MacSection::portfolio, true, true);
+        // No figure added up from rows.
+        for (MacSection section : {MacSection::goals, MacSection::askAI, MacSection::netWorth,
+                                   MacSection::transactions, MacSection::entities, MacSection::rules, MacSection::data})
+            row(section, false, false);
+    }
+    void theNoteStandsWhereAFigureLeftTheRowOut()
+    {
+        QFETCH(int, section);
+        QFETCH(bool, august);
+        QFETCH(bool, december);
+        const ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0)));
+        MonthsLedger ledger;
+        QVERIFY(ledger.isValid());
+        ledger.scope.setMonth(QDateTime(QDate(2025, 8, 1), QTime(0, 0)));
+        QCOMPARE(sectionNotes(ledger, MacSection(section)), august);
+        ledger.scope.setMonth(QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+        QCOMPARE(sectionNotes(ledger, MacSection(section)), december);
     }
 };
 

@@ -8,8 +8,11 @@
 #include "stores/BackupServicing.h"
 #include "stores/TransactionStore.h"
 
+#include "widgets/MacCard.h"
+
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -76,6 +79,29 @@ private Q_SLOTS:
         QVERIFY(!view.eraseButton()->isEnabled());
         QVERIFY(!view.showsScopeLines());
         QVERIFY(view.entityNote().isEmpty());
+    }
+
+    // "Erasing applies to all environments." stands in the card of the erase button, not
+    // in the backup's.
+    void theEraseScopeStandsUnderErase()
+    {
+        DataSection section;
+        MacDataView &view = section.open();
+        const QLabel *note = nullptr;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->text() == L10n::erase_scope_note())
+                note = label;
+        }
+        QVERIFY(note);
+        const auto cardOf = [](const QWidget *widget) {
+            for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+                if (auto *card = qobject_cast<MacCard *>(up))
+                    return card;
+            }
+            return static_cast<MacCard *>(nullptr);
+        };
+        QVERIFY(cardOf(note));
+        QCOMPARE(cardOf(note), cardOf(view.eraseButton()));
     }
 
     void chipsInKindOrderInOneRowOrRowsOfThree_data()
@@ -167,7 +193,11 @@ private Q_SLOTS:
         QSignalSpy shown(&view, &MacDataView::messageShown);
         view.writeBackup();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isBusy(), 10000);
-        QVERIFY(shown.isEmpty());
+        // Done is said, as the CSV and PDF exports say it.
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().value(0).toString(), L10n::backup_export());
+        QCOMPARE(shown.first().value(1).toString(), L10n::mac_export_done(QStringLiteral("backup.json")));
+        shown.clear();
         QVERIFY(QFile::exists(section.nextPath));
         QCOMPARE(QFile::permissions(section.nextPath) & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
         view.restoreBackup();
@@ -238,6 +268,11 @@ private Q_SLOTS:
         section.nextPath = dir.filePath(QStringLiteral("backup.json"));
         view.writeBackup();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isBusy(), 10000);
+        // The backup's own notice that it is done informs too; dismissed.
+        auto *done = window.findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"));
+        QVERIFY(done);
+        QCOMPARE(done->icon(), QMessageBox::Information);
+        delete done;
         QSignalSpy shown(&view, &MacDataView::messageShown);
         view.restoreBackup();
         QCOMPARE(section.await(shown), L10n::backup_import_summary(0, 8));

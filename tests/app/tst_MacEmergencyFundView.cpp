@@ -8,7 +8,10 @@
 #include "localization/MoneyText.h"
 #include "model/FinancialEntity.h"
 #include "planning/IncomeDetectionService.h"
+#include "data/BackupService.h"
 #include "sections/emergencyFund/MacEmergencyFundView.h"
+#include "sections/goals/MacGoalCard.h"
+#include "sections/goals/MacGoalsView.h"
 #include "sheets/MacGoalEditor.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/SavingsGoalEdits.h"
@@ -82,12 +85,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remaining");
         QTest::addColumn<double>("fraction");
         QTest::addColumn<bool>("mismatch");
-        QTest::newRow("six months") << "12000" << "9000" << 6 << "12000" << 4.5 << "3000" << 0.75 << false;
-        QTest::newRow("within one per cent") << "12100" << "9000" << 6 << "12000" << 4.5 << "3000" << 0.75 << false;
-        QTest::newRow("beyond one per cent") << "12200" << "9000" << 6 << "12000" << 4.5 << "3000" << 0.75 << true;
-        QTest::newRow("complete") << "12000" << "13000" << 6 << "12000" << 6.5 << "0" << 1.0 << false;
+        QTest::addColumn<QString>("incomeTarget");
+        // The stored target is the target; the months of income are offered beside it.
+        QTest::newRow("six months") << "12000" << "9000" << 6 << "12000" << 4.5 << "3000" << 0.75 << false << "12000";
+        QTest::newRow("within one per cent")
+            << "12100" << "9000" << 6 << "12100" << 4.5 << "3100" << 9000.0 / 12100 << false << "12000";
+        QTest::newRow("beyond one per cent")
+            << "12200" << "9000" << 6 << "12200" << 4.5 << "3200" << 9000.0 / 12200 << true << "12000";
+        QTest::newRow("complete") << "12000" << "13000" << 6 << "12000" << 6.5 << "0" << 1.0 << false << "12000";
         // Without months of income to count, the amount given is the target.
-        QTest::newRow("no target months") << "5000" << "1000" << 0 << "5000" << 0.5 << "4000" << 0.2 << false;
+        QTest::newRow("no target months") << "5000" << "1000" << 0 << "5000" << 0.5 << "4000" << 0.2 << false << "5000";
     }
     void figures()
     {
@@ -99,6 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, remaining);
         QFETCH(double, fraction);
         QFETCH(bool, mismatch);
+        QFETCH(QString, incomeTarget);
         const SavingsGoal goal = fund(stored.toLatin1().constData(), saved.toLatin1().constData(),
                                       months ? std::optional<int>(months) : std::nullopt);
         const auto f = MacEmergencyFundView::figures(goal, Decimal(2000));
@@ -108,6 +116,72 @@ private Q_SLOTS:
         QCOMPARE(f.fraction, fraction);
         QCOMPARE(f.mismatch, mismatch);
         QCOMPARE(f.shownMonths, months ? months : 6);
+        QCOMPARE(f.incomeTarget, *Decimal::parse(incomeTarget));
+    }
+
+    // A fund set at six months of 2000 keeps its one target when the income moves to
+    // 2500: the section, Goals, the editor and the backup show 12000, and the section
+    // offers the 15000 the new income gives, which the editor then starts from once stored.
+    void oneTargetWhenTheIncomeMoves()
+    {
+        LedgerViewFixture fixture;
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        QVERIFY(view.income().setCustomMonthlyIncome(Decimal(2000)));
+        auto restore = qScopeGuard([&] { (void)view.income().setCustomMonthlyIncome(std::nullopt); });
+        MacGoalEditor *start = view.startFund();
+        QVERIFY(start);
+        QVERIFY(start->save());
+        QVERIFY(view.goal());
+        QCOMPARE(view.goal()->targetAmount, Decimal(12000));
+
+        QVERIFY(view.income().setCustomMonthlyIncome(Decimal(2500)));
+        const QString twelve = MoneyText::euroFormatted(Decimal(12000));
+        QCOMPARE(view.tile(0)->content().comparison, L10n::mac_emergency_of_target(twelve));
+        QCOMPARE(view.tile(2)->content().value, MoneyText::euroFormatted(Decimal(12000)));
+        QVERIFY(view.showsMismatch());
+        QVERIFY(view.formulaText().contains(MoneyText::euroFormatted(Decimal(15000))));
+        // Goals: the card reads the stored goal.
+        MacGoalsView goals(*fixture.store, fixture.scope);
+        QCOMPARE(goals.cards().size(), 1);
+        QVERIFY2(goals.cards().constFirst()->accessibleName().contains(twelve),
+                 qPrintable(goals.cards().constFirst()->accessibleName()));
+        // The editor opens on the amount stored.
+        MacGoalEditor *editor = view.editFund();
+        QVERIFY(editor);
+        QCOMPARE(editor->target(), std::optional<Decimal>(Decimal(12000)));
+        QVERIFY(editor->targetField()->isVisibleTo(editor));
+        editor->reject();
+        // The backup.
+        BackupService backup(fixture.context(), fixture.settings());
+        const auto document = backup.makeDocument(Clock::now());
+        QVERIFY(document);
+        QCOMPARE(document.value().savingsGoals.size(), 1);
+        QCOMPARE(document.value().savingsGoals.constFirst().targetAmount, Decimal(12000));
+
+        // Brought in line, every place shows the new figure, and the editor counts months again.
+        QVERIFY(view.syncTarget());
+        QCOMPARE(view.tile(0)->content().comparison, L10n::mac_emergency_of_target(MoneyText::euroFormatted(Decimal(15000))));
+        MacGoalEditor *again = view.editFund();
+        QVERIFY(again->countsMonths());
+        QCOMPARE(again->target(), std::optional<Decimal>(Decimal(15000)));
+    }
+
+    // The empty state speaks of the months of income the editor asks for.
+    void emptyStateSpeaksOfTheEditorsMonths_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en_GB";
+        QTest::newRow("Dutch") << "nl_BE";
+        QTest::newRow("French") << "fr_BE";
+    }
+    void emptyStateSpeaksOfTheEditorsMonths()
+    {
+        QFETCH(QString, language);
+        QLocale::setDefault(QLocale(language));
+        const QString hint = L10n::mac_emergency_empty_hint();
+        const QString months = L10n::mac_goal_fund_months();
+        QLocale::setDefault(QLocale::system());
+        QVERIFY2(hint.contains(months, Qt::CaseInsensitive), qPrintable(hint + QStringLiteral(" / ") + months));
     }
 
     // After a change of the store the income is worked out again away from the window: the

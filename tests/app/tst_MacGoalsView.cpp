@@ -106,6 +106,27 @@ private Q_SLOTS:
         QVERIFY(!view.showsEmptyState());
     }
 
+    // Tab after New Goal reaches the first card, which shows that it holds the focus; Space
+    // opens it.
+    void tabAfterNewGoalShowsTheFocus()
+    {
+        Goals goals;
+        goals.add(goals.make("Holiday", "1000"));
+        MacGoalsView view(goals.store(), goals.fixture.scope);
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.cards().size(), 1);
+        MacGoalCard *card = view.cards().constFirst();
+        const QImage before = card->grab().toImage();
+        view.newGoalButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.newGoalButton(), Qt::Key_Tab);
+        QTRY_VERIFY(card->hasFocus());
+        QVERIFY(card->grab().toImage() != before);
+        QTest::keyClick(card, Qt::Key_Space);
+        QVERIFY(view.detailSheet());
+    }
+
     // The goals a new user first meets, those of the demonstration ledger, each draw their
     // own icon (the emergency fund's shield drew the fallback page).
     void demonstrationGoalsHaveTheirIcons()

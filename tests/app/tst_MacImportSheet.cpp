@@ -309,6 +309,22 @@ private Q_SLOTS:
         close(sheet);
     }
 
+    // On a ledger without environments the preview speaks of the ledger's currency, not of
+    // an account's environment there is none of.
+    void aStatementInAnotherCurrencyOnALedgerWithoutEnvironments()
+    {
+        QVERIFY(m_fixture->store().financialEntityStore().isLegacyMode());
+        m_fixture->addAccount(QStringLiteral("Zicht"), 20);
+        QByteArray data = StatementFiles::ofx();
+        data.replace("<BANKTRANLIST>", "<CURDEF>USD\n<BANKTRANLIST>");
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.ofx"), data));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->currencyLines()->text(),
+                 L10n::mac_import_currency_differs_ledger(u"USD"_qs, u"EUR"_qs) + u'\n'
+                     + L10n::mac_import_other_currency(1, u"EUR"_qs));
+        close(sheet);
+    }
+
     void fiftyOfFiftyOneRowsListed()
     {
         MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("many.csv"), StatementFiles::knownLayoutCsv(51)));

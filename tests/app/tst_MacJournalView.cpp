@@ -291,6 +291,30 @@ private Q_SLOTS:
         QVERIFY(journal.view->currencyNote()->isHidden());
     }
 
+    // An account picked in the toolbar whose rows are all in February: March says that
+    // this month has none, not that the ledger is empty; an account of no rows does.
+    void anAccountWithRowsElsewhereSaysThisMonthHasNone()
+    {
+        Journal journal(false);
+        const QUuid spaar = journal.fixture.addAccount(QStringLiteral("Spaar"), std::nullopt);
+        const QUuid zicht = journal.fixture.addAccount(QStringLiteral("Zicht"), std::nullopt);
+        journal.fixture.add({LedgerViewFixture::day(2, 14), "-30.00", "Cafe", "CAFE", QStringLiteral("restaurants"),
+                             "EUR", spaar});
+        journal.fixture.add({LedgerViewFixture::day(3, 2), "-50.00", "Colruyt", "COLRUYT", QStringLiteral("groceries"),
+                             "EUR", zicht});
+        journal.fixture.scope.setAccountId(spaar);
+        QVERIFY(journal.settle());
+        QCOMPARE(journal.tableRows(), 0);
+        QWidget *empty = journal.view->table()->emptyState();
+        QCOMPARE(empty->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(),
+                 L10n::mac_no_transactions_in_period(journal.fixture.scope.periodLabel()));
+        QVERIFY(!empty->findChild<QLabel *>(QStringLiteral("emptyHint")));
+        journal.fixture.scope.setAccountId(journal.fixture.addAccount(QStringLiteral("Nieuw"), std::nullopt));
+        QVERIFY(journal.settle());
+        QCOMPARE(journal.view->table()->emptyState()->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(),
+                 L10n::mac_no_transactions());
+    }
+
     // What the search works from belongs to one ledger: a keystroke after a change of the
     // store lists the new rows and adds up their money, a row in another currency among
     // the lines only.

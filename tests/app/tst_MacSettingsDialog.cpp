@@ -237,6 +237,7 @@ private Q_SLOTS:
         ModelContainerFactory::setLastCloudSyncError(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
         auto dialog = makeDialog();
         QCOMPARE(dialog->syncState(), state);
+        QCOMPARE(dialog->tabs()->tabText(0), L10n::mac_icloud_sync());
         auto *detail = dialog->findChild<QLabel *>(QStringLiteral("syncDetail"));
         QCOMPARE(detail->isVisibleTo(dialog.get()), !error.isEmpty());
         if (!error.isEmpty())
@@ -268,6 +269,8 @@ private Q_SLOTS:
         ModelContainerFactory::setLastCloudSyncError(L10n::no_icloud_account());
         auto dialog = makeDialog();
         QCOMPARE(dialog->syncState(), QStringLiteral("unavailable"));
+        // The tab is named by what it holds here, not by the switch that cannot be used.
+        QCOMPARE(dialog->tabs()->tabText(0), L10n::mac_sync_tab());
         auto *status = dialog->findChild<QLabel *>(QStringLiteral("syncStatus"));
         QCOMPARE(status->text(), L10n::mac_sync_unavailable());
         QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("syncDetail"))->isVisibleTo(dialog.get()));

@@ -514,6 +514,14 @@ private Q_SLOTS:
             s.stepMonth(-1);
             s.setUncategorizedOnly(true);
         }) << "checkmark.circle" << L10n::mac_all_categorized(QStringLiteral("%1")) << true;
+        // Rows in other months: this month has none, the ledger has some.
+        QTest::newRow("a month without rows") << true << ScopeChange([](MacScope &s) { s.stepMonth(-3); })
+                                              << "calendar" << L10n::mac_no_transactions_in_period(QStringLiteral("%1"))
+                                              << false;
+        // An account picked that has no row anywhere.
+        QTest::newRow("an account without rows")
+            << true << ScopeChange([](MacScope &s) { s.setAccountId(QUuid::createUuid()); }) << "tray"
+            << L10n::mac_no_transactions() << false;
     }
 
     void emptyStates()

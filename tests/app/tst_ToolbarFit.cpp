@@ -172,6 +172,48 @@ private Q_SLOTS:
         QVERIFY(fit->shortened().isEmpty());
     }
 
+    // The journal, where the window opens: at the first size of a window on a 1400 x 900
+    // screen "New Transaction" keeps its label in every language, and at the smallest
+    // window "Uncategorised only", whose icon alone says little, keeps its own; buttons
+    // whose icon says what they do drop their text before it.
+    void theLabelsThatMatterStay_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("kept");
+        for (const char *language : {"en_GB", "nl_BE", "fr_BE"}) {
+            QTest::addRow("%s, first size", language)
+                << QString::fromLatin1(language) << QSize(1400, 900) << QStringLiteral("action.toolbarNewTransaction");
+            QTest::addRow("%s, smallest", language)
+                << QString::fromLatin1(language) << QSize(1100, 700) << QStringLiteral("action.uncategorizedOnly");
+        }
+    }
+    void theLabelsThatMatterStay()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(QString, kept);
+        QLocale::setDefault(QLocale(language));
+        ShellServices services;
+        TillwiseApp app(*m_settings, {QStringLiteral("tillwise")}, services);
+        MacMainWindow *window = app.openWindow();
+        std::unique_ptr<MacMainWindow> owner(window);
+        window->rootView()->startUp();
+        window->show();
+        window->resize(size);
+        QTest::qWait(50);
+        QCOMPARE(window->size(), size);
+        auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
+        QVERIFY(toolBar);
+        auto *action = toolBar->findChild<QAction *>(kept);
+        QVERIFY(action);
+        auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action));
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        const QStringList cut = cutTexts(toolBar);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
     // The transactions section at the window's smallest size: every action of the
     // toolbar in sight, no text cut while its space would hold it.
     void transactionsAtTheSmallestWindow_data()

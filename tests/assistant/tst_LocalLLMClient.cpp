@@ -86,6 +86,8 @@ private Q_SLOTS:
     void chatAnswers();
     void refusedPortIsNotReachable();
     void droppedConnectionIsNotReachable();
+    void aServerThatDiesMidAnswerIsSaidToHaveStopped_data();
+    void aServerThatDiesMidAnswerIsSaidToHaveStopped();
     void hangingServerTimesOut();
     void delayedAnswerWithinTheTimeOut();
     void cancelClosesTheConnection();
@@ -293,6 +295,30 @@ void TestLocalLLMClient::droppedConnectionIsNotReachable()
     Client::Call *call = chat(client, server.url(QStringLiteral("/v1")));
     finish(call);
     QCOMPARE(call->error(), std::optional<Error>(Error::of(Failure::notReachable())));
+}
+
+void TestLocalLLMClient::aServerThatDiesMidAnswerIsSaidToHaveStopped_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("part of the body") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                    "Content-Length: 400\r\n\r\n{\"choices\":[{\"mess");
+    QTest::newRow("the headers only") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                    "Content-Length: 400\r\n\r\n");
+}
+
+void TestLocalLLMClient::aServerThatDiesMidAnswerIsSaidToHaveStopped()
+{
+    QFETCH(QByteArray, raw);
+    LoopbackHttpServer server([raw](const LoopbackHttpServer::Request &) {
+        Response response;
+        response.raw = raw;
+        return response;
+    });
+    Client client(m_network);
+    Client::Call *call = chat(client, server.url(QStringLiteral("/v1")));
+    finish(call);
+    QCOMPARE(call->error(), std::optional<Error>(Error::of(Failure::interrupted())));
+    QVERIFY(call->error()->description() != Failure::notReachable().description());
 }
 
 void TestLocalLLMClient::hangingServerTimesOut()

@@ -6,9 +6,13 @@
 #include "localization/L10nBundle.h"
 #include "localization/MoneyText.h"
 #include "localization/TextFormat.h"
+#include "core/SettingsStore.h"
+#include "model/BankAccountEntity.h"
+#include "model/FinancialEntity.h"
 #include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
+#include "stores/FinancialEntityStore.h"
 #include "system/GetBalanceIntent.h"
 #include "system/IntentCommandLine.h"
 #include "system/ShortcutCategory.h"
@@ -292,6 +296,50 @@ private Q_SLOTS:
         QVERIFY(stored().isEmpty());
     }
 
+    // A first argument that names a file, or reads as a file's name, is said to be what it
+    // is rather than an unknown command; nothing is stored.
+    void aFileThatCannotBeOpenedSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("key");  // empty: "Unknown command"
+        QTest::newRow("a FIFO") << "fifo" << "cli_not_a_file";
+        QTest::newRow("a link to /dev/zero") << "link" << "cli_not_a_file";
+        QTest::newRow("a folder") << "folder" << "cli_not_a_file";
+        QTest::newRow("a missing file") << "missing" << "cli_no_such_file";
+        QTest::newRow("a missing file in a folder") << "missing in folder" << "cli_no_such_file";
+        QTest::newRow("a mistyped command") << "word" << "";
+    }
+    void aFileThatCannotBeOpenedSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QTemporaryDir dir;
+        QString argument;
+        if (kind == u"fifo") {
+            argument = dir.filePath(QStringLiteral("fifo.sta"));
+            QCOMPARE(::mkfifo(QFile::encodeName(argument).constData(), 0600), 0);
+        } else if (kind == u"link") {
+            argument = dir.filePath(QStringLiteral("zero.sta"));
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), argument));
+        } else if (kind == u"folder") {
+            argument = dir.filePath(QStringLiteral("statements"));
+            QVERIFY(QDir().mkdir(argument));
+        } else if (kind == u"missing") {
+            argument = QStringLiteral("missing.csv");
+        } else if (kind == u"missing in folder") {
+            argument = dir.filePath(QStringLiteral("statements/march"));
+        } else {
+            argument = QStringLiteral("balanse");
+        }
+        const auto outcome = run({argument});
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.out.isEmpty());
+        const QString first = QString::fromUtf8(outcome.err).section(u'\n', 0, 0);
+        QCOMPARE(first, key.isEmpty() ? L10n::format(u"cli_unknown_command", {argument})
+                                      : L10n::format(key, {argument}));
+        QVERIFY(stored().isEmpty());
+    }
+
     void versionAndHelpOnTheirOwn()
     {
         const auto version = run({"--version"});
@@ -418,6 +466,32 @@ private Q_SLOTS:
         const auto outcome = run({"add-income", "--amount", "1000000000", "--description", "x"});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(stored().first().amount(), Decimal(qint64(1'000'000'000)));
+    }
+
+    // The answer echoes the description as stored: a long one cut at the ledger's limit, a
+    // control character left out.
+    void theAnswerEchoesTheDescriptionStored_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("expense of 100,000 characters") << "add-expense" << QString(100000, u'a');
+        QTest::newRow("income of 100,000 characters") << "add-income" << QString(100000, u'b');
+        QTest::newRow("a tab inside") << "add-expense" << QStringLiteral("Lunch\twith Ann");
+    }
+    void theAnswerEchoesTheDescriptionStored()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, description);
+        const auto outcome = run({command, "--amount", "5", "--description", description});
+        QCOMPARE(outcome.exitCode, 0);
+        const QList<Transaction> rows = stored();
+        QCOMPARE(rows.size(), 1);
+        const QString kept = rows.first().description();
+        QVERIFY(kept.size() <= 1000);
+        const QString amount = MoneyText::euroFormatted(Decimal(5));
+        QCOMPARE(QString::fromUtf8(outcome.out),
+                 (command == u"add-expense" ? L10n::cli_added_expense(amount, kept) : L10n::cli_added_income(amount, kept))
+                     + u'\n');
     }
 
     void everyShortcutCategoryStoresItsOwnRawValue()
@@ -618,6 +692,74 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(outcome.out),
                  QStringLiteral("This month: €\u00A01.000,00 income, €\u00A01.250,00 expenses. "
                                 "You've spent more than earned €\u00A0250,00.\n"));
+    }
+
+    // With a household and a company, the balance is the household's, the environment the
+    // window opens on, as the window counts it (its accounts' rows and the rows without
+    // account), named in the sentence in the user's language.
+    void balanceCountsTheDefaultEnvironment_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("homeIsDefault");
+        QTest::newRow("English") << "en_GB" << true;
+        QTest::newRow("Dutch") << "nl_BE" << true;
+        QTest::newRow("French") << "fr_BE" << true;
+        // No default kept: the first of the list, without the rows that have no account.
+        QTest::newRow("no default") << "en_GB" << false;
+    }
+    void balanceCountsTheDefaultEnvironment()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, homeIsDefault);
+        const QUuid home = QUuid::createUuid();
+        const QUuid company = QUuid::createUuid();
+        const QUuid homeAccount = QUuid::createUuid();
+        const QUuid companyAccount = QUuid::createUuid();
+        {
+            auto container = ModelContainerFactory::makeSharedContainer();
+            QVERIFY(container);
+            ModelContext &context = container.value()->mainContext();
+            context.insert(std::make_shared<FinancialEntity>(home, QStringLiteral("Home"), EntityKind::household,
+                                                             QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                             QStringLiteral("blue"), 0));
+            context.insert(std::make_shared<FinancialEntity>(company, QStringLiteral("Studio BV"), EntityKind::company,
+                                                             QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                             QStringLiteral("green"), 1));
+            for (const auto &[account, entity] : {std::pair(homeAccount, home), std::pair(companyAccount, company)})
+                context.insert(std::make_shared<BankAccountEntity>(
+                    account, QStringLiteral("Current"), QStringLiteral("manual"), std::nullopt, std::nullopt,
+                    std::nullopt, QStringLiteral("building.columns"), QStringLiteral("#4078D9"), false, Decimal(0),
+                    std::nullopt, entity, now));
+            const auto row = [](const char *amount, TransactionCategory category, std::optional<QUuid> account) {
+                return Transaction(QUuid::createUuid(), now, QStringLiteral("x"),
+                                   *Decimal::parse(QString::fromLatin1(amount)), QStringLiteral("EUR"), std::nullopt,
+                                   std::nullopt, category, std::nullopt, std::nullopt, false, BankSource::manual, now,
+                                   std::nullopt, account);
+            };
+            for (const Transaction &t : {row("1000", TransactionCategory::salary, homeAccount),
+                                         row("-400", TransactionCategory::groceries, homeAccount),
+                                         row("-23.10", TransactionCategory::groceries, std::nullopt),
+                                         row("-990.66", TransactionCategory::groceries, companyAccount)})
+                context.insert(std::make_shared<TransactionEntity>(t));
+            QVERIFY(context.save());
+            FinancialEntityStore entities(context, SettingsStore::standard());
+            QVERIFY(entities.setDefaultEntityId(homeIsDefault ? std::optional<QUuid>(home) : std::nullopt));
+        }
+        QLocale::setDefault(QLocale(language));
+        const auto outcome = run({"balance"});
+        const QString expenses = MoneyText::euroFormatted(*Decimal::parse(QString::fromLatin1(homeIsDefault ? "423.10" : "400")));
+        const QString saved = MoneyText::euroFormatted(*Decimal::parse(QString::fromLatin1(homeIsDefault ? "576.90" : "600")));
+        const QString expected = L10n::cli_balance_environment_saved(
+            QStringLiteral("Home"), MoneyText::euroFormatted(Decimal(1000)), expenses, saved);
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        {
+            auto container = ModelContainerFactory::makeSharedContainer();
+            QVERIFY(container);
+            QVERIFY(FinancialEntityStore(container.value()->mainContext(), SettingsStore::standard())
+                        .setDefaultEntityId(std::nullopt));
+        }
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(outcome.out), expected + u'\n');
     }
 
     // The balance is written in euros: a dollar row is not added as as many euros.

@@ -285,7 +285,10 @@ void MacBudgetsView::reload()
     loadSettings();
     const QString key = m_store.refreshTrigger().toString(QUuid::WithoutBraces) + u'|' + scopeFilterKey(m_scope) + u'|'
         + QString::number(m_customCategoriesGeneration);
-    m_currencyNote->follow(m_store, m_scope.entityId());
+    m_currencyNote->follow(m_store, m_scope.entityId(),
+                           OtherCurrencyNote::matching(m_scope.transactionScope(),
+                                                       m_store.customCategoryStore().categories(),
+                                                       CalendarDates::current()));
     m_run.run(key, [rows = m_store.countedTransactions(m_scope.entityId()), filter = m_scope.transactionScope(),
                     customs = m_store.customCategoryStore().categories(), calendar = CalendarDates::current()] {
         return CategorySpending::totals(filter.filter(rows, calendar, customs));

@@ -1,6 +1,7 @@
 #include "sections/data/MacDataView.h"
 
 #include "core/Clock.h"
+#include "core/DisplaySafeText.h"
 #include "data/BackupFileDocument.h"
 #include "data/BackupService.h"
 #include "localization/L10n.h"
@@ -15,8 +16,9 @@
 #include "widgets/SymbolLabel.h"
 #include "widgets/ViewText.h"
 
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -285,8 +287,6 @@ MacDataView::MacDataView(TransactionStore &store, MacScope &scope, QWidget *pare
     // Backup.
     MacCard *backupCard = card(L10n::backup_export(), QStringLiteral("externaldrive"), columnWidget);
     backupCard->body()->addWidget(wrappingText(L10n::backup_export_description(), backupCard));
-    m_eraseScope = wrappingText(L10n::erase_scope_note(), backupCard, true);
-    backupCard->body()->addWidget(m_eraseScope);
     QHBoxLayout *backupRow = buttonRow(backupCard->body());
     m_backup = new QPushButton(L10n::backup_export(), backupCard);
     m_restore = new QPushButton(L10n::backup_import(), backupCard);
@@ -300,6 +300,8 @@ MacDataView::MacDataView(TransactionStore &store, MacScope &scope, QWidget *pare
     // Erase.
     MacCard *eraseCard = card(L10n::erase_selection_title(), QStringLiteral("trash"), columnWidget);
     eraseCard->body()->addWidget(wrappingText(L10n::erase_selection_footer(), eraseCard));
+    m_eraseScope = wrappingText(L10n::erase_scope_note(), eraseCard, true);
+    eraseCard->body()->addWidget(m_eraseScope);
     auto *eraseRow = buttonRow(eraseCard->body());
     auto *erase = new QPushButton(L10n::erase_all_data(), eraseCard);
     erase->setObjectName(QStringLiteral("destructive"));
@@ -439,12 +441,17 @@ void MacDataView::writeBackup()
             return;
         }
         QtConcurrent::run([document = BackupFileDocument{made.value()}, path] { return document.write(path); })
-            .then(self.data(), [self](std::optional<QString> failure) {
+            .then(self.data(), [self, path](std::optional<QString> failure) {
                 if (!self)
                     return;
                 self->setBusy(false);
                 if (failure)
                     self->showMessage(L10n::backup_export(), L10n::mac_export_failed(*failure));
+                else
+                    // Said as the CSV and PDF exports say it.
+                    self->showMessage(L10n::backup_export(),
+                                      L10n::mac_export_done(displaySafe(QFileInfo(path).fileName())),
+                                      Notice::information);
             });
     });
 }

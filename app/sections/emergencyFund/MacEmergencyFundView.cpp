@@ -108,17 +108,22 @@ QToolButton *symbolButton(QStringView symbol, QWidget *parent)
 
 MacEmergencyFundView::Figures MacEmergencyFundView::figures(const SavingsGoal &goal, const Decimal &monthlyIncome)
 {
-    const EmergencyFundProgress progress(goal, monthlyIncome);
+    // The target is the stored one, which Goals, the editor and a backup show too; what
+    // the income gives is offered beside it, never put in its place while the income moves.
+    const EmergencyFundProgress byIncome(goal, monthlyIncome);
+    SavingsGoal measured = goal;
+    measured.targetMonths.reset();
+    const EmergencyFundProgress progress(measured, monthlyIncome);
     Figures f;
     f.monthlyIncome = monthlyIncome;
-    f.shownMonths = progress.targetMonths();
+    f.shownMonths = byIncome.targetMonths();
     f.target = progress.targetAmount();
+    f.incomeTarget = byIncome.targetAmount();
     f.monthsSaved = progress.monthsCovered();
     f.remaining = progress.remainingAmount();
     f.fraction = progress.fraction();
     f.complete = f.fraction >= 1;
-    // Where the income gives no target the stored amount is the target: nothing to differ.
-    f.mismatch = f.target.signum() > 0 && (f.target - goal.targetAmount).abs() > f.target / Decimal(100);
+    f.mismatch = MacGoalEditor::storedTargetDiffers(goal, monthlyIncome);
     return f;
 }
 
@@ -284,6 +289,10 @@ void MacEmergencyFundView::reload()
     input.key = m_store.refreshTrigger().toString(QUuid::WithoutBraces) + u'|'
         + (entity ? entity->toString(QUuid::WithoutBraces) : QStringLiteral("*")) + u'|' + input.currency + u'|'
         + (month ? month->firstDay().toString(Qt::ISODate) : QStringLiteral("-"));
+    // The income reads the months of its window and every row from their start on.
+    m_currencyNote->follow(m_store, entity,
+                           OtherCurrencyNote::months(input.reference, IncomeDetectionService::windowMonths, std::nullopt,
+                                                     input.calendar));
     if (!m_incomeEntity || *m_incomeEntity != entity) {
         // The first figures of an entity at once, so that none shows another entity's
         // income; a run still under way for a ledger before is dropped when it lands.
@@ -304,8 +313,7 @@ MacEmergencyFundView::LedgerIncome MacEmergencyFundView::ledgerIncome(const Ledg
     const TransactionStore::CountedRows counted =
         TransactionStore::countedRows(input.ledger, input.accountIds, input.takesRowsWithoutAccount, input.currency);
     return LedgerIncome{input.key, input.entity,
-                        IncomeDetectionService::monthlyIncome(counted.rows, input.reference, input.calendar),
-                        counted.otherCurrency, input.currency};
+                        IncomeDetectionService::monthlyIncome(counted.rows, input.reference, input.calendar)};
 }
 
 void MacEmergencyFundView::showIncome(const LedgerIncome &income)
@@ -314,7 +322,6 @@ void MacEmergencyFundView::showIncome(const LedgerIncome &income)
     if (income.key != m_incomeKey)
         return;
     m_incomeEntity = income.entity;
-    m_currencyNote->setLeftOut(income.otherCurrency, income.currency);
     // Refreshes the figures when the income changed.
     m_income->setDetectedMonthlyIncome(income.monthly);
 }
@@ -348,10 +355,10 @@ void MacEmergencyFundView::refresh()
     m_incomeNote->setText(custom ? L10n::mac_emergency_income_custom()
                                  : L10n::mac_emergency_income_detected(IncomeDetectionService::windowMonths));
     m_formula->setText(L10n::mac_emergency_formula(MoneyText::euroFormatted(f.monthlyIncome), f.shownMonths,
-                                                   MoneyText::euroFormatted(f.target)));
+                                                   MoneyText::euroFormatted(f.incomeTarget)));
     m_mismatch->setVisible(f.mismatch);
     m_mismatchText->setText(L10n::mac_emergency_goal_mismatch(MoneyText::euroFormatted(m_goal->targetAmount)));
-    m_syncLink->setText(L10n::mac_emergency_sync_target(MoneyText::euroFormatted(f.target)));
+    m_syncLink->setText(L10n::mac_emergency_sync_target(MoneyText::euroFormatted(f.incomeTarget)));
     m_pages->setCurrentIndex(1);
 }
 
@@ -408,7 +415,7 @@ bool MacEmergencyFundView::syncTarget()
     if (!m_goal)
         return false;
     const Figures f = figures(*m_goal, m_income->effectiveMonthlyIncome());
-    const StoreResult<void> result = SavingsGoalEdits::setTarget(m_store, m_goal->id(), f.target);
+    const StoreResult<void> result = SavingsGoalEdits::setTarget(m_store, m_goal->id(), f.incomeTarget);
     if (!result) {
         StoreErrorAlert::show(this, StoreFailure(result.error()));
         return false;

@@ -33,15 +33,14 @@ class QToolButton;
 class TransactionStore;
 
 // The entity's emergency fund (a cash or operating reserve for a business or a club):
-// saved, months of income covered, what is missing, how the target is worked out from the
-// monthly income (detected, or the user's own), a link that brings the goal's stored
-// target in line, the goal editor for its name, target and deadline, and deletion after a
+// saved, months of income covered, what is missing against the goal's stored target (the
+// one Goals shows), what the monthly income (detected, or the user's own) gives over the
+// fund's months, a link that brings the stored target in line with it when they part, the goal editor for its name, target and deadline, and deletion after a
 // question. Without a fund, its empty state starts one: the goal editor preset to the
 // fund (the kind's name, six months of the monthly income). Here only the goal's target
 // is written; a failed write is shown.
 //
-// The detected income and the other-currency note come from one pass over the entity's
-// rows: at once for the first figures of an entity, in the thread pool after a change of
+// The detected income comes from one pass over the entity's rows: at once for the first figures of an entity, in the thread pool after a change of
 // the store (the previous figures staying until the new ones arrive). GUI thread; store
 // and scope must outlive it.
 class MacEmergencyFundView : public SectionView
@@ -53,7 +52,8 @@ public:
     {
         Decimal monthlyIncome;  // M
         int shownMonths = 6;    // N
-        Decimal target;         // T
+        Decimal target;         // T: the goal's stored target
+        Decimal incomeTarget;   // M x the goal's months (the stored target without them or M)
         double monthsSaved = 0;
         Decimal remaining;
         double fraction = 0;
@@ -111,11 +111,8 @@ private:
         QString key;
         std::optional<QUuid> entity;
         Decimal monthly;
-        qsizetype otherCurrency = 0;
-        QString currency;
     };
-    // The entity's counted rows' monthly income and how many rows are in another currency.
-    // Pure: any thread.
+    // The entity's counted rows' monthly income. Pure: any thread.
     static LedgerIncome ledgerIncome(const LedgerInput &input);
     void showIncome(const LedgerIncome &income);
     void refresh();

@@ -257,7 +257,7 @@ void MacFinancialHealthView::reload()
     const QString key = QStringList{m_store.refreshTrigger().toString(QUuid::WithoutBraces),
                                     QString::number(month.toSecsSinceEpoch()), id(entity)}
                             .join(u'|');
-    m_currencyNote->follow(m_store, entity);
+    m_currencyNote->follow(m_store, entity, OtherCurrencyNote::months(month, 1, 1, CalendarDates::current()));
     if (m_run.key() == key)
         return;
     // A fresh holder: budget limits changed elsewhere count from the next computation.

@@ -6,6 +6,7 @@
 #include "localization/MoneyText.h"
 #include "model/EntityMembership.h"
 #include "model/NetWorthTotals.h"
+#include "core/CalendarDates.h"
 #include "planning/FIRECalculatorService.h"
 #include "planning/FIRESettingsStore.h"
 #include "scope/MacScope.h"
@@ -344,7 +345,9 @@ void MacFIREView::recompute()
                                     expenses ? expenses->toString() : QStringLiteral("-"),
                                     netWorth.toString()}
                             .join(u'|');
-    m_currencyNote->follow(m_store, m_scope.entityId());
+    m_currencyNote->follow(m_store, m_scope.entityId(),
+                           OtherCurrencyNote::months(m_scope.referenceDate(), FIRECalculatorService::windowMonths, 0,
+                                                     CalendarDates::current()));
     m_run.run(key, [transactions = m_store.countedTransactions(m_scope.entityId()), netWorth, rate = s.withdrawalRate(),
                     growth = s.realReturn(), age = s.currentAge(), target = s.targetRetirementAge(), expenses,
                     reference = m_scope.referenceDate()] {

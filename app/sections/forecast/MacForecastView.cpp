@@ -32,6 +32,9 @@
 
 namespace {
 
+// The months before the month shown whose spending the projection weighs.
+constexpr int historyMonths = 3;
+
 using MacTextStyle::Style;
 
 constexpr int emptyMinimumHeight = 240;
@@ -217,14 +220,15 @@ void MacForecastView::reload()
     const QString key = QStringList{m_store.refreshTrigger().toString(QUuid::WithoutBraces), id(entity),
                                     QString::number(month.toSecsSinceEpoch())}
                             .join(u'|');
-    m_currencyNote->follow(m_store, entity);
+    m_currencyNote->follow(m_store, entity,
+                           OtherCurrencyNote::months(m_scope.referenceDate(), historyMonths, 1, CalendarDates::current()));
     if (m_run.key() == key)
         return;
     m_run.run(key, [rows = m_store.countedTransactions(entity), reference = m_scope.referenceDate(), month,
                     ledgerIsEmpty = m_store.transactionCount() == 0, label = m_scope.monthLabel(),
                     calendar = CalendarDates::current()] {
         Computed computed;
-        computed.forecast = SpendingForecastService(3).forecast(rows, reference, calendar);
+        computed.forecast = SpendingForecastService(historyMonths).forecast(rows, reference, calendar);
         computed.monthHasData = std::any_of(rows.cbegin(), rows.cend(), [&](const Transaction &t) {
             return CalendarDates::isSameMonth(t.date(), month, calendar);
         });

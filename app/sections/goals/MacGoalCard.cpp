@@ -153,4 +153,10 @@ void MacGoalCard::paintEvent(QPaintEvent *)
         back = back.darker(105);
     painter.setBrush(back);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), MacCard::radius, MacCard::radius);
+    // Reached with Tab: the card says it holds the focus, as a button does.
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), MacCard::radius, MacCard::radius);
+    }
 }

@@ -253,7 +253,10 @@ void MacInsightsView::reload()
     const QString key = parts.join(u'|');
     if (m_run.key() == key)
         return;
-    m_currencyNote->follow(m_store, m_scope.entityId());
+    m_currencyNote->follow(m_store, m_scope.entityId(),
+                           OtherCurrencyNote::matching(m_scope.transactionScope(),
+                                                       m_store.customCategoryStore().categories(),
+                                                       CalendarDates::current()));
     m_run.run(key, [rows = m_store.countedTransactions(m_scope.entityId()), filter = m_scope.transactionScope(),
                     customs = m_store.customCategoryStore().categories(), calendar = CalendarDates::current()] {
         return CategorySpending::ranked(filter.filter(rows, calendar, customs));

@@ -168,10 +168,8 @@ void MacJournalView::reload()
     }
     showCurrencyNote();
     m_selectionCard->set(summary, m_scope.selectionPeriod(), m_scope.isSearching());
-    MacTransactionTable::EmptyContext empty = MacTransactionTable::EmptyContext::noData;
-    if (filter.hasActiveFilters())
-        empty = filter.uncategorizedOnly ? MacTransactionTable::EmptyContext::filteredUncategorizedOnly
-                                         : MacTransactionTable::EmptyContext::filtered;
+    const MacTransactionTable::EmptyContext empty =
+        shown.empty() ? MacTransactionTable::emptyContext(filter, rows) : MacTransactionTable::EmptyContext::noData;
     m_table->setRows(std::move(shown), m_scope.periodLabel(), empty);
     if (m_search->hasFocus())
         m_index.foldInBackground();

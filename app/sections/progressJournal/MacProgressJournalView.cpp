@@ -39,6 +39,27 @@ QColor textColour(const QLabel *label)
     return label->palette().color(QPalette::WindowText);
 }
 
+// The rows of the months the journal's entries are of, and of the month before each (an
+// entry compares with it): the newest months with counted rows before the reference's.
+OtherCurrencyNote::MadeOf journalRows(const QList<Transaction> &counted, const QDateTime &reference)
+{
+    return [counted, reference](const QList<Transaction> &rows) {
+        const QTimeZone calendar = CalendarDates::current();
+        const QList<QDateTime> months = ProgressJournalService::journalMonths(counted, reference, calendar);
+        QList<Transaction> kept;
+        const qsizetype entries = std::min<qsizetype>(months.size(), ProgressJournalService::maxMonths);
+        for (const Transaction &row : rows) {
+            for (qsizetype i = 0; i < entries; ++i) {
+                if (!OtherCurrencyNote::months(months.at(i), 1, 1, calendar)({row}).isEmpty()) {
+                    kept.append(row);
+                    break;
+                }
+            }
+        }
+        return kept;
+    };
+}
+
 } // namespace
 
 MacJournalEntryCard::MacJournalEntryCard(const MonthlyJournalEntry &entry, QWidget *parent)
@@ -228,7 +249,7 @@ void MacProgressJournalView::reload()
         return;
     // A fresh holder each time: limits changed in the budgets section count from here.
     const SpendingAlertSettings settings(m_store.settings(), m_store.financialEntityStore().settingsKeyPrefix(entity));
-    m_currencyNote->follow(m_store, entity);
+    m_currencyNote->follow(m_store, entity, journalRows(m_store.countedTransactions(entity), m_scope.referenceDate()));
     m_run.run(key, [rows = m_store.countedTransactions(entity), limits = settings.snapshot().limits,
                     goals = m_store.savingsGoals(entity), reference = m_scope.referenceDate(),
                     calendar = CalendarDates::current()] {

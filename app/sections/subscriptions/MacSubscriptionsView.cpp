@@ -196,7 +196,10 @@ void MacSubscriptionsView::reload()
                                     QString::number(m_scope.month().toSecsSinceEpoch()),
                                     QString::number(m_decisionVersion)}
                             .join(u'|');
-    m_currencyNote->follow(m_store, entity);
+    // Series are found among every row up to the end of the month shown.
+    m_currencyNote->follow(m_store, entity,
+                           OtherCurrencyNote::dated({}, CalendarDates::startOfNextMonth(m_scope.referenceDate(),
+                                                                                        CalendarDates::current())));
     if (m_run.key() == key)
         return;
     // The entity's decisions as stored now; the holder of the rows on screen stays until

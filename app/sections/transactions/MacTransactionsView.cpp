@@ -55,14 +55,13 @@ QLineEdit *MacTransactionsView::searchField() const
 void MacTransactionsView::reload()
 {
     Q_ASSERT_X(QThread::currentThread() == thread(), "MacTransactionsView", "used off the GUI thread");
-    m_index.setSnapshot(m_store.transactions(m_scope.entityId()));
+    const QList<Transaction> all = m_store.transactions(m_scope.entityId());
+    m_index.setSnapshot(all);
     const TransactionScope filter = m_scope.transactionScope();
     std::vector<uint32_t> rows = m_index.filter(filter, CalendarDates::current(),
                                                 m_store.customCategoryStore().categories());
-    MacTransactionTable::EmptyContext empty = MacTransactionTable::EmptyContext::noData;
-    if (filter.hasActiveFilters())
-        empty = filter.uncategorizedOnly ? MacTransactionTable::EmptyContext::filteredUncategorizedOnly
-                                         : MacTransactionTable::EmptyContext::filtered;
+    const MacTransactionTable::EmptyContext empty =
+        rows.empty() ? MacTransactionTable::emptyContext(filter, all) : MacTransactionTable::EmptyContext::noData;
     m_table->setRows(std::move(rows), m_scope.periodLabel(), empty);
     // A new snapshot while the user is in the search field: its texts too.
     if (m_search->hasFocus())

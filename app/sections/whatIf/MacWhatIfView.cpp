@@ -301,7 +301,6 @@ void MacWhatIfView::reload()
     m_decisions = std::make_unique<SubscriptionDecisions>(m_store.settings(), prefix);
 
     LoadInputs in;
-    m_currencyNote->follow(m_store, entity);
     in.transactions = m_store.countedTransactions(entity);
     in.goals = m_store.savingsGoals(entity);
     in.verdict = m_decisions->verdict();
@@ -319,6 +318,8 @@ void MacWhatIfView::reload()
                    s.annualExpensesOverride(), plan, plan ? s.contributionAnnualRaise() : 0.0};
     in.referenceDate = Clock::now();
     in.calendar = CalendarDates::current();
+    m_currencyNote->follow(m_store, entity,
+                           OtherCurrencyNote::months(in.referenceDate, WhatIfService::dataMonths, 0, in.calendar));
     m_run.run(key, [in = std::move(in)] { return load(in); });
 }
 

@@ -435,8 +435,11 @@ QString MacImportSheet::currencyText()
         }
     }
     QStringList lines;
+    // A ledger without environments has no account's environment to speak of.
     if (statement != target)
-        lines.append(L10n::mac_import_currency_differs(statement, target));
+        lines.append(m_store.financialEntityStore().isLegacyMode()
+                         ? L10n::mac_import_currency_differs_ledger(statement, target)
+                         : L10n::mac_import_currency_differs(statement, target));
     lines.append(L10n::mac_import_other_currency(other, target));
     return lines.join(u'\n');
 }
