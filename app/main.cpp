@@ -129,13 +129,15 @@ extern "C" __attribute__((visibility("default"))) int tillwise_main(int argc, ch
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillwise"));
     QApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
-    // "tillwise FILE..." and the desktop entry's actions: a window of this user that runs
-    // already takes them, and this start ends.
+    // "tillwise FILE...", the desktop entry's actions and a plain start (the menu, the
+    // desktop entry): a window of this user on the same ledger that runs already takes
+    // them, or comes to the front, and this start ends.
     const QStringList files = IntentCommandLine::filesToOpen(QApplication::arguments());
     const QString action = LaunchArguments::valueAfter(QApplication::arguments(),
                                                        QLatin1String(DesktopEntryService::actionArgument))
                                .value_or(QString());
-    if ((!files.isEmpty() || !action.isEmpty()) && DesktopEntryService::handOver(files, action))
+    if ((!files.isEmpty() || !action.isEmpty() || DesktopEntryService::isPlainStart(QApplication::arguments()))
+        && DesktopEntryService::handOver(files, action))
         return 0;
     QtTranslations::install(app);
     // A folder or file left readable by others (an older version, a copy) is closed up.

@@ -13,7 +13,7 @@
 #include "model/BankSource.h"
 #include "model/EntityPalette.h"
 #include "model/FinancialEntity.h"
-#include "model/IBANValidator.h"
+#include "model/AccountNumberText.h"
 #include "model/LearnedCategoryRule.h"
 #include "model/TransactionEntity.h"
 #include "scope/MacScope.h"
@@ -299,7 +299,7 @@ void MacInspectorView::rebuild()
     stack->addWidget(labelled(L10n::string(u"mac_bank_account_label"), accountBox));
 
     if (transaction.counterpartyAccountNumber() && !transaction.counterpartyAccountNumber()->isEmpty()) {
-        QLabel *number = selectable(IBANValidator::formatted(*transaction.counterpartyAccountNumber()), nullptr);
+        QLabel *number = selectable(AccountNumberText::shown(*transaction.counterpartyAccountNumber()), nullptr);
         number->setObjectName(QStringLiteral("inspectorCounterpartyAccount"));
         stack->addWidget(labelled(L10n::column_role_counterparty_account(), number));
     }

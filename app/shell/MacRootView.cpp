@@ -565,17 +565,42 @@ void MacRootView::presentSheet(WindowSheet sheet, const QString &title)
 
 void MacRootView::importFiles(const QStringList &paths)
 {
-    m_filesToImport.append(paths);
+    // A bound no one importing statements meets, so that a runaway caller cannot fill memory.
+    const qsizetype room = std::max<qsizetype>(0, MacImportSheet::maximumQueuedFiles - m_filesToImport.size());
+    const qsizetype taken = std::min(room, paths.size());
+    m_filesToImport.append(paths.first(taken));
+    m_batch.total += taken;
+    m_batch.leftOut += paths.size() - taken;
+    // The sheet of this batch that is open counts the files that joined it.
+    if (m_batchSheet && m_batchSheet->isVisible())
+        m_batchSheet->showQueue(m_batch.opened, m_batch.total, m_batch.leftOut);
     importNextFile();
 }
 
 void MacRootView::importNextFile()
 {
-    if (m_filesToImport.isEmpty() || !m_store || (m_openSheet && m_openSheet->isVisible()))
+    if (m_openSheet && m_openSheet->isVisible())
+        return;
+    if (m_filesToImport.isEmpty()) {
+        m_batch = {};
+        return;
+    }
+    if (!m_store)
         return;
     presentSheet(WindowSheet::import, L10n::mac_import_statement());
-    if (auto *sheet = qobject_cast<MacImportSheet *>(m_openSheet.data()))
-        sheet->handlePickedFile(m_filesToImport.takeFirst());
+    auto *sheet = qobject_cast<MacImportSheet *>(m_openSheet.data());
+    if (!sheet)
+        return;
+    ++m_batch.opened;
+    m_batchSheet = sheet;
+    if (m_batch.total > 1 || m_batch.leftOut > 0)
+        sheet->showQueue(m_batch.opened, m_batch.total, m_batch.leftOut);
+    connect(sheet, &MacImportSheet::cancelRestRequested, this, [this] {
+        m_filesToImport.clear();
+        m_batch = {};
+        m_batchSheet = nullptr;
+    });
+    sheet->handlePickedFile(m_filesToImport.takeFirst());
 }
 
 void MacRootView::dragEnterEvent(QDragEnterEvent *event)

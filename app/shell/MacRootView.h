@@ -19,6 +19,7 @@ class AccountSession;
 class FinancialEntity;
 class MacAccountScopePicker;
 class MacEntityPicker;
+class MacImportSheet;
 class MacPeriodPicker;
 class MacSidebar;
 class ModelContainer;
@@ -37,6 +38,7 @@ class SettingsStore;
 class ContributionSubmitting;
 class ReviewGate;
 
+class MacImportSheet;
 class MacRootView : public QWidget
 {
     Q_OBJECT
@@ -69,8 +71,12 @@ public:
     void setSection(MacSection section);
     // Brings statement files into the ledger one after the other, each exactly as if
     // dropped on the window: the import sheet opens on the next once the store exists and
-    // no other sheet is open (a drop waits for none).
+    // no other sheet is open (a drop waits for none). While several wait, the sheet says
+    // which of them it reads and can cancel the rest. At most
+    // MacImportSheet::maximumQueuedFiles wait; the sheet says how many more were not opened.
     void importFiles(const QStringList &paths);
+    // The files still waiting for their sheet.
+    qsizetype queuedFileCount() const { return m_filesToImport.size(); }
 
     std::shared_ptr<FinancialEntity> currentEntity() const;
     QString sectionTitle(MacSection section) const;
@@ -151,4 +157,13 @@ private:
     QAction *m_inspectorAction = nullptr;
     QPointer<QDialog> m_openSheet;
     QStringList m_filesToImport;
+    // The files given since none waited: how many, how many had a sheet, how many were
+    // not taken for want of room.
+    struct ImportBatch
+    {
+        qsizetype total = 0;
+        qsizetype opened = 0;
+        qsizetype leftOut = 0;
+    } m_batch;
+    QPointer<MacImportSheet> m_batchSheet;  // the sheet of the batch's latest file
 };

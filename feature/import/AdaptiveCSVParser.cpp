@@ -6,6 +6,7 @@
 #include "import/DatePatternReader.h"
 #include "import/ReaderText.h"
 #include "import/StatementAmount.h"
+#include "import/StatementBank.h"
 #include "import/StatementDays.h"
 #include "import/StatementRowChecks.h"
 #include "localization/L10n.h"
@@ -701,5 +702,7 @@ ImportResult AdaptiveCSVParser::adaptiveResult(const QByteArray &data, const CSV
     }
     result.detectedColumns = std::move(held.columns);
     result.csvData = data;
+    // The bank's own export names its bank by its columns, else by its account's IBAN.
+    nameStatementBank(result, BankHeaderTable::bankOfLayout(head.headers));
     return result;
 }

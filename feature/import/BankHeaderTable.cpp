@@ -11,6 +11,7 @@ struct BankHeaderRow
     const char16_t *header;
     const char16_t *role;
     int rank;
+    const char16_t *banks;  // comma-separated, as bank-headers.tsv's "where" names them
 };
 
 #include "import/BankHeaders.inc"
@@ -29,7 +30,8 @@ const Table &table()
             // The generator accepts only role raw values.
             const std::optional<ColumnRole> role = fromRawValue<ColumnRole>(QStringView(row.role));
             Q_ASSERT(role);
-            BankHeaderTable::Entry entry{QString::fromUtf16(row.header), role.value_or(ColumnRole::ignore), row.rank};
+            BankHeaderTable::Entry entry{QString::fromUtf16(row.header), role.value_or(ColumnRole::ignore), row.rank,
+                                         QString::fromUtf16(row.banks).split(u',')};
             t.byHeader.insert(entry.header, t.entries.size());
             t.entries.append(std::move(entry));
         }
@@ -58,4 +60,35 @@ int BankHeaderTable::rank(QStringView header, ColumnRole role)
 const QList<BankHeaderTable::Entry> &BankHeaderTable::entries()
 {
     return table().entries;
+}
+
+std::optional<BankSource> BankHeaderTable::bankOfLayout(const QStringList &headers)
+{
+    // The names the table writes; Beobank and Keytrade have no bank source.
+    static const std::pair<QStringView, BankSource> sources[] = {
+        {u"KBC", BankSource::kbc},         {u"BNP Paribas Fortis", BankSource::fortis},
+        {u"Belfius", BankSource::belfius}, {u"ING", BankSource::ing},
+        {u"Argenta", BankSource::argenta}, {u"Crelan", BankSource::crelan},
+    };
+    std::optional<QStringList> common;
+    int known = 0;
+    for (const QString &header : headers) {
+        const std::optional<Entry> entry = find(header);
+        if (!entry)
+            continue;
+        ++known;
+        if (!common) {
+            common = entry->banks;
+            continue;
+        }
+        common->removeIf([&entry](const QString &bank) { return !entry->banks.contains(bank); });
+    }
+    // One known cell says little: "Datum" and "Bedrag" are every bank's.
+    if (known < 2 || !common || common->size() != 1)
+        return std::nullopt;
+    for (const auto &[name, source] : sources) {
+        if (common->first() == name)
+            return source;
+    }
+    return std::nullopt;
 }

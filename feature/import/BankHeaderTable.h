@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BankSource.h"
 #include "model/ColumnRole.h"
 
 #include <QList>
@@ -20,6 +21,7 @@ public:
         QString header;  // lower case, trimmed
         ColumnRole role = ColumnRole::ignore;
         int rank = 1;
+        QStringList banks;  // the banks whose exports write the cell
     };
 
     static constexpr int unrankedRank = 100;
@@ -31,6 +33,10 @@ public:
     static int rank(QStringView header, ColumnRole role);
     // Every entry, in file order.
     static const QList<Entry> &entries();
+    // The bank whose export a header row is: the one bank that writes every cell of it
+    // the table knows (at least two); none when no cell is known, when several banks or
+    // none write them all, or when that bank is one without a bank source of its own.
+    static std::optional<BankSource> bankOfLayout(const QStringList &headers);
 
     BankHeaderTable() = delete;
 };

@@ -1,8 +1,10 @@
 #include "import/CSVParser.h"
 
+#include "import/BankHeaderTable.h"
 #include "import/CSVParserError.h"
 #include "import/ColumnMappingStore.h"
 #include "import/CrelanParser.h"
+#include "import/StatementBank.h"
 #include "import/TextEncoding.h"
 
 #include "core/ThreadCheck.h"
@@ -183,7 +185,9 @@ QFuture<ImportResult> CSVParser::parseAdaptive(const QByteArray &data, ColumnMap
         }
         // A remembered mapping that no longer fits is reported, not bypassed.
         const QStringList headers = read.layout->headers;
-        const BankSource bank = fromRawValue<BankSource>(profile->bankSource()).value_or(BankSource::unknown);
+        const BankSource remembered = fromRawValue<BankSource>(profile->bankSource()).value_or(BankSource::unknown);
+        const BankSource bank =
+            remembered != BankSource::unknown ? remembered : BankHeaderTable::bankOfLayout(headers).value_or(remembered);
         whenFinished(inPool([parser, layout = std::move(*read.layout), mapping = *mapping, bank] {
                          AdaptiveCSVParser::Rows rows = parser.parseRows(layout, mapping);
                          ImportResult result;
@@ -193,6 +197,7 @@ QFuture<ImportResult> CSVParser::parseAdaptive(const QByteArray &data, ColumnMap
                          result.sourceAccountNumber = std::move(rows.account);
                          result.sourceType = ImportSourceType::csv;
                          result.detectedBank = bank;
+                         nameStatementBank(result);
                          return result;
                      }),
                      mappingStore, [promise, mappingStore, headers](QFuture<ImportResult> parsed) {

@@ -1,5 +1,6 @@
 #include "import/StatementBank.h"
 
+#include "import/ImportResult.h"
 #include "model/BankSourceFromBank.h"
 #include "model/BelgianBankDirectory.h"
 
@@ -50,4 +51,21 @@ BankSource statementBank(QStringView accountIdentification)
             return source;
     }
     return BankSource::unknown;
+}
+
+void nameStatementBank(ImportResult &result, std::optional<BankSource> layout)
+{
+    BankSource bank = layout.value_or(result.detectedBank);
+    // Longer than any account identification with its BIC: it names no bank.
+    constexpr qsizetype longestIdentification = 100;
+    if (bank == BankSource::unknown && result.sourceAccountNumber
+        && result.sourceAccountNumber->size() <= longestIdentification)
+        bank = statementBank(*result.sourceAccountNumber);
+    result.detectedBank = bank;
+    if (bank == BankSource::unknown)
+        return;
+    for (Transaction &row : result.transactions) {
+        if (row.bankSource() == BankSource::unknown)
+            row.setBankSource(bank);
+    }
 }

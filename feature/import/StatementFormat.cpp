@@ -3,6 +3,7 @@
 #include "import/CODAParser.h"
 #include "import/MT940Parser.h"
 #include "import/OFXParser.h"
+#include "import/StatementBank.h"
 #include "import/StatementFileError.h"
 #include "model/BankSource.h"
 
@@ -36,8 +37,11 @@ StatementFormat::Reading readOFX(const QByteArray &data, const QString &fileName
     StatementFormat::Reading reading = readWith<OFXParser, OFXParserError>(
         data, fileName, QStringLiteral("OFX"),
         {OFXParserError::Kind::noTransactionsFound, OFXParserError::Kind::investmentStatement}, OFXParser::isOFXFile(data));
-    if (auto *result = std::get_if<ImportResult>(&reading))
+    // OFX names no Belgian bank itself: its account's IBAN may.
+    if (auto *result = std::get_if<ImportResult>(&reading)) {
         result->detectedBank = BankSource::unknown;
+        nameStatementBank(*result);
+    }
     return reading;
 }
 

@@ -69,23 +69,30 @@ std::optional<QString> IBANMatcher::statementNumber(const std::optional<QString>
 std::optional<BankAccount> IBANMatcher::accountOfStatement(const std::optional<QString> &written,
                                                            const QList<BankAccount> &accounts)
 {
+    const QList<BankAccount> named = accountsOfStatement(written, accounts);
+    return named.isEmpty() ? std::nullopt : std::optional(named.first());
+}
+
+QList<BankAccount> IBANMatcher::accountsOfStatement(const std::optional<QString> &written,
+                                                    const QList<BankAccount> &accounts)
+{
     const std::optional<QString> wanted = statementNumber(written);
     if (!wanted)
-        return std::nullopt;
+        return {};
     // A Belgian account number without country and check digits: the last twelve of the IBAN.
     constexpr qsizetype belgianDigits = 12;
     const bool belgian = wanted->size() == belgianDigits
         && std::all_of(wanted->begin(), wanted->end(), [](QChar c) { return c.isDigit(); });
+    QList<BankAccount> named;
     for (const BankAccount &account : accounts) {
         const auto number = normalize(account.accountNumber());
         if (!number)
             continue;
-        if (*number == *wanted)
-            return account;
-        if (belgian && number->size() == belgianDigits + 4 && number->startsWith(u"BE") && number->endsWith(*wanted))
-            return account;
+        if (*number == *wanted
+            || (belgian && number->size() == belgianDigits + 4 && number->startsWith(u"BE") && number->endsWith(*wanted)))
+            named.append(account);
     }
-    return std::nullopt;
+    return named;
 }
 
 std::optional<BankAccount> IBANMatcher::accountMatching(const std::optional<QString> &iban,

@@ -35,4 +35,7 @@ public:
     // IBAN, or the Belgian IBAN of a 12-digit Belgian account number.
     static std::optional<BankAccount> accountOfStatement(const std::optional<QString> &written,
                                                          const QList<BankAccount> &accounts);
+    // Every such account, in list order (one number kept in two environments names two).
+    static QList<BankAccount> accountsOfStatement(const std::optional<QString> &written,
+                                                  const QList<BankAccount> &accounts);
 };

@@ -104,6 +104,7 @@ public:
     void setLinkedGoalId(std::optional<QUuid> id);
     void setAccountId(std::optional<QUuid> id);
     void setCounterpartyAccountNumber(OptionalText number) { edit().counterpartyAccountNumber = std::move(number); }
+    void setBankSource(BankSource source) { edit().bankSource = quint8(source); }
 
     Decimal absoluteAmount() const { return amount().abs(); }
     bool isExpense() const { return data().amountHighHalf() < 0; }

@@ -146,11 +146,15 @@ qsizetype DuplicateDetectionService::countDuplicates(const QList<Transaction> &i
 }
 
 DuplicateCounts DuplicateDetectionService::countDuplicateKinds(const QList<Transaction> &incoming,
-                                                              const QList<Transaction> &existing) const
+                                                              const QList<Transaction> &existing,
+                                                              const QList<Transaction> &elsewhere) const
 {
-    if (incoming.isEmpty() || existing.isEmpty())
+    if (incoming.isEmpty() || (existing.isEmpty() && elsewhere.isEmpty()))
         return {};
     ExactMatches exact(existing);
+    std::optional<ExactMatches> other;
+    if (!elsewhere.isEmpty())
+        other.emplace(elsewhere);
     // The local days and amounts of the ledger, worked out only once some row is no exact
     // copy: a re-import needs none.
     std::optional<QSet<DayKey>> days;
@@ -160,6 +164,14 @@ DuplicateCounts DuplicateDetectionService::countDuplicateKinds(const QList<Trans
             ++counts.exact;
             continue;
         }
+        if (other) {
+            if (const std::optional<qsizetype> copy = other->take(row)) {
+                counts.elsewhere.insert(row.id(), elsewhere.at(*copy).accountId());
+                continue;
+            }
+        }
+        if (existing.isEmpty())
+            continue;
         if (!days) {
             days.emplace();
             days->reserve(existing.size());

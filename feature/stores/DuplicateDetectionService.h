@@ -2,6 +2,7 @@
 
 #include "model/Transaction.h"
 
+#include <QHash>
 #include <QList>
 #include <QUuid>
 
@@ -33,11 +34,14 @@ struct DuplicateCheckResult
 };
 
 // How many incoming rows are stored already (exact: the import skips them) and how many
-// only share a stored row's day and amount (near: the import adds them).
+// only share a stored row's day and amount (near: the import adds them); of the others,
+// those stored already in another account, by incoming id, with the account that holds
+// the copy (none: a row without account).
 struct DuplicateCounts
 {
     qsizetype exact = 0;
     qsizetype near = 0;
+    QHash<QUuid, std::optional<QUuid>> elsewhere {};
 
     qsizetype total() const { return exact + near; }
     bool operator==(const DuplicateCounts &) const = default;
@@ -54,8 +58,11 @@ public:
     // are not duplicates. A row that finds no exact partner may still be near.
     DuplicateCheckResult checkForDuplicates(const QList<Transaction> &incoming,
                                             const QList<Transaction> &existing) const;
-    // The sizes of checkForDuplicates(...)'s two lists, without the lists.
-    DuplicateCounts countDuplicateKinds(const QList<Transaction> &incoming, const QList<Transaction> &existing) const;
+    // The sizes of checkForDuplicates(...)'s two lists, without the lists. A row with no
+    // exact partner in `existing` that has one in `elsewhere` (matched as a multiset too)
+    // is counted there and not as near.
+    DuplicateCounts countDuplicateKinds(const QList<Transaction> &incoming, const QList<Transaction> &existing,
+                                        const QList<Transaction> &elsewhere = {}) const;
     // checkForDuplicates(...).totalDuplicateCount() without the lists.
     qsizetype countDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &existing) const;
     // Every existing row that matches one transaction, exact before near for each row.

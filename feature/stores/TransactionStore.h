@@ -339,8 +339,9 @@ public:
     QSet<QUuid> accountIdsWithTransactions(const QList<BankAccount> &accounts);
     // The preview's duplicate count: compares with the rows the commit would compare with.
     DuplicateCheckResult checkImportForDuplicates(const ImportResult &result, const std::optional<QUuid> &accountId);
-    // Its exact and near counts as a pure function of a copy of the ledger
-    // (transactions()), so that a large preview is counted in the thread pool. Any thread.
+    // Its exact and near counts, and the rows stored in another account instead, as a pure
+    // function of a copy of the ledger (transactions()), so that a large preview is
+    // counted in the thread pool. Any thread.
     static DuplicateCounts countImportDuplicates(const QList<Transaction> &incoming, const QList<Transaction> &ledger,
                                                  const std::optional<QUuid> &accountId);
     QList<DuplicateMatch> checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,

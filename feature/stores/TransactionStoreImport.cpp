@@ -851,8 +851,10 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
 namespace {
 
 // The rows an import into the account is compared with: the default account's also
-// take rows without account, as the commit does when no account is given.
-QList<Transaction> rowsOfTarget(const QList<Transaction> &ledger, const std::optional<QUuid> &accountId)
+// take rows without account, as the commit does when no account is given. The rest of
+// the ledger goes to `others` when given.
+QList<Transaction> rowsOfTarget(const QList<Transaction> &ledger, const std::optional<QUuid> &accountId,
+                                QList<Transaction> *others = nullptr)
 {
     const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
     const auto belongs = [&target](const Transaction &transaction) {
@@ -864,9 +866,14 @@ QList<Transaction> rowsOfTarget(const QList<Transaction> &ledger, const std::opt
         return ledger;
     QList<Transaction> existing;
     existing.reserve(count);
-    for (const Transaction &transaction : ledger)
+    if (others)
+        others->reserve(ledger.size() - count);
+    for (const Transaction &transaction : ledger) {
         if (belongs(transaction))
             existing.append(transaction);
+        else if (others)
+            others->append(transaction);
+    }
     return existing;
 }
 
@@ -882,7 +889,10 @@ DuplicateCounts TransactionStore::countImportDuplicates(const QList<Transaction>
                                                         const QList<Transaction> &ledger,
                                                         const std::optional<QUuid> &accountId)
 {
-    return DuplicateDetectionService().countDuplicateKinds(incoming, rowsOfTarget(ledger, accountId));
+    // Rows stored in another account are told apart: the sheet leaves them out unless asked.
+    QList<Transaction> others;
+    const QList<Transaction> target = rowsOfTarget(ledger, accountId, &others);
+    return DuplicateDetectionService().countDuplicateKinds(incoming, target, others);
 }
 
 QList<DuplicateMatch> TransactionStore::checkQuickEntryForDuplicates(const Decimal &amount, const QString &description,

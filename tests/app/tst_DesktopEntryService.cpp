@@ -17,8 +17,11 @@
 #include <QDragEnterEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
@@ -71,13 +74,13 @@ class TestDesktopEntryService : public QObject
     // The program started as a second process in the test's own data folder, its stderr
     // shown on failure; its exit code, or -1 when it did not end in time. The test's
     // event loop runs meanwhile, so the window here answers it.
-    int runProgram(const QStringList &arguments, const QProcessEnvironment &environment)
+    int runProgram(const QStringList &arguments, const QProcessEnvironment &environment, int timeoutMs = 60000)
     {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program(), arguments);
-        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
+        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
             process.kill();
             process.waitForFinished();
             return -1;
@@ -147,6 +150,61 @@ private Q_SLOTS:
         QVERIFY(!root.openSheet());
     }
 
+    // Many files given at once: each sheet says which of them it reads, and one click
+    // cancels those after it; more than the queue holds are counted, not opened.
+    void manyFilesOneQuestion_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("closeFirst");  // sheets closed one by one before the question
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("one file") << 1 << 0 << "" << 0;
+        QTest::newRow("three files") << 3 << 0 << "File 1 of 3" << 0;
+        QTest::newRow("the last of three") << 3 << 2 << "File 3 of 3" << 0;
+        QTest::newRow("ten thousand files") << 10000 << 2 << "File 3 of 10,000" << 0;
+        QTest::newRow("more than the queue holds") << int(MacImportSheet::maximumQueuedFiles) + 2 << 0
+                                                   << "File 1 of 100,000" << 2;
+    }
+    void manyFilesOneQuestion()
+    {
+        QFETCH(int, files);
+        QFETCH(int, closeFirst);
+        QFETCH(QString, position);
+        QFETCH(int, leftOut);
+        MacRootView &root = *m_fixture->root;
+        const QString coda = m_fixture->write(QStringLiteral("many.cod"), StatementFiles::coda());
+        root.importFiles(QStringList(files, coda));
+        for (int i = 0; i < closeFirst; ++i) {
+            QVERIFY(settled(root));
+            QVERIFY(closeSheet(root));
+        }
+        QVERIFY(settled(root));
+        MacImportSheet *sheet = importSheet(root);
+        QCOMPARE(sheet->queuePosition()->isVisibleTo(sheet), !position.isEmpty());
+        if (!position.isEmpty())
+            QCOMPARE(sheet->queuePosition()->text(), position);
+        QCOMPARE(sheet->filesLeftOut()->isVisibleTo(sheet), leftOut > 0);
+        if (leftOut > 0)
+            QCOMPARE(sheet->filesLeftOut()->text(), L10n::mac_import_files_left_out(leftOut, QStringLiteral("100,000")));
+        const bool follow = files > closeFirst + 1;
+        QCOMPARE(sheet->cancelRestButton()->isVisibleTo(sheet), follow);
+        QCOMPARE(root.queuedFileCount(), qsizetype(std::min<qint64>(files, MacImportSheet::maximumQueuedFiles) - closeFirst - 1));
+        QPointer<MacImportSheet> guard(sheet);
+        if (follow)
+            sheet->cancelRestButton()->click();
+        else
+            sheet->reject();
+        QTRY_VERIFY(!guard);
+        QTest::qWait(50);
+        QVERIFY(!root.openSheet());
+        QCOMPARE(root.queuedFileCount(), 0);
+        // A file given later starts a count of its own.
+        root.importFiles({coda});
+        QVERIFY(settled(root));
+        QVERIFY(!importSheet(root)->queuePosition()->isVisibleTo(importSheet(root)));
+        QVERIFY(closeSheet(root));
+    }
+
     // Files given before the ledger is open wait for it.
     void filesWaitForTheLedger()
     {
@@ -188,6 +246,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::newRow("a file") << "file";
         QTest::newRow("an action") << "action";
+        QTest::newRow("ten thousand files") << "files";
     }
     void secondStartHandsOver()
     {
@@ -202,8 +261,9 @@ private Q_SLOTS:
         QVERIFY(!second.isServing());
 
         const QString coda = m_fixture->write(QStringLiteral("handed.cod"), StatementFiles::coda());
-        const QStringList arguments = kind == QLatin1String("file")
-            ? QStringList{QFileInfo(coda).fileName()}
+        const QStringList arguments = kind == QLatin1String("file") ? QStringList{QFileInfo(coda).fileName()}
+            : kind == QLatin1String("files")
+            ? QStringList(10000, QFileInfo(coda).fileName())
             : QStringList{QLatin1String(DesktopEntryService::actionArgument), QStringLiteral("add-expense")};
         // Started in the file's folder: the name goes over as an absolute path.
         QProcess process;
@@ -216,13 +276,80 @@ private Q_SLOTS:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
 
-        if (kind == QLatin1String("file")) {
+        if (kind == QLatin1String("file") || kind == QLatin1String("files")) {
             QVERIFY(settled(root));
             QCOMPARE(importSheet(root)->phase(), Phase::preview);
             QCOMPARE(importSheet(root)->preview()->filename, QStringLiteral("handed.cod"));
+            // In calls of a bounded size, every file arrives, and one question cancels them.
+            if (kind == QLatin1String("files")) {
+                QCOMPARE(importSheet(root)->queuePosition()->text(), QStringLiteral("File 1 of 10,000"));
+                importSheet(root)->cancelRestButton()->click();
+                QTRY_VERIFY(!root.openSheet());
+                QCOMPARE(root.queuedFileCount(), 0);
+            }
         } else {
             QTRY_VERIFY(qobject_cast<MacQuickEntrySheet *>(root.openSheet()));
         }
+    }
+
+    // A start from the menu or the desktop entry (no file, no action) brings the window
+    // that runs to the front and ends with 0, instead of opening a second one.
+    void aPlainStartRaisesTheRunningWindow()
+    {
+        if (!hasPrivateBus())
+            QSKIP("no private session bus (tst_DesktopEntryService_bus runs it under dbus-run-session)");
+        MacRootView &root = *m_fixture->root;
+        DesktopEntryService service(&root);
+        QVERIFY(service.isServing());
+        QVERIFY(DesktopEntryService::isPlainStart({QStringLiteral("tillwise")}));
+        QVERIFY(!DesktopEntryService::isPlainStart({QStringLiteral("tillwise"), QStringLiteral("-ScreenshotDemo")}));
+        root.window()->hide();
+        // A second window would keep running: it is given a few seconds to end.
+        QCOMPARE(runProgram({}, offscreen(), 20000), 0);
+        QTRY_VERIFY(root.window()->isVisible());
+        QVERIFY(!root.openSheet());
+    }
+
+    // A start for another ledger (TILLWISE_HOME) never hands its files to this window:
+    // the bus name is the ledger's, and a call naming another ledger's folder is refused.
+    void aStartForAnotherLedgerOpensItsOwnWindow_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("tillwise FILE with another TILLWISE_HOME") << "start";
+        QTest::newRow("a bus call naming another ledger") << "call";
+    }
+    void aStartForAnotherLedgerOpensItsOwnWindow()
+    {
+        QFETCH(QString, road);
+        if (!hasPrivateBus())
+            QSKIP("no private session bus (tst_DesktopEntryService_bus runs it under dbus-run-session)");
+        MacRootView &root = *m_fixture->root;
+        DesktopEntryService service(&root);
+        QVERIFY(service.isServing());
+        const QString coda = m_fixture->write(QStringLiteral("other.cod"), StatementFiles::coda());
+        const QString otherLedger = m_fixture->files.filePath(QStringLiteral("ledger-b"));
+        QVERIFY(DesktopEntryService::serviceName(otherLedger) != DesktopEntryService::serviceName(DesktopEntryService::ledgerFolder()));
+        if (road == QLatin1String("start")) {
+            const QString shot = m_fixture->files.filePath(QStringLiteral("b.png"));
+            QProcessEnvironment environment = offscreen();
+            environment.insert(QStringLiteral("TILLWISE_HOME"), otherLedger);
+            // Its own window draws itself with the file's sheet and quits.
+            QCOMPARE(runProgram({coda, QStringLiteral("-ScreenshotGrab"), shot}, environment), 0);
+            QVERIFY(QFileInfo::exists(shot));
+            QVERIFY(QFileInfo(otherLedger).isDir());
+        } else {
+            QDBusMessage call = QDBusMessage::createMethodCall(DesktopEntryService::serviceName(DesktopEntryService::ledgerFolder()),
+                                                               QString::fromLatin1(DesktopEntryService::objectPath),
+                                                               QStringLiteral("org.freedesktop.Application"),
+                                                               QStringLiteral("Open"));
+            call << QStringList{QUrl::fromLocalFile(coda).toString()}
+                 << QVariantMap{{QString::fromLatin1(DesktopEntryService::ledgerKey), otherLedger}};
+            QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 5000);
+            QTRY_VERIFY(pending.isFinished());
+            QVERIFY(pending.isError());
+        }
+        QTest::qWait(200);
+        QVERIFY(!root.openSheet());
     }
 
     // Without a window to take them, or without a session bus, nothing is handed over and

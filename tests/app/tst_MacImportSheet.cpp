@@ -20,10 +20,14 @@
 
 #include "SheetTesting.h"
 #include "StatementFiles.h"
+#include "TestPaths.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
@@ -241,6 +245,10 @@ private Q_SLOTS:
         QCOMPARE(sheet->targetAccountId(), std::optional(second));
         QTRY_COMPARE(sheet->duplicateCount(), 0);
         QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(1, 0));
+        // The row is stored in the other account: left out unless imported anyway.
+        QCOMPARE(sheet->storedElsewhereCount(), 1);
+        QVERIFY(!sheet->commitButton()->isEnabled());
+        sheet->importAnyway()->setChecked(true);
         QTest::keyClick(sheet, Qt::Key_Return);
         QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(1, 0));
@@ -812,6 +820,86 @@ private Q_SLOTS:
         QCOMPARE(sheet->commitButton()->isEnabled(), enabled);
     }
 
+    // A statement stored already in another account, picked now for this one: the
+    // preview names those rows and their accounts, the commit leaves them out, and the
+    // tick box imports them all the same.
+    void aReimportIntoAnotherAccountIsCounted_data()
+    {
+        QTest::addColumn<int>("inZicht");    // the statement's first rows, stored in Zichtrekening
+        QTest::addColumn<int>("inBudget");   // the next ones, stored in Budgetrekening
+        QTest::addColumn<int>("inSpaar");    // the next ones, stored in the account picked
+        QTest::addColumn<bool>("anyway");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("all in another account") << 3 << 0 << 0 << false << "KBC Zichtrekening";
+        QTest::newRow("all in another account, imported anyway") << 3 << 0 << 0 << true << "KBC Zichtrekening";
+        QTest::newRow("two of three elsewhere") << 2 << 0 << 0 << false << "KBC Zichtrekening";
+        QTest::newRow("one elsewhere, one here") << 1 << 0 << 1 << false << "KBC Zichtrekening";
+        QTest::newRow("in two other accounts") << 2 << 1 << 0 << false << "KBC Zichtrekening, Budgetrekening";
+        QTest::newRow("none elsewhere") << 0 << 0 << 2 << false << "";
+    }
+    void aReimportIntoAnotherAccountIsCounted()
+    {
+        QFETCH(int, inZicht);
+        QFETCH(int, inBudget);
+        QFETCH(int, inSpaar);
+        QFETCH(bool, anyway);
+        QFETCH(QString, names);
+        constexpr int rows = 3;
+        const QUuid zicht = m_fixture->addAccount(QStringLiteral("KBC Zichtrekening"), 30);
+        const QUuid budget = m_fixture->addAccount(QStringLiteral("Budgetrekening"), 20);
+        const QUuid spaar = m_fixture->addAccount(QStringLiteral("ING Spaarrekening"), 10);
+        // Each part of the statement imported before, into its account.
+        int first = 0;
+        for (const auto &[account, count] : {std::pair(zicht, inZicht), std::pair(budget, inBudget), std::pair(spaar, inSpaar)}) {
+            if (count == 0)
+                continue;
+            QByteArray part = StatementFiles::knownLayoutCsv(first + count);
+            QList<QByteArray> lines = part.split('\n');
+            part = lines.first() + '\n';
+            for (int i = first + 1; i <= first + count; ++i)
+                part += lines.at(i) + '\n';
+            first += count;
+            m_fixture->root->scope().setAccountId(account);
+            MacImportSheet *earlier = read(m_fixture->write(QStringLiteral("part.csv"), part));
+            QVERIFY(earlier);
+            QCOMPARE(earlier->targetAccountId(), std::optional(account));
+            QTRY_VERIFY(earlier->commitButton()->isEnabled());
+            earlier->commitButton()->click();
+            QTRY_COMPARE(earlier->phase(), Phase::done);
+            close(earlier);
+        }
+        const int elsewhere = inZicht + inBudget;
+        const qint64 before = m_fixture->store().transactionCount();
+        QCOMPARE(before, qint64(first));
+
+        m_fixture->root->scope().setAccountId(spaar);
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("kbc.csv"), StatementFiles::knownLayoutCsv(rows)));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->targetAccountId(), std::optional(spaar));
+        QCOMPARE(sheet->duplicateCount(), inSpaar);
+        QCOMPARE(sheet->storedElsewhereCount(), elsewhere);
+        QCOMPARE(sheet->summary()->text(), L10n::mac_import_found(rows, inSpaar));
+        QCOMPARE(sheet->storedElsewhere()->isVisibleTo(sheet), elsewhere > 0);
+        QCOMPARE(sheet->importAnyway()->isVisibleTo(sheet), elsewhere > 0);
+        if (elsewhere > 0)
+            QCOMPARE(sheet->storedElsewhere()->text(), L10n::mac_import_stored_elsewhere(elsewhere, names));
+        // Import is on while a row is left to add.
+        QCOMPARE(sheet->commitButton()->isEnabled(), rows > inSpaar + elsewhere);
+        if (anyway) {
+            sheet->importAnyway()->setChecked(true);
+            QVERIFY(sheet->commitButton()->isEnabled());
+        }
+        if (!sheet->commitButton()->isEnabled())
+            return;
+        sheet->commitButton()->click();
+        QTRY_COMPARE(sheet->phase(), Phase::done);
+        const int added = rows - inSpaar - (anyway ? 0 : elsewhere);
+        QCOMPARE(sheet->resultMessage(), L10n::mac_import_inserted(added, rows - added));
+        QCOMPARE(m_fixture->store().transactionCount(), before + added);
+        QCOMPARE(rowsOn(m_fixture->store(), spaar).size(), inSpaar + added);
+        QCOMPARE(rowsOn(m_fixture->store(), zicht).size(), inZicht);
+    }
+
     // A row on the day and of the amount of a stored one, under another description (a
     // bakery's 2,50 on the day a café's is stored), is new: it is counted on a line of
     // its own, Import stays on and the commit adds it. Only exact copies are skipped, and
@@ -1043,6 +1131,128 @@ private Q_SLOTS:
         sheet->commitButton()->click();
         QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(rowsOn(m_fixture->store(), expected).size(), sheet->preview()->result.transactions.size());
+    }
+
+    // A statement's own number is shown as it is: an IBAN in groups of four, an old
+    // Belgian number with its dashes, any other number as written, never grouped as if
+    // it were an IBAN.
+    void accountNumbersAreShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("shown");
+        // Account structure 0: twelve digits, the currency at 19.
+        QByteArray coda = StatementFiles::coda();
+        coda.replace("12   BE68539007547034", "10   138536152215 EUR");
+        QTest::newRow("CODA, a Belgian account number") << "old.cod" << coda << "138-5361522-15";
+        QByteArray ofx = StatementFiles::ofx();
+        ofx.replace("<STMTRS>", "<STMTRS><CURDEF>EUR\n<BANKACCTFROM>\n<ACCTID>14526877\n</BANKACCTFROM>\n");
+        QTest::newRow("OFX, a number of another country") << "a.ofx" << ofx << "14526877";
+        QByteArray mt940 = StatementFiles::mt940();
+        mt940.replace("KREDBEBB/BE68539007547034", "123456789");
+        QTest::newRow("MT940, a short number") << "a.sta" << mt940 << "123456789";
+        QTest::newRow("MT940, an IBAN") << "b.sta" << StatementFiles::mt940() << "BE68 5390 0754 7034";
+    }
+    void accountNumbersAreShownAsWritten()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, shown);
+        MacImportSheet *sheet = read(m_fixture->write(file, content));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->phase(), Phase::preview);
+        QVERIFY(sheet->accountCheck()->isVisibleTo(sheet));
+        QCOMPARE(sheet->accountCheck()->text(), L10n::format(u"mac_import_account_not_stored", {shown}));
+    }
+
+    // The bank's own CSV export names its bank by its columns, an OFX by its IBAN's bank
+    // code: the preview says which, and the rows are stored with it.
+    void theBankIsNamedByItsLayoutOrIBAN_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("bank");
+        const auto export_ = [](const char *name) {
+            QFile file(QDir(TestPaths::sourceDir()).filePath(QStringLiteral("tests/import/bank-exports/%1").arg(QLatin1String(name))));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        for (const auto &[name, bank] : {std::pair("kbc-nl.csv", BankSource::kbc), std::pair("kbc-fr.csv", BankSource::kbc),
+                                         std::pair("bnpparibasfortis-nl.csv", BankSource::fortis),
+                                         std::pair("bnpparibasfortis-fr.csv", BankSource::fortis),
+                                         std::pair("ing-nl.csv", BankSource::ing), std::pair("ing-fr.csv", BankSource::ing),
+                                         std::pair("belfius-nl.csv", BankSource::belfius),
+                                         std::pair("belfius-fr.csv", BankSource::belfius),
+                                         std::pair("keytrade-nl.csv", BankSource::unknown)})
+            QTest::newRow(name) << QString::fromLatin1(name) << export_(name) << int(bank);
+        QByteArray ofx = StatementFiles::ofx();
+        ofx.replace("<STMTRS>", "<STMTRS><CURDEF>EUR\n<BANKACCTFROM>\n<ACCTID>BE43 4000 1234 5601\n</BANKACCTFROM>\n");
+        QTest::newRow("OFX of a KBC IBAN") << "kbc.ofx" << ofx << int(BankSource::kbc);
+    }
+    void theBankIsNamedByItsLayoutOrIBAN()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(int, bank);
+        QVERIFY(!content.isEmpty());
+        MacImportSheet *sheet = read(m_fixture->write(file, content));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->phase(), Phase::preview);
+        QCOMPARE(sheet->preview()->result.detectedBank, BankSource(bank));
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("importBank"))->text(), displayName(BankSource(bank)));
+        QTRY_VERIFY(sheet->commitButton()->isEnabled());
+        sheet->commitButton()->click();
+        QTRY_COMPARE(sheet->phase(), Phase::done);
+        QVERIFY(!m_fixture->store().transactions().isEmpty());
+        for (const Transaction &row : m_fixture->store().transactions())
+            QCOMPARE(row.bankSource(), BankSource(bank));
+    }
+
+    // One number kept in two environments (the household's and the company's copy of a
+    // shared account): the preview names both, offers both, and the user picks.
+    void aNumberOfTwoEnvironmentsNamesBoth()
+    {
+        FinancialEntityStore &entities = m_fixture->store().financialEntityStore();
+        auto home = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Thuis"), EntityKind::household,
+                                                      QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                      QStringLiteral("green"), 0);
+        auto shop = std::make_shared<FinancialEntity>(QUuid::createUuid(), QStringLiteral("Zaak"), EntityKind::company,
+                                                      QStringLiteral("BE"), QStringLiteral("EUR"), std::nullopt,
+                                                      QStringLiteral("blue"), 1);
+        QVERIFY(entities.create(home).ok());
+        QVERIFY(entities.create(shop).ok());
+        const auto account = [&](const QString &name, const QString &iban, const QUuid &entity, int minutesAgo) {
+            const BankAccount made(QUuid::createUuid(), name, BankSource::kbc, iban, std::nullopt, AccountType::current,
+                                   QStringLiteral("building.columns"), QStringLiteral("blue"), false, Decimal(),
+                                   std::nullopt, entity, QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
+            return m_fixture->store().bankAccountStore().upsert(made).ok() ? made.id() : QUuid();
+        };
+        const QString shared = QStringLiteral("BE68 5390 0754 7034");
+        const QUuid other = account(QStringLiteral("Spaarrekening"), QStringLiteral("BE17 7370 1234 5621"), home->id(), 40);
+        const QUuid ofShop = account(QStringLiteral("KBC Zakelijk"), shared, shop->id(), 30);
+        const QUuid ofHome = account(QStringLiteral("KBC Zichtrekening"), shared, home->id(), 20);
+        QVERIFY(!other.isNull() && !ofShop.isNull() && !ofHome.isNull());
+        m_fixture->store().refreshAfterEntityChange();
+        m_fixture->root->scope().setEntityId(home->id());
+        m_fixture->root->scope().setAccountId(other);
+        MacImportSheet *sheet = read(m_fixture->write(QStringLiteral("a.sta"), StatementFiles::mt940()));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->namedAccounts().size(), 2);
+        // The window's environment's copy goes first; the other is offered too.
+        QCOMPARE(sheet->targetAccountId(), std::optional(ofHome));
+        QVERIFY(sheet->accountPicker()->findData(ofShop) >= 0);
+        QCOMPARE(sheet->accountPicker()->itemText(sheet->accountPicker()->findData(ofShop)),
+                 QStringLiteral("KBC Zakelijk \u00B7 Zaak"));
+        const QString line = L10n::mac_import_account_several(
+            QStringLiteral("BE68 5390 0754 7034"), QStringLiteral("KBC Zakelijk \u00B7 Zaak, KBC Zichtrekening \u00B7 Thuis"));
+        QCOMPARE(sheet->accountCheck()->text(), line);
+        // The user picks the company's.
+        sheet->accountPicker()->setCurrentIndex(sheet->accountPicker()->findData(ofShop));
+        QCOMPARE(sheet->accountCheck()->text(), line);
+        QTRY_VERIFY(sheet->commitButton()->isEnabled());
+        sheet->commitButton()->click();
+        QTRY_COMPARE(sheet->phase(), Phase::done);
+        QCOMPARE(rowsOn(m_fixture->store(), ofShop).size(), 1);
+        QCOMPARE(rowsOn(m_fixture->store(), ofHome).size(), 0);
     }
 
     // The chooser offers the statement files first, then every file.

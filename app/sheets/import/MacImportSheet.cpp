@@ -5,10 +5,11 @@
 #include "core/LatestRun.h"
 #include "localization/IcuFormat.h"
 #include "localization/L10n.h"
+#include "localization/LocaleText.h"
 #include "localization/MoneyText.h"
+#include "model/AccountNumberText.h"
 #include "model/EntityMembership.h"
 #include "model/IBANMatcher.h"
-#include "model/IBANValidator.h"
 #include "model/TransactionEntity.h"
 #include "persistence/ModelContext.h"
 #include "scope/MacScope.h"
@@ -23,6 +24,7 @@
 #include "widgets/SymbolIcons.h"
 #include "widgets/ViewText.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -74,6 +76,7 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     , m_content(new QStackedWidget(this))
     , m_dropZone(new MacDropZone(this))
     , m_cancel(new QPushButton(L10n::cancel(), this))
+    , m_cancelRest(new QPushButton(L10n::mac_import_cancel_rest(), this))
     , m_remap(new QPushButton(L10n::mac_import_remap_columns(), this))
     , m_commit(new QPushButton(L10n::mac_import_commit(), this))
     , m_done(new QPushButton(L10n::done(), this))
@@ -92,6 +95,15 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
 
     m_header = new SheetHeader(u"square.and.arrow.down", L10n::mac_import_statement(), L10n::mac_import_formats(), this);
     layout->addWidget(m_header);
+    m_filesLeftOut = new QLabel(this);
+    m_filesLeftOut->setObjectName(QStringLiteral("importFilesLeftOut"));
+    m_filesLeftOut->setTextFormat(Qt::PlainText);
+    m_filesLeftOut->setWordWrap(true);
+    m_filesLeftOut->setContentsMargins(16, 0, 16, 8);
+    m_filesLeftOut->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_filesLeftOut->setStyleSheet(QStringLiteral("color: rgb(201, 110, 0);"));
+    m_filesLeftOut->hide();
+    layout->addWidget(m_filesLeftOut);
     layout->addWidget(m_content, 1);
     m_footerDivider = ViewText::divider(this);
     layout->addWidget(m_footerDivider);
@@ -174,6 +186,21 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_nearDuplicates->setForegroundRole(QPalette::PlaceholderText);
     m_nearDuplicates->hide();
     previewLayout->addWidget(m_nearDuplicates);
+    // A statement imported into one account and now picked for another: those rows are
+    // left out, unless the user wants them twice.
+    m_storedElsewhere = new QLabel(m_previewPane);
+    m_storedElsewhere->setObjectName(QStringLiteral("importStoredElsewhere"));
+    m_storedElsewhere->setTextFormat(Qt::PlainText);
+    m_storedElsewhere->setWordWrap(true);
+    m_storedElsewhere->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_storedElsewhere->setStyleSheet(QStringLiteral("color: rgb(201, 110, 0);"));
+    m_storedElsewhere->hide();
+    previewLayout->addWidget(m_storedElsewhere);
+    m_importAnyway = new QCheckBox(L10n::string(u"mac_import_anyway"), m_previewPane);
+    m_importAnyway->setObjectName(QStringLiteral("importAnyway"));
+    m_importAnyway->hide();
+    previewLayout->addWidget(m_importAnyway);
+    connect(m_importAnyway, &QCheckBox::toggled, this, &MacImportSheet::refreshFooter);
     m_warnings = new QLabel(m_previewPane);
     m_warnings->setObjectName(QStringLiteral("importWarnings"));
     m_warnings->setTextFormat(Qt::PlainText);
@@ -232,13 +259,22 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_footer = footer;
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(16, 16, 16, 16);
+    m_queuePosition = new QLabel(footer);
+    m_queuePosition->setObjectName(QStringLiteral("importQueuePosition"));
+    m_queuePosition->setForegroundRole(QPalette::PlaceholderText);
+    m_queuePosition->hide();
+    footerLayout->addWidget(m_queuePosition);
     footerLayout->addStretch(1);
     m_cancel->setObjectName(QStringLiteral("importCancel"));
+    m_cancelRest->setObjectName(QStringLiteral("importCancelRest"));
+    m_cancelRest->setAutoDefault(false);
+    m_cancelRest->hide();
     m_remap->setObjectName(QStringLiteral("importRemap"));
     m_commit->setObjectName(QStringLiteral("importCommit"));
     m_done->setObjectName(QStringLiteral("importDone"));
     for (QPushButton *button : {m_cancel, m_remap, m_commit, m_done})
         button->setAutoDefault(false);
+    footerLayout->addWidget(m_cancelRest);
     footerLayout->addWidget(m_cancel);
     footerLayout->addWidget(m_remap);
     m_footerGap = new QWidget(footer);
@@ -255,6 +291,15 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     layout->addWidget(footer);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancelRest, &QPushButton::clicked, this, [this] {
+        m_filesFollow = false;
+        Q_EMIT cancelRestRequested();
+        // A commit under way still stores its rows; the sheet stays until it has.
+        if (!m_committing)
+            reject();
+        else
+            refreshFooter();
+    });
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_remap, &QPushButton::clicked, this, [this] {
         if (m_phase == Phase::preview && m_preview && m_preview->canRemap)
@@ -284,6 +329,17 @@ void MacImportSheet::handlePickedFile(const QString &path)
     parseStatement(path);
 }
 
+void MacImportSheet::showQueue(qsizetype position, qsizetype total, qsizetype leftOut)
+{
+    m_queuePosition->setText(L10n::mac_import_file_of(LocaleText::count(position), LocaleText::count(total)));
+    m_queuePosition->setVisible(total > 1);
+    m_filesLeftOut->setText(
+        L10n::mac_import_files_left_out(leftOut, LocaleText::count(maximumQueuedFiles)));
+    m_filesLeftOut->setVisible(leftOut > 0);
+    m_filesFollow = position < total;
+    refreshFooter();
+}
+
 void MacImportSheet::parseStatement(const QString &path)
 {
     setPhase(Phase::parsing);
@@ -311,12 +367,19 @@ void MacImportSheet::readFinished(quint64 generation, std::optional<ImportResult
     }
     // The account the statement names for itself goes first, in whatever entity it is.
     m_statementNumber = IBANMatcher::statementNumber(result->sourceAccountNumber);
-    m_namedAccount = IBANMatcher::accountOfStatement(result->sourceAccountNumber, m_store.bankAccountStore().accounts());
+    // One number kept in two environments names both: each is offered, the one of the
+    // window's environment goes first.
+    m_namedAccounts = IBANMatcher::accountsOfStatement(result->sourceAccountNumber, m_store.bankAccountStore().accounts());
+    m_namedAccount.reset();
+    for (const BankAccount &account : std::as_const(m_namedAccounts)) {
+        if (!m_namedAccount || (account.entityId() == m_scope.entityId() && m_namedAccount->entityId() != m_scope.entityId()))
+            m_namedAccount = account;
+    }
     m_offered = accountsInScope();
-    if (m_namedAccount && std::none_of(m_offered.cbegin(), m_offered.cend(), [this](const BankAccount &account) {
-            return account.id() == m_namedAccount->id();
-        })) {
-        m_offered.append(*m_namedAccount);
+    for (const BankAccount &named : std::as_const(m_namedAccounts)) {
+        if (std::none_of(m_offered.cbegin(), m_offered.cend(),
+                         [&named](const BankAccount &account) { return account.id() == named.id(); }))
+            m_offered.append(named);
     }
     m_targetAccountId = BankAccountStore::importTarget(m_namedAccount ? std::optional(m_namedAccount->id()) : std::nullopt,
                                                        m_scope.accountId(), m_offered);
@@ -462,14 +525,26 @@ void MacImportSheet::showAccountCheck()
         m_accountCheck->hide();
         return;
     }
-    // The number as an IBAN is written: in groups of four.
-    const QString number = IBANValidator::formatted(*m_statementNumber);
+    // As the number is written: an IBAN in groups of four, an old Belgian number with its dashes.
+    const QString number = AccountNumberText::shown(*m_statementNumber);
     const auto picked = std::find_if(m_offered.cbegin(), m_offered.cend(), [this](const BankAccount &account) {
         return m_targetAccountId && account.id() == *m_targetAccountId;
     });
     QString text;
     bool warn = true;
-    if (m_namedAccount && picked != m_offered.cend() && picked->id() == m_namedAccount->id()) {
+    if (m_namedAccounts.size() > 1) {
+        QStringList names;
+        for (const BankAccount &account : std::as_const(m_namedAccounts)) {
+            QString name = account.name();
+            if (const auto owner = m_store.financialEntityStore().entity(account.entityId()))
+                name += QStringLiteral(" \u00B7 ") + owner->displayName();
+            names.append(displayPrefix(name, cellCharacters));
+        }
+        text = L10n::mac_import_account_several(number, names.join(QStringLiteral(", ")));
+        warn = picked == m_offered.cend()
+            || std::none_of(m_namedAccounts.cbegin(), m_namedAccounts.cend(),
+                            [&picked](const BankAccount &account) { return account.id() == picked->id(); });
+    } else if (m_namedAccount && picked != m_offered.cend() && picked->id() == m_namedAccount->id()) {
         text = L10n::format(u"mac_import_account_named", {number, m_namedAccount->name()});
         warn = false;
     } else if (m_namedAccount && picked != m_offered.cend()) {
@@ -486,6 +561,41 @@ void MacImportSheet::showAccountCheck()
             m_accountCheck->setForegroundRole(QPalette::PlaceholderText);
     }
     m_accountCheck->show();
+}
+
+QString MacImportSheet::storedElsewhereText() const
+{
+    if (m_duplicates.elsewhere.isEmpty())
+        return {};
+    // The accounts by how many of the rows each holds, most first.
+    QHash<QUuid, qsizetype> byAccount;  // a null id: rows without account
+    for (const std::optional<QUuid> &account : m_duplicates.elsewhere)
+        ++byAccount[account.value_or(QUuid())];
+    QList<std::pair<qsizetype, QString>> named;
+    for (auto it = byAccount.cbegin(); it != byAccount.cend(); ++it) {
+        const std::optional<QUuid> id = it.key().isNull() ? std::nullopt : std::optional(it.key());
+        named.append({it.value(), m_store.bankAccountStore().account(id).name()});
+    }
+    std::sort(named.begin(), named.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    QStringList names;
+    for (const auto &[count, name] : named)
+        names.append(displayPrefix(name, cellCharacters));
+    return L10n::mac_import_stored_elsewhere(m_duplicates.elsewhere.size(), names.join(QStringLiteral(", ")));
+}
+
+QList<Transaction> MacImportSheet::rowsToCommit() const
+{
+    const QList<Transaction> &all = m_preview->result.transactions;
+    if (m_duplicates.elsewhere.isEmpty() || m_importAnyway->isChecked())
+        return all;
+    QList<Transaction> rows;
+    rows.reserve(all.size() - m_duplicates.elsewhere.size());
+    for (const Transaction &row : all)
+        if (!m_duplicates.elsewhere.contains(row.id()))
+            rows.append(row);
+    return rows;
 }
 
 void MacImportSheet::recount()
@@ -591,6 +701,9 @@ void MacImportSheet::counted(const DuplicateCounts &counts)
     m_summary->setText(L10n::mac_import_found(m_preview->result.transactions.size(), counts.exact));
     m_nearDuplicates->setText(L10n::mac_import_near_duplicates(counts.near));
     m_nearDuplicates->setVisible(counts.near > 0);
+    m_storedElsewhere->setText(storedElsewhereText());
+    m_storedElsewhere->setVisible(!counts.elsewhere.isEmpty());
+    m_importAnyway->setVisible(!counts.elsewhere.isEmpty());
     if (m_phase == Phase::parsing)
         showPreview(false);
     else
@@ -677,7 +790,9 @@ void MacImportSheet::commit()
             return;
         self->committed(watcher->future().result(), existingIds);
     });
-    watcher->setFuture(commitImportInPool(m_store, m_preview->result.transactions, m_targetAccountId, true,
+    const QList<Transaction> rows = rowsToCommit();
+    m_leftOut = m_preview->result.transactions.size() - rows.size();
+    watcher->setFuture(commitImportInPool(m_store, rows, m_targetAccountId, true,
                                           m_preview->result.formerRows));
     refreshFooter();
 }
@@ -714,8 +829,8 @@ void MacImportSheet::adoptNewAccounts(const QSet<QUuid> &existingIds)
 void MacImportSheet::finish(const TransactionStore::CommitOutcome &outcome)
 {
     m_inserted = outcome.inserted;
-    m_skipped = outcome.skipped;
-    m_doneMessage->setText(L10n::mac_import_inserted(outcome.inserted, outcome.skipped));
+    m_skipped = outcome.skipped + m_leftOut;
+    m_doneMessage->setText(L10n::mac_import_inserted(outcome.inserted, m_skipped));
     showAddedMonths(outcome);
     setPhase(Phase::done);
 }
@@ -838,10 +953,14 @@ void MacImportSheet::refreshFooter()
     m_cancel->setVisible(m_phase != Phase::done);
     // Rows being committed cannot be taken back: no Cancel that would suggest it.
     m_cancel->setEnabled(!m_committing);
+    m_cancelRest->setVisible(m_filesFollow);
+    m_cancelRest->setEnabled(!m_committing);
     m_remap->setEnabled(preview && m_preview && m_preview->canRemap && !m_committing);
     // Only rows stored already are skipped: one more than those is a row to add.
     const qsizetype rows = m_preview ? m_preview->result.transactions.size() : 0;
-    m_commit->setEnabled(preview && rows > m_duplicates.exact && !m_store.isImporting() && !m_committing);
+    const qsizetype skipped = m_duplicates.exact + (m_importAnyway->isChecked() ? 0 : m_duplicates.elsewhere.size());
+    m_commit->setEnabled(preview && rows > skipped && !m_store.isImporting() && !m_committing);
+    m_importAnyway->setEnabled(!m_committing);
 }
 
 QWidget *MacImportSheet::resultPanel(const QString &symbol, const QString &title, QLabel **message)

@@ -18,6 +18,7 @@
 #include <optional>
 
 class LatestRun;
+class QCheckBox;
 class MacColumnMappingSheet;
 class MacDropZone;
 class MacScope;
@@ -67,6 +68,8 @@ public:
     static constexpr int sheetHeight = 440;
     static constexpr int listedRows = 50;
     static constexpr int sampleRows = 3;  // per column in the mapping
+    // The most files that wait for a sheet at a time (the window's queue).
+    static constexpr qsizetype maximumQueuedFiles = 100000;
 
     MacImportSheet(TransactionStore &store, MacScope &scope, QWidget *parent = nullptr);
     ~MacImportSheet() override;
@@ -77,11 +80,21 @@ public:
     // statement names for itself when it is of another entity.
     const QList<BankAccount> &offeredAccounts() const { return m_offered; }
     // The stored account whose number the statement names for itself (IBAN compared
-    // without spaces and case), in whatever entity it is; none when the file names
-    // none or names one that is not stored.
+    // without spaces and case), in whatever entity it is (of several, the one of the
+    // scope's entity, else the first); none when the file names none or names one that
+    // is not stored.
     const std::optional<BankAccount> &namedAccount() const { return m_namedAccount; }
+    // Every stored account of that number: two when two environments keep it.
+    const QList<BankAccount> &namedAccounts() const { return m_namedAccounts; }
     // Starts reading the file; returns at once.
     void handlePickedFile(const QString &path);
+    // One of several files given at once: which (from 1) of how many, and how many more
+    // were not taken. The sheet says so, and while files follow this one it offers to
+    // cancel them (cancelRestRequested, then the sheet closes).
+    void showQueue(qsizetype position, qsizetype total, qsizetype leftOut);
+    QLabel *queuePosition() const { return m_queuePosition; }
+    QLabel *filesLeftOut() const { return m_filesLeftOut; }
+    QPushButton *cancelRestButton() const { return m_cancelRest; }
 
     Phase phase() const { return m_phase; }
     const std::optional<ImportPreview> &preview() const { return m_preview; }
@@ -91,6 +104,9 @@ public:
     qsizetype duplicateCount() const { return m_duplicates.exact; }
     // Of the same count, the rows that only share a stored row's day and amount.
     qsizetype nearDuplicateCount() const { return m_duplicates.near; }
+    // Of the same count, the rows stored already in another account: left out of the
+    // commit unless the user ticks importAnyway().
+    qsizetype storedElsewhereCount() const { return m_duplicates.elsewhere.size(); }
     // Whether the ledger is being read in the pool for a count.
     bool isReadingLedger() const { return m_readingLedger; }
     // The failed phase's message, or the done phase's count line.
@@ -105,6 +121,10 @@ public:
     QLabel *summary() const { return m_summary; }
     // The near duplicates' line, hidden without any.
     QLabel *nearDuplicates() const { return m_nearDuplicates; }
+    // The rows stored in other accounts, which of them, and the box that imports them all
+    // the same; both hidden without any.
+    QLabel *storedElsewhere() const { return m_storedElsewhere; }
+    QCheckBox *importAnyway() const { return m_importAnyway; }
     QLabel *warnings() const { return m_warnings; }
     // How many rows are in another currency than the target's entity, and whether the
     // statement itself is; hidden when every row is in its currency.
@@ -126,6 +146,7 @@ public:
 Q_SIGNALS:
     void phaseChanged();
     void duplicatesCounted();
+    void cancelRestRequested();
 
 private:
     void parseStatement(const QString &path);
@@ -149,6 +170,8 @@ private:
     void refreshFooter();
     void showCurrencyLines();
     void showAccountCheck();
+    QString storedElsewhereText() const;
+    QList<Transaction> rowsToCommit() const;
     QString currencyText();
     QString failureText() const;
     QWidget *resultPanel(const QString &symbol, const QString &title, QLabel **message);
@@ -161,9 +184,11 @@ private:
     QList<BankAccount> m_offered;
     std::optional<QString> m_statementNumber;  // normalised
     std::optional<BankAccount> m_namedAccount;
+    QList<BankAccount> m_namedAccounts;  // every stored account of the statement's number
     DuplicateCounts m_duplicates;
     qint64 m_inserted = 0;
     qint64 m_skipped = 0;
+    qint64 m_leftOut = 0;  // stored in other accounts, not committed
     QString m_failure;
     quint64 m_generation = 0;
 
@@ -179,6 +204,8 @@ private:
     QComboBox *m_accountPicker;
     QLabel *m_summary;
     QLabel *m_nearDuplicates;
+    QLabel *m_storedElsewhere;
+    QCheckBox *m_importAnyway;
     QLabel *m_warnings;  // the reader's warnings, hidden without any
     QLabel *m_currencyLines = nullptr;
     QLabel *m_noAccountNote;
@@ -191,6 +218,10 @@ private:
     QLabel *m_failedMessage = nullptr;
     MacColumnMappingSheet *m_mapping = nullptr;
     QPushButton *m_cancel;
+    QPushButton *m_cancelRest;
+    QLabel *m_queuePosition;
+    QLabel *m_filesLeftOut;
+    bool m_filesFollow = false;
     QPushButton *m_remap;
     QPushButton *m_commit;
     QPushButton *m_done;
