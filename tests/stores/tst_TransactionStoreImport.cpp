@@ -8,7 +8,10 @@
 #include "import/StatementFile.h"
 #include "import/StatementFileError.h"
 #include "localization/L10n.h"
+#include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
+#include "persistence/FetchDescriptor.h"
+#include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
@@ -33,6 +36,7 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <thread>
 #include <mutex>
 
 Q_DECLARE_METATYPE(ImportSourceType)
@@ -895,6 +899,76 @@ private Q_SLOTS:
         QVERIFY(waitFor(committed, 60000));
         QCOMPARE(committed.result().inserted, qint64(result.transactions.size()));
         QCOMPARE(m_fixture->store->transactionCount(), qint64(result.transactions.size()) + 1);
+    }
+
+    // Another program commits a row at one point of the commit's hand-over to the ledger:
+    // the list is the store's, row for row, once the commit ends, whichever point it is.
+    // The window's poll is off, so that only the hand-over itself can tell. (A commit
+    // after the hand-over's last look is the window's poll's to notice.)
+    void theListIsTheStoresWhenAnotherProgramCommitsDuringTheHandOver_data()
+    {
+        QTest::addColumn<int>("point");  // a PoolCommitPoint, or -1: no other program
+        QTest::newRow("no other program") << -1;
+        QTest::newRow("before the write lock") << int(PoolCommitPoint::beforeWriteLock);
+        QTest::newRow("inside the write lock") << int(PoolCommitPoint::underWriteLock);
+        QTest::newRow("between the commit and the hand-over") << int(PoolCommitPoint::committed);
+        QTest::newRow("after the hand-over") << int(PoolCommitPoint::handedOver);
+    }
+    void theListIsTheStoresWhenAnotherProgramCommitsDuringTheHandOver()
+    {
+        QFETCH(int, point);
+        TransactionStore &store = *m_fixture->store;
+        m_fixture->context().setRemoteChangePollInterval(0);
+        QVERIFY(store.transactions().isEmpty());
+        const QString path = m_fixture->storePath();
+        std::thread other;
+        // As another program: a connection of its own, waiting for the write lock as long
+        // as the commit holds it.
+        const auto otherProgramCommits = [path] {
+            auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
+            if (!container)
+                return;
+            ModelContext context(*container.value());
+            context.insert(std::make_shared<TransactionEntity>(incoming(u"Another program"_qs)));
+            (void)context.save();
+        };
+        setPoolCommitHook([&](PoolCommitPoint reached) {
+            if (int(reached) == point) {
+                other = std::thread(otherProgramCommits);
+                // Under the lock the other program waits for it: its commit comes right
+                // after this one's, before the hand-over.
+                if (reached != PoolCommitPoint::underWriteLock)
+                    other.join();
+            } else if (reached == PoolCommitPoint::committed && other.joinable()) {
+                other.join();
+            }
+        });
+        const auto unhook = qScopeGuard([&other] {
+            setPoolCommitHook({});
+            if (other.joinable())
+                other.join();
+        });
+        const ImportResult result = shopRows(300);
+        auto committed = commitImportInPool(store, result.transactions, std::nullopt, true);
+        QVERIFY(waitFor(committed, 60000));
+        QCOMPARE(committed.result().inserted, qint64(result.transactions.size()));
+        const qint64 stored = qint64(result.transactions.size()) + (point >= 0 ? 1 : 0);
+
+        QSet<QUuid> storedIds;
+        {
+            const auto another = m_fixture->openAnotherContainer();
+            QVERIFY(another);
+            const auto rows = another->mainContext().fetch(FetchDescriptor<TransactionEntity>());
+            QVERIFY(rows);
+            for (const auto &row : rows.value())
+                storedIds.insert(row->id());
+        }
+        QCOMPARE(storedIds.size(), stored);
+        // The commit ends with the list as stored: no poll needed.
+        QSet<QUuid> listed;
+        for (const Transaction &row : store.transactions())
+            listed.insert(row.id());
+        QCOMPARE(listed, storedIds);
     }
 
     void aCommitInThePoolIsTheOnlyOneOverItsFile()
