@@ -1182,6 +1182,7 @@ InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Tr
     // after the mark changes it by the time this one holds the write lock.
     const std::optional<qint64> openedVersion = context.dataVersion();
     opened();
+    reachPoolCommitPoint(PoolCommitPoint::opened);
     auto plan = planCommit(context, rows, setting);
     if (!plan)
         return {std::nullopt, plan.error()};

@@ -37,10 +37,11 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
 // the store goes, while its services still exist.
 void finishCommitInPool(TransactionStore &store);
 
-// The points of a commit in the pool at which another program may commit: the rows
-// decided, before the write lock; inside it; after the commit, before the ledger is
-// offered the rows; after it took them (or not). For tests, which make another writer
-// commit at each: `hook` (none: no hook) runs on the commit's pool thread at each point.
-// Set before a commit starts, never during one.
-enum class PoolCommitPoint { beforeWriteLock, underWriteLock, committed, handedOver };
+// The points of a commit in the pool at which another program may commit: its context
+// open and the ledger's mark asked for, before the rows are planned; the rows decided,
+// before the write lock; inside it; after the commit, before the ledger is offered the
+// rows; after it took them (or not). For tests, which make another writer commit at each:
+// `hook` (none: no hook) runs on the commit's pool thread at each point. Set before a
+// commit starts, never during one.
+enum class PoolCommitPoint { opened, beforeWriteLock, underWriteLock, committed, handedOver };
 void setPoolCommitHook(std::function<void(PoolCommitPoint)> hook);

@@ -25,6 +25,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -35,6 +36,7 @@
 #include <QTimeZone>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 #include <mutex>
@@ -909,6 +911,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("point");  // a PoolCommitPoint, or -1: no other program
         QTest::newRow("no other program") << -1;
+        QTest::newRow("after the mark, before the rows are planned") << int(PoolCommitPoint::opened);
         QTest::newRow("before the write lock") << int(PoolCommitPoint::beforeWriteLock);
         QTest::newRow("inside the write lock") << int(PoolCommitPoint::underWriteLock);
         QTest::newRow("between the commit and the hand-over") << int(PoolCommitPoint::committed);
@@ -922,18 +925,33 @@ private Q_SLOTS:
         QVERIFY(store.transactions().isEmpty());
         const QString path = m_fixture->storePath();
         std::thread other;
-        // As another program: a connection of its own, waiting for the write lock as long
-        // as the commit holds it.
+        // Another program, in a process of its own (this test's program again), waiting for
+        // the write lock as long as the commit holds it.
         const auto otherProgramCommits = [path] {
-            auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
-            if (!container)
-                return;
-            ModelContext context(*container.value());
-            context.insert(std::make_shared<TransactionEntity>(incoming(u"Another program"_qs)));
-            (void)context.save();
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"TILLWISE_OTHER_PROGRAM_STORE"_qs, path);
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {u"anotherProgramsCommit"_qs});
+            child.waitForFinished(60000);
+        };
+        // As on a busy machine, the window's thread is held from just before the write
+        // lock until the commit is done: what it notices then, it notices in one look.
+        std::atomic<bool> committedYet{false};
+        const auto holdTheWindow = [&store, &committedYet] {
+            QMetaObject::invokeMethod(&store, [&committedYet] {
+                QElapsedTimer held;
+                held.start();
+                while (!committedYet.load() && held.elapsed() < 20000)
+                    QThread::msleep(1);
+            }, Qt::QueuedConnection);
         };
         setPoolCommitHook([&](PoolCommitPoint reached) {
             if (int(reached) == point) {
+                // The ledger's mark (asked for as the commit's context opened) is taken
+                // first: a call queued after it returns once it ran.
+                if (reached == PoolCommitPoint::opened)
+                    QMetaObject::invokeMethod(&store, [] {}, Qt::BlockingQueuedConnection);
                 other = std::thread(otherProgramCommits);
                 // Under the lock the other program waits for it: its commit comes right
                 // after this one's, before the hand-over.
@@ -942,6 +960,10 @@ private Q_SLOTS:
             } else if (reached == PoolCommitPoint::committed && other.joinable()) {
                 other.join();
             }
+            if (reached == PoolCommitPoint::beforeWriteLock)
+                holdTheWindow();
+            if (reached == PoolCommitPoint::committed)
+                committedYet = true;
         });
         const auto unhook = qScopeGuard([&other] {
             setPoolCommitHook({});
@@ -968,7 +990,21 @@ private Q_SLOTS:
         QSet<QUuid> listed;
         for (const Transaction &row : store.transactions())
             listed.insert(row.id());
+        QCOMPARE(listed.size(), storedIds.size());
         QCOMPARE(listed, storedIds);
+    }
+
+    // Run by the test above, in a process of its own: stores one row.
+    void anotherProgramsCommit()
+    {
+        const QString path = qEnvironmentVariable("TILLWISE_OTHER_PROGRAM_STORE");
+        if (path.isEmpty())
+            QSKIP("runs in a child process");
+        auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
+        QVERIFY(container);
+        ModelContext context(*container.value());
+        context.insert(std::make_shared<TransactionEntity>(incoming(u"Another program"_qs)));
+        QVERIFY(context.save());
     }
 
     void aCommitInThePoolIsTheOnlyOneOverItsFile()
