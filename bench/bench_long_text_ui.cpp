@@ -2,7 +2,8 @@
 // a name and a memo of 20 MB each read and committed through the import sheet, and the
 // window opened on a ledger of 10,000 or 100,000 rows that already holds a row with a
 // 20 MB description and a 20 MB communication (stored before the readers capped their
-// texts), that row then selected for the inspector, beside the same ledger without it. Each step reports the GUI thread's longest pass: the longest gap
+// texts), that row then selected for the inspector, beside the same ledger without it;
+// and an MT940 whose own account number is 10 MB long, read through the sheet. Each step reports the GUI thread's longest pass: the longest gap
 // between two ticks of a 5 ms timer while the step runs (`*_worst_gap_ms`, against a
 // target of 50 ms); `construct_ms` is the window's making and start-up (one pass before the
 // event loop runs, as at a program's start), `open_ms` the time until the journal lists
@@ -202,8 +203,38 @@ void BM_OpenALedgerWithATwentyMegabyteRow(benchmark::State &state)
     benchledger::report(state);
 }
 
+// An MT940 whose own account (":25:") is a valid IBAN and then 10 MB of digits, read
+// through the import sheet: the GUI thread's longest pass from the drop to the preview.
+void BM_ReadATenMegabyteAccountNumber(benchmark::State &state)
+{
+    qint64 readGap = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString statement = dir.filePath(QStringLiteral("huge.sta"));
+        QFile out(statement);
+        const QByteArray data = ":20:STMT-1\r\n:25:KREDBEBB/BE68539007547034" + QByteArray(10 * 1024 * 1024, '7')
+            + "\r\n:28C:1/1\r\n:60F:C240101EUR1000,00\r\n:61:240324D12,50NTRFNONREF\r\n:86:Bakker\r\n"
+              ":62F:C240331EUR987,50\r\n-\r\n";
+        if (!out.open(QIODevice::WriteOnly) || out.write(data) < 0)
+            qFatal("bench statement not written");
+        out.close();
+        Window window(dir.filePath(QStringLiteral("ledger.store")), dir.filePath(QStringLiteral("settings.json")));
+        (void)worstGapUntil([&] { return window.root->store() != nullptr; }, 10000);
+        MacImportSheet sheet(*window.root->store(), window.root->scope(), window.root.get());
+        sheet.show();
+        sheet.handlePickedFile(statement);
+        readGap = std::max(readGap, worstGapUntil([&] { return sheet.phase() != MacImportSheet::Phase::parsing; },
+                                                  120000));
+        if (sheet.phase() != MacImportSheet::Phase::preview)
+            qFatal("bench statement not read: %s", qPrintable(sheet.resultMessage()));
+    }
+    state.counters["read_worst_gap_ms"] = double(readGap);
+    benchledger::report(state);
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadATenMegabyteAccountNumber)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportAndShowATwentyMegabyteRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Second argument 0: the same ledger with a row of the usual length, what "normal" is.
 BENCHMARK(BM_OpenALedgerWithATwentyMegabyteRow)

@@ -9,11 +9,21 @@ set(TILLWISE_DESKTOP_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 set(TILLWISE_PRIVATE_LIBDIR "${CMAKE_INSTALL_LIBDIR}/tillwise")
 file(RELATIVE_PATH libraries_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${TILLWISE_PRIVATE_LIBDIR}")
-set_target_properties(tillwise tillwise-devseed PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries_from_bin}")
+# One runpath for the build tree and the installed one, each folder named from the binary's
+# own ($ORIGIN): CMake would otherwise edit it at install and pad the build tree's with an
+# empty entry for that, which the loader reads as the current folder. The installed
+# folder comes first; the build tree's folders (app/ beside feature/) after it.
+set(TILLWISE_BUILD_LIBDIRS "$ORIGIN/../feature")
+set_target_properties(tillwise PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries_from_bin};$ORIGIN")
+set_target_properties(tillwise-devseed PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries_from_bin};${TILLWISE_BUILD_LIBDIRS}")
 # The same folder for the executable's own search when its RUNPATH is not read (launcher.cpp).
 target_compile_definitions(tillwise PRIVATE TILLWISE_LIBRARIES_FROM_BIN="${libraries_from_bin}")
 # A library finds the one it links beside itself: a RUNPATH serves only its own object.
-set_target_properties(feature tillwise_app tillwise_program tillwise_commands PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(feature PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(tillwise_app tillwise_program tillwise_commands PROPERTIES
+  INSTALL_RPATH "$ORIGIN;${TILLWISE_BUILD_LIBDIRS}")
+set_target_properties(feature tillwise_app tillwise_program tillwise_commands tillwise tillwise-devseed PROPERTIES
+  BUILD_WITH_INSTALL_RPATH ON)
 
 install(TARGETS tillwise RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
 install(TARGETS feature tillwise_app tillwise_program tillwise_commands LIBRARY DESTINATION "${TILLWISE_PRIVATE_LIBDIR}" COMPONENT runtime)

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/OwnerOnlyFile.h"
 #include "core/DisplaySafeText.h"
+#include "localization/FileFailureText.h"
 #include "localization/L10n.h"
 #include "shell/AppLinks.h"
 #include "scope/MacScope.h"
@@ -106,7 +107,7 @@ QString MacExport::withSuffix(const QString &path, MacExportKind kind)
 
 std::optional<QString> MacExport::write(const QString &path, const QByteArray &data)
 {
-    return OwnerOnlyFile::write(path, data);
+    return failureText(OwnerOnlyFile::save(path, data), path);
 }
 
 MacExport::Job MacExport::job(TransactionStore &store, const MacScope &scope, const Request &request,

@@ -67,7 +67,8 @@ public:
     // The path with the kind's suffix (".csv", ".pdf") added unless it has it (any case).
     static QString withSuffix(const QString &path, MacExportKind kind);
 
-    // Writes the whole file or nothing: none on success, else the system's reason.
+    // Writes the whole file or nothing: none on success, else why (a full disk in the
+    // user's language, failureText).
     static std::optional<QString> write(const QString &path, const QByteArray &data);
 
     // The short notice that the file at `path` is written: its name, its folder and a

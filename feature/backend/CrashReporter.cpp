@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QJsonObject>
+#include <QPointer>
 
 CrashReporter::CrashReporter(SettingsStore &settings, TelemetrySender *sender, QObject *parent, QString crashReports)
     : QObject(parent), m_settings(settings), m_sender(sender), m_crashReports(std::move(crashReports))
@@ -57,16 +58,30 @@ void CrashReporter::takeCrashReports()
 {
     const bool sending = m_running && isEnabled() && m_sender && m_sender->isConfigured();
     for (const QString &path : CrashHandler::pendingReports(m_crashReports)) {
-        if (sending) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) {
-                const QString report = QString::fromUtf8(file.read(maximumCrashReportBytes));
-                static const QRegularExpression signalLine(u"^signal: \\d+ (\\w+)$"_qs, QRegularExpression::MultilineOption);
-                const QString signal = signalLine.match(report).captured(1);
-                capture(report, {{u"phase"_qs, u"crash"_qs}, {u"signal"_qs, signal.isEmpty() ? u"unknown"_qs : signal}});
-            }
+        if (!sending) {
+            QFile::remove(path);
+            continue;
         }
-        QFile::remove(path);
+        if (m_reportsInFlight.contains(path))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            QFile::remove(path);
+            continue;
+        }
+        const QString report = QString::fromUtf8(file.read(maximumCrashReportBytes));
+        static const QRegularExpression signalLine(u"^signal: \\d+ (\\w+)$"_qs, QRegularExpression::MultilineOption);
+        const QString signal = signalLine.match(report).captured(1);
+        m_reportsInFlight.insert(path);
+        // Removed only once the endpoint took it: a report the endpoint never took is
+        // sent again at a later start.
+        send(report, {{u"phase"_qs, u"crash"_qs}, {u"signal"_qs, signal.isEmpty() ? u"unknown"_qs : signal}},
+             [self = QPointer<CrashReporter>(this), path](bool taken) {
+                 if (taken)
+                     QFile::remove(path);
+                 if (self)
+                     self->m_reportsInFlight.remove(path);
+             });
     }
 }
 
@@ -83,9 +98,17 @@ void CrashReporter::setUser(const std::optional<QUuid> &id)
 
 void CrashReporter::capture(const QString &error, const QHash<QString, QString> &tags)
 {
+    send(error, tags, {});
+}
+
+void CrashReporter::send(const QString &error, const QHash<QString, QString> &tags, std::function<void(bool)> taken)
+{
     // Without consent nothing leaves the machine, not even a held-back report.
-    if (!m_running || !isEnabled() || !m_sender)
+    if (!m_running || !isEnabled() || !m_sender) {
+        if (taken)
+            taken(false);
         return;
+    }
     QJsonObject tagValues;
     for (auto it = tags.cbegin(); it != tags.cend(); ++it)
         tagValues.insert(it.key(), withoutHomeFolder(it.value()));
@@ -97,7 +120,7 @@ void CrashReporter::capture(const QString &error, const QHash<QString, QString> 
         report.insert(u"release"_qs, *release);
     if (m_user)
         report.insert(u"user"_qs, QJsonObject{{u"id"_qs, *m_user}});
-    m_sender->post(report);
+    m_sender->post(report, std::move(taken));
 }
 
 std::optional<QString> CrashReporter::releaseName(const QString &version, const QString &build)

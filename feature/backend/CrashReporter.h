@@ -4,6 +4,7 @@
 #include "backend/CrashReporting.h"
 
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -18,7 +19,8 @@ class TelemetrySender;
 // home folder replaced by "~", the tags and the release name; never ledger data.
 // start() also deals with the reports that CrashHandler left from crashes: with consent
 // each is sent as an error (the report's text, tags "phase" = "crash" and "signal") and
-// then removed; without consent, or with no endpoint to send to, removed unsent. GUI
+// removed once the endpoint took it (answered 2xx; else kept for a later start); without
+// consent, or with no endpoint to send to, removed unsent. GUI
 // thread; the settings must outlive it.
 class CrashReporter final : public QObject, public CrashReporting
 {
@@ -56,10 +58,13 @@ public:
 private:
     // Sends (with consent and an endpoint) and removes the reports of earlier crashes.
     void takeCrashReports();
+    // `taken` as TelemetrySender::post's; false at once when nothing may be sent.
+    void send(const QString &error, const QHash<QString, QString> &tags, std::function<void(bool)> taken);
 
     SettingsStore &m_settings;
     TelemetrySender *m_sender;
     QString m_crashReports;
     bool m_running = false;
     std::optional<QString> m_user;
+    QSet<QString> m_reportsInFlight;
 };

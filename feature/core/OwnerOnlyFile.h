@@ -12,7 +12,16 @@
 class OwnerOnlyFile
 {
 public:
-    // None on success, else the system's reason (nothing is left behind then).
+    // Why a file was not written: the system's reason, and whether its disk had no room
+    // (which the caller names in the user's language: failureText).
+    struct Failure
+    {
+        QString reason;
+        bool noRoom = false;
+    };
+    // None on success, else why (nothing is left behind then, a full disk included).
+    static std::optional<Failure> save(const QString &path, const QByteArray &data);
+    // The same with the system's reason alone.
     static std::optional<QString> write(const QString &path, const QByteArray &data);
     // A new folder under the temporary directory, mode 0700, kept for the caller; empty
     // when it could not be made.

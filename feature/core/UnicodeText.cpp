@@ -108,9 +108,12 @@ QStringView prefixAtCharacterBoundary(QStringView text, qsizetype limit)
 }
 
 // C0 but tab, DEL and C1.
+// The bidi embeddings, overrides and isolates (U+202A–U+202E, U+2066–U+2069) count among
+// them: an outside text could turn the order in which a stored text is shown around.
 static bool isControlCharacter(char16_t u)
 {
-    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0);
+    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0) || (u >= 0x202A && u <= 0x202E)
+        || (u >= 0x2066 && u <= 0x2069);
 }
 
 // The line breaks among them (LF, VT, FF, CR and NEL) stand for a space.

@@ -27,7 +27,8 @@ qsizetype characterCount(QStringView text);
 // the limit; a single cluster longer than the limit is cut between code points.
 QStringView prefixAtCharacterBoundary(QStringView text, qsizetype limit);
 
-// The text without control characters (C0 but tab, DEL, C1): line breaks among them
+// The text without control characters (C0 but tab, DEL, C1, and the bidi embedding,
+// override and isolate marks U+202A–U+202E, U+2066–U+2069): line breaks among them
 // (LF, VT, FF, CR, NEL) become spaces, NUL and the others are dropped. None of them
 // reaches a stored field.
 QString withoutControlCharacters(QString text);

@@ -13,6 +13,7 @@
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionEntity.h"
+#include "model/TransactionEntryLimits.h"
 
 #include <QSet>
 #include <QTimeZone>
@@ -52,7 +53,8 @@ struct Member
     // (BackupCoding::copyFromStored): its backing data's type and the copies both ways.
     const std::type_info *storedType = nullptr;
     void (*fromStored)(const void *stored, R &) = nullptr;
-    void (*toStored)(const R &, void *stored) = nullptr;
+    // True when a text was cut to the ledger's cap on the way.
+    bool (*toStored)(const R &, void *stored) = nullptr;
 };
 
 template<typename T>
@@ -68,6 +70,26 @@ template<typename V>
 inline constexpr bool isOptional = false;
 template<typename V>
 inline constexpr bool isOptional<std::optional<V>> = true;
+
+// Every text a restore stores is kept within the cap of any stored text; a record's own
+// tighter caps are its own (a transaction's three texts).
+inline bool keepWithinCap(QString &text)
+{
+    QString kept = TransactionEntryLimits::keptText(text, TransactionEntryLimits::recordTextLimit);
+    if (kept.size() == text.size() && kept == text)
+        return false;
+    text = std::move(kept);
+    return true;
+}
+inline bool keepWithinCap(std::optional<QString> &text)
+{
+    return text && keepWithinCap(*text);
+}
+template<typename V>
+bool keepWithinCap(V &)
+{
+    return false;
+}
 
 template<auto field>
 Member<typename MemberPointer<decltype(field)>::Class> member(const char *key, const char *name)
@@ -99,7 +121,11 @@ Member<typename MemberPointer<decltype(field)>::Class> storedMember(const char *
     Member<R> made = member<field>(key, name);
     made.storedType = &typeid(S);
     made.fromStored = [](const void *stored, R &record) { record.*field = static_cast<const S *>(stored)->*storedField; };
-    made.toStored = [](const R &record, void *stored) { static_cast<S *>(stored)->*storedField = record.*field; };
+    made.toStored = [](const R &record, void *stored) {
+        auto &target = static_cast<S *>(stored)->*storedField;
+        target = record.*field;
+        return keepWithinCap(target);
+    };
     return made;
 }
 
@@ -730,19 +756,21 @@ void BackupCoding::copyFromStored(const Stored &stored, Record &record)
 }
 
 template<typename Record, typename Stored>
-void BackupCoding::copyToStored(const Record &record, Stored &stored)
+bool BackupCoding::copyToStored(const Record &record, Stored &stored)
 {
+    bool cut = false;
     for (const Member<Record> &member : Members<Record>::all()) {
         if (member.toStored) {
             Q_ASSERT(*member.storedType == typeid(Stored));
-            member.toStored(record, &stored);
+            cut = member.toStored(record, &stored) || cut;
         }
     }
+    return cut;
 }
 
 #define BACKUP_STORED_FORM(Record, Stored)                                                 \
     template void BackupCoding::copyFromStored<Record, Stored>(const Stored &, Record &); \
-    template void BackupCoding::copyToStored<Record, Stored>(const Record &, Stored &);
+    template bool BackupCoding::copyToStored<Record, Stored>(const Record &, Stored &);
 BACKUP_STORED_FORM(D::Account, BankAccountEntity::BackingData)
 BACKUP_STORED_FORM(D::CustomCategory, CustomCategoryEntity::BackingData)
 BACKUP_STORED_FORM(D::Goal, SavingsGoalEntity::BackingData)
@@ -766,9 +794,20 @@ std::optional<QByteArray> BackupCoding::encode(const BackupDocument &document)
     return std::move(writer.out);
 }
 
+bool BackupCoding::mayBeginABackup(QByteArrayView start)
+{
+    for (const char c : start) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return c == '{';
+    }
+    return false;
+}
+
 BackupResult<BackupDocument> BackupCoding::decode(QByteArrayView bytes)
 {
-    if (bytes.size() > maximumBytes || !QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
+    // What is no object is refused before the whole text is looked at.
+    if (bytes.size() > maximumBytes || !mayBeginABackup(bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024)))
+        || !QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
         return BackupError::notABackup();
     JsonReader reader(bytes.data(), bytes.data() + bytes.size());
     BackupDocument document;

@@ -35,16 +35,21 @@ public:
     // None when a number is not finite or a date cannot be written in the form above.
     static std::optional<QByteArray> encode(const BackupDocument &document);
     static BackupResult<BackupDocument> decode(QByteArrayView bytes);
+    // Whether bytes that begin so can be a backup: an object after blank space at most.
+    // The first bytes of a file suffice to refuse what is no JSON before reading on.
+    static bool mayBeginABackup(QByteArrayView start);
 
     // The members of a backup record that its stored record holds with the same meaning
     // and type, named once in the member tables that code the record, copied from the
     // stored record's backing data into the backup record and back. What is converted on
     // the way (raw values read leniently, the default entity, the moment of a restore)
-    // is the caller's. For the nine records of the ledger and their backing data.
+    // is the caller's. For the nine records of the ledger and their backing data. Every
+    // text copied into a stored record is kept within TransactionEntryLimits::recordTextLimit
+    // (keptText); copyToStored is true when one was cut.
     template<typename Record, typename Stored>
     static void copyFromStored(const Stored &stored, Record &record);
     template<typename Record, typename Stored>
-    static void copyToStored(const Record &record, Stored &stored);
+    static bool copyToStored(const Record &record, Stored &stored);
 
     // The reading of a key, "exported_at" -> "exportedAt" (leading and trailing "_" kept;
     // a key without an inner "_" as it stands).

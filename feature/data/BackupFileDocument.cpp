@@ -5,13 +5,8 @@
 #include "core/DecimalInput.h"
 #include "core/OwnerOnlyFile.h"
 #include "data/BackupCoding.h"
+#include "localization/FileFailureText.h"
 #include "localization/L10n.h"
-
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QString BackupFileDocument::defaultFilename(const QDateTime &date)
 {
@@ -21,36 +16,22 @@ QString BackupFileDocument::defaultFilename(const QDateTime &date)
 BackupFileDocument BackupFileDocument::read(const QString &path)
 {
     constexpr qint64 megabyte = 1024 * 1024;
-    const auto tooLarge = [] {
-        return BackupFileDocument{{}, L10n::backup_import_too_large(BackupCoding::maximumBytes / megabyte)};
-    };
-    // Opened without waiting (a pipe with no writer would block the open), then asked
-    // what it is: the open file itself, so that nothing can be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat status{};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    OutsideFileRead file = OutsideFileRead::of(path, BackupCoding::maximumBytes, &BackupCoding::mayBeginABackup);
+    switch (file.status) {
+    case OutsideFileRead::Status::read:
+        return BackupFileDocument{std::move(file.bytes), std::nullopt};
+    case OutsideFileRead::Status::notARegularFile:
         return BackupFileDocument{{}, L10n::backup_import_not_a_file()};
+    case OutsideFileRead::Status::tooLarge:
+        return BackupFileDocument{{}, L10n::backup_import_too_large(BackupCoding::maximumBytes / megabyte)};
+    case OutsideFileRead::Status::cannotOpen:
+    case OutsideFileRead::Status::refusedByItsStart:
+        break;
     }
-    if (status.st_size > BackupCoding::maximumBytes) {
-        ::close(fd);
-        return tooLarge();
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    // Never more than the limit, though the file grew meanwhile.
-    std::optional<QByteArray> bytes = readCapped(file, BackupCoding::maximumBytes);
-    if (!bytes)
-        return tooLarge();
-    return BackupFileDocument{*std::move(bytes), std::nullopt};
+    return {};
 }
 
 std::optional<QString> BackupFileDocument::write(const QString &path) const
 {
-    return OwnerOnlyFile::write(path, data);
+    return failureText(OwnerOnlyFile::save(path, data), path);
 }

@@ -23,6 +23,6 @@ struct BackupFileDocument
     // A file that cannot be read gives no data, which the restore refuses as no backup.
     static BackupFileDocument read(const QString &path);
     // The whole file or nothing, readable by the user alone (OwnerOnlyFile): none on
-    // success, else the system's reason.
+    // success, else why (failureText: a full disk in the user's language).
     std::optional<QString> write(const QString &path) const;
 };

@@ -205,7 +205,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
     if (document.entities) {
         restored = restoreById<FinancialEntity>(context, *document.entities, "entities", count, [&](const D::Entity &r) {
             FinancialEntity::BackingData d;
-            BackupCoding::copyToStored(r, d);
+            if (BackupCoding::copyToStored(r, d))
+                ++summary.recordTextsCut;
             d.kindRawValue = rawValue(fromRawValue<EntityKind>(r.kind).value_or(EntityKind::other));
             d.updatedAt = restoredAt;
             return d;
@@ -216,7 +217,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
 
     restored = restoreById<BankAccountEntity>(context, document.accounts, "accounts", count, [&](const D::Account &r) {
         BankAccountEntity::BackingData d;
-        BackupCoding::copyToStored(r, d);
+        if (BackupCoding::copyToStored(r, d))
+            ++summary.recordTextsCut;
         d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
         d.accountTypeRawValue = rawValue(fromRawValue<AccountType>(r.accountType).value_or(AccountType::notSet));
         d.modifiedAt = restoredAt;
@@ -228,7 +230,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
     restored = restoreById<CustomCategoryEntity>(
         context, document.customCategories, "custom_categories", count, [&](const D::CustomCategory &r) {
             CustomCategoryEntity::BackingData d;
-            BackupCoding::copyToStored(r, d);
+            if (BackupCoding::copyToStored(r, d))
+                ++summary.recordTextsCut;
             d.createdAt = restoredAt;
             d.modifiedAt = restoredAt;
             return d;
@@ -236,9 +239,10 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
     if (!restored)
         return restored.error();
 
-    restored = restoreById<SavingsGoalEntity>(context, document.savingsGoals, "savings_goals", count, [](const D::Goal &r) {
+    restored = restoreById<SavingsGoalEntity>(context, document.savingsGoals, "savings_goals", count, [&](const D::Goal &r) {
         SavingsGoalEntity::BackingData d;
-        BackupCoding::copyToStored(r, d);
+        if (BackupCoding::copyToStored(r, d))
+            ++summary.recordTextsCut;
         return d;
     });
     if (!restored)
@@ -257,7 +261,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
                 continue;
             }
             NetWorthItemEntity::BackingData d;
-            BackupCoding::copyToStored(r, d);
+            if (BackupCoding::copyToStored(r, d))
+                ++summary.recordTextsCut;
             context.insert(std::make_shared<NetWorthItemEntity>(std::move(d)));
             count.inserted("net_worth_items");
         }
@@ -280,7 +285,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             }
             keys.value().insert(key);
             NetWorthSnapshotEntity::BackingData d;
-            BackupCoding::copyToStored(r, d);
+            if (BackupCoding::copyToStored(r, d))
+                ++summary.recordTextsCut;
             d.day = day;
             context.insert(std::make_shared<NetWorthSnapshotEntity>(std::move(d)));
             count.inserted("net_worth_snapshots");
@@ -305,7 +311,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             // A second rule for one merchant and entity would make the rule picked a matter of chance.
             keys.value().insert(key);
             LearnedCategoryRule::BackingData d;
-            BackupCoding::copyToStored(r, d);
+            if (BackupCoding::copyToStored(r, d))
+                ++summary.recordTextsCut;
             d.categoryRawValue = rawValue(*category);
             d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
             context.insert(std::make_shared<LearnedCategoryRule>(std::move(d)));
@@ -322,11 +329,11 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
         }
         TransactionEntity::BackingData d;
         // Copied unchecked, so custom and community categories survive.
-        BackupCoding::copyToStored(r, d);
+        const bool cut = BackupCoding::copyToStored(r, d);
         d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
         d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
         d.modifiedAt = restoredAt;
-        if (TransactionEntity::keepTextsWithinLimits(d))
+        if (TransactionEntity::keepTextsWithinLimits(d) || cut)
             ++summary.textsCut;
         d.signature = TransactionEntity::makeSignature(d.date, d.amount, d.transactionDescription);
         return d;
@@ -338,7 +345,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
         restored = restoreById<InterEntityTransfer>(
             context, *document.interEntityTransfers, "transfers", count, [&](const D::Transfer &r) {
                 InterEntityTransfer::BackingData d;
-                BackupCoding::copyToStored(r, d);
+                if (BackupCoding::copyToStored(r, d))
+                    ++summary.recordTextsCut;
                 d.transferTypeRawValue = rawValue(
                     fromRawValue<InterEntityTransferType>(r.transferType).value_or(InterEntityTransferType::other));
                 d.createdAt = restoredAt;

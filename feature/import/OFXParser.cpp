@@ -1,6 +1,7 @@
 #include "import/OFXParser.h"
 
 #include "core/Clock.h"
+#include "core/UnicodeText.h"
 #include "core/UuidGenerator.h"
 #include "import/ReaderText.h"
 #include "import/SharedTexts.h"
@@ -278,8 +279,11 @@ ImportResult OFXParser::read(const QByteArray &data) const
             // OFX allows 22 characters, an IBAN 34: what goes beyond is no account number.
             constexpr qsizetype longestAccountId = 34;
             const QByteArrayView value = tagValueAt(bytes, at, accountId.size());
-            if (value.size() <= longestAccountId && !value.isEmpty())
-                result.sourceAccountNumber = QString::fromLatin1(value);
+            if (value.size() <= longestAccountId && !value.isEmpty()) {
+                // In the file's own encoding, as every other text of it.
+                if (std::optional<QString> text = decodeText(value.toByteArray(), encoding))
+                    result.sourceAccountNumber = withoutControlCharacters(*std::move(text));
+            }
         } else if (matchesAt(bytes, at, defaultCurrency)) {
             const QByteArrayView value = tagValueAt(bytes, at, defaultCurrency.size());
             if (std::optional<QString> code = currencyCode(QString::fromLatin1(value)); code && statement == Statement::bank)

@@ -10,8 +10,9 @@ public:
     static constexpr qint64 maximumMegabytes = 50;
     static constexpr qint64 maximumBytes = maximumMegabytes * 1024 * 1024;
 
-    // The file's bytes. Throws StatementFileError::fileNotFound when it cannot be opened
-    // or is no regular file, and StatementFileError::fileTooLarge when it holds more than
+    // The file's bytes, read as every outside file is (OutsideFileRead: opened without
+    // waiting, then the open file checked). Throws StatementFileError::fileNotFound when
+    // it cannot be opened or is no regular file, and StatementFileError::fileTooLarge when it holds more than
     // `limitBytes` bytes (the cap is named in megabytes, rounded up).
     static QByteArray read(const QString &path, qint64 limitBytes = maximumBytes);
 

@@ -47,7 +47,10 @@ std::optional<QString> IBANMatcher::statementNumber(const std::optional<QString>
 {
     if (!written)
         return std::nullopt;
-    QStringView text(*written);
+    QStringView text = QStringView(*written).trimmed();
+    // Cut before any normalisation: the work stays bounded whatever a file writes there.
+    if (text.size() > longestWrittenNumber)
+        return std::nullopt;
     if (const qsizetype slash = text.lastIndexOf(u'/'); slash >= 0)
         text = text.sliced(slash + 1);
     std::optional<QString> number = normalize(text.trimmed());

@@ -29,8 +29,11 @@ public:
 
     // The account number a statement names for itself, normalised: MT940 may put the
     // bank's BIC before it ("KREDBEBB/BE68…") and a currency after it ("BE68… EUR").
-    // None when nothing is left.
+    // None when nothing is left, and at once, before anything is normalised, for a
+    // written text (blank space at its ends aside) longer than longestWrittenNumber.
     static std::optional<QString> statementNumber(const std::optional<QString> &written);
+    // A BIC, a slash, the longest IBAN in groups of four and a currency fit in far less.
+    static constexpr qsizetype longestWrittenNumber = 128;
     // The first account, in list order, that a statement's own number names: the same
     // IBAN, or the Belgian IBAN of a 12-digit Belgian account number.
     static std::optional<BankAccount> accountOfStatement(const std::optional<QString> &written,

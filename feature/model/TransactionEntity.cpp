@@ -150,6 +150,12 @@ bool TransactionEntity::keepTextsWithinLimits(BackingData &data)
         keep(*data.counterparty, Limits::counterpartyLimit);
     if (data.communication)
         keep(*data.communication, Limits::communicationLimit);
+    if (data.counterpartyAccountNumber)
+        keep(*data.counterpartyAccountNumber, Limits::accountNumberLimit);
+    if (data.categoryRawValue)
+        keep(*data.categoryRawValue, Limits::rawValueLimit);
+    if (data.subcategoryRawValue)
+        keep(*data.subcategoryRawValue, Limits::rawValueLimit);
     if (data.transactionDescription.size() != description.size() || data.transactionDescription != description)
         data.signature = makeSignature(data.date, data.amount, data.transactionDescription);
     return changed;
@@ -167,8 +173,12 @@ void TransactionEntity::copyContent(const Transaction &value)
     setCommunication(value.communication()
                          ? std::optional(Limits::keptText(*value.communication(), Limits::communicationLimit))
                          : std::nullopt);
-    setCounterpartyAccountNumber(value.counterpartyAccountNumber());
-    setCategoryRawValue(categoryText(value.categoryRawValue(), value.category()));
+    setCounterpartyAccountNumber(value.counterpartyAccountNumber()
+                                     ? std::optional(Limits::keptText(*value.counterpartyAccountNumber(),
+                                                                      Limits::accountNumberLimit))
+                                     : std::nullopt);
+    std::optional<QString> category = categoryText(value.categoryRawValue(), value.category());
+    setCategoryRawValue(category ? std::optional(Limits::keptText(*category, Limits::rawValueLimit)) : std::nullopt);
     setSubcategory(value.subcategory());
     setConfidence(value.confidence());
     setUserCorrected(value.userCorrected());

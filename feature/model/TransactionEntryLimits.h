@@ -24,6 +24,13 @@ public:
     static constexpr qsizetype descriptionLimit = 1000;
     static constexpr qsizetype counterpartyLimit = 1000;
     static constexpr qsizetype communicationLimit = 4000;
+    // A transaction's counterparty account number and its category's raw forms: far
+    // longer than any IBAN or raw value ("custom:" and a UUID) written.
+    static constexpr qsizetype accountNumberLimit = 100;
+    static constexpr qsizetype rawValueLimit = 200;
+    // Any other text of a record that outside data fills (a restore's accounts, entities,
+    // goals…): no name or note a person writes comes near it.
+    static constexpr qsizetype recordTextLimit = 4000;
 
     // The magnitude is at most largestAmount().
     static bool acceptsAmount(const Decimal &amount);

@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,6 +155,16 @@ static bool logHoldsFrames(const QString &storeFile)
     return word(16) == word(32 + 8) && word(20) == word(32 + 12);
 }
 
+bool ModelContainer::hasNoRoomBeside(const QString &storeFile)
+{
+    // Less than SQLite's shared memory and a first page of log need.
+    constexpr quint64 least = 1024 * 1024;
+    struct statvfs room{};
+    if (::statvfs(QFile::encodeName(QFileInfo(storeFile).absolutePath()).constData(), &room) != 0)
+        return false;
+    return quint64(room.f_bavail) * room.f_frsize < least || (room.f_files > 0 && room.f_favail == 0);
+}
+
 StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::create(Schema schema, ModelConfiguration configuration)
 {
     std::shared_ptr<ModelContainer> container(new ModelContainer(std::move(schema), std::move(configuration)));
@@ -254,12 +265,21 @@ StoreResult<void> ModelContainer::openFile()
             return reopened;
         (void)readVersion(failure);
     }
+    // A full disk leaves no room for the log or its shared memory, and reading needs
+    // neither: the store is read as it is, and every save says why it cannot be made.
+    if (failure && !m_readOnlyCause && hasNoRoomBeside(m_storeIdentifier)) {
+        m_readOnlyCause = StoreError::Cause::diskFull;
+        if (auto reopened = reopen(); !reopened)
+            return reopened;
+        (void)readVersion(failure);
+    }
     if (failure && m_readOnlyCause) {
         // Its log cannot be shared from a folder that cannot be written to: the file is
         // read as it stands, which nobody can change either. What the log holds beyond
         // it cannot be shown, and the window says so.
         m_immutable = true;
-        if (m_readOnlyCause == StoreError::Cause::readOnly && logHoldsFrames(m_storeIdentifier))
+        if ((m_readOnlyCause == StoreError::Cause::readOnly || m_readOnlyCause == StoreError::Cause::diskFull)
+            && logHoldsFrames(m_storeIdentifier))
             m_readOnlyCause = StoreError::Cause::readOnlyLog;
         if (auto reopened = reopen(); !reopened)
             return reopened;

@@ -29,7 +29,8 @@ struct sqlite3;
 // the commit that fills it, and wholly (the log emptied) when a container that committed
 // closes, so that the file alone holds every row even while another program has the
 // store open.
-// A read-only store whose log holds changes it cannot read (a copy without its shared
+// A store on a disk without room for its log is opened read-only too (diskFull), since
+// reading needs no room. A read-only store whose log holds changes it cannot read (a copy without its shared
 // memory file, in a folder it may not write) has readOnlyCause() readOnlyLog.
 class ModelContainer
 {
@@ -48,6 +49,9 @@ public:
     QString storePath() const;
     // Why the store was opened read-only; none when it can be saved.
     std::optional<StoreError::Cause> readOnlyCause() const { return m_readOnlyCause; }
+    // Whether the disk of the store's folder has (almost) no room left: too little for
+    // its log. A failure that this explains is the full disk's.
+    static bool hasNoRoomBeside(const QString &storeFile);
 
     ModelContext &mainContext();
 

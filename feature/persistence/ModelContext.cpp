@@ -201,8 +201,13 @@ StoreError ModelContext::lastError(StoreError::Kind kind) const
 {
     if (!m_db)
         return StoreError(kind, StoreError::Cause::other, QStringLiteral("store not open"), m_container->storePath());
-    return StoreError(kind, StoreError::causeOfSqliteCode(sqlite3_extended_errcode(m_db)),
-                      QString::fromUtf8(sqlite3_errmsg(m_db)), m_container->storePath());
+    const int code = sqlite3_extended_errcode(m_db);
+    StoreError::Cause cause = StoreError::causeOfSqliteCode(code);
+    // A log or journal that cannot grow on a full disk fails as an I/O error.
+    if (cause == StoreError::Cause::other && ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CANTOPEN)
+        && !m_container->storePath().isEmpty() && ModelContainer::hasNoRoomBeside(m_container->storePath()))
+        cause = StoreError::Cause::diskFull;
+    return StoreError(kind, cause, QString::fromUtf8(sqlite3_errmsg(m_db)), m_container->storePath());
 }
 
 bool ModelContext::execute(const char *sql)
@@ -447,6 +452,16 @@ bool ModelContext::othersCommittedSinceSave()
     bool ok = false;
     const qint64 version = readDataVersion(&ok);
     return !ok || version != m_savedDataVersion;
+}
+
+std::optional<qint64> ModelContext::dataVersion()
+{
+    assertOwnThread(this, "ModelContext");
+    if (!m_valid)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 version = readDataVersion(&ok);
+    return ok ? std::optional(version) : std::nullopt;
 }
 
 void ModelContext::setRemoteChangePollInterval(int msec)
@@ -1276,6 +1291,7 @@ StoreResult<void> ModelContext::saveLocked(const std::function<StoreResult<void>
     // below are not theirs).
     m_lastSave = SaveSummary();
     m_lastSave.followsOtherCommit = othersCommitted;
+    m_lastSave.dataVersionUnderLock = lockedVersion;
     // Our own commit leaves the connection's data_version as it was under the lock.
     m_savedDataVersion = lockedVersion;
     for (const auto &[type, table] : m_tables) {

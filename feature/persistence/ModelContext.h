@@ -164,6 +164,10 @@ public:
     {
         std::unordered_map<const RecordSchema *, SavedRows> tables;
         bool followsOtherCommit = false;
+        // This connection's data version under the save's write lock (dataVersion()):
+        // unlike an earlier one read by dataVersion() when another connection committed
+        // in between. -1 when it could not be read.
+        qint64 dataVersionUnderLock = -1;
         template<typename R>
         const SavedRows *rowsOf() const
         {
@@ -188,6 +192,11 @@ public:
     // context's latest committed save; true when it cannot tell. Notices nothing (the
     // generation and remoteChange() are left alone).
     bool othersCommittedSinceSave();
+    // The count SQLite keeps of the other connections' commits as this connection sees
+    // them (PRAGMA data_version): two readings differ when another connection (of this
+    // process or another) committed in between. None when it cannot be read. Notices
+    // nothing, as othersCommittedSinceSave().
+    std::optional<qint64> dataVersion();
     // Polling period of checkForRemoteChanges() on this thread's event loop; 0 stops it.
     void setRemoteChangePollInterval(int msec);
     // Bounds this connection's page cache (the container's default is 8 MB, room for a

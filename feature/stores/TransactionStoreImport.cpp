@@ -740,7 +740,8 @@ std::optional<std::vector<TransactionStore::WrittenRow>> writtenRows(const Model
 // another) never store one row twice; on failure the context is rolled back and nothing
 // is stored. Any thread, on a context of that thread with nothing pending.
 StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, const CommitSetting &setting,
-                                      std::optional<std::vector<TransactionStore::WrittenRow>> *written = nullptr)
+                                      std::optional<std::vector<TransactionStore::WrittenRow>> *written = nullptr,
+                                      const std::function<void()> &underLock = {})
 {
     CommitCounts counts;
     counts.skipped = plan.skipped;
@@ -748,6 +749,8 @@ StoreResult<CommitCounts> writeCommit(ModelContext &context, CommitPlan &plan, c
     if (plan.rows.isEmpty() && plan.enrichments.isEmpty())
         return counts;
     auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
+        if (underLock)
+            underLock();
         if (!plan.rows.isEmpty()) {
             if (auto inserted = insertPlannedRows(context, plan, setting, counts); !inserted)
                 return inserted;
@@ -1225,6 +1228,18 @@ auto inPool(TransactionStore &store, Work work, Then then)
     return future;
 }
 
+std::function<void(PoolCommitPoint)> &poolCommitHook()
+{
+    static std::function<void(PoolCommitPoint)> hook;
+    return hook;
+}
+
+void reachPoolCommitPoint(PoolCommitPoint point)
+{
+    if (const std::function<void(PoolCommitPoint)> &hook = poolCommitHook())
+        hook(point);
+}
+
 // Plans, decides and writes a commit on a context of this thread's own. Any thread.
 // `opened` runs once the context is open; `handOver` offers the ledger the rows written
 // and answers whether it took them.
@@ -1236,7 +1251,11 @@ InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Tr
     QElapsedTimer timer;
     timer.start();
     ModelContext context(container);
+    // Read before the ledger's mark is asked for: every commit of another connection
+    // after the mark changes it by the time this one holds the write lock.
+    const std::optional<qint64> openedVersion = context.dataVersion();
     opened();
+    reachPoolCommitPoint(PoolCommitPoint::opened);
     auto plan = planCommit(context, rows, setting, formerRows);
     if (!plan)
         return {std::nullopt, plan.error()};
@@ -1250,7 +1269,9 @@ InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Tr
     done.tally = cascade->finished();
     const qint64 decided = timer.nsecsElapsed();
     std::optional<std::vector<TransactionStore::WrittenRow>> written;
-    auto counts = writeCommit(context, plan.value(), setting, &written);
+    reachPoolCommitPoint(PoolCommitPoint::beforeWriteLock);
+    auto counts = writeCommit(context, plan.value(), setting, &written,
+                              [] { reachPoolCommitPoint(PoolCommitPoint::underWriteLock); });
     const qint64 wrote = timer.nsecsElapsed();
     // The planned rows go here, in the pool, rather than on the store's thread.
     plan.value() = CommitPlan();
@@ -1260,10 +1281,18 @@ InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Tr
     if (!counts)
         return {std::move(done), counts.error()};
     done.counts = counts.value();
-    // The store's context may count another connection's commit right after ours as one
-    // with it; this connection, kept until the ledger took the rows, tells them apart.
-    if (written)
-        done.ledgerTookRows = handOver(std::move(*written)) && !context.othersCommittedSinceSave();
+    reachPoolCommitPoint(PoolCommitPoint::committed);
+    // The store's context counts every commit it had not noticed yet as one change, ours
+    // among them: this connection tells them apart. Another connection's commit after the
+    // mark and before the write lock shows in the data version under the lock, one after
+    // our commit in the version once the ledger took the rows (the connection is kept
+    // until then); with either the ledger is read again.
+    const bool othersBeforeWrite = !openedVersion || context.lastSave().dataVersionUnderLock != *openedVersion;
+    if (written && !othersBeforeWrite) {
+        done.ledgerTookRows = handOver(std::move(*written));
+        reachPoolCommitPoint(PoolCommitPoint::handedOver);
+        done.ledgerTookRows = done.ledgerTookRows && !context.othersCommittedSinceSave();
+    }
     return {std::move(done), std::nullopt};
 }
 
@@ -1381,4 +1410,9 @@ void finishCommitInPool(TransactionStore &store)
         store.categorizationService().takeTally(done.value->tally);
     if (done.error)
         qCWarning(lcImport) << "statement not stored as the store closed:" << done.error->localizedDescription();
+}
+
+void setPoolCommitHook(std::function<void(PoolCommitPoint)> hook)
+{
+    poolCommitHook() = std::move(hook);
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // TransactionStore::commitImport() off the store's thread: one task of the thread pool
@@ -39,3 +40,12 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
 // nothing of this thread. A failure is logged (there is no one left to tell). Called as
 // the store goes, while its services still exist.
 void finishCommitInPool(TransactionStore &store);
+
+// The points of a commit in the pool at which another program may commit: its context
+// open and the ledger's mark asked for, before the rows are planned; the rows decided,
+// before the write lock; inside it; after the commit, before the ledger is offered the
+// rows; after it took them (or not). For tests, which make another writer commit at each:
+// `hook` (none: no hook) runs on the commit's pool thread at each point. Set before a
+// commit starts, never during one.
+enum class PoolCommitPoint { opened, beforeWriteLock, underWriteLock, committed, handedOver };
+void setPoolCommitHook(std::function<void(PoolCommitPoint)> hook);

@@ -1,6 +1,9 @@
 #include "core/SettingsStore.h"
 #include "shell/MacExport.h"
 #include "scope/MacScope.h"
+#include "localization/L10n.h"
+
+#include "FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +144,41 @@ private Q_SLOTS:
         QVERIFY(!reason->isEmpty());
         QVERIFY(!QFile::exists(bad));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // An export onto a full disk names the full disk in the user's language, whatever the
+    // size of the file (a small one is written from Qt's buffer only at the commit), and
+    // leaves nothing behind.
+    void aFullDiskIsNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("a small CSV") << QStringLiteral("out.csv") << 12;
+        QTest::newRow("a PDF") << QStringLiteral("report.pdf") << 300 * 1024;
+        QTest::newRow("a backup over an earlier one") << QStringLiteral("backup.json") << 40 * 1024;
+    }
+    void aFullDiskIsNamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, bytes);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP("no file system can be mounted here");
+        const QString path = disk.filePath(name);
+        if (name.endsWith(u".json")) {
+            QCOMPARE(MacExport::write(path, "{}"), std::nullopt);
+        }
+        disk.fill();
+        const std::optional<QString> reason = MacExport::write(path, QByteArray(bytes, 'x'));
+        QCOMPARE(reason, std::optional(L10n::format(u"file_error_disk_full", {disk.path()})));
+        QCOMPARE(disk.entries(), name.endsWith(u".json") ? QStringList{name} : QStringList());
+        if (name.endsWith(u".json")) {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("{}"));
+        }
+        disk.free();
+        QCOMPARE(MacExport::write(path, QByteArray(bytes, 'x')), std::nullopt);
     }
 };
 

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
@@ -36,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -1253,6 +1255,35 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(rowsOn(m_fixture->store(), ofShop).size(), 1);
         QCOMPARE(rowsOn(m_fixture->store(), ofHome).size(), 0);
+    // A statement whose own account number is a valid IBAN and then 10 MB of digits: the
+    // window answers all along (its longest pass is far below what a pass over the text
+    // would take; the bench gives the figure), and no account is named.
+    void aHugeAccountNumberNeverHoldsTheWindow()
+    {
+        QByteArray content = StatementFiles::mt940();
+        content.replace("BE68539007547034", "BE68539007547034" + QByteArray(10 * 1024 * 1024, '7'));
+        const QString path = m_fixture->write(QStringLiteral("huge.sta"), content);
+        auto *sheet = m_fixture->open<MacImportSheet>(true);
+        QVERIFY(sheet);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 worst = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        connect(&tick, &QTimer::timeout, &tick, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start();
+        last = clock.elapsed();
+        QVERIFY(dropOn(sheet->dropZone(), {QUrl::fromLocalFile(path)}));
+        QVERIFY(QTest::qWaitFor([&] { return sheet->phase() != Phase::parsing; }, 120000));
+        QTest::qWait(50);
+        worst = std::max(worst, clock.elapsed() - last);
+        QCOMPARE(sheet->phase(), Phase::preview);
+        QVERIFY2(worst < 500, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(worst)));
+        QVERIFY(!sheet->accountCheck()->isVisibleTo(sheet));
     }
 
     // The chooser offers the statement files first, then every file.

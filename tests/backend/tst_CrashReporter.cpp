@@ -189,7 +189,7 @@ private Q_SLOTS:
             reporter.observeConsentChanges();
             reporter.start();
             f.settle();
-            QVERIFY(CrashHandler::pendingReports(folder).isEmpty());
+            QTRY_VERIFY(CrashHandler::pendingReports(folder).isEmpty());
             if (!consent) {
                 QCOMPARE(f.server.requests().size(), 0);
                 continue;
@@ -205,6 +205,58 @@ private Q_SLOTS:
             if (const auto release = CrashReporter::releaseName())
                 QCOMPARE(body.value(u"release"_qs).toString(), *release);
         }
+    }
+
+    // A report leaves the folder only once the endpoint took it; one it refused, or one
+    // that never reached it, is sent again at the next start.
+    void aReportIsKeptUntilTheEndpointTakesIt_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("endpoint unavailable") << 503 << false;
+        QTest::newRow("connection dropped") << 0 << true;
+        QTest::newRow("not found") << 404 << false;
+    }
+    void aReportIsKeptUntilTheEndpointTakesIt()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, drop);
+        Fixture f;
+        const QString folder = f.dir.filePath(u"crashes"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/crash-1.txt"_qs;
+        QFile report(path);
+        QVERIFY(report.open(QIODevice::WriteOnly));
+        report.write("Tillwise crash report\nsignal: 11 SIGSEGV\n");
+        report.close();
+        f.settings.setBool(u"crashReporting.enabled"_qs, true);
+        f.server.setHandler([status, drop](const LoopbackHttpServer::Request &) {
+            LoopbackHttpServer::Response answer{status, "{}"};
+            answer.drop = drop;
+            return answer;
+        });
+        // Qt's network access sends a request again once when its connection is dropped.
+        {
+            CrashReporter reporter(f.settings, &f.sender, nullptr, folder);
+            reporter.start();
+            QTRY_VERIFY(f.server.requests().size() >= 1);
+            f.settle();
+            QVERIFY(QFile::exists(path));
+            // A second start once the first send is over sends it again.
+            const qsizetype before = f.server.requests().size();
+            reporter.start();
+            QTRY_VERIFY(f.server.requests().size() > before);
+            f.settle();
+            QVERIFY(QFile::exists(path));
+        }
+        f.server.setHandler([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Response{202, "{}"}; });
+        const qsizetype before = f.server.requests().size();
+        CrashReporter reporter(f.settings, &f.sender, nullptr, folder);
+        reporter.start();
+        QTRY_VERIFY(f.server.requests().size() > before);
+        QTRY_VERIFY(!QFile::exists(path));
+        QCOMPARE(QJsonDocument::fromJson(f.server.requests().last().body).object().value(u"tags"_qs).toObject().value(u"signal"_qs).toString(),
+                 u"SIGSEGV"_qs);
     }
 
     // Run by the test above, in a child process of its own.

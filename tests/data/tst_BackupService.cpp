@@ -14,11 +14,13 @@
 #include "model/NetWorthSnapshotEntity.h"
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionEntity.h"
+#include "model/TransactionEntryLimits.h"
 #include "planning/FIRESettingsStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 
+#include "FullDisk.h"
 #include "StoreTesting.h"
 
 #include <QDir>
@@ -462,6 +464,73 @@ private Q_SLOTS:
         QCOMPARE(*row.counterparty(), QStringLiteral("Shop") + QString(996, u'b'));
         QCOMPARE(*row.communication(), QStringLiteral("Note  end"));
         QCOMPARE(row.signature(), TransactionEntity::makeSignature(row.date(), row.amount(), QString(1000, u'a')));
+    }
+
+    // Every other text of every restored record is capped too, without control or bidi
+    // marks, and the summary says so: an account's name, an entity's name, a row's
+    // counterparty account number and category.
+    void aRestoreCapsEveryRecordsTexts()
+    {
+        BackupDocument document = source().makeDocument(exportMoment).value();
+        const QString huge(20 * 1024 * 1024, u'n');
+        QVERIFY(document.entities && !document.entities->isEmpty());
+        document.accounts[0].name = u"\u202EZicht"_qs + huge;
+        (*document.entities)[0].displayName = huge;
+        D::Row &row = document.transactions[0];
+        row.counterpartyAccountNumber = u"BE68\u2066"_qs + huge;
+        row.categoryRawValue = u"custom:"_qs + huge;
+        BackupService target(m_target->context(), m_target->settings());
+        const auto restored = target.importData(*BackupCoding::encode(document));
+        QVERIFY(restored);
+        QCOMPARE(restored.value().textsCut, 1);
+        QCOMPARE(restored.value().recordTextsCut, 2);
+        QVERIFY(restored.value().description().contains(L10n::backup_import_record_texts_cut(2)));
+
+        const auto accounts = m_target->context().fetch(
+            FetchDescriptor<BankAccountEntity>(BankAccountEntity::Field::id == document.accounts[0].id));
+        QVERIFY(accounts && accounts.value().size() == 1);
+        const QString name = accounts.value().first()->name();
+        QCOMPARE(name.size(), TransactionEntryLimits::recordTextLimit);
+        QVERIFY(name.startsWith(u"Zicht"_qs));
+        const auto entities = m_target->context().fetch(
+            FetchDescriptor<FinancialEntity>(FinancialEntity::Field::id == (*document.entities)[0].id));
+        QVERIFY(entities && entities.value().size() == 1);
+        QCOMPARE(entities.value().first()->displayName().size(), TransactionEntryLimits::recordTextLimit);
+        const auto rows = m_target->context().fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::id == row.id));
+        QVERIFY(rows && rows.value().size() == 1);
+        QCOMPARE(*rows.value().first()->counterpartyAccountNumber(),
+                 (u"BE68"_qs + huge).left(TransactionEntryLimits::accountNumberLimit));
+        QCOMPARE(rows.value().first()->categoryRawValue()->size(), TransactionEntryLimits::rawValueLimit);
+    }
+
+    // A file that is no JSON object is refused on its first bytes, never read whole:
+    // a sparse file of zeros just under the size limit gives no data to decode.
+    void aFileThatIsNoJsonIsRefusedAtItsStart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("zeros.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(BackupCoding::maximumBytes - 1));
+        file.close();
+        const BackupFileDocument read = BackupFileDocument::read(path);
+        QVERIFY(read.data.isEmpty());
+        QVERIFY(!read.failure);
+        QVERIFY(!BackupCoding::mayBeginABackup(QByteArray(64 * 1024, ' ')));
+        QVERIFY(BackupCoding::mayBeginABackup(" \n\t{\"version\""));
+        QVERIFY(!BackupCoding::mayBeginABackup("\xEF\xBB\xBF{"));
+    }
+
+    // A backup onto a full disk says so in the user's language; nothing half-written stays.
+    void aBackupOntoAFullDiskSaysSo()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP("no file system can be mounted here");
+        disk.fill();
+        const QString path = disk.filePath(QStringLiteral("backup.json"));
+        QCOMPARE(BackupFileDocument{m_backup}.write(path), std::optional(L10n::format(u"file_error_disk_full", {disk.path()})));
+        QCOMPARE(disk.entries(), QStringList());
     }
 
     // Only what a backup can be is read: no device, pipe or folder, at once.

@@ -16,6 +16,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 class TestImportRecords : public QObject
 {
@@ -36,6 +43,7 @@ private Q_SLOTS:
     void decodeText();
     void statementFileReadsUpToTheCap();
     void statementFileRefusesMissingAndSpecialFiles();
+    void statementFileSwappedForAPipeNeverBlocks();
     void sortedNewestFirstIsStable_data();
     void sortedNewestFirstIsStable();
     void sharedEndingReadsAsACopy();
@@ -227,6 +235,53 @@ void TestImportRecords::statementFileRefusesMissingAndSpecialFiles()
             QCOMPARE(error, StatementFileError::fileNotFound());
         }
     }
+}
+
+// The file is swapped for a pipe with no writer, over and over, while it is read: no read
+// may wait for a writer, whichever moment the swap falls on.
+void TestImportRecords::statementFileSwappedForAPipeNeverBlocks()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("statement.sta"));
+    const QByteArray regular = QFile::encodeName(dir.filePath("regular"));
+    const QByteArray pipe = QFile::encodeName(dir.filePath("pipe"));
+    const QByteArray swap = QFile::encodeName(dir.filePath("swap"));
+    QFile file(QFile::decodeName(regular));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(":20:STATEMENT\n");
+    file.close();
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    QCOMPARE(::link(regular.constData(), path.constData()), 0);
+
+    std::atomic<bool> swapping{true};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (swapping.load()) {
+            try {
+                StatementFile::read(QFile::decodeName(path));
+            } catch (const StatementFileError &) {
+            }
+            ++reads;
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; timer.elapsed() < 1500; ++round) {
+        const QByteArray &next = round % 2 ? regular : pipe;
+        ::unlink(swap.constData());
+        if (::link(next.constData(), swap.constData()) == 0)
+            ::rename(swap.constData(), path.constData());
+    }
+    swapping = false;
+    // A reader waiting on the pipe lets a writer in without waiting: that one ends it.
+    QTest::qWait(300);
+    const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+    const bool blocked = writer >= 0;
+    if (writer >= 0)
+        ::close(writer);
+    reader.join();
+    QVERIFY2(!blocked, "a read waited for a writer of the pipe");
+    QVERIFY(reads.load() > 0);
 }
 
 void TestImportRecords::sortedNewestFirstIsStable_data()

@@ -687,6 +687,14 @@ void TestOFXParser::statementAccount_data()
                           << "4871049999991234";
     QTest::newRow("too long for an account") << head + "<BANKACCTFROM><ACCTID>" + QByteArray(40, '1') + "</BANKACCTFROM>" + list + tail
                                              << QString();
+    // Without CHARSET, bytes that are valid UTF-8 are read as UTF-8, the account as well.
+    QTest::newRow("UTF-8 without CHARSET")
+        << head + "<BANKACCTFROM><ACCTID>\xC2\xA0" "BE68 5390 0754 7034\xC2\xA0</ACCTID></BANKACCTFROM>" + list + tail
+        << u"\u00A0BE68 5390 0754 7034\u00A0"_qs;
+    QTest::newRow("Windows-1252") << head + "<BANKACCTFROM><ACCTID>\xA0" "BE68 5390 0754 7034</ACCTID></BANKACCTFROM>" + list + tail
+                                  << u"\u00A0BE68 5390 0754 7034"_qs;
+    QTest::newRow("a bidi override") << head + "<BANKACCTFROM><ACCTID>\xE2\x80\xAE" "BE68539007547034\xE2\x80\xAC</ACCTID></BANKACCTFROM>" + list + tail
+                                     << u"BE68539007547034"_qs;
 }
 
 void TestOFXParser::statementAccount()

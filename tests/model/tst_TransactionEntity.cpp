@@ -1,4 +1,5 @@
 #include "model/TransactionEntity.h"
+#include "model/TransactionEntryLimits.h"
 
 #include "core/Clock.h"
 #include "model/ModelContainerFactory.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void updateRecomputesSignature_data();
     void updateRecomputesSignature();
     void updateKeepsCustomCategory();
+    void everyTextOfTheRecordIsCapped();
 };
 
 void TestTransactionEntity::valueRoundTrip_data()
@@ -382,6 +384,27 @@ void TestTransactionEntity::updateKeepsCustomCategory()
     edited.setCategory(std::nullopt);
     entity.update(edited);
     QVERIFY(!entity.categoryRawValue());
+}
+
+// The record made from a value (a statement's row, the command line's, quick entry's)
+// or updated to one keeps every text within a cap, without bidi controls: the counterparty
+// account number and the category's raw form too, not only the three texts.
+void TestTransactionEntity::everyTextOfTheRecordIsCapped()
+{
+    using Limits = TransactionEntryLimits;
+    const QString huge(10 * 1024 * 1024, u'7');
+    Transaction row = value(std::nullopt, u"custom:"_qs + huge);
+    row.setCounterpartyAccountNumber(u"BE68\u202E"_qs + huge);
+    const auto check = [&](const TransactionEntity &entity) {
+        QCOMPARE(*entity.counterpartyAccountNumber(), (u"BE68"_qs + huge).left(Limits::accountNumberLimit));
+        QCOMPARE(entity.categoryRawValue()->size(), Limits::rawValueLimit);
+    };
+    check(TransactionEntity(row));
+    TransactionEntity updated(value());
+    updated.update(row);
+    check(updated);
+    TransactionEntity::BackingData data = TransactionEntity::backingDataOf(row, u"s"_qs, row.importedAt());
+    check(TransactionEntity(std::move(data)));
 }
 
 QTEST_GUILESS_MAIN(TestTransactionEntity)

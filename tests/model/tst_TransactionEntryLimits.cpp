@@ -46,6 +46,30 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QCOMPARE(TransactionEntryLimits::acceptsDate(date), accepted);
     }
+
+    // The marks that turn the order a text is shown in (embeddings, overrides, isolates)
+    // go as control characters do, on every road into the ledger; the plain direction
+    // marks, which only hint, stay.
+    void keptTextLeavesNoBidiControl_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        for (char16_t mark : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067',
+                              u'\u2068', u'\u2069'}) {
+            QTest::addRow("U+%04X", unsigned(mark))
+                << (u"50 "_qs + QChar(mark) + u"[31m"_qs) << u"50 [31m"_qs;
+        }
+        QTest::newRow("ESC and BEL as before") << u"a\u001Bb\u0007c"_qs << u"abc"_qs;
+        QTest::newRow("direction marks stay") << u"a\u200Eb\u200Fc\u061C"_qs << u"a\u200Eb\u200Fc\u061C"_qs;
+        QTest::newRow("Arabic text stays") << u"\u0645\u0631\u062D\u0628\u0627"_qs << u"\u0645\u0631\u062D\u0628\u0627"_qs;
+    }
+    void keptTextLeavesNoBidiControl()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QCOMPARE(TransactionEntryLimits::keptText(text, TransactionEntryLimits::counterpartyLimit), kept);
+        QCOMPARE(TransactionEntryLimits::keptText(text, 3), kept.left(3));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTransactionEntryLimits)

@@ -438,6 +438,52 @@ private Q_SLOTS:
         QCOMPARE(failure->cause(), StoreError::Cause::diskFull);
         QVERIFY(failure->localizedDescription().startsWith(L10n::store_error_disk_full(path)));
     }
+
+    // A ledger on a disk that has filled up since it was closed: there is no room for its
+    // log, but reading needs none. It opens read-only, is read whole, and a save says the
+    // disk is full (not that another program holds it); with room again it is written.
+    void aFullDiskStillShowsTheLedger()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("mounted"));
+        QVERIFY(QDir().mkpath(folder));
+        Mount mount(folder, QStringLiteral("2m"));
+        if (!mount.isMounted())
+            QSKIP("no file system can be mounted here");
+        const QString path = folder + QStringLiteral("/ledger.store");
+        QVERIFY(makeStore(path));
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")) || QFileInfo(path + QStringLiteral("-wal")).size() == 0);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        {
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(4096, 'x');
+            while (filler.write(chunk) == chunk.size() && filler.flush()) {
+            }
+        }
+        QVERIFY(ModelContainer::hasNoRoomBeside(path));
+        {
+            auto opened = open(path);
+            QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().localizedDescription()));
+            QCOMPARE(opened.value()->readOnlyCause(), std::optional(StoreError::Cause::diskFull));
+            ModelContext &context = opened.value()->mainContext();
+            const auto goals = context.fetch(FetchDescriptor<SavingsGoalEntity>());
+            QVERIFY(goals);
+            QCOMPARE(goals.value().size(), 1);
+            context.insert(std::make_shared<SavingsGoalEntity>());
+            const auto saved = context.save();
+            QVERIFY(!saved);
+            QCOMPARE(saved.error().cause(), StoreError::Cause::diskFull);
+            QCOMPARE(saved.error().localizedReason(), L10n::store_error_disk_full(path));
+        }
+        QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
+        auto opened = open(path);
+        QVERIFY(opened);
+        QVERIFY(!opened.value()->readOnlyCause());
+        opened.value()->mainContext().insert(std::make_shared<SavingsGoalEntity>());
+        QVERIFY(opened.value()->mainContext().save());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStoreError)

@@ -9,7 +9,10 @@
 #include "import/StatementFile.h"
 #include "import/StatementFileError.h"
 #include "localization/L10n.h"
+#include "model/ModelContainerFactory.h"
 #include "model/TransactionEntity.h"
+#include "persistence/FetchDescriptor.h"
+#include "persistence/ModelContainer.h"
 #include "persistence/ModelContext.h"
 #include "stores/BankAccountStore.h"
 #include "stores/CustomCategoryStore.h"
@@ -24,6 +27,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -35,7 +39,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 #include <mutex>
 
 Q_DECLARE_METATYPE(ImportSourceType)
@@ -991,6 +997,110 @@ private Q_SLOTS:
         QVERIFY(waitFor(committed, 60000));
         QCOMPARE(committed.result().inserted, qint64(result.transactions.size()));
         QCOMPARE(m_fixture->store->transactionCount(), qint64(result.transactions.size()) + 1);
+    }
+
+    // Another program commits a row at one point of the commit's hand-over to the ledger:
+    // the list is the store's, row for row, once the commit ends, whichever point it is.
+    // The window's poll is off, so that only the hand-over itself can tell. (A commit
+    // after the hand-over's last look is the window's poll's to notice.)
+    void theListIsTheStoresWhenAnotherProgramCommitsDuringTheHandOver_data()
+    {
+        QTest::addColumn<int>("point");  // a PoolCommitPoint, or -1: no other program
+        QTest::newRow("no other program") << -1;
+        QTest::newRow("after the mark, before the rows are planned") << int(PoolCommitPoint::opened);
+        QTest::newRow("before the write lock") << int(PoolCommitPoint::beforeWriteLock);
+        QTest::newRow("inside the write lock") << int(PoolCommitPoint::underWriteLock);
+        QTest::newRow("between the commit and the hand-over") << int(PoolCommitPoint::committed);
+        QTest::newRow("after the hand-over") << int(PoolCommitPoint::handedOver);
+    }
+    void theListIsTheStoresWhenAnotherProgramCommitsDuringTheHandOver()
+    {
+        QFETCH(int, point);
+        TransactionStore &store = *m_fixture->store;
+        m_fixture->context().setRemoteChangePollInterval(0);
+        QVERIFY(store.transactions().isEmpty());
+        const QString path = m_fixture->storePath();
+        std::thread other;
+        // Another program, in a process of its own (this test's program again), waiting for
+        // the write lock as long as the commit holds it.
+        const auto otherProgramCommits = [path] {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"TILLWISE_OTHER_PROGRAM_STORE"_qs, path);
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {u"anotherProgramsCommit"_qs});
+            child.waitForFinished(60000);
+        };
+        // As on a busy machine, the window's thread is held from just before the write
+        // lock until the commit is done: what it notices then, it notices in one look.
+        std::atomic<bool> committedYet{false};
+        const auto holdTheWindow = [&store, &committedYet] {
+            QMetaObject::invokeMethod(&store, [&committedYet] {
+                QElapsedTimer held;
+                held.start();
+                while (!committedYet.load() && held.elapsed() < 20000)
+                    QThread::msleep(1);
+            }, Qt::QueuedConnection);
+        };
+        setPoolCommitHook([&](PoolCommitPoint reached) {
+            if (int(reached) == point) {
+                // The ledger's mark (asked for as the commit's context opened) is taken
+                // first: a call queued after it returns once it ran.
+                if (reached == PoolCommitPoint::opened)
+                    QMetaObject::invokeMethod(&store, [] {}, Qt::BlockingQueuedConnection);
+                other = std::thread(otherProgramCommits);
+                // Under the lock the other program waits for it: its commit comes right
+                // after this one's, before the hand-over.
+                if (reached != PoolCommitPoint::underWriteLock)
+                    other.join();
+            } else if (reached == PoolCommitPoint::committed && other.joinable()) {
+                other.join();
+            }
+            if (reached == PoolCommitPoint::beforeWriteLock)
+                holdTheWindow();
+            if (reached == PoolCommitPoint::committed)
+                committedYet = true;
+        });
+        const auto unhook = qScopeGuard([&other] {
+            setPoolCommitHook({});
+            if (other.joinable())
+                other.join();
+        });
+        const ImportResult result = shopRows(300);
+        auto committed = commitImportInPool(store, result.transactions, std::nullopt, true);
+        QVERIFY(waitFor(committed, 60000));
+        QCOMPARE(committed.result().inserted, qint64(result.transactions.size()));
+        const qint64 stored = qint64(result.transactions.size()) + (point >= 0 ? 1 : 0);
+
+        QSet<QUuid> storedIds;
+        {
+            const auto another = m_fixture->openAnotherContainer();
+            QVERIFY(another);
+            const auto rows = another->mainContext().fetch(FetchDescriptor<TransactionEntity>());
+            QVERIFY(rows);
+            for (const auto &row : rows.value())
+                storedIds.insert(row->id());
+        }
+        QCOMPARE(storedIds.size(), stored);
+        // The commit ends with the list as stored: no poll needed.
+        QSet<QUuid> listed;
+        for (const Transaction &row : store.transactions())
+            listed.insert(row.id());
+        QCOMPARE(listed.size(), storedIds.size());
+        QCOMPARE(listed, storedIds);
+    }
+
+    // Run by the test above, in a process of its own: stores one row.
+    void anotherProgramsCommit()
+    {
+        const QString path = qEnvironmentVariable("TILLWISE_OTHER_PROGRAM_STORE");
+        if (path.isEmpty())
+            QSKIP("runs in a child process");
+        auto container = ModelContainer::create(ModelContainerFactory::schema(), ModelConfiguration::onDisk(path));
+        QVERIFY(container);
+        ModelContext context(*container.value());
+        context.insert(std::make_shared<TransactionEntity>(incoming(u"Another program"_qs)));
+        QVERIFY(context.save());
     }
 
     void aCommitInThePoolIsTheOnlyOneOverItsFile()

@@ -17,6 +17,7 @@
 #include "system/IntentCommandLine.h"
 #include "system/ShortcutCategory.h"
 #include "system/TillwiseShortcuts.h"
+#include "FullDisk.h"
 #include "TestPaths.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -624,6 +626,31 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(outcome.err), L10n::store_error_not_a_folder(blocked) + u'\n');
         QCOMPARE(balance.exitCode, 1);
         QCOMPARE(balance.err, outcome.err);
+    }
+
+    // With the ledger's disk full the balance is still read, and a new expense is refused
+    // for want of room, said so (not blamed on another program); with room again it is
+    // stored.
+    void aFullDiskIsReadAndNamed()
+    {
+        const QString home = qEnvironmentVariable("TILLWISE_HOME");
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP("no file system can be mounted here");
+        qputenv("TILLWISE_HOME", disk.path().toUtf8());
+        const auto restore = qScopeGuard([&home] { qputenv("TILLWISE_HOME", home.toUtf8()); });
+        QCOMPARE(run({"add-expense", "--amount", "5", "--description", "bread"}).exitCode, 0);
+        const QString path = ModelContainerFactory::storeFilePath();
+        disk.fill();
+        const auto balance = run({"balance"});
+        QCOMPARE(balance.exitCode, 0);
+        QVERIFY2(balance.out.contains("5,00"), balance.out.constData());
+        const auto expense = run({"add-expense", "--amount", "7", "--description", "milk"});
+        QCOMPARE(expense.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(expense.err).startsWith(L10n::store_error_disk_full(path)), expense.err.constData());
+        disk.free();
+        QCOMPARE(run({"add-expense", "--amount", "7", "--description", "milk"}).exitCode, 0);
+        QCOMPARE(stored().size(), 2);
     }
 
     // The command's failures speak of the command, never of a window shown read-only or to

@@ -345,7 +345,7 @@ void MacImportSheet::parseStatement(const QString &path)
     setPhase(Phase::parsing);
     const quint64 generation = ++m_generation;
     const QString filename = QFileInfo(path).fileName();
-    auto *watcher = new QFutureWatcher<std::optional<ImportResult>>(this);
+    auto *watcher = new QFutureWatcher<Read>(this);
     QPointer<MacImportSheet> self(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation, filename] {
         watcher->deleteLater();
@@ -353,11 +353,23 @@ void MacImportSheet::parseStatement(const QString &path)
             return;
         self->readFinished(generation, watcher->future().result(), filename);
     });
-    watcher->setFuture(m_store.importFile(path));
+    // The statement's own account is matched in the pool: its text is the file's.
+    const QList<BankAccount> accounts = m_store.bankAccountStore().accounts();
+    watcher->setFuture(m_store.importFile(path).then(QThreadPool::globalInstance(),
+                                                     [accounts](std::optional<ImportResult> result) {
+        Read read;
+        if (result) {
+            read.statementNumber = IBANMatcher::statementNumber(result->sourceAccountNumber);
+            read.namedAccounts = IBANMatcher::accountsOfStatement(result->sourceAccountNumber, accounts);
+        }
+        read.result = std::move(result);
+        return read;
+    }));
 }
 
-void MacImportSheet::readFinished(quint64 generation, std::optional<ImportResult> result, const QString &filename)
+void MacImportSheet::readFinished(quint64 generation, Read read, const QString &filename)
 {
+    std::optional<ImportResult> &result = read.result;
     // An older read, or one whose phase has gone.
     if (generation != m_generation || m_phase != Phase::parsing)
         return;
@@ -366,10 +378,10 @@ void MacImportSheet::readFinished(quint64 generation, std::optional<ImportResult
         return;
     }
     // The account the statement names for itself goes first, in whatever entity it is.
-    m_statementNumber = IBANMatcher::statementNumber(result->sourceAccountNumber);
+    m_statementNumber = std::move(read.statementNumber);
     // One number kept in two environments names both: each is offered, the one of the
     // window's environment goes first.
-    m_namedAccounts = IBANMatcher::accountsOfStatement(result->sourceAccountNumber, m_store.bankAccountStore().accounts());
+    m_namedAccounts = std::move(read.namedAccounts);
     m_namedAccount.reset();
     for (const BankAccount &account : std::as_const(m_namedAccounts)) {
         if (!m_namedAccount || (account.entityId() == m_scope.entityId() && m_namedAccount->entityId() != m_scope.entityId()))

@@ -150,7 +150,15 @@ Q_SIGNALS:
 
 private:
     void parseStatement(const QString &path);
-    void readFinished(quint64 generation, std::optional<ImportResult> result, const QString &filename);
+    // What a read gives the sheet: the result and the account its statement names,
+    // matched in the pool where it was read.
+    struct Read
+    {
+        std::optional<ImportResult> result;
+        std::optional<QString> statementNumber;
+        QList<BankAccount> namedAccounts;  // every stored account of the statement's number
+    };
+    void readFinished(quint64 generation, Read read, const QString &filename);
     void applyMapping(const ColumnMapping &mapping);
     void importMapped(const ColumnMapping &mapping, std::optional<ImportResult::MappingInputs> inputs);
     void commit();

@@ -1,0 +1,15 @@
+#include "localization/FileFailureText.h"
+
+#include "localization/L10n.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+std::optional<QString> failureText(const std::optional<OwnerOnlyFile::Failure> &failure, const QString &path)
+{
+    if (!failure)
+        return std::nullopt;
+    if (failure->noRoom)
+        return L10n::format(u"file_error_disk_full", {QDir::toNativeSeparators(QFileInfo(path).absolutePath())});
+    return failure->reason;
+}
