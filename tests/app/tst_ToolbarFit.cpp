@@ -180,19 +180,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QStringList>("kept");
+        const QStringList both{QStringLiteral("action.toolbarNewTransaction"), QStringLiteral("action.uncategorizedOnly")};
         for (const char *language : {"en_GB", "nl_BE", "fr_BE"}) {
-            QTest::addRow("%s, first size", language)
-                << QString::fromLatin1(language) << QSize(1400, 900) << QStringLiteral("action.toolbarNewTransaction");
-            QTest::addRow("%s, smallest", language)
-                << QString::fromLatin1(language) << QSize(1100, 700) << QStringLiteral("action.uncategorizedOnly");
+            QTest::addRow("%s, first size", language) << QString::fromLatin1(language) << QSize(1400, 900) << both;
+            QTest::addRow("%s, smallest", language) << QString::fromLatin1(language) << QSize(1100, 700) << both;
         }
     }
     void theLabelsThatMatterStay()
     {
         QFETCH(QString, language);
         QFETCH(QSize, size);
-        QFETCH(QString, kept);
+        QFETCH(QStringList, kept);
         QLocale::setDefault(QLocale(language));
         ShellServices services;
         TillwiseApp app(*m_settings, {QStringLiteral("tillwise")}, services);
@@ -205,11 +204,13 @@ private Q_SLOTS:
         QCOMPARE(window->size(), size);
         auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
         QVERIFY(toolBar);
-        auto *action = toolBar->findChild<QAction *>(kept);
-        QVERIFY(action);
-        auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action));
-        QVERIFY(button && button->isVisible());
-        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        for (const QString &name : kept) {
+            auto *action = toolBar->findChild<QAction *>(name);
+            QVERIFY(action);
+            auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action));
+            QVERIFY(button && button->isVisible());
+            QVERIFY2(button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon, qPrintable(name));
+        }
         const QStringList cut = cutTexts(toolBar);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
