@@ -57,7 +57,8 @@ private Q_SLOTS:
                                                                 << "salary/bonus@0.95";
         QTest::newRow("bonus") << "900" << none << "Bonus 2024" << none << "salary/bonus@0.95";
         QTest::newRow("nothing matched, income") << "40" << "Jan Peeters" << "Etentje" << none << "salary@0.7";
-        QTest::newRow("overschrijving only") << "40" << "Jan Peeters" << "Overschrijving" << none << "transfers@0.6";
+        // The bank's wording makes no transfer: money in from someone else is income.
+        QTest::newRow("overschrijving only") << "40" << "Jan Peeters" << "Overschrijving" << none << "salary@0.7";
         QTest::newRow("pecule de vacances") << "1800" << none << "PECULE DE VACANCES 2024" << none
                                             << "salary/vacationPay@0.95";
         QTest::newRow("accented pecule") << "1800" << none << "Pécule de vacances 2024" << none << "salary@0.7";
@@ -161,14 +162,14 @@ private Q_SLOTS:
             << "other@0.3";
         QTest::newRow("schuld outside the boilerplate") << "-300" << none << "Afbetaling schuld" << none << "loans@0.9";
         QTest::newRow("transfer wording alone") << "-35" << "Jan Peeters" << "Overschrijving naar BE12 3456 7890 1234"
-                                                << none << "transfers@0.6";
+                                                << none << "other@0.3";
         QTest::newRow("a later list beats the wording") << "-900" << "Jan Peeters" << "Overschrijving naar BE12"
                                                         << "huur januari" << "housing@0.85";
         QTest::newRow("own account") << "-500" << none << "Overschrijving naar eigen rekening" << none << "transfers@0.8";
         QTest::newRow("storting van, income") << "200" << "DUPONT MARIE" << "STORTING VAN BE12 3456 7890 1234" << none
                                               << "transfers@0.6";
-        QTest::newRow("virement, income") << "80" << "Jan" << "VIREMENT EUROPEEN DE BE12" << none << "transfers@0.6";
-        QTest::newRow("German transfer wording") << "80" << "Jan" << "Überweisung von Jan" << none << "transfers@0.6";
+        QTest::newRow("virement, income") << "80" << "Jan" << "VIREMENT EUROPEEN DE BE12" << none << "salary@0.7";
+        QTest::newRow("German transfer wording") << "80" << "Jan" << "Überweisung von Jan" << none << "salary@0.7";
         QTest::newRow("German rent") << "-750" << "Hausverwaltung Kremer" << "SEPA-Lastschrift Miete Januar" << none
                                      << "housing@0.85";
         QTest::newRow("German salary") << "2400" << "Kabelwerk Eupen AG" << "Gehalt Januar" << none
@@ -227,7 +228,7 @@ private Q_SLOTS:
         QTest::newRow("KFC restaurant") << "-14" << none << "Betaling Bancontact KFC WIJNEGEM 12/03" << none
                                         << "restaurants/fastFood@0.95";
         QTest::newRow("KFC football club") << "-120" << "KFC Heist-op-den-Berg" << "Overschrijving naar" << none
-                                           << "transfers@0.6";
+                                           << "other@0.3";
         QTest::newRow("KFC membership") << "-120" << "K.F.C. Eendracht" << "Lidgeld seizoen" << none << "other@0.3";
     }
     void keywordsInTheirContext() { checkCase(); }
@@ -238,7 +239,7 @@ private Q_SLOTS:
         addCaseColumns();
         const QString none;
         QTest::newRow("Dirk the person") << "-20" << "Dirk Janssens" << "Overschrijving naar" << "Voor het weekend"
-                                         << "transfers@0.6";
+                                         << "other@0.3";
         QTest::newRow("Dirk the supermarket") << "-31" << none << "Betaling met debetkaart DIRK ROTTERDAM" << none
                                               << "groceries/supermarket@0.95";
         QTest::newRow("Bakker the person") << "-40" << "Sofie Bakker" << "Terug voor gisteren" << none << "other@0.3";
@@ -310,7 +311,7 @@ private Q_SLOTS:
                                                 << "education@0.9";
         QTest::newRow("an instrument's rent in the communication")
             << "-12" << "Academie De Noot" << "Overschrijving naar BE12 0011 2222 3333" << "Huur instrument 2025"
-            << "transfers@0.6";
+            << "other@0.3";
         QTest::newRow("location d'ordinateur") << "-20" << "Ecole Sainte-Marie" << "Location ordinateur portable"
                                                << none << "education@0.9";
         QTest::newRow("rent alone stays housing") << "-750" << "Vastgoed Peeters" << "Huur appartement maart" << none
@@ -500,8 +501,8 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(names.size(), 101);
-        QCOMPARE(own, 786);
-        QCOMPARE(all, 786 + germanKeywordCount + specificKeywordCount + belgianKeywordCount);
+        QCOMPARE(own, 783);
+        QCOMPARE(all, 783 + germanKeywordCount + specificKeywordCount + belgianKeywordCount);
         QVERIFY(germanKeywordCount >= 50);
         QCOMPARE(specificKeywordCount, 22);
         QCOMPARE(trailingBlank, (QStringList{u"ah "_qs, u"plus "_qs, u"coop "_qs, u"pizza "_qs, u"il "_qs, u"bar "_qs,

@@ -50,7 +50,8 @@ void TestStoredRecord::schemaMetadataListsEveryFieldInOrder_data()
     QTest::newRow("FinancialEntity") << &FinancialEntity::schemaMetadata() << 17 << "id" << "updatedAt";
     QTest::newRow("InterEntityTransfer") << &InterEntityTransfer::schemaMetadata() << 13 << "id" << "createdAt";
     QTest::newRow("CustomCategoryEntity") << &CustomCategoryEntity::schemaMetadata() << 8 << "id" << "modifiedAt";
-    QTest::newRow("LearnedCategoryRule") << &LearnedCategoryRule::schemaMetadata() << 7 << "merchantKey" << "lastUsedAt";
+    QTest::newRow("LearnedCategoryRule") << &LearnedCategoryRule::schemaMetadata() << 8 << "merchantKey"
+                                         << "directionRawValue";
     QTest::newRow("SavingsGoalEntity") << &SavingsGoalEntity::schemaMetadata() << 17 << "id" << "targetMonths";
     QTest::newRow("NetWorthItemEntity") << &NetWorthItemEntity::schemaMetadata() << 7 << "name" << "updatedAt";
     QTest::newRow("NetWorthSnapshotEntity") << &NetWorthSnapshotEntity::schemaMetadata() << 5 << "day" << "entityId";

@@ -1322,8 +1322,9 @@ private Q_SLOTS:
                 accepted.insert(other.trimmed());
             const bool ofBusiness = cell(account) == u"business";
             QList<Line> &lines = ofBusiness ? business : household;
-            // A day apart, so that no two lines are one row twice.
-            lines.append({QDate(2024, 1, 1).addDays(lines.size()), qint64(std::llround(parsed->toDouble() * 100)),
+            // Three days apart, so that no two lines are one row twice and each is known by its
+            // day in any zone.
+            lines.append({QDate(2020, 1, 1).addDays(3 * lines.size()), qint64(std::llround(parsed->toDouble() * 100)),
                           cell(counterparty), cell(description), cell(communication)});
             (ofBusiness ? businessAccepted : householdAccepted).append(accepted);
         }
@@ -1360,9 +1361,8 @@ private Q_SLOTS:
                     if (t.accountId() != (ofBusiness ? office : current))
                         continue;
                     // The line's day, whatever zone its format wrote it in.
-                    const qsizetype i = qsizetype(std::floor(
-                        double(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).secsTo(t.date())) / 86400.0
-                        + 0.25));
+                    const qsizetype i = qsizetype(std::lround(
+                        double(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).secsTo(t.date())) / (3 * 86400.0)));
                     QVERIFY(i >= 0 && i < lines.size());
                     if (accepted.at(i).contains(t.categoryRawValue().value_or(QString())))
                         ++right;
