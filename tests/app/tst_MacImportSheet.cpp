@@ -1255,6 +1255,8 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->phase(), Phase::done);
         QCOMPARE(rowsOn(m_fixture->store(), ofShop).size(), 1);
         QCOMPARE(rowsOn(m_fixture->store(), ofHome).size(), 0);
+    }
+
     // A statement whose own account number is a valid IBAN and then 10 MB of digits: the
     // window answers all along (its longest pass is far below what a pass over the text
     // would take; the bench gives the figure), and no account is named.
