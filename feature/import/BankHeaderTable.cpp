@@ -71,20 +71,21 @@ std::optional<BankSource> BankHeaderTable::bankOfLayout(const QStringList &heade
         {u"Argenta", BankSource::argenta}, {u"Crelan", BankSource::crelan},
     };
     std::optional<QStringList> common;
-    int known = 0;
+    QStringList alone;  // banks that write a cell no other bank writes
     for (const QString &header : headers) {
         const std::optional<Entry> entry = find(header);
         if (!entry)
             continue;
-        ++known;
+        if (entry->banks.size() == 1)
+            alone.append(entry->banks.first());
         if (!common) {
             common = entry->banks;
             continue;
         }
         common->removeIf([&entry](const QString &bank) { return !entry->banks.contains(bank); });
     }
-    // One known cell says little: "Datum" and "Bedrag" are every bank's.
-    if (known < 2 || !common || common->size() != 1)
+    // "Datum", "Bedrag" and "Tegenpartij" are any export's: a bank's own cell must be among them.
+    if (!common || common->size() != 1 || !alone.contains(common->first()))
         return std::nullopt;
     for (const auto &[name, source] : sources) {
         if (common->first() == name)

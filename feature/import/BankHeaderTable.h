@@ -34,8 +34,8 @@ public:
     // Every entry, in file order.
     static const QList<Entry> &entries();
     // The bank whose export a header row is: the one bank that writes every cell of it
-    // the table knows (at least two); none when no cell is known, when several banks or
-    // none write them all, or when that bank is one without a bank source of its own.
+    // the table knows, one of them a cell no other bank writes; none otherwise, or when
+    // that bank is one without a bank source of its own.
     static std::optional<BankSource> bankOfLayout(const QStringList &headers);
 
     BankHeaderTable() = delete;

@@ -95,6 +95,14 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
 
     m_header = new SheetHeader(u"square.and.arrow.down", L10n::mac_import_statement(), L10n::mac_import_formats(), this);
     layout->addWidget(m_header);
+    // Under the header, where the footer's buttons leave it room in every language.
+    m_queuePosition = new QLabel(this);
+    m_queuePosition->setObjectName(QStringLiteral("importQueuePosition"));
+    m_queuePosition->setContentsMargins(16, 0, 16, 8);
+    m_queuePosition->setFont(ViewText::scaled(font(), 0.85, QFont::Normal));
+    m_queuePosition->setForegroundRole(QPalette::PlaceholderText);
+    m_queuePosition->hide();
+    layout->addWidget(m_queuePosition);
     m_filesLeftOut = new QLabel(this);
     m_filesLeftOut->setObjectName(QStringLiteral("importFilesLeftOut"));
     m_filesLeftOut->setTextFormat(Qt::PlainText);
@@ -259,11 +267,6 @@ MacImportSheet::MacImportSheet(TransactionStore &store, MacScope &scope, QWidget
     m_footer = footer;
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(16, 16, 16, 16);
-    m_queuePosition = new QLabel(footer);
-    m_queuePosition->setObjectName(QStringLiteral("importQueuePosition"));
-    m_queuePosition->setForegroundRole(QPalette::PlaceholderText);
-    m_queuePosition->hide();
-    footerLayout->addWidget(m_queuePosition);
     footerLayout->addStretch(1);
     m_cancel->setObjectName(QStringLiteral("importCancel"));
     m_cancelRest->setObjectName(QStringLiteral("importCancelRest"));
