@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include "devtools/VariedStatementText.h"
+
 // Synthetic ledgers shaped like Belgian statements, the same on every run.
 namespace benchdata {
 
@@ -53,6 +55,32 @@ inline QList<Transaction> ledger(int count, int distinctCounterparties, int mont
         result.append(Transaction(QUuid::createUuid(), start.addSecs(random.bounded(span)), description, amount,
                                   QStringLiteral("EUR"), counterparty, std::nullopt, std::nullopt, std::nullopt,
                                   std::nullopt, false, BankSource::kbc, start));
+    }
+    return result;
+}
+
+// `count` lines over `months` months as real statements give them: nearly every
+// counterparty its own (card payments at branches, transfers with people and companies),
+// a few creditors' series among them; amounts spread from a coffee to a month's rent.
+inline QList<Transaction> variedLedger(int count, int months = 12)
+{
+    variedtext::Lines lines(20250314);
+    const QTimeZone zone("Europe/Brussels");
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), zone);
+    const qint64 span = start.secsTo(QDateTime(QDate(2024, 1, 1).addMonths(months), QTime(0, 0), zone));
+    QList<Transaction> result;
+    result.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QDateTime date = start.addSecs(lines.between(0, span - 1));
+        const variedtext::Line line = lines.any(date.date());
+        // Mostly small sums, now and then a large one.
+        const qint64 scale = lines.between(0, 9) == 0 ? 200000 : 9000;
+        const qint64 cents = lines.between(50, scale);
+        const bool income = lines.between(0, 9) == 0;
+        result.append(Transaction(QUuid::createUuid(), date, line.description,
+                                  Decimal::fromParts(income ? cents : -cents, -2), QStringLiteral("EUR"),
+                                  line.counterparty, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                                  BankSource::kbc, start));
     }
     return result;
 }

@@ -20,12 +20,15 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 // On-disk ledgers for the store benchmarks, built once per size and process.
 namespace benchledger {
 
 // A ledger file of `rows` transactions over three entities with two accounts each, a
-// few rows without account, old category texts and repeated ids for the start-up passes.
+// few rows without account, old category texts and repeated ids for the start-up passes;
+// `varied`: with the counterparties and descriptions of real statements
+// (benchdata::variedLedger) instead of 400 counterparties.
 struct LedgerFile
 {
     QTemporaryDir dir;
@@ -33,7 +36,7 @@ struct LedgerFile
     QString settingsPath;
     QList<QUuid> entities;
 
-    explicit LedgerFile(int rows)
+    explicit LedgerFile(int rows, bool varied = false)
     {
         storePath = dir.filePath(QStringLiteral("ledger.store"));
         settingsPath = dir.filePath(QStringLiteral("settings.json"));
@@ -58,7 +61,7 @@ struct LedgerFile
             }
         }
         entityStore.setDefaultEntityId(entities.first());
-        const QList<Transaction> values = benchdata::ledger(rows, 400);
+        const QList<Transaction> values = varied ? benchdata::variedLedger(rows) : benchdata::ledger(rows, 400);
         for (int i = 0; i < values.size(); ++i) {
             Transaction value = values[i];
             if (i % 50 != 0)
@@ -80,12 +83,12 @@ struct LedgerFile
     }
 };
 
-inline LedgerFile &ledger(int rows)
+inline LedgerFile &ledger(int rows, bool varied = false)
 {
-    static std::map<int, std::unique_ptr<LedgerFile>> files;
-    auto &file = files[rows];
+    static std::map<std::pair<int, bool>, std::unique_ptr<LedgerFile>> files;
+    auto &file = files[{rows, varied}];
     if (!file)
-        file = std::make_unique<LedgerFile>(rows);
+        file = std::make_unique<LedgerFile>(rows, varied);
     return *file;
 }
 

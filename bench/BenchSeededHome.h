@@ -13,24 +13,29 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 // The benchmarks of the program itself: a data folder that tillwise-devseed wrote (two
 // entities, the household's current and savings accounts and the company's, a year of
-// rows), copies of it, and the program's window started on one. Main thread; a failure
-// to seed, copy or start ends the benchmark (qFatal).
+// rows; `varied`: with the counterparties and descriptions of real statements, nearly
+// every counterparty its own), copies of it, and the program's window started on one.
+// Main thread; a failure to seed, copy or start ends the benchmark (qFatal).
 namespace benchhome {
 
 // The seeded folder of `rows` rows, made once per process and kept until it ends; never
 // start the program on it, only on a copy.
-inline QString seededHome(int rows)
+inline QString seededHome(int rows, bool varied = false)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> homes;
-    auto &home = homes[rows];
+    static std::map<std::pair<int, bool>, std::unique_ptr<QTemporaryDir>> homes;
+    auto &home = homes[{rows, varied}];
     if (!home) {
         home = std::make_unique<QTemporaryDir>();
+        QStringList arguments = {QStringLiteral("--home"), home->path(), QStringLiteral("--rows"),
+                                 QString::number(rows)};
+        if (varied)
+            arguments.append(QStringLiteral("--varied"));
         QProcess seed;
-        seed.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tillwise-devseed"),
-                   {QStringLiteral("--home"), home->path(), QStringLiteral("--rows"), QString::number(rows)});
+        seed.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tillwise-devseed"), arguments);
         if (!seed.waitForFinished(-1) || seed.exitCode() != 0)
             qFatal("bench ledger not seeded: %s", seed.readAllStandardError().constData());
     }
@@ -38,9 +43,9 @@ inline QString seededHome(int rows)
 }
 
 // Copies the seeded folder's files into `home`.
-inline void copySeededHome(int rows, const QString &home)
+inline void copySeededHome(int rows, const QString &home, bool varied = false)
 {
-    const QDir seeded(seededHome(rows));
+    const QDir seeded(seededHome(rows, varied));
     for (const QString &name : seeded.entryList(QDir::Files)) {
         if (!QFile::copy(seeded.filePath(name), QDir(home).filePath(name)))
             qFatal("bench ledger not copied");

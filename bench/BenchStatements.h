@@ -1,12 +1,40 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+
+#include "devtools/VariedStatementText.h"
 
 #include <initializer_list>
 #include <utility>
 
 // Generated statement files for the reader and import benchmarks, the same on every run.
+// `varied` (a list from variedLines, one per movement): the movements' counterparties and
+// descriptions as real statements give them instead of a few repeated ones.
 namespace benchstatements {
+
+using Varied = QList<variedtext::Line>;
+
+// `count` lines as in benchdata::variedLedger, in the files' character set (the generator
+// writes ASCII).
+inline Varied variedLines(int count)
+{
+    variedtext::Lines lines(20250314);
+    Varied result;
+    result.reserve(count);
+    for (int i = 0; i < count; ++i)
+        result.append(lines.any(QDate(2024, 1, 1 + i % 28)));
+    return result;
+}
+
+// A text cut to a fixed field of `width` characters, without the format's separator `cut`.
+inline QByteArray field(const QString &text, qsizetype width, char cut = 0)
+{
+    QByteArray bytes = text.toLatin1();
+    if (cut)
+        bytes.replace(cut, ' ');
+    return width > 0 ? bytes.left(width) : bytes;
+}
 
 inline QByteArray codaRecord(char type, std::initializer_list<std::pair<int, QByteArray>> fields)
 {
@@ -24,7 +52,7 @@ inline QByteArray digits(qint64 value, int width)
 
 // Statements of at most 9,999 movements (the sequence number has four digits), each
 // with balances its movements add up to.
-inline QByteArray codaFile(int movements)
+inline QByteArray codaFile(int movements, const Varied *varied = nullptr)
 {
     QByteArray data;
     qint64 balance = 1000000;  // thousandths
@@ -37,6 +65,18 @@ inline QByteArray codaFile(int movements)
             const qint64 amount = 1000 + (i % 5000) * 7;
             const bool debit = i % 2 == 0;
             balance += debit ? -amount : amount;
+            if (varied) {
+                // A free message over the first two records' communication fields.
+                const QByteArray text = field(varied->at(i).description, 106);
+                data += codaRecord('2', {{2, "1"}, {3, digits(seq, 4)}, {7, "0000"}, {32, debit ? "1" : "0"},
+                                         {33, digits(amount, 15)}, {48, day + "0124"}, {54, "0"}, {55, "0150000"},
+                                         {62, "0"}, {63, text.left(53)}, {116, day + "0124"}});
+                data += codaRecord('2', {{2, "2"}, {3, digits(seq, 4)}, {7, "0000"}, {11, text.mid(53)},
+                                         {99, "GEBABEBB"}});
+                data += codaRecord('2', {{2, "3"}, {3, digits(seq, 4)}, {7, "0000"}, {11, "BE71096123456769"},
+                                         {48, field(varied->at(i).counterparty, 35)}});
+                continue;
+            }
             data += codaRecord('2', {{2, "1"}, {3, digits(seq, 4)}, {7, "0000"}, {32, debit ? "1" : "0"},
                                      {33, digits(amount, 15)}, {48, day + "0124"}, {54, "0"}, {55, "0150000"},
                                      {62, "1"}, {63, "101" + digits(100000000 + i, 12)}, {116, day + "0124"}});
@@ -56,7 +96,7 @@ inline QByteArray mt940Amount(qint64 cents)
     return QByteArray::number(qAbs(cents) / 100) + "," + digits(qAbs(cents) % 100, 2);
 }
 
-inline QByteArray mt940File(int movements)
+inline QByteArray mt940File(int movements, const Varied *varied = nullptr)
 {
     QByteArray data;
     const int perStatement = 500;
@@ -74,6 +114,11 @@ inline QByteArray mt940File(int movements)
         balance += credit ? cents : -cents;
         data += ":61:2401" + day + "01" + day + (credit ? "C" : "D") + mt940Amount(cents) + "NTRFNONREF//B"
                 + QByteArray::number(i) + "\r\n";
+        if (varied) {
+            data += ":86:/CNTP/BE71096123456769/GKCCBEBB/" + field(varied->at(i).counterparty, 70, '/')
+                    + "/GENT//REMI/USTD//" + field(varied->at(i).description, 140, '/') + "/\r\n";
+            continue;
+        }
         data += ":86:/CNTP/BE71096123456769/GKCCBEBB/LEVERANCIER " + QByteArray::number(i % 97)
                 + "/GENT//REMI/+++101/0001/" + QByteArray::number(10000 + i % 90000) + "+++\r\n";
     }
@@ -81,7 +126,7 @@ inline QByteArray mt940File(int movements)
     return data;
 }
 
-inline QByteArray ofxFile(int transactions)
+inline QByteArray ofxFile(int transactions, const Varied *varied = nullptr)
 {
     QByteArray data = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
                       "<BANKTRANLIST>\r\n";
@@ -90,8 +135,12 @@ inline QByteArray ofxFile(int transactions)
         const QByteArray day = digits(1 + i % 28, 2);
         data += "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>202401" + day + "120000.000[+1:CET]\r\n<TRNAMT>"
                 + (i % 2 ? "" : "-") + QByteArray::number(1 + i % 500) + "." + digits(i % 100, 2)
-                + "\r\n<FITID>" + QByteArray::number(i) + "\r\n<NAME>" + names[i % 6] + "\r\n<MEMO>Betaling "
-                + QByteArray::number(i) + "\r\n</STMTTRN>\r\n";
+                + "\r\n<FITID>" + QByteArray::number(i) + "\r\n<NAME>"
+                + (varied ? field(varied->at(i).counterparty, 32).replace("&", "&amp;") : QByteArray(names[i % 6]))
+                + "\r\n<MEMO>"
+                + (varied ? field(varied->at(i).description, 0).replace("&", "&amp;")
+                          : "Betaling " + QByteArray::number(i))
+                + "\r\n</STMTTRN>\r\n";
     }
     data += "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
     return data;
@@ -100,7 +149,7 @@ inline QByteArray ofxFile(int transactions)
 // A bank's web-banking CSV export in KBC's layout: Windows-1252, 18 columns with a signed
 // amount beside the credit and debit columns, the counterparty's name and account,
 // structured or free messages, quoted cells holding ";", and a summary line at the end.
-inline QByteArray bankCsvFile(int rows)
+inline QByteArray bankCsvFile(int rows, const Varied *varied = nullptr)
 {
     static const char *const names[] = {"DELHAIZE GENT", "COLRUYT HALLE", "SHELL BRUSSEL", "PROXIMUS NV", "NETFLIX",
                                         "WERKGEVER NV", "BAKKERIJ JANSSENS", "APOTHEEK DE LINDE", "CAF\xC9 LEON"};
@@ -112,9 +161,11 @@ inline QByteArray bankCsvFile(int rows)
         const QByteArray day = digits(1 + i % 28, 2) + "/" + digits(1 + (i / 28) % 12, 2) + "/2024";
         const bool credit = i % 5 == 0;
         const QByteArray amount = QByteArray::number(1 + i % 900) + "," + digits(i % 100, 2);
-        const char *name = names[i % 9];
+        const QByteArray name = varied ? field(varied->at(i).counterparty, 0, ';') : QByteArray(names[i % 9]);
+        const QByteArray description =
+            varied ? field(varied->at(i).description, 0, '"') : "EUROPESE OVERSCHRIJVING; " + name;
         data += "BE68 5390 0754 7034;Zichtrekening;PEETERS JAN;EUR;2024/" + digits(1 + i / 500, 3) + ";" + day
-                + ";\"EUROPESE OVERSCHRIJVING; " + name + "\";" + day + ";" + (credit ? "" : "-") + amount
+                + ";\"" + description + "\";" + day + ";" + (credit ? "" : "-") + amount
                 + ";1.234,56;" + (credit ? amount : QByteArray()) + ";" + (credit ? QByteArray() : amount)
                 + ";BE71 0961 " + digits(1000 + i % 9000, 4) + " 6769;GKCCBEBB;" + name + ";Kerkstraat 1 9000 Gent;"
                 + (i % 2 ? "+++101/0001/" + digits(10000 + i % 90000, 5) + "+++" : QByteArray()) + ";"

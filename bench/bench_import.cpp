@@ -14,7 +14,9 @@
 // These road cases categorise with the built-in model, as the window's store does, and
 // say how long a second connection was kept from the write lock meanwhile ("lock").
 // Each case can be run alone ("--file KIND STORE SETTINGS FILE", KIND mt940, ofx, coda
-// or csv), so that the process as a whole can be timed; with
+// or csv), so that the process as a whole can be timed ("--prepare DIR N [varied]"
+// writes the files, "varied": with the counterparties and descriptions of real
+// statements, in the ledger and the files alike); with
 // QT_LOGGING_RULES="TransactionStore.import.debug=true" the commit prints its stages.
 #include "categorization/MLCategorizationService.h"
 #include "core/HugePageHeap.h"
@@ -183,19 +185,25 @@ bool writeFile(const QString &path, const QByteArray &data)
 
 // Files for one ledger size (0: the CODA movements), made in a process of their own:
 // a child inherits its parent's peak resident size, so the parent stays small.
-int prepare(const QString &folder, int rows)
+int prepare(const QString &folder, int rows, bool varied)
 {
     const QDir dir(folder);
     if (rows == 0)
         return writeFile(dir.filePath(QStringLiteral("movements.cod")), benchstatements::codaFile(5000)) ? 0 : 1;
-    LedgerFile &file = ledger(rows);
+    LedgerFile &file = ledger(rows, varied);
     if (!QFile::copy(file.storePath, dir.filePath(QStringLiteral("ledger-%1.store").arg(rows)))
         || !QFile::copy(file.settingsPath, dir.filePath(QStringLiteral("settings-%1.json").arg(rows))))
         return 1;
-    return writeFile(dir.filePath(QStringLiteral("statement-%1.sta").arg(rows)), benchstatements::mt940File(rows))
-            && writeFile(dir.filePath(QStringLiteral("statement-%1.ofx").arg(rows)), benchstatements::ofxFile(rows))
-            && writeFile(dir.filePath(QStringLiteral("statement-%1.cod").arg(rows)), benchstatements::codaFile(rows))
-            && writeFile(dir.filePath(QStringLiteral("export-%1.csv").arg(rows)), benchstatements::bankCsvFile(rows))
+    const benchstatements::Varied lines = varied ? benchstatements::variedLines(rows) : benchstatements::Varied();
+    const benchstatements::Varied *texts = varied ? &lines : nullptr;
+    return writeFile(dir.filePath(QStringLiteral("statement-%1.sta").arg(rows)),
+                     benchstatements::mt940File(rows, texts))
+            && writeFile(dir.filePath(QStringLiteral("statement-%1.ofx").arg(rows)),
+                         benchstatements::ofxFile(rows, texts))
+            && writeFile(dir.filePath(QStringLiteral("statement-%1.cod").arg(rows)),
+                         benchstatements::codaFile(rows, texts))
+            && writeFile(dir.filePath(QStringLiteral("export-%1.csv").arg(rows)),
+                         benchstatements::bankCsvFile(rows, texts))
         ? 0
         : 1;
 }
@@ -229,18 +237,23 @@ int main(int argc, char **argv)
     if (args.size() >= 6 && args[1] == u"--file")
         return fileCase(args[2], args[3], args[4], args[5]);
     if (args.size() >= 4 && args[1] == u"--prepare")
-        return prepare(args[2], args[3].toInt());
+        return prepare(args[2], args[3].toInt(), args.size() >= 5 && args[4] == u"varied");
 
-    // "--rows N" runs one ledger size only.
+    // "--rows N" runs one ledger size only, "--varied" on the varied ledger and files.
     QList<int> sizes{10000, 100000};
-    if (args.size() == 3 && args[1] == u"--rows")
-        sizes = {args[2].toInt()};
+    const qsizetype rowsAt = args.indexOf(u"--rows"_qs);
+    if (rowsAt > 0 && rowsAt + 1 < args.size())
+        sizes = {args[rowsAt + 1].toInt()};
+    const bool varied = args.contains(u"--varied"_qs);
 
     QTemporaryDir dir;
     bool ok = runChild({QStringLiteral("--prepare"), dir.path(), QStringLiteral("0")});
     for (int rows : sizes) {
         const QString size = QString::number(rows);
-        ok &= runChild({QStringLiteral("--prepare"), dir.path(), size});
+        QStringList preparing = {QStringLiteral("--prepare"), dir.path(), size};
+        if (varied)
+            preparing.append(QStringLiteral("varied"));
+        ok &= runChild(preparing);
         const QString ledgerStore = dir.filePath(QStringLiteral("ledger-%1.store").arg(rows));
         const QString settings = dir.filePath(QStringLiteral("settings-%1.json").arg(rows));
         const QString copy = dir.filePath(QStringLiteral("copy.store"));

@@ -249,8 +249,9 @@ BENCHMARK(BM_ExportOnGuiThread)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The program's own window over a ledger that tillwise-devseed wrote (BenchSeededHome.h):
-// the shell, its toolbar and every section as the user reaches them.
+// The program's own window over a ledger that tillwise-devseed wrote (BenchSeededHome.h;
+// `varied`: with its --varied texts): the shell, its toolbar and every section as the
+// user reaches them.
 struct ProgramWindow
 {
     QTemporaryDir home;
@@ -258,9 +259,9 @@ struct ProgramWindow
     std::unique_ptr<TillwiseApp> app;
     MacMainWindow *window = nullptr;
 
-    explicit ProgramWindow(int rows)
+    ProgramWindow(int rows, bool varied)
     {
-        benchhome::copySeededHome(rows, home.path());
+        benchhome::copySeededHome(rows, home.path(), varied);
         qputenv("TILLWISE_HOME", QFile::encodeName(home.path()));
         const QStringList arguments = {QStringLiteral("tillwise"), QStringLiteral("-hasCompletedOnboarding"),
                                        QStringLiteral("YES"), QStringLiteral("-hasChosenAuthPath"),
@@ -338,7 +339,8 @@ struct StepTimes
     }
 };
 
-// One section of the window, second argument its place in the sidebar's order: ten
+// One section of the window, second argument its place in the sidebar's order, third 1
+// for the varied ledger (every counterparty its own) and 0 for the seeder's few texts: ten
 // switches to it from the journal (from the goals for the journal), ten month steps in
 // it (back one, forward one) and ten entity switches in it (the household and the
 // company in turn; none where the company has no such section).
@@ -346,7 +348,7 @@ void BM_WindowSection(benchmark::State &state)
 {
     const MacSection section = allCases<MacSection>().at(state.range(1));
     state.SetLabel(rawValue(section).toStdString());
-    ProgramWindow program(int(state.range(0)));
+    ProgramWindow program(int(state.range(0)), state.range(2) != 0);
     MacRootView &root = program.root();
     const MacSection away = section == MacSection::journal ? MacSection::goals : MacSection::journal;
     StepTimes switches, months, entities;
@@ -378,21 +380,21 @@ void BM_WindowSection(benchmark::State &state)
     benchledger::report(state);
 }
 BENCHMARK(BM_WindowSection)
-    ->ArgsProduct({{10000, 100000}, benchmark::CreateDenseRange(0, 18, 1)})
+    ->ArgsProduct({{10000, 100000, 1000000}, benchmark::CreateDenseRange(0, 18, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 // The program itself, started afresh on a copy of the seeded ledger, offscreen: the time
 // from its start to the journal drawn with its figures (the line it logs then, under
 // "tillwise.startup.info=true") and its peak memory by then; median, best and worst of
-// the runs.
+// the runs. Second argument 1: the varied ledger.
 void BM_ProgramFirstScreen(benchmark::State &state)
 {
     std::vector<double> wallMs;
     double peakMiB = 0;
     for (auto _ : state) {
         QTemporaryDir home;
-        benchhome::copySeededHome(int(state.range(0)), home.path());
+        benchhome::copySeededHome(int(state.range(0)), home.path(), state.range(1) != 0);
         QProcess program;
         const benchhome::FirstScreen shown = benchhome::startWindow(program, home.path());
         const QByteArray &err = shown.log;
@@ -411,7 +413,10 @@ void BM_ProgramFirstScreen(benchmark::State &state)
     state.counters["first_screen_ms_worst"] = wallMs.back();
     state.counters["peak_MiB_worst"] = peakMiB;
 }
-BENCHMARK(BM_ProgramFirstScreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ProgramFirstScreen)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 }  // namespace
 

@@ -18,6 +18,8 @@
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 
+#include "VariedStatementText.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,10 +46,16 @@ struct Options
     int entities = 2;
     int years = 1;
     quint32 seed = 1;
+    bool varied = false;
 };
 
-// A kind of row: what it is called, its category, and the range of its amount in cents
-// (negative for spending).
+// How a row reaches the statement, for a varied ledger: a card payment at a branch, a
+// transfer with a person or a company, or a series (salary, rent, a direct debit) whose
+// counterparty stays the same.
+enum class Road { card, person, company, series };
+
+// A kind of row: what it is called, its category, the range of its amount in cents
+// (negative for spending), and its road.
 struct Template
 {
     const char *description;
@@ -55,6 +63,7 @@ struct Template
     qint64 fromCents;
     qint64 toCents;
     int weight;
+    Road road = Road::card;
 };
 
 using C = TransactionCategory;
@@ -62,11 +71,11 @@ using C = TransactionCategory;
 // The first rows of every month of a household's current account, then the mix the
 // rest is drawn from: about as much comes in as goes out.
 constexpr std::array householdMonth = {
-    Template{"Loon", C::salary, 280000, 310000, 0},
-    Template{"Huur appartement", C::housing, -95000, -95000, 0},
+    Template{"Loon", C::salary, 280000, 310000, 0, Road::series},
+    Template{"Huur appartement", C::housing, -95000, -95000, 0, Road::series},
     Template{"Delhaize Leuven", C::groceries, -2500, -9500, 0},
-    Template{"Engie Electrabel", C::utilities, -9000, -14000, 0},
-    Template{"Proximus", C::telecom, -4999, -4999, 0},
+    Template{"Engie Electrabel", C::utilities, -9000, -14000, 0, Road::series},
+    Template{"Proximus", C::telecom, -4999, -4999, 0, Road::series},
 };
 constexpr std::array householdMix = {
     Template{"Colruyt Heverlee", C::groceries, -1500, -12000, 30},
@@ -78,34 +87,34 @@ constexpr std::array householdMix = {
     Template{"Apotheek Goris", C::health, -600, -4500, 4},
     Template{"Decathlon", C::sports, -1500, -12000, 3},
     Template{"Bol.com", C::shopping, -900, -15000, 6},
-    Template{"Netflix", C::subscriptions, -1399, -1399, 2},
+    Template{"Netflix", C::subscriptions, -1399, -1399, 2, Road::series},
     Template{"Kinepolis", C::entertainment, -1200, -3600, 2},
-    Template{"Bijverdienste", C::sideIncome, 20000, 60000, 5},
-    Template{"Loon", C::salary, 150000, 170000, 2},
-    Template{"Terugbetaling mutualiteit", C::refunds, 1500, 6000, 3},
+    Template{"Bijverdienste", C::sideIncome, 20000, 60000, 5, Road::person},
+    Template{"Loon", C::salary, 150000, 170000, 2, Road::series},
+    Template{"Terugbetaling mutualiteit", C::refunds, 1500, 6000, 3, Road::series},
 };
 constexpr std::array savingsMonth = {
-    Template{"Spaaropdracht", C::savings, 25000, 50000, 0},
+    Template{"Spaaropdracht", C::savings, 25000, 50000, 0, Road::series},
 };
 constexpr std::array savingsMix = {
-    Template{"Spaaropdracht", C::savings, 10000, 50000, 5},
-    Template{"Opname spaarrekening", C::savings, -10000, -50000, 4},
-    Template{"Getrouwheidspremie", C::savings, 100, 2500, 1},
+    Template{"Spaaropdracht", C::savings, 10000, 50000, 5, Road::series},
+    Template{"Opname spaarrekening", C::savings, -10000, -50000, 4, Road::series},
+    Template{"Getrouwheidspremie", C::savings, 100, 2500, 1, Road::series},
 };
 constexpr std::array businessMonth = {
-    Template{"Factuur klant", C::revenue, 150000, 600000, 0},
-    Template{"Huur atelier", C::housing, -65000, -65000, 0},
-    Template{"Boekhouder", C::business, -18000, -24000, 0},
+    Template{"Factuur klant", C::revenue, 150000, 600000, 0, Road::company},
+    Template{"Huur atelier", C::housing, -65000, -65000, 0, Road::series},
+    Template{"Boekhouder", C::business, -18000, -24000, 0, Road::series},
 };
 constexpr std::array businessMix = {
-    Template{"Factuur klant", C::revenue, 10000, 130000, 10},
+    Template{"Factuur klant", C::revenue, 10000, 130000, 10, Road::company},
     Template{"Kantoorartikelen Lyreco", C::business, -1500, -25000, 15},
-    Template{"Software-abonnement", C::subscriptions, -1200, -9900, 8},
-    Template{"Proximus Business", C::telecom, -6000, -9000, 4},
+    Template{"Software-abonnement", C::subscriptions, -1200, -9900, 8, Road::company},
+    Template{"Proximus Business", C::telecom, -6000, -9000, 4, Road::series},
     Template{"Total Energies", C::car, -5000, -11000, 8},
     Template{"Lunch met klant", C::restaurants, -3000, -12000, 6},
-    Template{"RSZ-bijdrage", C::taxes, -60000, -150000, 2},
-    Template{"Bankkosten", C::bankFees, -300, -1500, 4},
+    Template{"RSZ-bijdrage", C::taxes, -60000, -150000, 2, Road::series},
+    Template{"Bankkosten", C::bankFees, -300, -1500, 4, Road::series},
 };
 
 struct EntityKindName
@@ -205,7 +214,11 @@ std::variant<Options, int> readOptions(const QStringList &arguments, QTextStream
                                    QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the sample (default 1)."),
                                   QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({help, home, rows, entities, years, seed});
+    const QCommandLineOption varied(
+        QStringLiteral("varied"),
+        QStringLiteral("Counterparties and descriptions as real statements give them (a shop's branch and terminal, "
+                       "people and companies with their accounts), instead of one text per kind of row."));
+    parser.addOptions({help, home, rows, entities, years, seed, varied});
     if (!parser.parse(arguments)) {
         err << "tillwise-devseed: " << parser.errorText() << "\n\n" << parser.helpText();
         return 2;
@@ -230,6 +243,7 @@ std::variant<Options, int> readOptions(const QStringList &arguments, QTextStream
     options.entities = int(*entityCount);
     options.years = int(*yearCount);
     options.seed = quint32(*seedValue);
+    options.varied = parser.isSet(varied);
     if (parser.isSet(home)) {
         if (parser.value(home).isEmpty()) {
             err << "tillwise-devseed: --home needs a folder" << Qt::endl;
@@ -248,19 +262,37 @@ std::variant<Options, int> readOptions(const QStringList &arguments, QTextStream
     return options;
 }
 
-Transaction row(Random &random, const Template &kind, const QDate &day, const QDateTime &now)
+// With `lines`, the row's counterparty and description as a statement gives them; the
+// draws from `random` are the same either way.
+Transaction row(Random &random, const Template &kind, const QDate &day, const QDateTime &now,
+                variedtext::Lines *lines)
 {
     const QDateTime date = day.startOfDay().addSecs(9 * 3600 + random.between(0, 10 * 3600));
     const Decimal amount = Decimal::fromParts(random.between(kind.fromCents, kind.toCents), -2);
-    return Transaction(random.uuid(), date, QString::fromUtf8(kind.description), amount, QStringLiteral("EUR"),
-                       std::nullopt, std::nullopt, kind.category, std::nullopt, std::nullopt, false, BankSource::kbc,
-                       now);
+    QString description = QString::fromUtf8(kind.description);
+    std::optional<QString> counterparty;
+    if (lines) {
+        const QString name = description.toUpper();
+        const bool incoming = kind.fromCents > 0;
+        variedtext::Line line;
+        switch (kind.road) {
+        case Road::card: line = lines->card(name, day); break;
+        case Road::person: line = lines->transfer(incoming, false); break;
+        case Road::company: line = lines->transfer(incoming, true); break;
+        case Road::series: line = lines->series(name, day, incoming); break;
+        }
+        description = line.description;
+        counterparty = line.counterparty;
+    }
+    return Transaction(random.uuid(), date, description, amount, QStringLiteral("EUR"), counterparty,
+                       std::nullopt, kind.category, std::nullopt, std::nullopt, false, BankSource::kbc, now);
 }
 
 // The account's rows, newest month first: each month opens with the month's fixed rows,
 // then draws from the mix, until `count` rows are made. The newest day is yesterday, so
 // that no row lies after now and a seed gives the same rows all day.
-QList<Transaction> rowsFor(const SeededAccount &seeded, qint64 count, int months, Random &random, const QDateTime &now)
+QList<Transaction> rowsFor(const SeededAccount &seeded, qint64 count, int months, Random &random, const QDateTime &now,
+                           variedtext::Lines *lines)
 {
     QList<Transaction> rows;
     rows.reserve(count);
@@ -279,7 +311,7 @@ QList<Transaction> rowsFor(const SeededAccount &seeded, qint64 count, int months
                 slot < qint64(seeded.month.size()) ? seeded.month[size_t(slot)] : random.pick(seeded.mix);
             const int day = slot < qint64(seeded.month.size()) ? int(std::min<qint64>(slot * 2 + 1, lastDay))
                                                               : int(random.between(1, lastDay));
-            rows.append(row(random, kind, QDate(month.year(), month.month(), day), now));
+            rows.append(row(random, kind, QDate(month.year(), month.month(), day), now, lines));
         }
     }
     return rows;
@@ -391,12 +423,16 @@ int main(int argc, char *argv[])
     counts.first() += options.rows - given;
 
     const int months = options.years * 12;
+    // A stream of its own, so that a varied ledger has the same ids, days and amounts.
+    std::optional<variedtext::Lines> lines;
+    if (options.varied)
+        lines.emplace(options.seed ^ 0x5EEDu);
     qint64 written = 0;
     for (qsizetype i = 0; i < seeded.size(); ++i) {
         if (counts.at(i) == 0)
             continue;
         ImportResult rows;
-        rows.transactions = rowsFor(seeded.at(i), counts.at(i), months, random, now);
+        rows.transactions = rowsFor(seeded.at(i), counts.at(i), months, random, now, lines ? &*lines : nullptr);
         // The import's own road: one save of rows written from their values.
         const TransactionStore::CommitOutcome outcome = store.commitImport(rows, seeded.at(i).account.id(), false);
         if (outcome.failed || outcome.refused) {

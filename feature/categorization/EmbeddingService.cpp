@@ -180,17 +180,28 @@ QString EmbeddingService::normalizeText(const QString &text)
     return name.isEmpty() ? trimmed : name;
 }
 
+namespace {
+
+bool isAsciiText(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString EmbeddingService::foldDiacritics(const QString &text)
+{
+    return isAsciiText(text) ? text : foldDiacritics(QStringView(text));
+}
+
 QString EmbeddingService::foldDiacritics(QStringView text)
 {
     // Plain ASCII has nothing to fold: skip the decomposition.
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii)
+    if (isAsciiText(text))
         return text.toString();
     const QString decomposed = text.toString().normalized(QString::NormalizationForm_D);
     QString folded;

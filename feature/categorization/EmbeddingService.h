@@ -71,6 +71,8 @@ public:
     static QString modelText(const QString &text);
     // Diacritics removed, case and everything else kept; no locale.
     static QString foldDiacritics(QStringView text);
+    // The same; plain ASCII is given back shared, without a copy.
+    static QString foldDiacritics(const QString &text);
 
     // Tells models that see the direction of the money apart from models that do not.
     static const QString directionSuffix;

@@ -11,7 +11,15 @@ bool isPlatformWhitespaceBeyondAscii(char32_t c)
         || category == QChar::Separator_Paragraph;
 }
 
-QString trimmedPlatform(QStringView text)
+QString trimmedPlatform(const QString &text)
+{
+    if (!text.isEmpty() && !isPlatformWhitespace(text.front().unicode())
+        && !isPlatformWhitespace(text.back().unicode()))
+        return text;
+    return trimmedPlatform(QStringView(text));
+}
+
+QStringView trimmedPlatformView(QStringView text)
 {
     // Every character of the set lies in the Basic Multilingual Plane, so a surrogate
     // never needs to be looked at as a pair.
@@ -21,5 +29,10 @@ QString trimmedPlatform(QStringView text)
         ++begin;
     while (end > begin && isPlatformWhitespace(text[end - 1].unicode()))
         --end;
-    return text.mid(begin, end - begin).toString();
+    return text.mid(begin, end - begin);
+}
+
+QString trimmedPlatform(QStringView text)
+{
+    return trimmedPlatformView(text).toString();
 }

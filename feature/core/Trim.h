@@ -15,3 +15,7 @@ inline bool isPlatformWhitespace(char32_t c)
 
 // The text without platform white space and newlines at either end.
 QString trimmedPlatform(QStringView text);
+// The same as a view into `text`, without a copy.
+QStringView trimmedPlatformView(QStringView text);
+// The same; a text with nothing to trim is given back shared, without a copy.
+QString trimmedPlatform(const QString &text);

@@ -9,6 +9,27 @@
 
 namespace {
 
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Plain ASCII maps letter by letter, as the Unicode mapping does for it, without ICU.
+QString mapAsciiCase(QStringView text, char16_t from, char16_t to)
+{
+    QString result(text.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        out[i] = c >= from && c <= to ? char16_t(c ^ 0x20) : c;
+    }
+    return result;
+}
+
 template<typename Map>
 QString mapCase(QStringView text, Map map)
 {
@@ -34,11 +55,15 @@ QString mapCase(QStringView text, Map map)
 
 QString lowercasedRoot(QStringView text)
 {
+    if (isAscii(text))
+        return text.isEmpty() ? QString() : mapAsciiCase(text, u'A', u'Z');
     return mapCase(text, u_strToLower);
 }
 
 QString uppercasedRoot(QStringView text)
 {
+    if (isAscii(text))
+        return text.isEmpty() ? QString() : mapAsciiCase(text, u'a', u'z');
     return mapCase(text, u_strToUpper);
 }
 

@@ -25,11 +25,18 @@ std::optional<QString> NormalizationCache::lookup(const QString &text)
 void NormalizationCache::store(const QString &name, const QString &text)
 {
     Key key{text, qHash(text)};
+    // Emptied entries are freed after the lock is let go: 20,000 names freed under it
+    // kept every other thread waiting.
+    std::unordered_map<Key, QString, KeyHash> emptied;
     QMutexLocker locker(&m_lock);
-    // clear() keeps the bucket array, so refilling does not rehash from scratch.
-    if (qsizetype(m_entries.size()) >= limit)
-        m_entries.clear();
+    if (qsizetype(m_entries.size()) >= limit) {
+        const size_t buckets = m_entries.bucket_count();
+        emptied.swap(m_entries);
+        // The bucket array of the size it had, so refilling does not rehash from scratch.
+        m_entries.rehash(buckets);
+    }
     m_entries.insert_or_assign(std::move(key), name);
+    locker.unlock();
 }
 
 qsizetype NormalizationCache::count()

@@ -112,6 +112,22 @@ void TestMerchantNormalization::computeNormalized_data()
                                                << "Dreamland";
     QTest::newRow("line break inside kept as word separator") << "BOEKHANDEL\nMARKT"
                                                               << "Boekhandel\nmarkt";
+    // Of several merchants in a text the table's first wins, wherever in the text it stands.
+    QTest::newRow("table order, not text order") << "LIDL BIJ COLRUYT" << "Colruyt";
+    QTest::newRow("a later occurrence as a word") << "actionaction action" << "Action";
+    QTest::newRow("pattern at the very end") << "betaling aan ikea" << "IKEA";
+    // Where the cleaning's expressions match, and where they only nearly do.
+    QTest::newRow("trailing REF between tabs") << "SHOP\tREF\t99" << "Shop";
+    QTest::newRow("trailing Ref, spaces around") << "SHOP Ref  99 " << "Shop";
+    QTest::newRow("NR glued to the word stays") << "SHOPNR 12" << "Shopnr 12";
+    QTest::newRow("digits apart from NR stay") << "SHOP NR 12 34" << "Shop Nr 12 34";
+    QTest::newRow("unit separator is no space") << "SHOP \x1FNR 12" << "Shop \x1Fnr 12";
+    QTest::newRow("leading number before a vertical tab") << "123\vSHOP" << "Shop";
+    QTest::newRow("leading number before a unit separator") << "123\x1FSHOP" << "123\x1Fshop";
+    QTest::newRow("leading number before two spaces") << "000  x" << "X";
+    QTest::newRow("trailing NR after a no-break space") << QString::fromUtf8("SHOP\u00A0NR 12") << "Shop";
+    QTest::newRow("trailing no with Arabic-Indic digits") << QString::fromUtf8("SHOP no \u0661\u0662") << "Shop";
+    QTest::newRow("Arabic-Indic leading number") << QString::fromUtf8("\u0661\u0662\u0663 SHOP") << "Shop";
 }
 
 void TestMerchantNormalization::computeNormalized()
