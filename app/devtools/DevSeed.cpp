@@ -30,7 +30,6 @@
 #include <array>
 #include <optional>
 #include <limits>
-#include <random>
 #include <span>
 #include <variant>
 
@@ -143,14 +142,10 @@ struct SeededAccount
     int share;
 };
 
-class Random
+class Random : public variedtext::Draw
 {
 public:
-    explicit Random(quint32 seed) : m_engine(seed) {}
-    qint64 between(qint64 from, qint64 to)
-    {
-        return std::uniform_int_distribution<qint64>(std::min(from, to), std::max(from, to))(m_engine);
-    }
+    explicit Random(quint32 seed) : Draw(seed) {}
     // A version-4 UUID from the stream, so that the seed fixes the identifiers too.
     QUuid uuid()
     {
@@ -174,9 +169,6 @@ public:
         }
         return mix.back();
     }
-
-private:
-    std::mt19937 m_engine;
 };
 
 std::optional<qint64> number(const QCommandLineParser &parser, const QString &name, qint64 from, qint64 to,

@@ -21,15 +21,27 @@ struct Line
     QString description;
 };
 
-class Lines
+// A seeded stream of whole numbers: the same seed and calls give the same numbers (the
+// seeder's rows depend on it).
+class Draw
 {
 public:
-    explicit Lines(quint32 seed) : m_engine(seed) {}
+    explicit Draw(quint32 seed) : m_engine(seed) {}
 
+    // A number from `from` to `to`, both included, in either order.
     qint64 between(qint64 from, qint64 to)
     {
         return std::uniform_int_distribution<qint64>(std::min(from, to), std::max(from, to))(m_engine);
     }
+
+private:
+    std::mt19937 m_engine;
+};
+
+class Lines : public Draw
+{
+public:
+    explicit Lines(quint32 seed) : Draw(seed) {}
 
     // A card payment at a branch of `brand` (as the statement spells it, upper case): the
     // town and the terminal vary, and so does the wording of the bank.
@@ -198,8 +210,6 @@ private:
             "weekend Ardennen", "kinderopvang", "lidgeld", "remboursement", "facture"};
         return list;
     }
-
-    std::mt19937 m_engine;
 };
 
 } // namespace variedtext

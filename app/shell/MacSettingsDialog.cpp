@@ -70,7 +70,7 @@ MacSettingsDialog::MacSettingsDialog(SettingsStore &settings, ShellServices &ser
     m_cloudSettings = &m_services.startSettingsSync(m_settings);
     // Every control writes through a service that answers nothing: a write that does not
     // reach the file is shown here.
-    StoreErrorAlert::followSettings(this, m_settings);
+    StoreErrorAlert::followSettings(this, m_settings, [this] { showStored(); });
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(L10n::settings());
     auto *layout = new QVBoxLayout(this);
@@ -299,6 +299,22 @@ void MacSettingsDialog::followPulledAlerts()
         maxAlerts->setValue(m_alerts->maxAlerts());
     }
     refreshAlerts();
+}
+
+void MacSettingsDialog::showStored()
+{
+    followPulledAlerts();
+    const auto show = [this](const char *name, bool on) {
+        if (auto *box = findChild<QCheckBox *>(QLatin1String(name))) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(on);
+        }
+    };
+    show("dataSyncSwitch", ModelContainerFactory::isCloudMirrorAvailable() && ModelContainerFactory::isCloudSyncEnabled());
+    show("settingsSyncSwitch", m_cloudSettings->isEnabled());
+    show("analyticsSwitch", m_services.analytics->isEnabled());
+    show("crashReportingSwitch", m_services.crashReporting->isEnabled());
+    refreshSyncStatus();
 }
 
 void MacSettingsDialog::refreshAlerts()

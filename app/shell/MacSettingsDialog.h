@@ -45,6 +45,8 @@ private:
     QWidget *buildPrivacyTab();
     QWidget *buildAboutTab();
     void refreshSyncStatus();
+    // Every control as the settings hold it (after a write that did not reach the file).
+    void showStored();
     void refreshAccount();
     void setEnabledForShown(bool enabled);
 

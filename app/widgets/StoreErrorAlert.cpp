@@ -65,11 +65,20 @@ void StoreErrorAlert::showSettingsFailure(QWidget *anchor, const SettingsStore &
     showAlert(anchor, title, failureText(settings).value_or(QString()));
 }
 
-void StoreErrorAlert::followSettings(QWidget *anchor, SettingsStore &settings)
+void StoreErrorAlert::followSettings(QWidget *anchor, SettingsStore &settings, std::function<void()> showStored)
 {
     // One alert for a run of failed writes (every category switched at once).
     auto shown = std::make_shared<QPointer<QMessageBox>>();
-    QObject::connect(&settings, &SettingsStore::writeFailed, anchor, [anchor, &settings, shown] {
+    // And the controls read once for that run.
+    auto pending = std::make_shared<bool>(false);
+    QObject::connect(&settings, &SettingsStore::writeFailed, anchor, [anchor, &settings, shown, showStored, pending] {
+        if (showStored && !*pending) {
+            *pending = true;
+            QMetaObject::invokeMethod(anchor, [showStored, pending] {
+                *pending = false;
+                showStored();
+            }, Qt::QueuedConnection);
+        }
         if (*shown)
             return;
         *shown = openBox(anchor, L10n::mac_save_failed_title(), failureText(settings).value_or(QString()),

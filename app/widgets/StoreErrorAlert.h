@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class SettingsStore;
 class StoreFailure;
@@ -26,8 +28,10 @@ public:
     static void showSettingsFailure(QWidget *anchor, const SettingsStore &settings, const QString &title);
     // For as long as `anchor` lives, a write of `settings` that fails shows that alert
     // (titled mac_save_failed_title) over `anchor`'s window, one at a time: for the
-    // controls whose settings are written by services that answer nothing.
-    static void followSettings(QWidget *anchor, SettingsStore &settings);
+    // controls whose settings are written by services that answer nothing. `showStored`,
+    // when given, runs after each such failure, once the control's own handler is done:
+    // the controls show the value that held, not the one that was not saved.
+    static void followSettings(QWidget *anchor, SettingsStore &settings, std::function<void()> showStored = {});
 
     StoreErrorAlert() = delete;
 };

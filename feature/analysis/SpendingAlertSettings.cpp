@@ -1,6 +1,7 @@
 #include "analysis/SpendingAlertSettings.h"
 
 #include "core/SettingsStore.h"
+#include "core/StoredField.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,12 +120,10 @@ bool SpendingAlertSettings::alertsEnabled() const
 bool SpendingAlertSettings::setComparisonPeriod(ComparisonPeriod period)
 {
     assertThread();
-    const bool changed = period != m_comparisonPeriod;
-    m_comparisonPeriod = period;
-    const bool written = report(m_store.setString(m_keys.comparisonPeriod, rawValue(period)), m_keys.comparisonPeriod);
-    if (changed)
-        Q_EMIT comparisonPeriodChanged();
-    return written;
+    return assignStored(
+        m_comparisonPeriod, period,
+        [&] { return report(m_store.setString(m_keys.comparisonPeriod, rawValue(period)), m_keys.comparisonPeriod); },
+        [this] { Q_EMIT comparisonPeriodChanged(); });
 }
 
 bool SpendingAlertSettings::writeThresholds()
@@ -139,34 +138,25 @@ bool SpendingAlertSettings::writeThresholds()
 bool SpendingAlertSettings::setCategoryThresholds(const QHash<TransactionCategory, CategoryAlertThreshold> &thresholds)
 {
     assertThread();
-    const bool changed = thresholds != m_thresholds;
-    m_thresholds = thresholds;
-    const bool written = writeThresholds();
-    if (changed)
-        Q_EMIT categoryThresholdsChanged();
-    return written;
+    return assignStored(m_thresholds, thresholds, [this] { return writeThresholds(); },
+                        [this] { Q_EMIT categoryThresholdsChanged(); });
 }
 
 bool SpendingAlertSettings::setMaxAlerts(int maxAlerts)
 {
     assertThread();
-    const bool changed = maxAlerts != m_maxAlerts;
-    m_maxAlerts = maxAlerts;
-    const bool written = report(m_store.setInteger(m_keys.maxAlerts, maxAlerts), m_keys.maxAlerts);
-    if (changed)
-        Q_EMIT maxAlertsChanged();
-    return written;
+    return assignStored(
+        m_maxAlerts, maxAlerts, [&] { return report(m_store.setInteger(m_keys.maxAlerts, maxAlerts), m_keys.maxAlerts); },
+        [this] { Q_EMIT maxAlertsChanged(); });
 }
 
 bool SpendingAlertSettings::setAlertsEnabled(bool enabled)
 {
     assertThread();
-    const bool changed = enabled != m_alertsEnabled;
-    m_alertsEnabled = enabled;
-    const bool written = report(m_store.setBool(m_keys.alertsEnabled, enabled), m_keys.alertsEnabled);
-    if (changed)
-        Q_EMIT alertsEnabledChanged();
-    return written;
+    return assignStored(
+        m_alertsEnabled, enabled,
+        [&] { return report(m_store.setBool(m_keys.alertsEnabled, enabled), m_keys.alertsEnabled); },
+        [this] { Q_EMIT alertsEnabledChanged(); });
 }
 
 CategoryAlertThreshold SpendingAlertSettings::threshold(TransactionCategory category) const

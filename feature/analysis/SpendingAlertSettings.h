@@ -21,7 +21,8 @@ class SettingsStore;
 // not watch the store: a holder made later sees other writers' changes.
 //
 // GUI thread only; code elsewhere works on a snapshot(). A write the store refuses is
-// reported by the setter's result and writeFailed(); the value is kept in memory.
+// reported by the setter's result and writeFailed(); the earlier value then holds, and
+// no change is signalled.
 class SpendingAlertSettings : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "analysis/SubscriptionDecisions.h"
 
 #include "core/SettingsStore.h"
+#include "core/StoredField.h"
 #include "core/ThreadCheck.h"
 
 #include <QVariantMap>
@@ -47,12 +48,7 @@ const SubscriptionDecisions::Decisions &SubscriptionDecisions::decisions() const
 bool SubscriptionDecisions::setDecisions(const Decisions &decisions)
 {
     assertThread();
-    const bool changed = decisions != m_decisions;
-    m_decisions = decisions;
-    const bool written = write();
-    if (changed)
-        Q_EMIT decisionsChanged();
-    return written;
+    return assignStored(m_decisions, decisions, [this] { return write(); }, [this] { Q_EMIT decisionsChanged(); });
 }
 
 std::optional<SubscriptionDecisions::Decision> SubscriptionDecisions::decision(const QString &counterpartyKey) const
@@ -99,13 +95,16 @@ bool SubscriptionDecisions::clearDecision(const QString &counterpartyKey)
 bool SubscriptionDecisions::set(const QString &counterpartyKey, std::optional<Decision> decision)
 {
     assertThread();
+    Decisions next = m_decisions;
     if (decision)
-        m_decisions.insert(counterpartyKey, *decision);
+        next.insert(counterpartyKey, *decision);
     else
-        m_decisions.remove(counterpartyKey);
-    const bool written = write();
+        next.remove(counterpartyKey);
+    // Signalled also when nothing differs, once written.
+    if (!assignStored(m_decisions, std::move(next), [this] { return write(); }, [] {}))
+        return false;
     Q_EMIT decisionsChanged();
-    return written;
+    return true;
 }
 
 bool SubscriptionDecisions::merge(const Decisions &incoming)

@@ -17,7 +17,7 @@ class SettingsStore;
 // Reads the store once, when made, and writes the whole dictionary after every change
 // (also an unchanged one). GUI thread only; work elsewhere gets verdict(), a function over
 // a copy. A write the store refuses is reported by the result and writeFailed(); the
-// decisions are kept in memory.
+// earlier decisions then hold.
 class SubscriptionDecisions : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "assistant/LocalLLMSettings.h"
 
 #include "core/SettingsStore.h"
+#include "core/StoredField.h"
 #include "core/RawValueIndex.h"
 #include "localization/L10n.h"
 
@@ -34,29 +35,20 @@ LocalLLMSettings::LocalLLMSettings(QObject *parent)
 
 void LocalLLMSettings::setProvider(Provider provider)
 {
-    m_settings.setString(QString::fromLatin1(providerKey), rawValue(provider));
-    if (provider == m_provider)
-        return;
-    m_provider = provider;
-    Q_EMIT providerChanged();
+    assignStored(m_provider, provider, [&] { return m_settings.setString(QString::fromLatin1(providerKey), rawValue(provider)); },
+                 [this] { Q_EMIT providerChanged(); });
 }
 
 void LocalLLMSettings::setBaseURLText(const QString &text)
 {
-    m_settings.setString(QString::fromLatin1(baseURLKey), text);
-    if (text == m_baseURLText)
-        return;
-    m_baseURLText = text;
-    Q_EMIT baseURLTextChanged();
+    assignStored(m_baseURLText, text, [&] { return m_settings.setString(QString::fromLatin1(baseURLKey), text); },
+                 [this] { Q_EMIT baseURLTextChanged(); });
 }
 
 void LocalLLMSettings::setModel(const QString &model)
 {
-    m_settings.setString(QString::fromLatin1(modelKey), model);
-    if (model == m_model)
-        return;
-    m_model = model;
-    Q_EMIT modelChanged();
+    assignStored(m_model, model, [&] { return m_settings.setString(QString::fromLatin1(modelKey), model); },
+                 [this] { Q_EMIT modelChanged(); });
 }
 
 std::optional<LocalLLMClient::Endpoint> LocalLLMSettings::endpoint() const

@@ -601,7 +601,20 @@ bool SettingsStore::writeThrough()
         m_lastWriteFailure = OwnerOnlyFile::failureOf(path, device->reason, device->error);
     else
         m_lastWriteFailure = OwnerOnlyFile::failureOf(path, error ? qt_error_string(error) : QFile().errorString(), error);
-    Q_EMIT writeFailed();
+    return false;
+}
+
+bool SettingsStore::writeOrRestore(const QString &key, const QVariant &previous)
+{
+    if (writeThrough())
+        return true;
+    // Nothing was changed: the value in memory goes back to what the file holds, so it
+    // neither holds for the session nor rides along with the next write that succeeds.
+    if (previous.isValid())
+        m_settings->setValue(key, previous);
+    else
+        m_settings->remove(key);
+    Q_EMIT writeFailed(key);
     return false;
 }
 
@@ -622,12 +635,12 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value)
     clearStatus();
     const QVariant previous = storedValue(key);
     m_settings->setValue(key, *stored);
-    const bool written = writeThrough();
+    if (!writeOrRestore(key, previous))
+        return false;
     // NaN never equals itself: compare the stored form so a rewrite of NaN is no change.
-    const bool changed = previous.typeId() != stored->typeId() || encode(previous) != encode(*stored);
-    if (changed)
+    if (previous.typeId() != stored->typeId() || encode(previous) != encode(*stored))
         Q_EMIT valueChanged(key);
-    return written;
+    return true;
 }
 
 bool SettingsStore::remove(const QString &key)
@@ -638,12 +651,13 @@ bool SettingsStore::remove(const QString &key)
         return false;
     }
     clearStatus();
-    const bool had = m_settings->contains(key);
+    const QVariant previous = storedValue(key);
     m_settings->remove(key);
-    const bool written = writeThrough();
-    if (had)
+    if (!writeOrRestore(key, previous))
+        return false;
+    if (previous.isValid())
         Q_EMIT valueChanged(key);
-    return written;
+    return true;
 }
 
 QStringList SettingsStore::storedKeys() const

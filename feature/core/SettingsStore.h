@@ -25,8 +25,9 @@ class QSettings;
 // Reading looks at three domains in turn: the launch arguments ("-key value", never
 // written to the file), the file, then registered defaults. Every write goes to the file
 // at once, whole or not at all; one that does not reach it says why (lastWriteFailure(),
-// writeFailed()) and leaves the file as it was. A file that cannot be read is kept beside it as "<file>.corrupt" and the
-// store starts empty. Lives on the GUI thread.
+// writeFailed()) and leaves the file, and the value read back, as they were. A file that
+// cannot be read is kept beside it as "<file>.corrupt" and the store starts empty. Lives
+// on the GUI thread.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -74,8 +75,8 @@ public:
     std::optional<QVariantMap> dictionary(const QString &key) const;
 
     // Writes at once; an invalid or null value removes the key. False when the value's type
-    // cannot be stored, the key is empty or the file could not be written (the value is
-    // then kept in memory and goes to the file with the next write that succeeds).
+    // cannot be stored, the key is empty or the file could not be written (the store then
+    // holds the key's earlier value, or none, and a later write does not carry the new one).
     bool setValue(const QString &key, const QVariant &value);
     bool setInteger(const QString &key, qint64 value) { return setValue(key, QVariant::fromValue(value)); }
     bool setDouble(const QString &key, double value) { return setValue(key, QVariant(value)); }
@@ -98,14 +99,19 @@ public:
 Q_SIGNALS:
     // A key's stored value changed through this store.
     void valueChanged(const QString &key);
-    // A write did not reach the file; lastWriteFailure() says why.
-    void writeFailed();
+    // A write of `key` did not reach the file; lastWriteFailure() says why. Sent once the
+    // store holds the earlier value again, so a control that showed the new one can read
+    // it back here.
+    void writeFailed(const QString &key);
 
 private:
     QVariant storedValue(const QString &key) const;
     void clearStatus();
     // Writes the pending changes; false when they did not reach the file.
     bool writeThrough();
+    // writeThrough() of a change to `key`; where it fails, puts `previous` (invalid: none)
+    // back in memory and sends writeFailed().
+    bool writeOrRestore(const QString &key, const QVariant &previous);
 
     std::unique_ptr<QSettings> m_settings;
     std::optional<OwnerOnlyFile::Failure> m_lastWriteFailure;

@@ -1,6 +1,7 @@
 #include "planning/FIRESettingsStore.h"
 
 #include "core/SettingsStore.h"
+#include "core/StoredField.h"
 
 #include <QThread>
 
@@ -124,39 +125,24 @@ bool FIRESettingsStore::assignDouble(double &field, double value, const QString 
                                      void (FIRESettingsStore::*signal)())
 {
     assertThread();
-    const bool differs = !(field == value);  // a NaN on either side differs
-    field = value;
-    const bool written = m_defaults.setDouble(key, value);
-    if (differs) {
-        Q_EMIT(this->*signal)();
-        Q_EMIT changed();
-    }
-    return written;
+    return assignStored(field, value, [&] { return m_defaults.setDouble(key, value); }, [&] { announce(signal); });
 }
 
 bool FIRESettingsStore::assignInt(int &field, int value, const QString &key, void (FIRESettingsStore::*signal)())
 {
     assertThread();
-    const bool differs = field != value;
-    field = value;
-    const bool written = m_defaults.setInteger(key, value);
-    if (differs) {
-        Q_EMIT(this->*signal)();
-        Q_EMIT changed();
-    }
-    return written;
+    return assignStored(field, value, [&] { return m_defaults.setInteger(key, value); }, [&] { announce(signal); });
 }
 
 bool FIRESettingsStore::assignOptional(std::optional<Decimal> &field, const std::optional<Decimal> &value,
                                        const QString &key, void (FIRESettingsStore::*signal)())
 {
     assertThread();
-    const bool differs = field != value;
-    field = value;
-    const bool written = persistOptionalDecimal(value, key);
-    if (differs) {
-        Q_EMIT(this->*signal)();
-        Q_EMIT changed();
-    }
-    return written;
+    return assignStored(field, value, [&] { return persistOptionalDecimal(value, key); }, [&] { announce(signal); });
+}
+
+void FIRESettingsStore::announce(void (FIRESettingsStore::*signal)())
+{
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
 }

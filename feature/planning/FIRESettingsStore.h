@@ -17,7 +17,7 @@ class SettingsStore;
 // range the FIRE controls offer, overrides finite and above 0; anything else reads as the
 // default. Every assignment is written at once, also of an equal value; the signals fire
 // only on a real change (a NaN always counts as one). A setter returns false when the
-// settings file could not be written.
+// settings file could not be written; the earlier value then holds, and no signal fires.
 class FIRESettingsStore : public QObject
 {
     Q_OBJECT
@@ -101,6 +101,7 @@ private:
     bool assignInt(int &field, int value, const QString &key, void (FIRESettingsStore::*signal)());
     bool assignOptional(std::optional<Decimal> &field, const std::optional<Decimal> &value, const QString &key,
                         void (FIRESettingsStore::*signal)());
+    void announce(void (FIRESettingsStore::*signal)());
 
     SettingsStore &m_defaults;
     Keys m_keys;

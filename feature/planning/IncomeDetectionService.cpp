@@ -1,6 +1,7 @@
 #include "planning/IncomeDetectionService.h"
 
 #include "core/SettingsStore.h"
+#include "core/StoredField.h"
 #include "planning/MonthWindow.h"
 
 #include <QThread>
@@ -33,13 +34,11 @@ std::optional<Decimal> IncomeDetectionService::customMonthlyIncome() const
 bool IncomeDetectionService::setCustomMonthlyIncome(const std::optional<Decimal> &value)
 {
     assertThread();
-    const bool differs = m_customMonthlyIncome != value;
-    m_customMonthlyIncome = value;
     const QString key = QString::fromLatin1(customMonthlyIncomeKey);
-    const bool written = value ? m_defaults.setDouble(key, value->toDouble()) : m_defaults.remove(key);
-    if (differs)
-        Q_EMIT customMonthlyIncomeChanged();
-    return written;
+    return assignStored(
+        m_customMonthlyIncome, value,
+        [&] { return value ? m_defaults.setDouble(key, value->toDouble()) : m_defaults.remove(key); },
+        [this] { Q_EMIT customMonthlyIncomeChanged(); });
 }
 
 Decimal IncomeDetectionService::detectedMonthlyIncome() const

@@ -31,7 +31,7 @@ public:
 
     std::optional<Decimal> customMonthlyIncome() const;
     // Every assignment is written (none removes the key); false when the settings file
-    // could not be written.
+    // could not be written, the earlier value then holding.
     bool setCustomMonthlyIncome(const std::optional<Decimal> &value);
     bool clearCustomIncome() { return setCustomMonthlyIncome(std::nullopt); }
 

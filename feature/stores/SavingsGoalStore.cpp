@@ -120,12 +120,17 @@ StoreResult<void> SavingsGoalStore::createSavingsGoal(const SavingsGoal &value, 
     return m_save();
 }
 
+template<typename R>
+StoreResult<std::shared_ptr<R>> SavingsGoalStore::fetchRecord(const QUuid &id)
+{
+    return fetchByIdOrReport<R>(m_context, id, [this](const StoreError &error) { fail(error); });
+}
+
 template<typename Change>
 StoreResult<void> SavingsGoalStore::changeGoal(const QUuid &goalId, Change &&change)
 {
     assertThread();
-    const auto report = [this](const StoreError &error) { fail(error); };
-    auto goal = fetchByIdOrReport<SavingsGoalEntity>(m_context, goalId, report);
+    auto goal = fetchRecord<SavingsGoalEntity>(goalId);
     if (!goal)
         return goal.error();
     if (!goal.value())
@@ -165,8 +170,7 @@ StoreResult<void> SavingsGoalStore::completeSavingsGoal(const QUuid &goalId)
 StoreResult<void> SavingsGoalStore::deleteSavingsGoal(const QUuid &goalId)
 {
     assertThread();
-    const auto report = [this](const StoreError &error) { fail(error); };
-    auto goal = fetchByIdOrReport<SavingsGoalEntity>(m_context, goalId, report);
+    auto goal = fetchRecord<SavingsGoalEntity>(goalId);
     if (!goal)
         return goal.error();
     if (!goal.value())
@@ -190,8 +194,7 @@ StoreResult<void> SavingsGoalStore::deleteSavingsGoal(const QUuid &goalId)
 StoreResult<void> SavingsGoalStore::linkTransaction(const QUuid &transactionId, const QUuid &goalId)
 {
     assertThread();
-    const auto report = [this](const StoreError &error) { fail(error); };
-    auto row = fetchByIdOrReport<TransactionEntity>(m_context, transactionId, report);
+    auto row = fetchRecord<TransactionEntity>(transactionId);
     if (!row)
         return row.error();
     if (!row.value())
@@ -199,7 +202,7 @@ StoreResult<void> SavingsGoalStore::linkTransaction(const QUuid &transactionId, 
     // Counted once: linking to its own goal again adds nothing.
     if (row.value()->linkedGoalId() == goalId)
         return {};
-    auto goal = fetchByIdOrReport<SavingsGoalEntity>(m_context, goalId, report);
+    auto goal = fetchRecord<SavingsGoalEntity>(goalId);
     if (!goal)
         return goal.error();
     if (!goal.value())
@@ -207,7 +210,7 @@ StoreResult<void> SavingsGoalStore::linkTransaction(const QUuid &transactionId, 
     const Decimal magnitude = row.value()->amount().abs();
     // A row counts towards one goal: the old one gives the amount back first.
     if (const std::optional<QUuid> previous = row.value()->linkedGoalId()) {
-        auto old = fetchByIdOrReport<SavingsGoalEntity>(m_context, *previous, report);
+        auto old = fetchRecord<SavingsGoalEntity>(*previous);
         if (!old)
             return old.error();
         if (old.value())
@@ -222,13 +225,12 @@ StoreResult<void> SavingsGoalStore::linkTransaction(const QUuid &transactionId, 
 StoreResult<void> SavingsGoalStore::unlinkTransaction(const QUuid &transactionId)
 {
     assertThread();
-    const auto report = [this](const StoreError &error) { fail(error); };
-    auto row = fetchByIdOrReport<TransactionEntity>(m_context, transactionId, report);
+    auto row = fetchRecord<TransactionEntity>(transactionId);
     if (!row)
         return row.error();
     if (!row.value() || !row.value()->linkedGoalId())
         return {};
-    auto goal = fetchByIdOrReport<SavingsGoalEntity>(m_context, *row.value()->linkedGoalId(), report);
+    auto goal = fetchRecord<SavingsGoalEntity>(*row.value()->linkedGoalId());
     if (!goal)
         return goal.error();
     if (goal.value())

@@ -72,6 +72,9 @@ public:
 private:
     // Goals of the entity, archived ones included when asked.
     QList<std::shared_ptr<SavingsGoalEntity>> goalRecords(const std::optional<QUuid> &entityId, bool includeArchived);
+    // The stored record of R with `id`, null when none is; a failed fetch is lastError().
+    template<typename R>
+    StoreResult<std::shared_ptr<R>> fetchRecord(const QUuid &id);
     // Fetches the goal and applies `change` to it, then saves; no goal is no error.
     template<typename Change>
     StoreResult<void> changeGoal(const QUuid &goalId, Change &&change);

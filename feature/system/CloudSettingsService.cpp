@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "core/StoredField.h"
 #include "platform/CloudKeyValueStore.h"
 
 namespace {
@@ -46,11 +47,9 @@ const QSet<QString> &CloudSettingsService::syncedKeys()
 
 void CloudSettingsService::setEnabled(bool enabled)
 {
-    m_local.setBool(QString::fromLatin1(enabledKey), enabled);
-    if (m_enabled != enabled) {
-        m_enabled = enabled;
-        Q_EMIT stateChanged();
-    }
+    if (!assignStored(m_enabled, enabled, [&] { return m_local.setBool(QString::fromLatin1(enabledKey), enabled); },
+                      [this] { Q_EMIT stateChanged(); }))
+        return;
     if (enabled)
         pushToCloud();
 }

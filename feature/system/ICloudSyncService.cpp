@@ -1,6 +1,7 @@
 #include "system/ICloudSyncService.h"
 
 #include "core/SettingsStore.h"
+#include "core/StoredField.h"
 #include "localization/L10n.h"
 #include "model/ModelContainerFactory.h"
 #include "platform/CloudAccountStatus.h"
@@ -41,11 +42,8 @@ iCloudSyncService::iCloudSyncService(SettingsStore &settings, CloudAccountStatus
 
 void iCloudSyncService::setDataSyncEnabled(bool enabled)
 {
-    m_settings.setBool(QString::fromLatin1(dataSyncKey), enabled);
-    if (m_dataSyncEnabled != enabled) {
-        m_dataSyncEnabled = enabled;
-        Q_EMIT dataSyncEnabledChanged();
-    }
+    assignStored(m_dataSyncEnabled, enabled, [&] { return m_settings.setBool(QString::fromLatin1(dataSyncKey), enabled); },
+                 [this] { Q_EMIT dataSyncEnabledChanged(); });
     updateStatus();
 }
 

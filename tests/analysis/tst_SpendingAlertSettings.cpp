@@ -166,12 +166,18 @@ private Q_SLOTS:
         SettingsStore &store = freshStore();
         SpendingAlertSettings settings(store, QString());
         QSignalSpy failed(&settings, &SpendingAlertSettings::writeFailed);
+        QSignalSpy changed(&settings, &SpendingAlertSettings::maxAlertsChanged);
         QFile::remove(store.filePath());
         QVERIFY(QDir().mkpath(store.filePath()));  // a folder where the file should go
         QVERIFY(!settings.setMaxAlerts(4));
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toString(), settings.keys().maxAlerts);
-        QCOMPARE(settings.maxAlerts(), 4);
+        // Nothing was changed: the earlier value holds, here and in the store.
+        QCOMPARE(settings.maxAlerts(), 3);
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(!store.contains(settings.keys().maxAlerts));
+        QVERIFY(!settings.setEnabled(false, C::groceries));
+        QVERIFY(settings.threshold(C::groceries).enabled);
     }
 
     void customSettings()

@@ -1,5 +1,6 @@
 #include "LedgerViewTesting.h"
 
+#include "core/SettingsStore.h"
 #include "localization/FileFailureText.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
@@ -274,15 +275,23 @@ private Q_SLOTS:
         const QString path = fixture.settings().filePath();
         QFile::remove(path);
         QVERIFY(QDir().mkpath(path));
-        view.currentAgeBox()->setValue(41);
-        QCOMPARE(view.currentAgeBox()->value(), 41);
-        QCOMPARE(view.settings().currentAge(), 41);
+        const int age = view.settings().currentAge();
+        const QVariant storedAge = fixture.settings().value(view.settings().keys().currentAge);
+        view.currentAgeBox()->setValue(age + 6);
         QTRY_VERIFY(view.window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert")) != nullptr);
         // The alert says why: the system's reason.
         const QString why = view.window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"))->informativeText();
         QVERIFY(!why.isEmpty());
         QCOMPARE(std::optional(why), failureText(fixture.settings()));
+        // Nothing was changed: the stepper shows the age that holds.
+        QTRY_COMPARE(view.currentAgeBox()->value(), age);
+        QCOMPARE(view.settings().currentAge(), age);
+        // With the file back, another setting's write does not take the refused age along.
         QDir(path).removeRecursively();
+        view.targetAgeBox()->setValue(view.targetAgeBox()->value() + 1);
+        SettingsStore reread(path);
+        QCOMPARE(reread.value(view.settings().keys().currentAge), storedAge);
+        QVERIFY(reread.contains(view.settings().keys().targetAge));
     }
 };
 

@@ -558,7 +558,8 @@ private Q_SLOTS:
     }
 
     // A switch whose setting cannot be saved on a full disk says so over the window, once
-    // for a run of writes, and the file stays as it was.
+    // for a run of writes; the file stays as it was, the switches show what it holds, and
+    // once there is room again another setting's write takes none of them along.
     void aSettingOnAFullDiskIsNamed()
     {
         FullDisk disk;
@@ -583,10 +584,33 @@ private Q_SLOTS:
         QCOMPARE(alerts.first()->text(), L10n::mac_save_failed_title());
         QCOMPARE(alerts.first()->informativeText(), L10n::format(u"store_error_disk_full", {path}));
         QCOMPARE(disk.entries(), QStringList{QStringLiteral("settings.json")});
-        // This process keeps the values; the file has none of them.
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
+        file.close();
+        // Neither does this process keep them: the switches go back to what holds.
+        auto *analytics = dialog->findChild<QCheckBox *>(QStringLiteral("analyticsSwitch"));
+        auto *crash = dialog->findChild<QCheckBox *>(QStringLiteral("crashReportingSwitch"));
+        QTRY_VERIFY(!analytics->isChecked());
+        QVERIFY(!crash->isChecked());
+        QVERIFY(!m_services.analytics->isEnabled());
+        QVERIFY(!m_services.crashReporting->isEnabled());
+        const auto *groceries = dialog->findChild<QWidget *>(QStringLiteral("threshold.groceries"));
+        QVERIFY(groceries);
+        QVERIFY(groceries->findChild<QCheckBox *>(QStringLiteral("enabled"))->isChecked());
+        const QStringList storedBefore = m_settings->storedKeys();
         delete alerts.first();
+        disk.free();
+        auto *maxAlerts = dialog->findChild<QSpinBox *>(QStringLiteral("maxAlerts"));
+        maxAlerts->setValue(maxAlerts->value() == 5 ? 4 : 5);
+        QVERIFY(dialog->findChildren<QMessageBox *>(QStringLiteral("storeErrorAlert")).isEmpty());
+        {
+            SettingsStore reread(path);
+            QCOMPARE(reread.storedKeys().size(), storedBefore.size() + 1);
+            QCOMPARE(reread.integer(QStringLiteral("spendingAlert.maxAlerts")), qint64(maxAlerts->value()));
+            QVERIFY(!reread.boolValue(QLatin1String(AnalyticsService::enabledKey)));
+            QVERIFY(!reread.boolValue(QLatin1String(CrashReporter::enabledKey)));
+            QVERIFY(!reread.contains(QStringLiteral("spendingAlert.categoryThresholds")));
+        }
         dialog.reset();
         // The store goes before its disk.
         SettingsStore::setStandard(nullptr);

@@ -201,7 +201,10 @@ private Q_SLOTS:
         const QString path = subs.fixture.settings().filePath();
         QVERIFY(QFile::remove(path) || !QFile::exists(path));
         QVERIFY(QDir().mkpath(path));
+        const SubscriptionDecisions::Decisions before = view.decisions().decisions();
         QVERIFY(!view.rejectRow(0));
+        // Nothing was decided: the row stays as it was.
+        QCOMPARE(view.decisions().decisions(), before);
         auto *alert = view.window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"));
         QVERIFY(alert);
         QCOMPARE(alert->text(), L10n::mac_save_failed_title());

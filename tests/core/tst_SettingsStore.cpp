@@ -372,6 +372,59 @@ private Q_SLOTS:
         QCOMPARE(reread.integer(QStringLiteral("c")), qint64(3));
     }
 
+    // A write that did not reach the file leaves the store as it was: the value read back
+    // is the earlier one (or none), no change is signalled, and a later write that does
+    // reach the file does not carry the failed one with it.
+    void aFailedWriteIsNotKept_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a new key") << QStringLiteral("add");
+        QTest::newRow("a stored key") << QStringLiteral("overwrite");
+        QTest::newRow("a removal") << QStringLiteral("remove");
+        QTest::newRow("a removal by null") << QStringLiteral("null");
+    }
+    void aFailedWriteIsNotKept()
+    {
+        QFETCH(QString, change);
+        const QString path = freshPath();
+        SettingsStore store(path);
+        QVERIFY(store.setInteger(QStringLiteral("kept"), 1));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        // A folder where the file should be makes the next write fail, whoever runs the test.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/blocker")));
+        QSignalSpy changed(&store, &SettingsStore::valueChanged);
+        QSignalSpy failed(&store, &SettingsStore::writeFailed);
+        const QString key = change == u"add" ? QStringLiteral("new") : QStringLiteral("kept");
+        const QVariant before = store.value(key);
+        bool written = true;
+        if (change == u"add" || change == u"overwrite")
+            written = store.setInteger(key, 2);
+        else if (change == u"remove")
+            written = store.remove(key);
+        else
+            written = store.setValue(key, QVariant());
+        QVERIFY(!written);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(store.value(key), before);
+        QCOMPARE(store.storedKeys(), QStringList{QStringLiteral("kept")});
+        QCOMPARE(store.dictionaryRepresentation().value(key), before);
+        // The file back as it was: another key's write takes only itself to it.
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        QVERIFY(store.setInteger(QStringLiteral("other"), 3));
+        SettingsStore reread(path);
+        QCOMPARE(reread.storedKeys(), (QStringList{QStringLiteral("kept"), QStringLiteral("other")}));
+        QCOMPARE(reread.integer(QStringLiteral("kept")), qint64(1));
+        QCOMPARE(store.value(key), before);
+    }
+
     // A write that does not reach the file says why, and leaves the file as it was: a full
     // disk named as such (however little is written: Qt's buffer goes out only at the end),
     // any other failure with the system's reason.
@@ -400,6 +453,7 @@ private Q_SLOTS:
                                         : store.setString(QStringLiteral("new"), QString(bytes, u'x'));
         QVERIFY(!written);
         QCOMPARE(failed.size(), 1);
+        QVERIFY(!store.contains(QStringLiteral("new")));
         QVERIFY(store.lastWriteFailure());
         QVERIFY(store.lastWriteFailure()->noRoom);
         QCOMPARE(failureText(store), std::optional(L10n::format(u"store_error_disk_full", {path})));
@@ -415,6 +469,8 @@ private Q_SLOTS:
         SettingsStore reread(path);
         QCOMPARE(reread.integer(QStringLiteral("later")), qint64(3));
         QCOMPARE(reread.integer(QStringLiteral("kept")), qint64(1));
+        QVERIFY(!reread.contains(QStringLiteral("new")));
+        QVERIFY(!store.contains(QStringLiteral("new")));
     }
 
     void standardAndSuites()

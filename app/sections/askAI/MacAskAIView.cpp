@@ -93,7 +93,10 @@ MacAskAIView::MacAskAIView(TransactionStore &store, MacScope &scope, Services se
     layout->addWidget(divider(this));
     buildInputRow(layout);
     // The provider, server and model controls write through settings that answer nothing.
-    StoreErrorAlert::followSettings(this, services.settings ? *services.settings : SettingsStore::standard());
+    StoreErrorAlert::followSettings(this, services.settings ? *services.settings : SettingsStore::standard(), [this] {
+        syncProviderControls();
+        syncModelPicker();
+    });
 
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, &MacAskAIView::tick);

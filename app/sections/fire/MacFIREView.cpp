@@ -461,9 +461,13 @@ void MacFIREView::planEdited(const QString &text)
 
 void MacFIREView::written(bool ok)
 {
-    if (ok || m_alert)
+    if (ok)
         return;
-    // The control keeps the value; the settings file did not.
+    // The earlier value holds: the sliders and steppers show it again (the plan's field
+    // keeps the text typed), once the control's own handler is done.
+    QMetaObject::invokeMethod(this, &MacFIREView::showControls, Qt::QueuedConnection);
+    if (m_alert)
+        return;
     StoreErrorAlert::showSettingsFailure(this, store().settings(), L10n::mac_save_failed_title());
     m_alert = window()->findChild<QMessageBox *>(QStringLiteral("storeErrorAlert"));
 }
