@@ -133,7 +133,8 @@ def check(root, folders, generated=None):
 
 
 def self_test():
-    """The check must catch an upward include and an unknown folder, and pass a clean tree."""
+    """The check must catch an upward include (also a listed subfolder's into its parent) and an
+    unknown folder, and pass a clean tree."""
     with tempfile.TemporaryDirectory() as root:
         def write(path, text):
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
@@ -174,6 +175,15 @@ def self_test():
         found = [p for p in check(root, folders) if p.startswith("app/")]
         if [p.split(" ", 1)[0] for p in found] != ["app/parts/two/Two.cpp:1:"]:
             print("self-test: a sibling include was not caught alone:\n" + "\n".join(found))
+            return 1
+        # A subfolder listed below its parent is a layer of its own: it may not include the parent.
+        folders = ["feature/low", "feature/high/stage", "feature/high"]
+        write("feature/high/stage/Stage.h", '#pragma once\n#include "low/Low.h"\n')
+        write("feature/high/stage/Stage.cpp", '#include "high/stage/Stage.h"\n#include "high/High.h"\n')
+        write("feature/high/UsesStage.cpp", '#include "high/stage/Stage.h"\n')
+        found = [p for p in check(root, folders) if p.startswith(("feature/high/stage/", "feature/high/UsesStage"))]
+        if [p.split(" ", 1)[0] for p in found] != ["feature/high/stage/Stage.cpp:2:"]:
+            print("self-test: a stage including its parent was not caught alone:\n" + "\n".join(found))
             return 1
     print("self-test: upward, sideways, unknown and missing includes are caught")
     return 0

@@ -15,6 +15,8 @@
 #include "stores/DuplicateDetectionService.h"
 #include "stores/SavingsGoalStore.h"
 #include "stores/StoreFailure.h"
+#include "stores/commit/StoredRows.h"
+#include "stores/commit/WrittenRows.h"
 #include "import/CSVParser.h"
 #include "import/CSVStructure.h"
 #include "import/ImportResult.h"
@@ -239,16 +241,9 @@ public:
     // read).
     void refreshInPool(std::function<void()> landed = {});
     bool isRefreshingInPool() const { return m_refreshInPool; }
-    // A row a commit of another context of this container wrote, as a read of it gives it,
-    // with its row id and its place key (ledgerKey()).
-    struct WrittenRow
-    {
-        qint64 key = 0;
-        qint64 rowId = 0;
-        Transaction value;
-    };
-    // In the ledger's order: newest first, equal dates by row id, highest first. Any thread.
-    static void sortForLedger(std::vector<WrittenRow> &rows);
+    // A row another context of this container wrote (stores/commit/WrittenRows.h).
+    using WrittenRow = ::WrittenRow;
+    static void sortForLedger(std::vector<WrittenRow> &rows) { ::sortForLedger(rows); }
     // Where the ledger stands as such a commit begins: taken after the committing context
     // opened, so that the two together see every commit of another connection until the
     // write (the context's save tells whether one came after it opened).
@@ -268,7 +263,7 @@ public:
     // and reads it again too.
     bool takeCommittedRows(const LedgerMark &mark, std::vector<WrittenRow> rows);
     // A row's place in the ledger's order, with its row id: the date, newest first.
-    static qint64 ledgerKey(const Transaction &transaction);
+    static qint64 ledgerKey(const Transaction &transaction) { return ::ledgerKey(transaction); }
     // Loads the classifier model through the categorisation service.
     void initializeML();
 
@@ -324,14 +319,8 @@ public:
     // stored and 0 are reported inserted.
     CommitOutcome commitImport(const ImportResult &result, const std::optional<QUuid> &accountId,
                                bool allowsReviewPrompt);
-    // A stored row as the duplicate match sees it: which record, and whether it lacks the
-    // counterparty account number a re-import may fill in.
-    struct StoredSignature
-    {
-        qint64 rowId = 0;
-        QUuid id;
-        bool lacksCounterpartyAccountNumber = false;
-    };
+    // A stored row as the duplicate match sees it (stores/commit/StoredRows.h).
+    using StoredSignature = ::StoredSignature;
     // Stored rows of the account (the default account also takes rows without account)
     // by signature, each list in fetch order. Reads values, keeps no record.
     StoreResult<QHash<QString, QList<StoredSignature>>> storedSignatures(const std::optional<QUuid> &accountId);
@@ -509,10 +498,6 @@ private:
     // rows cannot be applied.
     bool patchLedger(const ModelContext::SavedRows &rows, QList<Transaction> &ledger, std::vector<qint64> &rowIds,
                      std::vector<qint64> &keys);
-    // The written rows (in ledger order) into the list, in place of those with the row ids
-    // of `gone` (any order); false (and the list untouched) when the list has no row ids.
-    static bool mergeIntoLedger(std::vector<WrittenRow> incoming, std::vector<qint64> gone, QList<Transaction> &ledger,
-                                std::vector<qint64> &rowIds, std::vector<qint64> &keys);
     bool ledgerInStep() const;
     void dropLedger();
     static const FetchDescriptor<TransactionEntity> &newestFirst();

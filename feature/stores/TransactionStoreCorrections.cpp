@@ -1,5 +1,5 @@
 #include "stores/TransactionStore.h"
-#include "stores/RecordsWithIds.h"
+#include "stores/commit/RecordsWithIds.h"
 
 #include "categorization/LearnedRulesService.h"
 #include "categorization/SmartCategorizationService.h"

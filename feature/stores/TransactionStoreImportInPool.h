@@ -3,6 +3,7 @@
 #include "import/ImportResult.h"
 #include "model/Transaction.h"
 #include "stores/TransactionStore.h"
+#include "stores/commit/PoolCommit.h"
 
 #include <QFuture>
 #include <QList>
@@ -21,17 +22,15 @@
 // connection, or, when it cannot (no ledger held, stored rows changed, another
 // connection's commit meanwhile, also one after the write that the task's connection
 // sees once the ledger took the rows), is read again in the pool (refreshInPool()); the
-// caches are refreshed, the cascade's counts and rule uses handed
-// to the service and the review asked for on the store's thread; the future finishes
-// there, once the store holds the rows. Same outcome as
-// commitImport(): refused at once while importing (isImporting() holds during the
-// commit) or while another store over the same container commits, one save, nothing
-// stored on failure (in lastError()). When the store goes meanwhile, finishCommitInPool()
-// completes it: all rows are stored or none, and the future is cancelled. Part of the
-// import road (TransactionStoreImport.cpp). The store's thread. `formerRows`: the
-// reader's ImportResult::formerRows, by which rows stored from an earlier reading are
-// known.
-using FormerRows = QHash<QUuid, QList<ImportResult::FormerRow>>;
+// caches are refreshed, the cascade's counts and rule uses handed to the service and the
+// review asked for on the store's thread; the future finishes there, once the store holds
+// the rows. Same outcome as commitImport(): refused at once while importing (isImporting()
+// holds during the commit) or while another store over the same container commits, one
+// save, nothing stored on failure (in lastError()). When the store goes meanwhile,
+// finishCommitInPool() completes it: all rows are stored or none, and the future is
+// cancelled. The store's side of stores/commit/PoolCommit.h. The store's thread.
+// `formerRows`: the reader's ImportResult::formerRows, by which rows stored from an
+// earlier reading are known.
 QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &store, QList<Transaction> rows,
                                                             const std::optional<QUuid> &accountId,
                                                             bool allowsReviewPrompt, FormerRows formerRows = {});
@@ -40,23 +39,3 @@ QFuture<TransactionStore::CommitOutcome> commitImportInPool(TransactionStore &st
 // nothing of this thread. A failure is logged (there is no one left to tell). Called as
 // the store goes, while its services still exist.
 void finishCommitInPool(TransactionStore &store);
-
-// The points of a commit in the pool at which another program may commit: its context
-// open and the ledger's mark asked for, before the rows are planned; the rows decided,
-// before the write lock; inside it; after the commit, before the ledger is offered the
-// rows; after it took them (or not). For tests, which make another writer commit at each:
-// `hook` (none: no hook) runs on the commit's pool thread at each point. Set before a
-// commit starts, never during one.
-enum class PoolCommitPoint { opened, beforeWriteLock, underWriteLock, committed, handedOver };
-void setPoolCommitHook(std::function<void(PoolCommitPoint)> hook);
-
-// Gives `row` a decided category with its raw value and the confidence: the import's
-// cascade and quick entry.
-inline void applyCategory(Transaction &row, TransactionCategory category,
-                          std::optional<TransactionSubcategory> subcategory, float confidence)
-{
-    row.setCategory(category);
-    row.setSubcategory(subcategory);
-    row.setCategoryRawValue(rawValue(category));
-    row.setConfidence(confidence);
-}

@@ -238,20 +238,6 @@ private:
     bool m_released = false;
 };
 
-// The pool's thread count for a while.
-class PoolThreads
-{
-public:
-    explicit PoolThreads(int count) : m_before(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->setMaxThreadCount(count);
-    }
-    ~PoolThreads() { QThreadPool::globalInstance()->setMaxThreadCount(m_before); }
-
-private:
-    int m_before;
-};
-
 // `rows` card payments at as many shops, a second apart.
 ImportResult shopRows(int rows)
 {
@@ -261,28 +247,6 @@ ImportResult shopRows(int rows)
                                                Decimal(-(i % 300) - 1), u"EUR"_qs, std::nullopt, std::nullopt,
                                                std::nullopt, std::nullopt, std::nullopt, false, BankSource::kbc, noon));
     return result;
-}
-
-// Statement lines of a labelled set (amount, counterparty, description, communication
-// columns by name); an empty list when the file is absent.
-QList<Transaction> labelledLines(const QString &path)
-{
-    QList<Transaction> lines;
-    const LabelledTable table = readLabelledTable(path);
-    const qsizetype amount = table.column(u"amount"), counterparty = table.column(u"counterparty"),
-                    description = table.column(u"description"), communication = table.column(u"communication");
-    for (const QStringList &cells : table.rows) {
-        const auto cell = [&](qsizetype c) { return c < 0 || c >= cells.size() || cells[c].isEmpty() ? QString() : cells[c]; };
-        const auto parsed = Decimal::parse(cell(amount));
-        if (!parsed)
-            continue;
-        // A minute apart, so that no two lines are one row twice.
-        const QDateTime when = noon.addSecs(60 * lines.size());
-        lines.append(Transaction(QUuid::createUuid(), when, cell(description), *parsed, u"EUR"_qs,
-                                 presentUnlessNull(cell(counterparty)), presentUnlessNull(cell(communication)),
-                                 std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, when));
-    }
-    return lines;
 }
 
 // An MT940 file of `rows` movements whose texts are those of `lines`, over and over.
@@ -864,9 +828,9 @@ private Q_SLOTS:
         // the watchdog the test runs under (tests.cmake), so that a commit that takes
         // longer says so.
         const int waitMs = rows >= 100000 ? 600000 : 60000;
-        QList<Transaction> texts = labelledLines(TestPaths::sourceDir() + u"/tests/categorization/data/belgian-lines.tsv"_qs);
+        QList<Transaction> texts = labelledLines(TestPaths::sourceDir() + u"/tests/categorization/data/belgian-lines.tsv"_qs, noon);
         QVERIFY(texts.size() > 300);
-        const QList<Transaction> sample = labelledLines(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs);
+        const QList<Transaction> sample = labelledLines(TestPaths::sharedDir() + u"/categorisation-sample.tsv"_qs, noon);
         if (sample.isEmpty())
             qInfo("categorisation sample absent: the project's own lines only");
         texts += sample;

@@ -56,6 +56,28 @@ inline LabelledTable readLabelledTable(const QString &path)
     return table;
 }
 
+// Statement lines of a labelled set (amount, counterparty, description, communication
+// columns by name) from `start` on; an empty list when the file is absent.
+inline QList<Transaction> labelledLines(const QString &path, const QDateTime &start)
+{
+    QList<Transaction> lines;
+    const LabelledTable table = readLabelledTable(path);
+    const qsizetype amount = table.column(u"amount"), counterparty = table.column(u"counterparty"),
+                    description = table.column(u"description"), communication = table.column(u"communication");
+    for (const QStringList &cells : table.rows) {
+        const auto cell = [&](qsizetype c) { return c < 0 || c >= cells.size() || cells[c].isEmpty() ? QString() : cells[c]; };
+        const auto parsed = Decimal::parse(cell(amount));
+        if (!parsed)
+            continue;
+        // A minute apart, so that no two lines are one row twice.
+        const QDateTime when = start.addSecs(60 * lines.size());
+        lines.append(Transaction(QUuid::createUuid(), when, cell(description), *parsed, u"EUR"_qs,
+                                 presentUnlessNull(cell(counterparty)), presentUnlessNull(cell(communication)),
+                                 std::nullopt, std::nullopt, std::nullopt, false, BankSource::unknown, when));
+    }
+    return lines;
+}
+
 // The first text and list on which the categoriser's one-pass index and the
 // matching rule disagree ("text / list"), or a null text when they agree.
 inline QString indexDisagreement(const QStringList &texts)

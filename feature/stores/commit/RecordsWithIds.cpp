@@ -1,4 +1,4 @@
-#include "stores/RecordsWithIds.h"
+#include "stores/commit/RecordsWithIds.h"
 
 #include "persistence/FetchDescriptor.h"
 
