@@ -438,6 +438,13 @@ StoreResult<QList<Transaction>> TransactionStore::readLedger(std::vector<qint64>
     return readLedger(m_context, rowIds);
 }
 
+namespace {
+
+// The most connections reading the ledger at once; more cores than this mostly wait on the heap.
+constexpr int maximumLedgerReadParts = 4;
+
+} // namespace
+
 StoreResult<QList<Transaction>> TransactionStore::readLedger(ModelContext &context, std::vector<qint64> *rowIds)
 {
     // Values only: the ledger's snapshot keeps no stored object per row.
@@ -446,8 +453,10 @@ StoreResult<QList<Transaction>> TransactionStore::readLedger(ModelContext &conte
         descriptor.propertiesToFetch = TransactionEntity::valueFields();
         return descriptor;
     }();
-    return context.fetchValues(
-        values, [](const TransactionEntity &row) { return row.toTransaction(); }, rowIds);
+    // A large ledger is read by several connections at once, where the context allows it.
+    const int parts = std::clamp(QThread::idealThreadCount(), 1, maximumLedgerReadParts);
+    return context.fetchValuesInParts(
+        values, parts, [](const TransactionEntity &row) { return row.toTransaction(); }, rowIds);
 }
 
 qint64 TransactionStore::transactionCount()
