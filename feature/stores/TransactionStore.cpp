@@ -509,8 +509,23 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
 QList<Transaction> TransactionStore::entityRows(const QList<Transaction> &all, const QSet<QUuid> &accountIds,
                                                bool takesRowsWithoutAccount)
 {
+    // A ledger has few accounts: the answers for the first ones met, kept in a short list,
+    // spare a hash of each row's account.
+    constexpr size_t remembered = 16;
+    std::vector<std::pair<QUuid, bool>> known;
+    known.reserve(remembered);
     const auto belongs = [&](const Transaction &transaction) {
-        return belongsToEntity(transaction, accountIds, takesRowsWithoutAccount);
+        const std::optional<QUuid> &account = transaction.accountId();
+        if (!account)
+            return takesRowsWithoutAccount;
+        for (const auto &[id, answer] : known) {
+            if (id == *account)
+                return answer;
+        }
+        const bool answer = belongsToEntity(transaction, accountIds, takesRowsWithoutAccount);
+        if (known.size() < remembered)
+            known.emplace_back(*account, answer);
+        return answer;
     };
     // Counted first, so the list is allocated once; an entity that owns every row shares
     // the ledger's list instead of copying each value.
