@@ -357,6 +357,7 @@ void MacRootView::startBackgroundWork()
         QTimer::singleShot(20, this, &MacRootView::startBackgroundWork);
         return;
     }
+    m_backgroundWorkStarted = true;
     groupRecurringSeries();
     if (m_store)
         m_store->initializeML();
@@ -539,8 +540,10 @@ void MacRootView::reconcileScope()
 
 void MacRootView::groupRecurringSeries()
 {
-    // Never the reason the ledger is read: only over rows the window already holds.
-    if (!m_store || !m_store->hasLoadedTransactions())
+    // Never the reason the ledger is read: only over rows the window already holds. Not
+    // before the start's background work either (the scope's first entity is set before
+    // the journal is even made): it groups then, over the rows of that moment.
+    if (!m_store || !m_store->hasLoadedTransactions() || !m_backgroundWorkStarted)
         return;
     // The entity's recurring series, grouped in the pool while the user looks elsewhere:
     // the sections that show them take the kept grouping instead of waiting for one.

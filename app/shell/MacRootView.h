@@ -133,6 +133,7 @@ private:
     MacSection m_section;
     bool m_inspectorWanted = false;
     bool m_startedUp = false;
+    bool m_backgroundWorkStarted = false;  // the start's series and model may take a core
     std::shared_ptr<ContributionSubmitting> m_contributions;
     std::shared_ptr<AccountSession> m_account;
     std::shared_ptr<ReviewGate> m_reviewGate;

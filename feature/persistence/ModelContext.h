@@ -113,6 +113,16 @@ public:
     template<typename R, typename Convert>
     auto fetchValues(const FetchDescriptor<R> &descriptor, Convert &&convert, std::vector<qint64> *rowIds = nullptr)
         -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>;
+    // fetchValues() of a whole table in a sorted order (no predicate, limit or offset) with
+    // the rows read and converted by up to `parts` connections of the container at once,
+    // each over a range of row ids in a pool thread: `convert` then runs on several threads
+    // at once. Only while this context holds nothing pending or live of the table and
+    // the table is large; otherwise, and when another connection commits while the
+    // parts read (they are separate read transactions), it reads as fetchValues() does.
+    template<typename R, typename Convert>
+    auto fetchValuesInParts(const FetchDescriptor<R> &descriptor, int parts, Convert &&convert,
+                            std::vector<qint64> *rowIds = nullptr)
+        -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>;
     template<typename R>
     StoreResult<qint64> fetchCount(const FetchDescriptor<R> &descriptor = FetchDescriptor<R>());
     // The record of one row by its identifier (persistentModelID()): the context's own
@@ -286,7 +296,18 @@ private:
     // fetchValues() without the types: every record of the fetch, placed as stepRows() places rows.
     StoreResult<void> visitRecords(const FetchPlan &plan, const std::function<void(qsizetype)> &sized,
                                    const std::function<void(qsizetype, const StoredRecord &)> &visit);
+    // visitRecords() of fetchValuesInParts(): `visit` runs on several threads at once, each
+    // place once. False in `done` (nothing visited, or visits to be redone) when the parts
+    // cannot or did not read one state of the table.
+    StoreResult<void> visitRecordsInParts(const FetchPlan &plan, int parts, bool &done,
+                                          const std::function<void(qsizetype)> &sized,
+                                          const std::function<void(qsizetype, const StoredRecord &)> &visit);
+    template<typename R, typename Convert>
+    auto fetchValuesWith(const FetchDescriptor<R> &descriptor, int parts, Convert &&convert, std::vector<qint64> *rowIds)
+        -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>;
     StoreResult<Table *> fetchTable(const FetchPlan &plan);
+    // " ORDER BY …" of a plan's sort, equal keys in row order (reversed with a reverse last term).
+    static QString orderClause(const FetchPlan &plan);
     // Advice for a large block about to be filled whole (huge pages where the system has them).
     static void adviseLargeBlock(void *data, size_t bytes);
     StoreResult<qint64> countRecords(const FetchPlan &plan);
@@ -426,36 +447,66 @@ template<typename R, typename Convert>
 auto ModelContext::fetchValues(const FetchDescriptor<R> &descriptor, Convert &&convert, std::vector<qint64> *rowIds)
     -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>
 {
+    return fetchValuesWith(descriptor, 1, std::forward<Convert>(convert), rowIds);
+}
+
+template<typename R, typename Convert>
+auto ModelContext::fetchValuesInParts(const FetchDescriptor<R> &descriptor, int parts, Convert &&convert,
+                                      std::vector<qint64> *rowIds)
+    -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>
+{
+    return fetchValuesWith(descriptor, parts, std::forward<Convert>(convert), rowIds);
+}
+
+template<typename R, typename Convert>
+auto ModelContext::fetchValuesWith(const FetchDescriptor<R> &descriptor, int parts, Convert &&convert,
+                                   std::vector<qint64> *rowIds)
+    -> StoreResult<QList<std::decay_t<std::invoke_result_t<Convert &, const R &>>>>
+{
     using V = std::decay_t<std::invoke_result_t<Convert &, const R &>>;
     QList<V> values;
+    V *slots = nullptr;  // the places of a sized fetch, written by several threads in parts
     std::vector<char> placed;
-    qsizetype count = 0;
-    auto visited = visitRecords(
-        planFor(descriptor),
-        [&](qsizetype n) {
-            values.reserve(n);
-            adviseLargeBlock(values.data(), size_t(n) * sizeof(V));
-            values.resize(n);
-            placed.assign(size_t(n), 0);
+    const auto sized = [&](qsizetype n) {
+        values.reserve(n);
+        adviseLargeBlock(values.data(), size_t(n) * sizeof(V));
+        values.resize(n);
+        slots = values.data();
+        placed.assign(size_t(n), 0);
+        if (rowIds)
+            rowIds->assign(size_t(n), 0);
+    };
+    const auto visit = [&](qsizetype position, const StoredRecord &record) {
+        V value = convert(static_cast<const R &>(record));
+        if (position < qsizetype(placed.size())) {
+            slots[position] = std::move(value);
+            placed[size_t(position)] = 1;
             if (rowIds)
-                rowIds->assign(size_t(n), 0);
-        },
-        [&](qsizetype position, const StoredRecord &record) {
-            V value = convert(static_cast<const R &>(record));
-            if (position < qsizetype(placed.size())) {
-                values.data()[position] = std::move(value);
-                placed[size_t(position)] = 1;
-                if (rowIds)
-                    (*rowIds)[size_t(position)] = record.persistentModelID().rowId();
-            } else {
-                values.append(std::move(value));
-                if (rowIds)
-                    rowIds->push_back(record.persistentModelID().rowId());
-            }
-            ++count;
-        });
-    if (!visited)
-        return visited.error();
+                (*rowIds)[size_t(position)] = record.persistentModelID().rowId();
+        } else {
+            values.append(std::move(value));
+            placed.push_back(1);
+            if (rowIds)
+                rowIds->push_back(record.persistentModelID().rowId());
+        }
+    };
+    const FetchPlan plan = planFor(descriptor);
+    bool done = false;
+    if (parts > 1) {
+        auto visited = visitRecordsInParts(plan, parts, done, sized, visit);
+        if (!visited)
+            return visited.error();
+    }
+    if (!done) {
+        values.clear();
+        placed.clear();
+        if (rowIds)
+            rowIds->clear();
+        auto visited = visitRecords(plan, sized, visit);
+        if (!visited)
+            return visited.error();
+    }
+    const qsizetype count = qsizetype(std::count(placed.begin(), placed.end(), char(1)));
     // A row that left the table while the fetch ran leaves its place empty.
     if (count < qsizetype(placed.size())) {
         qsizetype kept = 0;

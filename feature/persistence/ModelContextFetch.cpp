@@ -5,7 +5,9 @@
 
 #include "core/ThreadCheck.h"
 
+#include <QFuture>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -78,13 +80,7 @@ StoreResult<void> ModelContext::stepRows(const FetchPlan &plan, bool limited, co
     const QString table = ModelContextSql::quoted(plan.type->entityName());
     const QString select =
         QStringLiteral("SELECT rowid, ") + ModelContextSql::columnList(*plan.type, fields) + QStringLiteral(" FROM ") + table;
-    // Equal keys come in row order, reversed with a reverse last term, so that an index
-    // on the sorted field serves the whole ORDER BY in either direction.
-    const bool rowsReversed = !plan.sort.empty() && plan.sort.back().reverse;
-    QString order = QStringLiteral(" ORDER BY ");
-    for (const SortTerm &term : plan.sort)
-        order += term.sql + QStringLiteral(", ");
-    order += rowsReversed ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
+    const QString order = orderClause(plan);
     const bool paged = limited && (plan.limit || plan.offset > 0);
     // A whole table in a sorted order: the rows are read in table order and each is placed
     // by the sorted list of row ids, which the index alone gives; reading them in index
@@ -116,6 +112,18 @@ StoreResult<void> ModelContext::stepRows(const FetchPlan &plan, bool limited, co
     if (step != SQLITE_DONE)
         return lastError(StoreError::Kind::fetchFailed);
     return {};
+}
+
+QString ModelContext::orderClause(const FetchPlan &plan)
+{
+    // Equal keys come in row order, reversed with a reverse last term, so that an index
+    // on the sorted field serves the whole ORDER BY in either direction.
+    const bool rowsReversed = !plan.sort.empty() && plan.sort.back().reverse;
+    QString order = QStringLiteral(" ORDER BY ");
+    for (const SortTerm &term : plan.sort)
+        order += term.sql + QStringLiteral(", ");
+    order += rowsReversed ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
+    return order;
 }
 
 StoreResult<void> ModelContext::stepTableInOrder(const QString &scanSql, const QString &orderSql,
@@ -258,6 +266,129 @@ StoreResult<void> ModelContext::visitRecords(const FetchPlan &plan, const std::f
         return stepped;
     if (failed)
         return *failed;
+    return {};
+}
+
+namespace {
+
+// Below this many rows one connection reads the table in about the time more take to start.
+constexpr qsizetype rowsWorthParts = 20000;
+// A part reads its range once through: a few pages of cache do.
+constexpr int partPageCacheKiB = 512;
+
+} // namespace
+
+StoreResult<void> ModelContext::visitRecordsInParts(const FetchPlan &plan, int parts, bool &done,
+                                                    const std::function<void(qsizetype)> &sized,
+                                                    const std::function<void(qsizetype, const StoredRecord &)> &visit)
+{
+    done = false;
+    auto found = fetchTable(plan);
+    if (!found)
+        return found.error();
+    const Table &table = *found.value();
+    // Rows pending or live here are this context's to give, on this thread.
+    if (parts < 2 || plan.predicate || plan.limit || plan.offset > 0 || plan.sort.empty() || table.pending > 0
+        || !table.identityMap.isEmpty())
+        return {};
+    noteDataVersion();
+    // The parts are separate read transactions: they read one state of the table only if
+    // no other connection commits from here until all have read.
+    bool versionRead = false;
+    const qint64 versionBefore = readDataVersion(&versionRead);
+    if (!versionRead)
+        return {};
+    const RecordSchema &type = *table.type;
+    const QString name = ModelContextSql::quoted(type.entityName());
+    std::vector<qint64> order;  // row ids in fetch order
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
+    {
+        StoreError error;
+        StatementUse ordered;
+        if (!prepare(QStringLiteral("SELECT rowid FROM ") + name + orderClause(plan), {}, ordered, error))
+            return error;
+        int step;
+        while ((step = sqlite3_step(ordered.statement)) == SQLITE_ROW) {
+            const qint64 rowId = sqlite3_column_int64(ordered.statement, 0);
+            lowest = std::min(lowest, rowId);
+            highest = std::max(highest, rowId);
+            order.push_back(rowId);
+        }
+        if (step != SQLITE_DONE)
+            return lastError(StoreError::Kind::fetchFailed);
+    }
+    const qsizetype count = qsizetype(order.size());
+    // Sparse row ids are left to the one reader's search.
+    if (count < rowsWorthParts || count >= (qsizetype(1) << 31)
+        || quint64(highest) - quint64(lowest) >= quint64(4) * quint64(count))
+        return {};
+    std::vector<qint32> placeOf(size_t(quint64(highest) - quint64(lowest)) + 1, -1);
+    for (qsizetype i = 0; i < count; ++i)
+        placeOf[size_t(quint64(order[size_t(i)]) - quint64(lowest))] = qint32(i);
+    std::vector<qint64>().swap(order);
+    // Part k reads the row ids from cuts[k] to cuts[k + 1] - 1, about count / parts rows each.
+    std::vector<qint64> cuts{lowest};
+    qsizetype seen = 0;
+    for (size_t offset = 0; offset < placeOf.size() && int(cuts.size()) < parts; ++offset) {
+        if (placeOf[offset] >= 0 && ++seen == count * qsizetype(cuts.size()) / parts)
+            cuts.push_back(lowest + qint64(offset) + 1);
+    }
+    cuts.push_back(highest + 1);
+    sized(count);
+
+    const QString scan = QStringLiteral("SELECT rowid, ") + ModelContextSql::columnList(type, plan.fields)
+                         + QStringLiteral(" FROM ") + name + QStringLiteral(" WHERE rowid BETWEEN ? AND ?");
+    const quint64 generation = m_generation;
+    const auto readPart = [&](ModelContext &context, qint64 first, qint64 last) -> bool {
+        StoreError error;
+        StatementUse use;
+        if (!context.prepare(scan, {qlonglong(first), qlonglong(last)}, use, error))
+            return false;
+        std::shared_ptr<StoredRecord> scratch = type.makeBlank();
+        scratch->m_context = &context;
+        scratch->m_state = RecordState::saved;
+        scratch->m_generation = generation;
+        int step;
+        while ((step = sqlite3_step(use.statement)) == SQLITE_ROW) {
+            const qint64 rowId = sqlite3_column_int64(use.statement, 0);
+            if (rowId < lowest || rowId > highest)
+                continue;
+            const qint32 place = placeOf[size_t(quint64(rowId) - quint64(lowest))];
+            if (place < 0)
+                continue;  // not in the order read before: the check below finds the commit
+            if (plan.fields.empty()) {
+                const int fieldCount = type.fieldCount();
+                for (int i = 0; i < fieldCount; ++i)
+                    type.field(i).loadColumn(*scratch, use.statement, i + 1);
+            } else {
+                for (size_t i = 0; i < plan.fields.size(); ++i)
+                    type.field(plan.fields[i]).loadColumn(*scratch, use.statement, int(i) + 1);
+            }
+            scratch->m_identifier = PersistentIdentifier::permanent(table.scope, rowId);
+            visit(place, *scratch);
+        }
+        return step == SQLITE_DONE;
+    };
+    ModelContainer &container = *m_container;
+    std::vector<QFuture<bool>> helpers;
+    for (size_t k = 1; k + 1 < cuts.size(); ++k) {
+        const qint64 first = cuts[k];
+        const qint64 last = cuts[k + 1] - 1;
+        helpers.push_back(QtConcurrent::run([&container, &readPart, first, last] {
+            ModelContext context(container);
+            if (!context.isValid())
+                return false;
+            context.limitPageCache(partPageCacheKiB);
+            return readPart(context, first, last);
+        }));
+    }
+    bool allRead = readPart(*this, cuts[0], cuts[1] - 1);
+    // A part not started yet runs here (the pool may be busy with this very read).
+    for (QFuture<bool> &helper : helpers)
+        allRead = helper.result() && allRead;
+    const qint64 versionAfter = readDataVersion(&versionRead);
+    done = allRead && versionRead && versionAfter == versionBefore;
     return {};
 }
 

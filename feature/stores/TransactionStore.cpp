@@ -335,6 +335,13 @@ StoreResult<QList<Transaction>> TransactionStore::readLedger(std::vector<qint64>
     return readLedger(m_context, rowIds);
 }
 
+namespace {
+
+// The most connections reading the ledger at once; more cores than this mostly wait on the heap.
+constexpr int maximumLedgerReadParts = 4;
+
+} // namespace
+
 StoreResult<QList<Transaction>> TransactionStore::readLedger(ModelContext &context, std::vector<qint64> *rowIds)
 {
     // Values only: the ledger's snapshot keeps no stored object per row.
@@ -343,8 +350,10 @@ StoreResult<QList<Transaction>> TransactionStore::readLedger(ModelContext &conte
         descriptor.propertiesToFetch = TransactionEntity::valueFields();
         return descriptor;
     }();
-    return context.fetchValues(
-        values, [](const TransactionEntity &row) { return row.toTransaction(); }, rowIds);
+    // A large ledger is read by several connections at once, where the context allows it.
+    const int parts = std::clamp(QThread::idealThreadCount(), 1, maximumLedgerReadParts);
+    return context.fetchValuesInParts(
+        values, parts, [](const TransactionEntity &row) { return row.toTransaction(); }, rowIds);
 }
 
 qint64 TransactionStore::transactionCount()
@@ -397,8 +406,23 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
 QList<Transaction> TransactionStore::entityRows(const QList<Transaction> &all, const QSet<QUuid> &accountIds,
                                                bool takesRowsWithoutAccount)
 {
+    // A ledger has few accounts: the answers for the first ones met, kept in a short list,
+    // spare a hash of each row's account.
+    constexpr size_t remembered = 16;
+    std::vector<std::pair<QUuid, bool>> known;
+    known.reserve(remembered);
     const auto belongs = [&](const Transaction &transaction) {
-        return belongsToEntity(transaction, accountIds, takesRowsWithoutAccount);
+        const std::optional<QUuid> &account = transaction.accountId();
+        if (!account)
+            return takesRowsWithoutAccount;
+        for (const auto &[id, answer] : known) {
+            if (id == *account)
+                return answer;
+        }
+        const bool answer = belongsToEntity(transaction, accountIds, takesRowsWithoutAccount);
+        if (known.size() < remembered)
+            known.emplace_back(*account, answer);
+        return answer;
     };
     // Counted first, so the list is allocated once; an entity that owns every row shares
     // the ledger's list instead of copying each value.

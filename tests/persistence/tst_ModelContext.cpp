@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
 
 using Tx = TransactionEntity;
 Q_DECLARE_METATYPE(Predicate<TransactionEntity>)
@@ -203,6 +206,8 @@ private Q_SLOTS:
     void wholeTableSortedWithRowsGone();
     void valuesReadAgreesWithFetch();
     void valuesReadOnlyTheFieldsAsked();
+    void valuesReadInPartsAgreeWithOneRead();
+    void valuesReadInPartsAreOneStateDuringCommits();
     void modelForIdentifier();
     void failedSaveWritesNothingAndRollsBack();
     void saveOnReadOnlyFileFailsAndLeavesItAsItWas();
@@ -697,6 +702,93 @@ void TestModelContext::valuesReadAgreesWithFetch()
                                description)
                  .value(),
              QStringList{"t4"});
+}
+
+namespace {
+
+// `rows` rows written at once, dated out of row order with many equal dates, then every
+// seventh deleted (gaps in the row ids). False when a write fails.
+bool writeScrambledRows(ModelContext &context, const QString &path, int rows)
+{
+    const QDateTime base(QDate(2025, 1, 1), QTime(8, 0));
+    auto written = context.saveUnderWriteLock([&]() -> StoreResult<void> {
+        return context.insertRows<Tx>(size_t(rows), [&](size_t k) {
+            Tx::BackingData row = writtenRow(int(k));
+            row.date = base.addSecs(qint64((k * 7919) % 5000) * 60);
+            return row;
+        });
+    });
+    return written.ok() && rawExec(path, QStringLiteral("DELETE FROM TransactionEntity WHERE rowid % 7 = 3"));
+}
+
+} // namespace
+
+// A large table read by several connections at once gives what one read gives: the same
+// values, order of equal dates, row ids and fields.
+void TestModelContext::valuesReadInPartsAgreeWithOneRead()
+{
+    constexpr int rows = 45000;
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    QVERIFY(writeScrambledRows(container->mainContext(), m_path, rows));
+    const auto seen = [](const Tx &row) {
+        return QStringList{row.transactionDescription(), row.date().toString(Qt::ISODateWithMs),
+                           row.amount().toString(), row.counterparty().value_or(QStringLiteral("-"))};
+    };
+    FetchDescriptor<Tx> newest(std::nullopt, {{Tx::Field::date, SortOrder::reverse}});
+    FetchDescriptor<Tx> oldestFew(std::nullopt, {Tx::Field::date});
+    oldestFew.propertiesToFetch = {Tx::Field::transactionDescription, Tx::Field::date};
+    for (const FetchDescriptor<Tx> &descriptor : {newest, oldestFew}) {
+        ModelContext one(*container);
+        std::vector<qint64> oneIds;
+        const QList<QStringList> expected = one.fetchValues(descriptor, seen, &oneIds).value();
+        QVERIFY(expected.size() > rows * 3 / 4 && expected.size() < rows);
+        for (int parts : {2, 3, 4}) {
+            ModelContext fresh(*container);
+            std::vector<qint64> ids;
+            const QList<QStringList> got = fresh.fetchValuesInParts(descriptor, parts, seen, &ids).value();
+            QCOMPARE(got.size(), expected.size());
+            QVERIFY(got == expected);
+            QVERIFY(ids == oneIds);
+        }
+    }
+    // Rows pending in the context are in the values, as one read gives them.
+    ModelContext &context = container->mainContext();
+    context.insert(makeTx(QStringLiteral("pending"), "1", QDateTime(QDate(2030, 1, 1), QTime(8, 0))));
+    const QList<QStringList> withPending = context.fetchValuesInParts(newest, 4, seen).value();
+    QCOMPARE(withPending.first().first(), QStringLiteral("pending"));
+    context.rollback();
+}
+
+// While another connection commits again and again, each read in parts holds the rows of
+// one commit only: never some parts before a commit and others after it.
+void TestModelContext::valuesReadInPartsAreOneStateDuringCommits()
+{
+    constexpr int rows = 30000;
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    QVERIFY(writeScrambledRows(container->mainContext(), m_path, rows));
+    std::atomic<bool> stop = false;
+    std::atomic<int> commits = 0;
+    QFuture<void> writer = QtConcurrent::run([&] {
+        for (int n = 0; !stop; ++n) {
+            if (rawExec(m_path, QStringLiteral("UPDATE TransactionEntity SET currency = 'C%1'").arg(n)))
+                ++commits;
+        }
+    });
+    const auto stopWriter = qScopeGuard([&] {
+        stop = true;
+        writer.waitForFinished();
+    });
+    const FetchDescriptor<Tx> newest(std::nullopt, {{Tx::Field::date, SortOrder::reverse}});
+    for (int round = 0; round < 40 || commits < 3; ++round) {
+        ModelContext fresh(*container);
+        const QList<QString> currencies =
+            fresh.fetchValuesInParts(newest, 4, [](const Tx &row) { return row.currency(); }).value();
+        QVERIFY(!currencies.isEmpty());
+        QCOMPARE(currencies.count(currencies.first()), currencies.size());
+        QVERIFY(round < 400);
+    }
 }
 
 void TestModelContext::valuesReadOnlyTheFieldsAsked()
