@@ -114,22 +114,38 @@ bool TransactionFilterIndex::BaseKey::operator==(const BaseKey &other) const
 
 struct TransactionFilterIndex::Shared
 {
+    // One walk over the rows for the dates and the categories: reading a row costs more
+    // than what is done with it.
     explicit Shared(const QList<Transaction> &rows)
     {
         dateMs.resize(size_t(rows.size()));
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            dateMs[size_t(i)] = rows[i].date().isValid() ? rows[i].date().toMSecsSinceEpoch() : 0;
+        QSet<QString> seen;
+        // Neighbours mostly share a category: the one before is compared before the set.
+        const QString *previous = nullptr;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Transaction &row = rows.at(i);
+            dateMs[size_t(i)] = row.date().isValid() ? row.date().toMSecsSinceEpoch() : 0;
+            const OptionalText &raw = row.categoryRawValue();
+            if (!raw || (previous && (previous == &*raw || *previous == *raw)))
+                continue;
+            previous = &*raw;
+            if (seen.contains(*raw))
+                continue;
+            seen.insert(*raw);
+            firstOfCategory.push_back(uint32_t(i));
+        }
         newestFirst = std::is_sorted(dateMs.crbegin(), dateMs.crend());
     }
     std::vector<qint64> dateMs;
     // No date later than the one before it, as the store's lists are.
     bool newestFirst = false;
+    // The first row of each distinct stored category text.
+    std::vector<uint32_t> firstOfCategory;
     // What is made when first asked, by whichever index asks.
     mutable std::mutex lock;
     mutable std::optional<RankSort::Ranks> merchantRanks;
     mutable std::optional<RankSort::Ranks> dateRanks;
     mutable std::optional<RankSort::Ranks> amountRanks;
-    mutable std::optional<std::vector<uint32_t>> firstOfCategory;
 };
 
 namespace {
@@ -439,25 +455,6 @@ RankSort::Ranks amountRanksOf(const QList<Transaction> &rows)
     return ranks;
 }
 
-std::vector<uint32_t> firstOfCategoryOf(const QList<Transaction> &rows)
-{
-    QSet<QString> seen;
-    std::vector<uint32_t> first;
-    // Neighbours mostly share a category: the one before is compared before the set is asked.
-    const QString *previous = nullptr;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const OptionalText &raw = rows.at(i).categoryRawValue();
-        if (!raw || (previous && *previous == *raw))
-            continue;
-        previous = &*raw;
-        if (seen.contains(*raw))
-            continue;
-        seen.insert(*raw);
-        first.push_back(uint32_t(i));
-    }
-    return first;
-}
-
 } // namespace
 
 namespace {
@@ -501,8 +498,7 @@ const RankSort::Ranks &TransactionFilterIndex::amountRanks()
 
 const std::vector<uint32_t> &TransactionFilterIndex::firstRowOfEachCategory()
 {
-    const Shared &facts = shared();
-    return madeOnce(facts.lock, facts.firstOfCategory, [&] { return firstOfCategoryOf(m_rows); });
+    return shared().firstOfCategory;
 }
 
 bool TransactionFilterIndex::passesBase(const Transaction &row, uint32_t index, const BaseKey &key) const
