@@ -489,15 +489,9 @@ void MacTransactionTable::collectChipNames()
     // searches and filters.
     const QList<Transaction> &rows = m_index.snapshot();
     const QList<CustomCategory> &customs = m_model->customCategories();
-    QSet<QString> seen;
     m_chipNames.clear();
-    for (const Transaction &row : rows) {
-        const OptionalText &raw = row.categoryRawValue();
-        if (!raw || seen.contains(*raw))
-            continue;
-        seen.insert(*raw);
-        m_chipNames.append(TransactionTableModel::chipName(row, customs));
-    }
+    for (const uint32_t first : m_index.firstRowOfEachCategory())
+        m_chipNames.append(TransactionTableModel::chipName(rows.at(first), customs));
     m_chipGeneration = m_index.generation();
     m_chipCustoms = customs;
 }

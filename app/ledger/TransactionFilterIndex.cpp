@@ -1,14 +1,17 @@
 #include "ledger/TransactionFilterIndex.h"
 
+#include "model/KeptForList.h"
 #include "model/TextFolding.h"
 #include "stores/TransactionStore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numeric>
 
 #if defined(__SSE2__)
@@ -109,15 +112,66 @@ bool TransactionFilterIndex::BaseKey::operator==(const BaseKey &other) const
         && uncategorizedOnly == other.uncategorizedOnly && customCategories == other.customCategories;
 }
 
+struct TransactionFilterIndex::Shared
+{
+    // One walk over the rows for the dates and the categories: reading a row costs more
+    // than what is done with it.
+    explicit Shared(const QList<Transaction> &rows)
+    {
+        dateMs.resize(size_t(rows.size()));
+        QSet<QString> seen;
+        // Neighbours mostly share a category: the one before is compared before the set.
+        const QString *previous = nullptr;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Transaction &row = rows.at(i);
+            dateMs[size_t(i)] = row.date().isValid() ? row.date().toMSecsSinceEpoch() : 0;
+            const OptionalText &raw = row.categoryRawValue();
+            if (!raw || (previous && (previous == &*raw || *previous == *raw)))
+                continue;
+            previous = &*raw;
+            if (seen.contains(*raw))
+                continue;
+            seen.insert(*raw);
+            firstOfCategory.push_back(uint32_t(i));
+        }
+        newestFirst = std::is_sorted(dateMs.crbegin(), dateMs.crend());
+    }
+    std::vector<qint64> dateMs;
+    // No date later than the one before it, as the store's lists are.
+    bool newestFirst = false;
+    // The first row of each distinct stored category text.
+    std::vector<uint32_t> firstOfCategory;
+    // What is made when first asked, by whichever index asks.
+    mutable std::mutex lock;
+    mutable std::optional<RankSort::Ranks> merchantRanks;
+    mutable std::optional<RankSort::Ranks> dateRanks;
+    mutable std::optional<RankSort::Ranks> amountRanks;
+};
+
+namespace {
+
+struct NoExtra
+{
+    bool operator==(const NoExtra &) const = default;
+};
+
+} // namespace
+
+std::shared_ptr<const TransactionFilterIndex::Shared> TransactionFilterIndex::sharedFor(const QList<Transaction> &rows)
+{
+    // A handful: the lists of the entities a user switches between.
+    static KeptForList<Shared, NoExtra> kept(6);
+    return kept.get(rows, NoExtra(), [&] { return std::make_shared<const Shared>(rows); });
+}
+
 void TransactionFilterIndex::setSnapshot(const QList<Transaction> &rows)
 {
     if (m_generation != 0 && rows.constData() == m_rows.constData() && rows.size() == m_rows.size())
         return;
+    m_shared = sharedFor(rows);
     m_rows = rows;
+    m_dateMs = m_shared->dateMs.data();
     ++m_generation;
-    m_dateMs.resize(size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        m_dateMs[size_t(i)] = rows[i].date().isValid() ? rows[i].date().toMSecsSinceEpoch() : 0;
     m_hasText = false;
     m_text.clear();
     m_offsets.clear();
@@ -132,9 +186,6 @@ void TransactionFilterIndex::setSnapshot(const QList<Transaction> &rows)
     // A fold of the previous snapshot still running is left to finish unused.
     m_pendingText = QFuture<FoldedText>();
     m_pendingGeneration = 0;
-    m_merchantRanks.reset();
-    m_dateRanks.reset();
-    m_amountRanks.reset();
     m_previous.reset();
 }
 
@@ -307,16 +358,16 @@ std::vector<bool> TransactionFilterIndex::textHits(const QString &folded) const
     return hit;
 }
 
-const RankSort::Ranks &TransactionFilterIndex::merchantRanks()
+namespace {
+
+RankSort::Ranks merchantRanksOf(const QList<Transaction> &rows)
 {
-    if (m_merchantRanks)
-        return *m_merchantRanks;
-    const size_t count = size_t(m_rows.size());
+    const size_t count = size_t(rows.size());
     QHash<QString, uint32_t> slots;
     QList<QString> names;
     std::vector<uint32_t> slotOf(count);
     for (size_t i = 0; i < count; ++i) {
-        const QString name = m_rows.at(qsizetype(i)).merchantKey();
+        const QString name = rows.at(qsizetype(i)).merchantKey();
         auto found = slots.constFind(name);
         if (found == slots.constEnd()) {
             found = slots.insert(name, uint32_t(names.size()));
@@ -341,34 +392,41 @@ const RankSort::Ranks &TransactionFilterIndex::merchantRanks()
     for (size_t i = 0; i < count; ++i)
         ranks.ranks[i] = rankOfSlot[slotOf[i]];
     ranks.maximum = rank;
-    m_merchantRanks = std::move(ranks);
-    return *m_merchantRanks;
+    return ranks;
 }
 
-const RankSort::Ranks &TransactionFilterIndex::dateRanks()
+// The store's lists are newest first: their dates are ranked in one walk, without a sort.
+RankSort::Ranks dateRanksOf(const std::vector<qint64> &dates, bool newestFirst)
 {
-    if (!m_dateRanks) {
-        const std::vector<int64_t> keys(m_dateMs.cbegin(), m_dateMs.cend());
-        m_dateRanks = RankSort::denseRanks(keys);
+    const size_t count = dates.size();
+    if (count > 1 && newestFirst) {
+        RankSort::Ranks ranks;
+        ranks.ranks.resize(count);
+        uint32_t rank = 0;
+        for (size_t k = count; k-- > 0;) {
+            if (k + 1 < count && dates[k] != dates[k + 1])
+                ++rank;
+            ranks.ranks[k] = rank;
+        }
+        ranks.maximum = rank;
+        return ranks;
     }
-    return *m_dateRanks;
+    return RankSort::denseRanks(std::vector<int64_t>(dates.cbegin(), dates.cend()));
 }
 
-const RankSort::Ranks &TransactionFilterIndex::amountRanks()
+RankSort::Ranks amountRanksOf(const QList<Transaction> &rows)
 {
-    if (m_amountRanks)
-        return *m_amountRanks;
-    const size_t count = size_t(m_rows.size());
+    const size_t count = size_t(rows.size());
     // Every amount as a whole number at the finest scale among them, when each fits 64
     // bits there: then they rank as numbers, without comparing decimals.
     int scale = 0;
-    for (const Transaction &row : m_rows)
+    for (const Transaction &row : rows)
         scale = std::max(scale, -row.amount().exponent());
     std::vector<int64_t> keys(count);
     bool fits = scale <= 18;
     constexpr __int128 limit = std::numeric_limits<int64_t>::max();
     for (size_t i = 0; fits && i < count; ++i) {
-        const Decimal &amount = m_rows.at(qsizetype(i)).amount();
+        const Decimal &amount = rows.at(qsizetype(i)).amount();
         __int128 value = amount.mantissa();
         for (int up = amount.exponent() + scale; fits && up > 0 && value != 0; --up) {
             fits = value <= limit / 10 && value >= -limit / 10;
@@ -377,15 +435,13 @@ const RankSort::Ranks &TransactionFilterIndex::amountRanks()
         fits = fits && value <= limit && value >= -limit;
         keys[i] = int64_t(value);
     }
-    if (fits) {
-        m_amountRanks = RankSort::denseRanks(keys);
-        return *m_amountRanks;
-    }
+    if (fits)
+        return RankSort::denseRanks(keys);
     // Amounts too far apart for one scale: ranked by comparing them.
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     // By value: the amount is made from its stored parts on every call.
-    const auto amountAt = [this](uint32_t i) { return m_rows.at(qsizetype(i)).amount(); };
+    const auto amountAt = [&rows](uint32_t i) { return rows.at(qsizetype(i)).amount(); };
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return amountAt(a) < amountAt(b); });
     RankSort::Ranks ranks;
     ranks.ranks.resize(count);
@@ -396,8 +452,53 @@ const RankSort::Ranks &TransactionFilterIndex::amountRanks()
         ranks.ranks[order[k]] = rank;
     }
     ranks.maximum = rank;
-    m_amountRanks = std::move(ranks);
-    return *m_amountRanks;
+    return ranks;
+}
+
+} // namespace
+
+namespace {
+
+// A shared value made by the first index that asks for it.
+template<typename T, typename Make>
+const T &madeOnce(std::mutex &lock, std::optional<T> &slot, Make make)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!slot)
+        slot = make();
+    return *slot;
+}
+
+} // namespace
+
+const TransactionFilterIndex::Shared &TransactionFilterIndex::shared()
+{
+    if (!m_shared)
+        setSnapshot({});
+    return *m_shared;
+}
+
+const RankSort::Ranks &TransactionFilterIndex::merchantRanks()
+{
+    const Shared &facts = shared();
+    return madeOnce(facts.lock, facts.merchantRanks, [&] { return merchantRanksOf(m_rows); });
+}
+
+const RankSort::Ranks &TransactionFilterIndex::dateRanks()
+{
+    const Shared &facts = shared();
+    return madeOnce(facts.lock, facts.dateRanks, [&] { return dateRanksOf(facts.dateMs, facts.newestFirst); });
+}
+
+const RankSort::Ranks &TransactionFilterIndex::amountRanks()
+{
+    const Shared &facts = shared();
+    return madeOnce(facts.lock, facts.amountRanks, [&] { return amountRanksOf(m_rows); });
+}
+
+const std::vector<uint32_t> &TransactionFilterIndex::firstRowOfEachCategory()
+{
+    return shared().firstOfCategory;
 }
 
 bool TransactionFilterIndex::passesBase(const Transaction &row, uint32_t index, const BaseKey &key) const
@@ -444,7 +545,21 @@ std::vector<uint32_t> TransactionFilterIndex::filter(const TransactionScope &sco
     const uint32_t count = uint32_t(m_rows.size());
     std::vector<uint32_t> kept;
     if (!prepared.isSearching) {
-        for (uint32_t i = 0; i < count; ++i) {
+        // Newest first, the rows within the dates are one run of the list.
+        uint32_t begin = 0;
+        uint32_t end = count;
+        if (m_shared && m_shared->newestFirst) {
+            const std::vector<qint64> &dates = m_shared->dateMs;
+            if (key.upperMs)
+                begin = uint32_t(std::partition_point(dates.cbegin(), dates.cend(),
+                                                      [&](qint64 at) { return at >= *key.upperMs; })
+                                 - dates.cbegin());
+            if (key.lowerMs)
+                end = uint32_t(std::partition_point(dates.cbegin() + begin, dates.cend(),
+                                                    [&](qint64 at) { return at >= *key.lowerMs; })
+                               - dates.cbegin());
+        }
+        for (uint32_t i = begin; i < end; ++i) {
             if (passesBase(m_rows.at(i), i, key))
                 kept.push_back(i);
         }

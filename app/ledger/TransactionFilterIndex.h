@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,12 @@
 // soon as a snapshot arrives (`foldInBackground`), so that the first keystroke of a
 // search does not pay for it. Holds the snapshot (an implicitly shared list: no row is
 // copied). GUI thread, or any one thread at a time.
+//
+// The dates, the sort ranks and the rows' categories are worked out once per list, not
+// once per index: every index given the same list (the journal's and the Transactions'
+// sections over one entity's rows, a section made again at a switch) shares them, so a
+// new section over a list it has seen reads none of its rows again for them (KeptForList:
+// kept for the last few lists while someone else holds them).
 class TransactionFilterIndex
 {
 public:
@@ -55,6 +62,8 @@ public:
 
     // Milliseconds since the epoch of the row's date.
     qint64 dateMs(uint32_t row) const { return m_dateMs[row]; }
+    // The first row of each distinct stored category text, in the snapshot's order.
+    const std::vector<uint32_t> &firstRowOfEachCategory();
     // Each row's place in the code-unit order of the merchant names, in the order of
     // the dates and in the numeric order of the amounts (equal values share a place):
     // the sort keys of the table, each worked out once per snapshot when first asked.
@@ -68,6 +77,12 @@ public:
     static qsizetype findText(QStringView text, qsizetype from, QStringView needle);
 
 private:
+    struct Shared;
+    // The shared part of `rows`: the one made already while the list is held, else a new one.
+    static std::shared_ptr<const Shared> sharedFor(const QList<Transaction> &rows);
+    // The current snapshot's shared part (an empty snapshot's before the first).
+    const Shared &shared();
+
     struct BaseKey
     {
         std::optional<qint64> lowerMs;
@@ -105,7 +120,8 @@ private:
 
     QList<Transaction> m_rows;
     quint64 m_generation = 0;
-    std::vector<qint64> m_dateMs;
+    std::shared_ptr<const Shared> m_shared;
+    const qint64 *m_dateMs = nullptr;  // the shared dates
 
     // Folded "merchant U+FFFF description U+FFFF" of every row, one after the other.
     bool m_hasText = false;
@@ -121,10 +137,6 @@ private:
     std::vector<uint32_t> m_currencyRows;
     QFuture<FoldedText> m_pendingText;
     quint64 m_pendingGeneration = 0;  // the snapshot m_pendingText folds; 0: none
-
-    std::optional<RankSort::Ranks> m_merchantRanks;
-    std::optional<RankSort::Ranks> m_dateRanks;
-    std::optional<RankSort::Ranks> m_amountRanks;
 
     // The previous search, for narrowing.
     struct Previous

@@ -4,8 +4,11 @@
 #include "analysis/TransactionIdIndex.h"
 #include "core/CalendarDates.h"
 #include "core/Trim.h"
+#include "model/KeptForList.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -13,18 +16,26 @@ constexpr int kHorizonDays = 45;
 
 using Candidates = QList<RecurringTransaction::PaidCandidate>;
 
-// The category bills of groups whose key no series bill covers, appended to `bills`.
-void appendCategoryBills(const QList<Transaction> &transactions, const QSet<QString> &covered,
-                         const QDateTime &referenceDate, const QTimeZone &calendar, RuleKeyMemo &memo,
-                         QList<UpcomingBill> &bills)
+// What the bills read of a whole list, worked out once per list (the sections over one
+// ledger ask again at every switch and month): the bill-category payments grouped by the
+// trimmed counterparty, else the description (blank counterparties are no common payee),
+// in order of first appearance with each group's last payment; and the rows' instants
+// when they run newest first, as the store's lists do.
+struct ListFacts
 {
-    const QSet<TransactionCategory> &categories = UpcomingBillsService::billCategories();
-    // By the trimmed counterparty, else the description: blank counterparties are no
-    // common payee. Groups in order of first appearance; per group its last payment.
-    QHash<QString, qsizetype> groupOfText;
     QList<QString> texts;
-    QList<const Transaction *> last;
-    for (const Transaction &t : transactions) {
+    std::vector<qsizetype> last;
+    bool newestFirst = false;
+    std::vector<qint64> dateMs;  // only when newestFirst
+};
+
+ListFacts factsOf(const QList<Transaction> &transactions)
+{
+    ListFacts facts;
+    const QSet<TransactionCategory> &categories = UpcomingBillsService::billCategories();
+    QHash<QString, qsizetype> groupOfText;
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        const Transaction &t = transactions.at(i);
         if (!t.amount().isNegative() || t.linkedGoalId() || !t.category() || !categories.contains(*t.category()))
             continue;
         QString text = t.counterparty() ? trimmedPlatform(*t.counterparty()) : QString();
@@ -32,15 +43,68 @@ void appendCategoryBills(const QList<Transaction> &transactions, const QSet<QStr
             text = t.description();
         const auto found = groupOfText.constFind(text);
         if (found == groupOfText.cend()) {
-            groupOfText.insert(text, texts.size());
-            texts.append(text);
-            last.append(&t);
-        } else if (t.date() > last[found.value()]->date()) {
-            last[found.value()] = &t;
+            groupOfText.insert(text, facts.texts.size());
+            facts.texts.append(text);
+            facts.last.push_back(i);
+        } else if (t.date() > transactions.at(facts.last[size_t(found.value())]).date()) {
+            facts.last[size_t(found.value())] = i;
         }
     }
-    for (qsizetype g = 0; g < texts.size(); ++g) {
-        const Transaction &payment = *last[g];
+    facts.newestFirst = true;
+    facts.dateMs.reserve(size_t(transactions.size()));
+    for (const Transaction &t : transactions) {
+        const qint64 at = t.date().isValid() ? t.date().toMSecsSinceEpoch() : 0;
+        if (!t.date().isValid() || (!facts.dateMs.empty() && at > facts.dateMs.back())) {
+            facts.newestFirst = false;
+            break;
+        }
+        facts.dateMs.push_back(at);
+    }
+    if (!facts.newestFirst)
+        facts.dateMs = {};
+    return facts;
+}
+
+struct NoExtra
+{
+    bool operator==(const NoExtra &) const = default;
+};
+
+std::shared_ptr<const ListFacts> keptFacts(const QList<Transaction> &transactions)
+{
+    static KeptForList<ListFacts, NoExtra> kept(4);
+    return kept.get(transactions, NoExtra(), [&] { return std::make_shared<const ListFacts>(factsOf(transactions)); });
+}
+
+// The rows dated within [from, until), in the list's order.
+Candidates monthCandidates(const QList<Transaction> &transactions, const ListFacts &facts, const QDateTime &from,
+                           const QDateTime &until, RuleKeyMemo &memo)
+{
+    Candidates candidates;
+    if (facts.newestFirst && from.isValid() && until.isValid()) {
+        const qint64 fromMs = from.toMSecsSinceEpoch();
+        const qint64 untilMs = until.toMSecsSinceEpoch();
+        const auto begin = std::partition_point(facts.dateMs.cbegin(), facts.dateMs.cend(),
+                                                [&](qint64 at) { return at >= untilMs; });
+        const auto end = std::partition_point(begin, facts.dateMs.cend(), [&](qint64 at) { return at >= fromMs; });
+        for (auto it = begin; it != end; ++it)
+            candidates.append(RecurringTransaction::PaidCandidate(transactions.at(it - facts.dateMs.cbegin()), memo));
+        return candidates;
+    }
+    for (const Transaction &t : transactions) {
+        if (t.date() >= from && t.date() < until)
+            candidates.append(RecurringTransaction::PaidCandidate(t, memo));
+    }
+    return candidates;
+}
+
+// The category bills of groups whose key no series bill covers, appended to `bills`.
+void appendCategoryBills(const QList<Transaction> &transactions, const ListFacts &facts, const QSet<QString> &covered,
+                         const QDateTime &referenceDate, const QTimeZone &calendar, RuleKeyMemo &memo,
+                         QList<UpcomingBill> &bills)
+{
+    for (qsizetype g = 0; g < facts.texts.size(); ++g) {
+        const Transaction &payment = transactions.at(facts.last[size_t(g)]);
         if (covered.contains(memo.key(payment)))
             continue;
         const std::optional<QDateTime> next = CalendarDates::adding(payment.date(), CalendarDates::Component::month, 1, calendar);
@@ -49,8 +113,8 @@ void appendCategoryBills(const QList<Transaction> &transactions, const QSet<QStr
         const int days = int(CalendarDates::daysBetweenDayStarts(referenceDate, *next, calendar));
         if (days < 1 || days > kHorizonDays)
             continue;
-        bills.append(UpcomingBill{QUuid::createUuid(), texts[g], payment.amount().abs(), *next, *payment.category(), days,
-                                  std::nullopt});
+        bills.append(UpcomingBill{QUuid::createUuid(), facts.texts[g], payment.amount().abs(), *next, *payment.category(),
+                                  days, std::nullopt});
     }
 }
 
@@ -83,13 +147,10 @@ QList<UpcomingBill> UpcomingBillsService::upcomingBills(const QList<Transaction>
                                                         const QDateTime &referenceDate, const QTimeZone &calendar)
 {
     RuleKeyMemo memo;
+    const std::shared_ptr<const ListFacts> facts = keptFacts(transactions);
     const QDateTime monthStart = CalendarDates::startOfMonth(referenceDate, calendar);
     const QDateTime monthEnd = CalendarDates::startOfNextMonth(referenceDate, calendar);
-    Candidates candidates;
-    for (const Transaction &t : transactions) {
-        if (t.date() >= monthStart && t.date() < monthEnd)
-            candidates.append(RecurringTransaction::PaidCandidate(t, memo));
-    }
+    const Candidates candidates = monthCandidates(transactions, *facts, monthStart, monthEnd, memo);
 
     QList<UpcomingBill> bills;
     QSet<QString> covered;
@@ -112,7 +173,7 @@ QList<UpcomingBill> UpcomingBillsService::upcomingBills(const QList<Transaction>
                 covered.unite(s.memberKeys());
         }
     }
-    appendCategoryBills(transactions, covered, referenceDate, calendar, memo, bills);
+    appendCategoryBills(transactions, *facts, covered, referenceDate, calendar, memo, bills);
     sortByDays(bills);
     return bills;
 }
@@ -131,7 +192,7 @@ QList<UpcomingBill> UpcomingBillsService::upcomingBills(const QList<Transaction>
 {
     RuleKeyMemo memo;
     QList<UpcomingBill> bills;
-    appendCategoryBills(transactions, {}, referenceDate, calendar, memo, bills);
+    appendCategoryBills(transactions, *keptFacts(transactions), {}, referenceDate, calendar, memo, bills);
     sortByDays(bills);
     return bills;
 }

@@ -13,6 +13,9 @@
 // The bills due within 45 days: unpaid recurring charges, and the monthly payments of the
 // bill categories that no listed series covers. Sorted by days until due, stable. Pure
 // functions of their arguments and the calendar (the system zone by default); any thread.
+// What they read of the whole list (the payees' last payments, the rows' order by date) is
+// kept for the last few lists (KeptForList), so a second question over one list reads
+// only the month it asks about.
 class UpcomingBillsService
 {
 public:

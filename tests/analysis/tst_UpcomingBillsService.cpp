@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace analysistesting;
 using C = TransactionCategory;
 
@@ -124,6 +126,44 @@ private Q_SLOTS:
             QCOMPARE(bills.first().category, C::utilities);
             QVERIFY(!bills.first().frequency);
         }
+    }
+
+    // The month's payments are found by halving when the rows run newest first, as the
+    // store's lists do, and by a scan otherwise: a payment at the month's first instant
+    // counts, one a millisecond before it does not; a second question over the same list
+    // answers the same.
+    void paymentsOfTheMonthInEitherOrder_data()
+    {
+        QTest::addColumn<qint64>("offsetMs");  // from the month's first instant
+        QTest::addColumn<bool>("newestFirst");
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("first instant, newest first") << qint64(0) << true << true;
+        QTest::newRow("a millisecond before, newest first") << qint64(-1) << true << false;
+        QTest::newRow("first instant, oldest first") << qint64(0) << false << true;
+        QTest::newRow("a millisecond before, oldest first") << qint64(-1) << false << false;
+    }
+    void paymentsOfTheMonthInEitherOrder()
+    {
+        QFETCH(qint64, offsetMs);
+        QFETCH(bool, newestFirst);
+        QFETCH(bool, paid);
+        const QDateTime monthStart = CalendarDates::startOfMonth(m_reference, zone());
+        QList<Transaction> ledger{make(at(2026, 1, 18), "-31", QStringLiteral("Telco Plus")),
+                                  make(at(2026, 2, 18), "-12", QStringLiteral("Bakker")),
+                                  make(monthStart.addMSecs(offsetMs), "-31", QStringLiteral("Telco Plus")),
+                                  make(at(2026, 3, 9), "-40", QStringLiteral("Bakker")),
+                                  make(at(2026, 3, 9), "-8", QStringLiteral("Bakker"))};
+        if (newestFirst)
+            std::reverse(ledger.begin(), ledger.end());
+        const RecurringTransaction s = series(QStringLiteral("telco plus"), "-31", at(2026, 3, 18), C::telecom, ledger);
+        const auto seriesBills = [&] {
+            int count = 0;
+            for (const UpcomingBill &bill : UpcomingBillsService::upcomingBills(ledger, {s}, m_reference, zone()))
+                count += bill.frequency ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(seriesBills(), paid ? 0 : 1);
+        QCOMPARE(seriesBills(), paid ? 0 : 1);
     }
 
     void categoryGroups()

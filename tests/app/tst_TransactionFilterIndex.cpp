@@ -47,6 +47,13 @@ QList<Transaction> ledger(int count, const QString &every)
     return rows;
 }
 
+Transaction rowOn(const QDateTime &date, const QString &merchant)
+{
+    return Transaction(QUuid::createUuid(), date, merchant + QStringLiteral(" card"), Decimal(-3), QStringLiteral("EUR"),
+                       merchant, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, BankSource::belfius,
+                       QDateTime(QDate(2024, 6, 2), QTime(9, 0)));
+}
+
 } // namespace
 
 // The texts folded on a worker thread serve the search of their own snapshot only; the
@@ -206,6 +213,82 @@ private Q_SLOTS:
         QVERIFY(same(index.summary(all, currency), expected(all)));
         QVERIFY(same(index.summary(some, currency), expected(some)));
         QCOMPARE(index.summary({}, currency).count, 0);
+    }
+
+    // The month's rows are found by halving when the dates run newest first, as the
+    // store's lists do, and by a scan otherwise: the same rows as the scope's own filter,
+    // at the month's edges, on ties, with an undated row; the date ranks as a sort gives.
+    void monthRowsAndDateRanks_data()
+    {
+        QTest::addColumn<QList<QDateTime>>("dates");
+        const QTimeZone utc = QTimeZone::utc();
+        const auto at = [&](int month, int day, int hour = 12) { return QDateTime(QDate(2024, month, day), QTime(hour, 0), utc); };
+        const QDateTime startOfJune(QDate(2024, 6, 1), QTime(0, 0), utc);
+        const QDateTime startOfJuly(QDate(2024, 7, 1), QTime(0, 0), utc);
+        QTest::newRow("newest first")
+            << QList<QDateTime>{at(8, 1), startOfJuly, startOfJuly.addMSecs(-1), at(6, 20), at(6, 20), at(6, 3), startOfJune,
+                                startOfJune.addMSecs(-1), at(5, 2), at(4, 1)};
+        QTest::newRow("all in the month") << QList<QDateTime>{at(6, 30), at(6, 15), at(6, 15), at(6, 1)};
+        QTest::newRow("none in the month") << QList<QDateTime>{at(9, 1), at(8, 1), at(5, 1)};
+        QTest::newRow("oldest first") << QList<QDateTime>{at(5, 1), at(6, 2), at(6, 9), at(7, 1)};
+        QTest::newRow("mixed") << QList<QDateTime>{at(6, 9), at(8, 1), at(6, 2), at(5, 30), at(6, 30)};
+        QTest::newRow("an undated row last") << QList<QDateTime>{at(6, 9), at(6, 2), QDateTime()};
+        QTest::newRow("empty") << QList<QDateTime>{};
+    }
+    void monthRowsAndDateRanks()
+    {
+        QFETCH(QList<QDateTime>, dates);
+        QList<Transaction> rows;
+        for (qsizetype i = 0; i < dates.size(); ++i)
+            rows.append(rowOn(dates.at(i), QStringLiteral("Shop %1").arg(i)));
+        TransactionScope june;
+        june.month = QDateTime(QDate(2024, 6, 1), QTime(0, 0), QTimeZone::utc());
+        TransactionFilterIndex index;
+        index.setSnapshot(rows);
+        QList<QUuid> found;
+        for (const uint32_t i : index.filter(june, QTimeZone::utc(), {}))
+            found.append(rows.at(i).id());
+        QList<QUuid> expected;
+        for (const Transaction &kept : june.filter(rows, QTimeZone::utc(), {}))
+            expected.append(kept.id());
+        QCOMPARE(found, expected);
+
+        std::vector<int64_t> keys;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            keys.push_back(index.dateMs(uint32_t(i)));
+        const RankSort::Ranks sorted = RankSort::denseRanks(keys);
+        QCOMPARE(index.dateRanks().ranks, sorted.ranks);
+        QCOMPARE(index.dateRanks().maximum, sorted.maximum);
+    }
+
+    // Indexes given one list share what is worked out over it; a changed list, even
+    // from a copy of the same rows, is worked out afresh.
+    void indexesOfOneListShareItsRanks()
+    {
+        QList<Transaction> rows;
+        for (int day = 28; day >= 1; --day)
+            rows.append(rowOn(QDateTime(QDate(2024, 6, day), QTime(12, 0), QTimeZone::utc()),
+                              day % 2 ? QStringLiteral("Bakker") : QStringLiteral("Apotheek")));
+        TransactionFilterIndex first;
+        TransactionFilterIndex second;
+        first.setSnapshot(rows);
+        second.setSnapshot(rows);
+        QCOMPARE(&first.dateRanks(), &second.dateRanks());
+        QCOMPARE(&first.merchantRanks(), &second.merchantRanks());
+        QCOMPARE(first.firstRowOfEachCategory().size(), size_t(0));
+
+        QList<Transaction> changed = rows;
+        changed[27] = rowOn(QDateTime(QDate(2024, 7, 1), QTime(12, 0), QTimeZone::utc()), QStringLiteral("Cafe"));
+        changed[5].setCategoryRawValue(QStringLiteral("groceries"));
+        TransactionFilterIndex third;
+        third.setSnapshot(changed);
+        QVERIFY(&third.dateRanks() != &first.dateRanks());
+        QCOMPARE(third.dateRanks().ranks.at(27), 27u);
+        QCOMPARE(third.dateRanks().ranks.at(0), 26u);
+        QCOMPARE(third.merchantRanks().ranks.at(27), 2u);
+        QCOMPARE(third.firstRowOfEachCategory(), std::vector<uint32_t>{5});
+        QCOMPARE(first.dateRanks().ranks.at(0), 27u);
+        QCOMPARE(first.merchantRanks().maximum, 1u);
     }
 
     // Long random texts over a small alphabet: many candidates, all block phases.
