@@ -1,7 +1,8 @@
 // A development tool: fills an empty ledger with a sample worth testing on (entities,
 // their accounts and months of transactions), so that the window has something to show
 // and a large ledger is one command away. Writes only under TILLWISE_HOME or --home,
-// privately as the program does. The same options and seed give the same ledger.
+// privately as the program does. The same options and seed give the same ledger. The
+// rows go in through the import's commit, as a statement's do.
 #include "ProgramStart.h"
 #include "core/Clock.h"
 #include "core/DataDirectory.h"

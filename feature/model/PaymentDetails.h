@@ -7,7 +7,8 @@
 // next, or only says how the money moved: the payment wording at the start ("BEA",
 // "Betaling Bancontact", "Achat", "Kartenzahlung", "Direct debit"), dates and times,
 // card and terminal numbers, transaction and bank references. Without them two
-// purchases at one shop read alike. Pure and stateless; safe from any thread.
+// purchases at one shop read alike, so a learned rule's merchant key leaves them out.
+// The wording is data (payment-wording.tsv). Pure and stateless; safe from any thread.
 class PaymentDetails
 {
 public:

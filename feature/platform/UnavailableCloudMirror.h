@@ -3,7 +3,8 @@
 #include "platform/CloudMirror.h"
 
 // The cloud mirror on this platform: there is no cloud account, so attaching always
-// fails with the "no cloud account" text and the store stays local.
+// fails with the "no cloud account" text and the store stays local; isAvailable() is
+// false, so the settings say the ledger stays on this computer.
 class UnavailableCloudMirror final : public CloudMirror
 {
 public:

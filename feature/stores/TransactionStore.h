@@ -68,7 +68,8 @@ QDateTime startOfMonth(const QDateTime &date);
 // Thread: the GUI thread only (asserted).
 // Reads: cached until invalidateCaches(); the lists are implicitly shared snapshots, so
 // handing one out copies no row and a list a caller keeps stays whole after an
-// invalidation. A failed fetch answers an empty list and caches nothing.
+// invalidation. A failed fetch answers an empty list and caches nothing. The whole
+// ledger is read by fetchValuesInParts() (a connection per core, up to four).
 // Writes: change records, then one save(). A failed save leaves the context rolled back
 // (nothing pending), the failure in lastError() and the caches as they were. A
 // successful one refreshes as invalidateCaches() does, except that the cached ledger
@@ -118,6 +119,8 @@ public:
     // GUI thread, after the container opened. The store takes the read only while nothing
     // changed since it started (no rows saved through the main context, nothing pending
     // there, no commit by another connection or program); else it reads as it would have.
+    // TillwiseApp starts it as the container opens. It also finds, in the pool, what the
+    // start-up passes look for (renamed category texts, ids stored twice).
     // Dropping it unused waits for the read; the container must outlive it.
     static std::shared_ptr<ReadAhead> readAhead(ModelContainer &container);
 

@@ -17,7 +17,8 @@ class SettingsStore;
 // copies local to cloud, a change from elsewhere copies differing cloud values to local.
 // No merge: the side that acts last wins. A cloud value of the wrong kind for its key (a
 // text for maxAlerts), or a thresholds blob beyond maximumThresholdsBytes, is passed
-// over. Both stores must outlive the service; GUI thread.
+// over. The application starts it at start-up when the switch is on. Both stores must
+// outlive the service; GUI thread.
 class CloudSettingsService : public QObject
 {
     Q_OBJECT

@@ -12,7 +12,7 @@ class SettingsStore;
 // ("icloud.dataSyncEnabled", read by the container factory at start-up), the cloud
 // account's state and the container's own outcome, combined into one SyncStatus. On
 // Linux the account layer answers "no account", so the status settles on noAccount.
-// Created with both collaborators, which must outlive it; GUI thread.
+// No view asks it yet. Created with both collaborators, which must outlive it; GUI thread.
 class iCloudSyncService : public QObject
 {
     Q_OBJECT
