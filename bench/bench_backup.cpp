@@ -5,7 +5,8 @@
 //   roundtrip: a ledger of N transactions (three entities, six accounts, goals, rules,
 //              net-worth items and snapshots, transfers, settings) exported in the pool,
 //              restored in the pool into an empty store, exported again: the two files
-//              must be identical;
+//              must be identical ("--restore STORE SETTINGS BACKUP [OUT]" writes the
+//              second to OUT);
 //   csv:       csvString() of N transactions;
 //   pdf:       the report of N transactions;
 //   long-text: a backup of 16 rows, one with a 20 MB description, restored: the row
@@ -141,16 +142,20 @@ std::shared_ptr<BackupService> withBackupService(OpenStore &open)
     return service;
 }
 
-int restoreCase(const QString &store, const QString &settings, const QString &backup)
+// The restore is given the file's bytes as the data section gives them (moved in, so the
+// restore can let them go); the export after it is compared with the file read again and,
+// with `out`, written there.
+int restoreCase(const QString &store, const QString &settings, const QString &backup, const QString &out)
 {
     ScopedFixedClock fixed(exportMoment);
-    const BackupFileDocument file = BackupFileDocument::read(backup);
+    BackupFileDocument file = BackupFileDocument::read(backup);
     OpenStore open(store, settings);
     const std::shared_ptr<BackupService> service = withBackupService(open);
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const BackupResult<BackupImportSummary> restored = await(BackupService::restoreInPool(*open.store, file.data));
+    const BackupResult<BackupImportSummary> restored =
+        await(BackupService::restoreInPool(*open.store, std::move(file.data)));
     const double ms = msSince(timer);
     if (!restored)
         return 1;
@@ -160,7 +165,9 @@ int restoreCase(const QString &store, const QString &settings, const QString &ba
     const double exportMs = msSince(timer);
     if (!again)
         return 1;
-    const bool identical = again.value() == file.data;
+    if (!out.isEmpty() && BackupFileDocument{again.value()}.write(out))
+        return 1;
+    const bool identical = again.value() == BackupFileDocument::read(backup).data;
     std::printf("restore %7lld rows: %8.1f ms  inserted %lld skipped %lld  peak %6.1f MB;"
                 " export again %8.1f ms: %s (process peak %6.1f MB)\n",
                 qlonglong(restored.value().inserted.value(QStringLiteral("transactions"))), ms,
@@ -199,8 +206,9 @@ int longTextCase(const QString &folder, int megabytes)
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const BackupFileDocument file = BackupFileDocument::read(backup);
-    const BackupResult<BackupImportSummary> restored = await(BackupService::restoreInPool(*open.store, file.data));
+    BackupFileDocument file = BackupFileDocument::read(backup);
+    const BackupResult<BackupImportSummary> restored =
+        await(BackupService::restoreInPool(*open.store, std::move(file.data)));
     const double ms = msSince(timer);
     if (!restored)
         return 1;
@@ -278,7 +286,7 @@ int main(int argc, char **argv)
     if (args.size() >= 5 && args[1] == u"--export")
         return exportCase(args[2], args[3], args[4]);
     if (args.size() >= 5 && args[1] == u"--restore")
-        return restoreCase(args[2], args[3], args[4]);
+        return restoreCase(args[2], args[3], args[4], args.value(5));
     if (args.size() >= 4 && args[1] == u"--long-text")
         return longTextCase(args[2], args[3].toInt());
     if (args.size() >= 3 && args[1] == u"--csv")

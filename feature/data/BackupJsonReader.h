@@ -56,6 +56,12 @@ public:
         return true;
     }
     bool isNull() { return peek() == 'n'; }
+    // Where the next value begins: a reader made there reads on from it.
+    const char *position()
+    {
+        skipSpace();
+        return m_p;
+    }
     // Where a record reads its keys: each is used only until its value is read.
     std::string &keyBuffer() { return m_key; }
 
