@@ -32,7 +32,9 @@
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QSet>
 #include <QThread>
@@ -40,7 +42,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcRestore, "BackupService.restore", QtInfoMsg)
 
 namespace {
 
@@ -192,6 +200,101 @@ StoreResult<void> restoreById(ModelContext &context, const QList<Record> &record
     }
     return {};
 }
+
+// The chosen transactions of a backup made into their rows ahead of the write, a chunk at
+// a time on a thread of its own, so that their decoding and SQLite's insert overlap; a few
+// chunks at most wait. take() gives the rows in order, on the writing thread, and a blank
+// row once the reading failed; finish() the number of rows whose texts were cut, none when
+// the reading failed. The thread ends with finish() or the object.
+class RowsAhead
+{
+public:
+    using Data = TransactionEntity::BackingData;
+    // True when a text was cut.
+    using Make = std::function<bool(const D::Row &, Data &)>;
+
+    RowsAhead(BackupCoding::RowReader reader, const std::vector<qsizetype> &rows, Make make)
+        : m_reader(std::move(reader)), m_rows(rows), m_make(std::move(make)), m_thread([this] { produce(); })
+    {
+    }
+    ~RowsAhead() { stop(); }
+
+    Data take()
+    {
+        if (m_at == m_current.size()) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_ready.empty() || m_failed; });
+            if (m_ready.empty())
+                return Data();
+            m_current = std::move(m_ready.front());
+            m_ready.pop_front();
+            m_at = 0;
+            m_changed.notify_all();
+        }
+        return std::move(m_current[m_at++]);
+    }
+
+    std::optional<qint64> finish()
+    {
+        stop();
+        if (m_failed)
+            return std::nullopt;
+        return m_cut;
+    }
+
+private:
+    static constexpr size_t chunkRows = 2048;
+    static constexpr size_t waitingChunks = 4;
+
+    void produce()
+    {
+        D::Row row;
+        for (size_t k = 0; k < m_rows.size();) {
+            std::vector<Data> chunk(std::min(chunkRows, m_rows.size() - k));
+            for (Data &data : chunk) {
+                if (!m_reader.read(m_rows[k++], row)) {
+                    const std::lock_guard lock(m_mutex);
+                    m_failed = true;
+                    m_changed.notify_all();
+                    return;
+                }
+                if (m_make(row, data))
+                    ++m_cut;
+            }
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_ready.size() < waitingChunks || m_stopping; });
+            if (m_stopping)
+                return;
+            m_ready.push_back(std::move(chunk));
+            m_changed.notify_all();
+        }
+    }
+
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    BackupCoding::RowReader m_reader;
+    const std::vector<qsizetype> &m_rows;
+    const Make m_make;
+    qint64 m_cut = 0;  // the producer's until it ends
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<Data>> m_ready;
+    bool m_failed = false;
+    bool m_stopping = false;
+    std::vector<Data> m_current;  // the taker's
+    size_t m_at = 0;
+    std::thread m_thread;
+};
 
 // Every record the ledger lacks, inserted and saved at once; counts in the summary.
 StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const BackupCoding::Decoded &decoded,
@@ -346,24 +449,15 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             count.inserted("transactions");
         }
     }
-    BackupCoding::RowReader reader = decoded.rows();
-    D::Row r;
-    bool unread = false;
-    const auto rowData = [&](size_t k) {
-        TransactionEntity::BackingData d;
-        if (!reader.read(rows[k], r)) {
-            unread = true;
-            return d;
-        }
+    const auto rowData = [restoredAt](const D::Row &r, TransactionEntity::BackingData &d) {
         // Copied unchecked, so custom and community categories survive.
         const bool cut = BackupCoding::copyToStored(r, d);
         d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
         d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
         d.modifiedAt = restoredAt;
-        if (TransactionEntity::keepTextsWithinLimits(d) || cut)
-            ++summary.textsCut;
+        const bool keptCut = TransactionEntity::keepTextsWithinLimits(d);
         d.signature = TransactionEntity::makeSignature(d.date, d.amount, d.transactionDescription);
-        return d;
+        return keptCut || cut;
     };
 
     if (document.interEntityTransfers) {
@@ -381,14 +475,21 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             return restored.error();
     }
 
+    QElapsedTimer clock;
+    clock.start();
     auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
-        auto written = context.insertRows<TransactionEntity>(rows.size(), rowData);
-        if (written && unread)
+        RowsAhead ahead(decoded.rows(), rows, rowData);
+        auto written = context.insertRows<TransactionEntity>(rows.size(), [&ahead](size_t) { return ahead.take(); });
+        const std::optional<qint64> cut = ahead.finish();
+        if (written && !cut)
             return StoreError(StoreError::Kind::saveFailed, QStringLiteral("the backup changed while it was read"));
+        if (written)
+            summary.textsCut += *cut;
         return written;
     });
     if (!saved)
         return saved.error();
+    qCDebug(lcRestore, "save of %zu transactions: %.1f ms", rows.size(), double(clock.nsecsElapsed()) / 1e6);
     return summary;
 }
 
@@ -595,7 +696,10 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(QByte
     // The work lets the bytes go once the rows are written: none of it is kept after.
     auto bytes = std::make_shared<QByteArray>(std::move(data));
     auto work = [&container, bytes, calendar, written] {
+        QElapsedTimer clock;
+        clock.start();
         BackupResult<BackupCoding::Decoded> decoded = BackupCoding::decodeLeavingRows(std::exchange(*bytes, {}));
+        qCDebug(lcRestore, "backup checked: %.1f ms", double(clock.nsecsElapsed()) / 1e6);
         if (!decoded) {
             written->error = decoded.error();
             return;
@@ -786,7 +890,12 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(Transact
                     fulfil(*restored, result);
                     return;
                 }
-                store.refreshInPool([restored, result] { fulfil(*restored, result); });
+                QElapsedTimer clock;
+                clock.start();
+                store.refreshInPool([restored, result, clock] {
+                    qCDebug(lcRestore, "ledger read again: %.1f ms", double(clock.nsecsElapsed()) / 1e6);
+                    fulfil(*restored, result);
+                });
             });
         return restored->future();
     }
