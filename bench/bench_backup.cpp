@@ -37,6 +37,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace benchledger;
@@ -46,6 +48,15 @@ const QDateTime exportMoment(QDate(2025, 3, 7), QTime(9, 30, 0), Qt::UTC);
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The process's CPU time so far, every thread's, in ms (user and system).
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 template<typename T>
@@ -122,12 +133,14 @@ int exportCase(const QString &store, const QString &settings, const QString &out
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuMs();
     const BackupResult<QByteArray> exported = await(service.exportDataInPool(exportMoment));
     const double ms = msSince(timer);
+    const double cpu = cpuMs() - cpuBefore;
     if (!exported)
         return 1;
-    std::printf("export  %7lld rows: %8.1f ms  %6.1f MB file  peak %6.1f MB (VmHWM %6.1f MB)\n",
-                qlonglong(open.store->transactionCount()), ms, double(exported.value().size()) / 1e6,
+    std::printf("export  %7lld rows: %8.1f ms (CPU %8.1f ms)  %6.1f MB file  peak %6.1f MB (VmHWM %6.1f MB)\n",
+                qlonglong(open.store->transactionCount()), ms, cpu, double(exported.value().size()) / 1e6,
                 benchmemory::peakRssMB(), benchmemory::statusKilobytes("VmHWM:") / 1024.0);
     return BackupFileDocument{exported.value()}.write(out) ? 1 : 0;
 }
@@ -154,9 +167,11 @@ int restoreCase(const QString &store, const QString &settings, const QString &ba
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuMs();
     const BackupResult<BackupImportSummary> restored =
         await(BackupService::restoreInPool(*open.store, std::move(file.data)));
     const double ms = msSince(timer);
+    const double cpu = cpuMs() - cpuBefore;
     if (!restored)
         return 1;
     const double peak = benchmemory::statusKilobytes("VmHWM:") / 1024.0;
@@ -168,9 +183,9 @@ int restoreCase(const QString &store, const QString &settings, const QString &ba
     if (!out.isEmpty() && BackupFileDocument{again.value()}.write(out))
         return 1;
     const bool identical = again.value() == BackupFileDocument::read(backup).data;
-    std::printf("restore %7lld rows: %8.1f ms  inserted %lld skipped %lld  peak %6.1f MB;"
+    std::printf("restore %7lld rows: %8.1f ms (CPU %8.1f ms)  inserted %lld skipped %lld  peak %6.1f MB;"
                 " export again %8.1f ms: %s (process peak %6.1f MB)\n",
-                qlonglong(restored.value().inserted.value(QStringLiteral("transactions"))), ms,
+                qlonglong(restored.value().inserted.value(QStringLiteral("transactions"))), ms, cpu,
                 qlonglong(restored.value().totalInserted()), qlonglong(restored.value().totalSkipped()), peak, exportMs,
                 identical ? "byte-identical" : "DIFFERENT", benchmemory::peakRssMB());
     return identical ? 0 : 1;

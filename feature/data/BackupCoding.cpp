@@ -15,6 +15,7 @@
 #include "model/TransactionEntity.h"
 #include "model/TransactionEntryLimits.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimeZone>
 #include <QUtf8StringView>
@@ -762,9 +763,11 @@ bool noteRows(JsonReader &reader, D &)
     leaving.decoded.rowsAt = reader.position() - leaving.begin;
     if (!reader.beginArray())
         return false;
-    // One record read over and over: only its required members are kept, and those are
-    // set by every row that is read at all.
+    // One record read over and over, its texts checked but not made: only its id and
+    // amount are kept, and those are set by every row that is read at all.
     D::Row row;
+    reader.setCheckingTextsOnly(true);
+    const auto checked = qScopeGuard([&reader] { reader.setCheckingTextsOnly(false); });
     for (;;) {
         const int next = reader.nextElement();
         if (next < 0)

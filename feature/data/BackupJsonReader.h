@@ -189,6 +189,8 @@ public:
     // a category, repeated on every row) is handed out again, sharing its one copy.
     bool keptString(QString &text)
     {
+        if (m_checkingTextsOnly)
+            return checkedString();
         skipSpace();
         if (m_p < m_end && *m_p == '"') {
             const char *start = m_p + 1;
@@ -211,6 +213,10 @@ public:
         }
         return string(text);
     }
+
+    // While set, keptString() checks a string as it would read it and passes over it,
+    // leaving the text as it was: for a reading that keeps none of them.
+    void setCheckingTextsOnly(bool on) { m_checkingTextsOnly = on; }
 
     // A number's text, checked against the JSON grammar; `whole` tells whether it has
     // neither fraction nor exponent.
@@ -299,6 +305,22 @@ public:
     }
 
 private:
+    bool checkedString()
+    {
+        skipSpace();
+        if (m_p < m_end && *m_p == '"') {
+            const char *q = m_p + 1;
+            while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+                ++q;
+            if (q < m_end && *q == '"') {
+                m_p = q + 1;
+                return true;
+            }
+        }
+        return rawString(m_scratch);
+    }
+
+    bool m_checkingTextsOnly = false;
     // The texts keptString() shares: at most this long (UTF-8 bytes), the first this many.
     static constexpr qsizetype sharedLength = 24;
     static constexpr qsizetype sharedCount = 4096;
