@@ -42,11 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcRestore, "BackupService.restore", QtInfoMsg)
 
@@ -201,101 +197,6 @@ StoreResult<void> restoreById(ModelContext &context, const QList<Record> &record
     return {};
 }
 
-// The chosen transactions of a backup made into their rows ahead of the write, a chunk at
-// a time on a thread of its own, so that their decoding and SQLite's insert overlap; a few
-// chunks at most wait. take() gives the rows in order, on the writing thread, and a blank
-// row once the reading failed; finish() the number of rows whose texts were cut, none when
-// the reading failed. The thread ends with finish() or the object.
-class RowsAhead
-{
-public:
-    using Data = TransactionEntity::BackingData;
-    // True when a text was cut.
-    using Make = std::function<bool(const D::Row &, Data &)>;
-
-    RowsAhead(BackupCoding::RowReader reader, const std::vector<qsizetype> &rows, Make make)
-        : m_reader(std::move(reader)), m_rows(rows), m_make(std::move(make)), m_thread([this] { produce(); })
-    {
-    }
-    ~RowsAhead() { stop(); }
-
-    Data take()
-    {
-        if (m_at == m_current.size()) {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_ready.empty() || m_failed; });
-            if (m_ready.empty())
-                return Data();
-            m_current = std::move(m_ready.front());
-            m_ready.pop_front();
-            m_at = 0;
-            m_changed.notify_all();
-        }
-        return std::move(m_current[m_at++]);
-    }
-
-    std::optional<qint64> finish()
-    {
-        stop();
-        if (m_failed)
-            return std::nullopt;
-        return m_cut;
-    }
-
-private:
-    static constexpr size_t chunkRows = 2048;
-    static constexpr size_t waitingChunks = 4;
-
-    void produce()
-    {
-        D::Row row;
-        for (size_t k = 0; k < m_rows.size();) {
-            std::vector<Data> chunk(std::min(chunkRows, m_rows.size() - k));
-            for (Data &data : chunk) {
-                if (!m_reader.read(m_rows[k++], row)) {
-                    const std::lock_guard lock(m_mutex);
-                    m_failed = true;
-                    m_changed.notify_all();
-                    return;
-                }
-                if (m_make(row, data))
-                    ++m_cut;
-            }
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_ready.size() < waitingChunks || m_stopping; });
-            if (m_stopping)
-                return;
-            m_ready.push_back(std::move(chunk));
-            m_changed.notify_all();
-        }
-    }
-
-    void stop()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    BackupCoding::RowReader m_reader;
-    const std::vector<qsizetype> &m_rows;
-    const Make m_make;
-    qint64 m_cut = 0;  // the producer's until it ends
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::vector<Data>> m_ready;
-    bool m_failed = false;
-    bool m_stopping = false;
-    std::vector<Data> m_current;  // the taker's
-    size_t m_at = 0;
-    std::thread m_thread;
-};
-
 // Every record the ledger lacks, inserted and saved at once; counts in the summary.
 StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const BackupCoding::Decoded &decoded,
                                               const QTimeZone &calendar)
@@ -449,7 +350,8 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             count.inserted("transactions");
         }
     }
-    const auto rowData = [restoredAt](const D::Row &r, TransactionEntity::BackingData &d) {
+    // A backup row's stored form; true when a text was cut on the way.
+    const auto storedRow = [restoredAt](const D::Row &r, TransactionEntity::BackingData &d) {
         // Copied unchecked, so custom and community categories survive.
         const bool cut = BackupCoding::copyToStored(r, d);
         d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
@@ -478,13 +380,19 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
     QElapsedTimer clock;
     clock.start();
     auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
-        RowsAhead ahead(decoded.rows(), rows, rowData);
-        auto written = context.insertRows<TransactionEntity>(rows.size(), [&ahead](size_t) { return ahead.take(); });
-        const std::optional<qint64> cut = ahead.finish();
-        if (written && !cut)
+        BackupCoding::RowReader reader = decoded.rows();
+        D::Row r;
+        bool unread = false;
+        auto written = context.insertRows<TransactionEntity>(rows.size(), [&](size_t k) {
+            TransactionEntity::BackingData d;
+            if (!reader.read(rows[k], r))
+                unread = true;
+            else if (storedRow(r, d))
+                ++summary.textsCut;
+            return d;
+        });
+        if (written && unread)
             return StoreError(StoreError::Kind::saveFailed, QStringLiteral("the backup changed while it was read"));
-        if (written)
-            summary.textsCut += *cut;
         return written;
     });
     if (!saved)
