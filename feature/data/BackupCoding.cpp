@@ -290,37 +290,41 @@ struct Codec<QString>
     static void write(JsonWriter &writer, const QString &value, int) { writer.string(value); }
 };
 
+// A string member read as `parse` reads its text (none: not a backup). Short plain texts,
+// as UUIDs, dates and amounts are, are parsed where they stand, without a QString each.
+template<typename V, typename Parse>
+bool readParsed(JsonReader &reader, V &value, Parse parse)
+{
+    if (reader.peek() != '"')
+        return false;
+    char16_t buffer[48];
+    QStringView plain;
+    std::optional<V> parsed;
+    if (reader.plainShortString(buffer, plain)) {
+        parsed = parse(plain);
+    } else {
+        QString text;
+        if (!reader.string(text))
+            return false;
+        parsed = parse(text);
+    }
+    if (!parsed)
+        return false;
+    value = std::move(*parsed);
+    return true;
+}
+
 template<>
 struct Codec<QUuid>
 {
-    static bool read(JsonReader &reader, QUuid &value)
-    {
-        QString text;
-        if (reader.peek() != '"' || !reader.string(text))
-            return false;
-        const std::optional<QUuid> parsed = parseUuid(text);
-        if (!parsed)
-            return false;
-        value = *parsed;
-        return true;
-    }
+    static bool read(JsonReader &reader, QUuid &value) { return readParsed(reader, value, parseUuid); }
     static void write(JsonWriter &writer, const QUuid &value, int) { writer.string(uuidText(value)); }
 };
 
 template<>
 struct Codec<QDateTime>
 {
-    static bool read(JsonReader &reader, QDateTime &value)
-    {
-        QString text;
-        if (reader.peek() != '"' || !reader.string(text))
-            return false;
-        std::optional<QDateTime> parsed = parseDate(text);
-        if (!parsed)
-            return false;
-        value = std::move(*parsed);
-        return true;
-    }
+    static bool read(JsonReader &reader, QDateTime &value) { return readParsed(reader, value, parseDate); }
     static void write(JsonWriter &writer, const QDateTime &value, int) { writeDate(writer, value); }
 };
 
@@ -329,14 +333,7 @@ struct Codec<Decimal>
 {
     static bool read(JsonReader &reader, Decimal &value)
     {
-        QString text;
-        if (reader.peek() != '"' || !reader.string(text))
-            return false;
-        const std::optional<Decimal> parsed = BackupCoding::parseDecimal(text);
-        if (!parsed)
-            return false;
-        value = *parsed;
-        return true;
+        return readParsed(reader, value, BackupCoding::parseDecimal);
     }
     static void write(JsonWriter &writer, const Decimal &value, int) { writer.string(value.toString()); }
 };

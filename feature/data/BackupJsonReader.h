@@ -185,6 +185,30 @@ public:
         return true;
     }
 
+    // A string of at most `capacity` ASCII characters and no escape, widened into `buffer`
+    // and taken (a UUID, a date, an amount), without making a QString; false, with nothing
+    // taken, for any other, which string() reads.
+    template<size_t capacity>
+    bool plainShortString(char16_t (&buffer)[capacity], QStringView &text)
+    {
+        skipSpace();
+        if (m_p >= m_end || *m_p != '"')
+            return false;
+        const char *q = m_p + 1;
+        for (size_t n = 0; q < m_end && n <= capacity; ++q) {
+            const unsigned char c = static_cast<unsigned char>(*q);
+            if (c == '"') {
+                text = QStringView(buffer, qsizetype(n));
+                m_p = q + 1;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80 || c == '\\' || n == capacity)
+                return false;
+            buffer[n++] = char16_t(c);
+        }
+        return false;
+    }
+
     // string() for a text the document keeps: a short one read before (a currency, a bank,
     // a category, repeated on every row) is handed out again, sharing its one copy.
     bool keptString(QString &text)
