@@ -5,7 +5,8 @@
 //   roundtrip: a ledger of N transactions (three entities, six accounts, goals, rules,
 //              net-worth items and snapshots, transfers, settings) exported in the pool,
 //              restored in the pool into an empty store, exported again: the two files
-//              must be identical;
+//              must be identical ("--restore STORE SETTINGS BACKUP [OUT]" writes the
+//              second to OUT);
 //   csv:       csvString() of N transactions;
 //   pdf:       the report of N transactions;
 //   long-text: a backup of 16 rows, one with a 20 MB description, restored: the row
@@ -36,6 +37,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace benchledger;
@@ -45,6 +48,15 @@ const QDateTime exportMoment(QDate(2025, 3, 7), QTime(9, 30, 0), Qt::UTC);
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The process's CPU time so far, every thread's, in ms (user and system).
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 template<typename T>
@@ -121,12 +133,14 @@ int exportCase(const QString &store, const QString &settings, const QString &out
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuMs();
     const BackupResult<QByteArray> exported = await(service.exportDataInPool(exportMoment));
     const double ms = msSince(timer);
+    const double cpu = cpuMs() - cpuBefore;
     if (!exported)
         return 1;
-    std::printf("export  %7lld rows: %8.1f ms  %6.1f MB file  peak %6.1f MB (VmHWM %6.1f MB)\n",
-                qlonglong(open.store->transactionCount()), ms, double(exported.value().size()) / 1e6,
+    std::printf("export  %7lld rows: %8.1f ms (CPU %8.1f ms)  %6.1f MB file  peak %6.1f MB (VmHWM %6.1f MB)\n",
+                qlonglong(open.store->transactionCount()), ms, cpu, double(exported.value().size()) / 1e6,
                 benchmemory::peakRssMB(), benchmemory::statusKilobytes("VmHWM:") / 1024.0);
     return BackupFileDocument{exported.value()}.write(out) ? 1 : 0;
 }
@@ -141,17 +155,23 @@ std::shared_ptr<BackupService> withBackupService(OpenStore &open)
     return service;
 }
 
-int restoreCase(const QString &store, const QString &settings, const QString &backup)
+// The restore is given the file's bytes as the data section gives them (moved in, so the
+// restore can let them go); the export after it is compared with the file read again and,
+// with `out`, written there.
+int restoreCase(const QString &store, const QString &settings, const QString &backup, const QString &out)
 {
     ScopedFixedClock fixed(exportMoment);
-    const BackupFileDocument file = BackupFileDocument::read(backup);
+    BackupFileDocument file = BackupFileDocument::read(backup);
     OpenStore open(store, settings);
     const std::shared_ptr<BackupService> service = withBackupService(open);
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const BackupResult<BackupImportSummary> restored = await(BackupService::restoreInPool(*open.store, file.data));
+    const double cpuBefore = cpuMs();
+    const BackupResult<BackupImportSummary> restored =
+        await(BackupService::restoreInPool(*open.store, std::move(file.data)));
     const double ms = msSince(timer);
+    const double cpu = cpuMs() - cpuBefore;
     if (!restored)
         return 1;
     const double peak = benchmemory::statusKilobytes("VmHWM:") / 1024.0;
@@ -160,10 +180,12 @@ int restoreCase(const QString &store, const QString &settings, const QString &ba
     const double exportMs = msSince(timer);
     if (!again)
         return 1;
-    const bool identical = again.value() == file.data;
-    std::printf("restore %7lld rows: %8.1f ms  inserted %lld skipped %lld  peak %6.1f MB;"
+    if (!out.isEmpty() && BackupFileDocument{again.value()}.write(out))
+        return 1;
+    const bool identical = again.value() == BackupFileDocument::read(backup).data;
+    std::printf("restore %7lld rows: %8.1f ms (CPU %8.1f ms)  inserted %lld skipped %lld  peak %6.1f MB;"
                 " export again %8.1f ms: %s (process peak %6.1f MB)\n",
-                qlonglong(restored.value().inserted.value(QStringLiteral("transactions"))), ms,
+                qlonglong(restored.value().inserted.value(QStringLiteral("transactions"))), ms, cpu,
                 qlonglong(restored.value().totalInserted()), qlonglong(restored.value().totalSkipped()), peak, exportMs,
                 identical ? "byte-identical" : "DIFFERENT", benchmemory::peakRssMB());
     return identical ? 0 : 1;
@@ -199,8 +221,9 @@ int longTextCase(const QString &folder, int megabytes)
     benchmemory::resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const BackupFileDocument file = BackupFileDocument::read(backup);
-    const BackupResult<BackupImportSummary> restored = await(BackupService::restoreInPool(*open.store, file.data));
+    BackupFileDocument file = BackupFileDocument::read(backup);
+    const BackupResult<BackupImportSummary> restored =
+        await(BackupService::restoreInPool(*open.store, std::move(file.data)));
     const double ms = msSince(timer);
     if (!restored)
         return 1;
@@ -278,7 +301,7 @@ int main(int argc, char **argv)
     if (args.size() >= 5 && args[1] == u"--export")
         return exportCase(args[2], args[3], args[4]);
     if (args.size() >= 5 && args[1] == u"--restore")
-        return restoreCase(args[2], args[3], args[4]);
+        return restoreCase(args[2], args[3], args[4], args.value(5));
     if (args.size() >= 4 && args[1] == u"--long-text")
         return longTextCase(args[2], args[3].toInt());
     if (args.size() >= 3 && args[1] == u"--csv")

@@ -15,6 +15,7 @@
 #include "model/TransactionEntity.h"
 #include "model/TransactionEntryLimits.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimeZone>
 #include <QUtf8StringView>
@@ -149,9 +150,10 @@ std::vector<Member<R>> sortedByKey(std::vector<Member<R>> members)
 template<typename R>
 struct Codec
 {
-    static bool read(JsonReader &reader, R &record)
+    static bool read(JsonReader &reader, R &record) { return readWith(reader, record, Members<R>::all()); }
+
+    static bool readWith(JsonReader &reader, R &record, const std::vector<Member<R>> &members)
     {
-        const std::vector<Member<R>> &members = Members<R>::all();
         if (!reader.beginObject())
             return false;
         quint32 seen = 0;
@@ -288,37 +290,41 @@ struct Codec<QString>
     static void write(JsonWriter &writer, const QString &value, int) { writer.string(value); }
 };
 
+// A string member read as `parse` reads its text (none: not a backup). Short plain texts,
+// as UUIDs, dates and amounts are, are parsed where they stand, without a QString each.
+template<typename V, typename Parse>
+bool readParsed(JsonReader &reader, V &value, Parse parse)
+{
+    if (reader.peek() != '"')
+        return false;
+    char16_t buffer[48];
+    QStringView plain;
+    std::optional<V> parsed;
+    if (reader.plainShortString(buffer, plain)) {
+        parsed = parse(plain);
+    } else {
+        QString text;
+        if (!reader.string(text))
+            return false;
+        parsed = parse(text);
+    }
+    if (!parsed)
+        return false;
+    value = std::move(*parsed);
+    return true;
+}
+
 template<>
 struct Codec<QUuid>
 {
-    static bool read(JsonReader &reader, QUuid &value)
-    {
-        QString text;
-        if (reader.peek() != '"' || !reader.string(text))
-            return false;
-        const std::optional<QUuid> parsed = parseUuid(text);
-        if (!parsed)
-            return false;
-        value = *parsed;
-        return true;
-    }
+    static bool read(JsonReader &reader, QUuid &value) { return readParsed(reader, value, parseUuid); }
     static void write(JsonWriter &writer, const QUuid &value, int) { writer.string(uuidText(value)); }
 };
 
 template<>
 struct Codec<QDateTime>
 {
-    static bool read(JsonReader &reader, QDateTime &value)
-    {
-        QString text;
-        if (reader.peek() != '"' || !reader.string(text))
-            return false;
-        std::optional<QDateTime> parsed = parseDate(text);
-        if (!parsed)
-            return false;
-        value = std::move(*parsed);
-        return true;
-    }
+    static bool read(JsonReader &reader, QDateTime &value) { return readParsed(reader, value, parseDate); }
     static void write(JsonWriter &writer, const QDateTime &value, int) { writeDate(writer, value); }
 };
 
@@ -327,14 +333,7 @@ struct Codec<Decimal>
 {
     static bool read(JsonReader &reader, Decimal &value)
     {
-        QString text;
-        if (reader.peek() != '"' || !reader.string(text))
-            return false;
-        const std::optional<Decimal> parsed = BackupCoding::parseDecimal(text);
-        if (!parsed)
-            return false;
-        value = *parsed;
-        return true;
+        return readParsed(reader, value, BackupCoding::parseDecimal);
     }
     static void write(JsonWriter &writer, const Decimal &value, int) { writer.string(value.toString()); }
 };
@@ -742,7 +741,104 @@ struct Members<D>
 #undef BACKUP_FIELD
 #undef BACKUP_FIELD_AS
 
+// The reader of decodeLeavingRows(): notes the transactions it checks instead of holding them.
+struct LeavingRowsReader : JsonReader
+{
+    LeavingRowsReader(const char *begin, const char *end, BackupCoding::Decoded &into)
+        : JsonReader(begin, end), begin(begin), decoded(into)
+    {
+    }
+    const char *begin;
+    BackupCoding::Decoded &decoded;
+};
+
+bool noteRows(JsonReader &reader, D &)
+{
+    auto &leaving = static_cast<LeavingRowsReader &>(reader);
+    std::vector<BackupCoding::Decoded::RowKey> &keys = leaving.decoded.rowKeys;
+    keys.clear();
+    leaving.decoded.rowsAt = reader.position() - leaving.begin;
+    if (!reader.beginArray())
+        return false;
+    // One record read over and over, its texts checked but not made: only its id and
+    // amount are kept, and those are set by every row that is read at all.
+    D::Row row;
+    reader.setCheckingTextsOnly(true);
+    const auto checked = qScopeGuard([&reader] { reader.setCheckingTextsOnly(false); });
+    for (;;) {
+        const int next = reader.nextElement();
+        if (next < 0)
+            return false;
+        if (next == 0)
+            return true;
+        if (!Codec<D::Row>::read(reader, row))
+            return false;
+        keys.push_back({row.id, row.amount});
+        reader.continued();
+    }
+}
+
+const std::vector<Member<D>> &membersLeavingRows()
+{
+    static const auto members = [] {
+        std::vector<Member<D>> all = Members<D>::all();
+        for (Member<D> &m : all) {
+            if (std::strcmp(m.key, "transactions") == 0)
+                m.read = noteRows;
+        }
+        return all;
+    }();
+    return members;
+}
+
 } // namespace
+
+struct BackupCoding::RowReader::State
+{
+    State(QByteArray data, qsizetype at)
+        : bytes(std::move(data)), reader(bytes.constData() + at, bytes.constData() + bytes.size())
+    {
+    }
+    QByteArray bytes;
+    JsonReader reader;
+    qsizetype next = -1;  // the index of the next element; -1 before the array's bracket
+};
+
+BackupCoding::RowReader::RowReader(QByteArray bytes, qsizetype at)
+    : m_state(std::make_unique<State>(std::move(bytes), at))
+{
+}
+
+BackupCoding::RowReader::~RowReader() = default;
+BackupCoding::RowReader::RowReader(RowReader &&) noexcept = default;
+
+bool BackupCoding::RowReader::read(qsizetype index, BackupDocument::Row &row)
+{
+    State &s = *m_state;
+    if (s.next < 0) {
+        if (!s.reader.beginArray())
+            return false;
+        s.next = 0;
+    }
+    if (index < s.next)
+        return false;
+    for (; s.next < index; ++s.next) {
+        if (s.reader.nextElement() != 1 || !s.reader.skipValue())
+            return false;
+        s.reader.continued();
+    }
+    row = BackupDocument::Row();
+    if (s.reader.nextElement() != 1 || !Codec<D::Row>::read(s.reader, row))
+        return false;
+    s.reader.continued();
+    ++s.next;
+    return true;
+}
+
+BackupCoding::RowReader BackupCoding::Decoded::rows() const
+{
+    return RowReader(bytes, rowsAt);
+}
 
 template<typename Record, typename Stored>
 void BackupCoding::copyFromStored(const Stored &stored, Record &record)
@@ -803,11 +899,21 @@ bool BackupCoding::mayBeginABackup(QByteArrayView start)
     return false;
 }
 
-BackupResult<BackupDocument> BackupCoding::decode(QByteArrayView bytes)
+namespace {
+
+bool mayBeText(QByteArrayView bytes)
 {
     // What is no object is refused before the whole text is looked at.
-    if (bytes.size() > maximumBytes || !mayBeginABackup(bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024)))
-        || !QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
+    return bytes.size() <= BackupCoding::maximumBytes
+           && BackupCoding::mayBeginABackup(bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024)))
+           && QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8();
+}
+
+} // namespace
+
+BackupResult<BackupDocument> BackupCoding::decode(QByteArrayView bytes)
+{
+    if (!mayBeText(bytes))
         return BackupError::notABackup();
     JsonReader reader(bytes.data(), bytes.data() + bytes.size());
     BackupDocument document;
@@ -816,4 +922,19 @@ BackupResult<BackupDocument> BackupCoding::decode(QByteArrayView bytes)
     if (document.version > BackupDocument::currentVersion)
         return BackupError::unsupportedVersion(document.version);
     return document;
+}
+
+BackupResult<BackupCoding::Decoded> BackupCoding::decodeLeavingRows(const QByteArray &bytes)
+{
+    if (!mayBeText(bytes))
+        return BackupError::notABackup();
+    Decoded decoded;
+    LeavingRowsReader reader(bytes.constData(), bytes.constData() + bytes.size(), decoded);
+    if (reader.peek() != '{' || !Codec<BackupDocument>::readWith(reader, decoded.document, membersLeavingRows())
+        || !reader.atEnd())
+        return BackupError::notABackup();
+    if (decoded.document.version > BackupDocument::currentVersion)
+        return BackupError::unsupportedVersion(decoded.document.version);
+    decoded.bytes = bytes;
+    return decoded;
 }

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The backup file's text, both ways. Any thread; no state.
 //
@@ -35,6 +37,14 @@ public:
     // None when a number is not finite or a date cannot be written in the form above.
     static std::optional<QByteArray> encode(const BackupDocument &document);
     static BackupResult<BackupDocument> decode(QByteArrayView bytes);
+
+    // A backup read as decode() reads it, checked whole, without holding its transactions
+    // (a million rows decoded would take more memory than their text): the document with
+    // no transactions, each transaction's id and amount in the file's order, and the bytes
+    // (shared) to read the rows again from, one at a time, with rows().
+    struct Decoded;
+    class RowReader;
+    static BackupResult<Decoded> decodeLeavingRows(const QByteArray &bytes);
     // Whether bytes that begin so can be a backup: an object after blank space at most.
     // The first bytes of a file suffice to refuse what is no JSON before reading on.
     static bool mayBeginABackup(QByteArrayView start);
@@ -58,4 +68,39 @@ public:
     static std::optional<Decimal> parseDecimal(QStringView text);
 
     BackupCoding() = delete;
+};
+
+struct BackupCoding::Decoded
+{
+    struct RowKey
+    {
+        QUuid id;
+        Decimal amount;
+    };
+
+    BackupDocument document;  // transactions empty
+    std::vector<RowKey> rowKeys;
+    QByteArray bytes;
+    qsizetype rowsAt = -1;  // where the transactions' array begins in `bytes`
+
+    // The transactions again, forward only. The reader shares `bytes`.
+    RowReader rows() const;
+};
+
+// The transactions of a decoded backup, read again in order: read(index) gives the row
+// `index` (at or after the last one read; those between are passed over, not decoded).
+// False only when the bytes are not those that were checked. One thread.
+class BackupCoding::RowReader
+{
+public:
+    RowReader(QByteArray bytes, qsizetype at);
+    ~RowReader();
+    RowReader(RowReader &&) noexcept;
+    RowReader &operator=(RowReader &&) = delete;
+
+    bool read(qsizetype index, BackupDocument::Row &row);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };

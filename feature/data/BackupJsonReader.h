@@ -56,6 +56,12 @@ public:
         return true;
     }
     bool isNull() { return peek() == 'n'; }
+    // Where the next value begins: a reader made there reads on from it.
+    const char *position()
+    {
+        skipSpace();
+        return m_p;
+    }
     // Where a record reads its keys: each is used only until its value is read.
     std::string &keyBuffer() { return m_key; }
 
@@ -179,10 +185,36 @@ public:
         return true;
     }
 
+    // A string of at most `capacity` ASCII characters and no escape, widened into `buffer`
+    // and taken (a UUID, a date, an amount), without making a QString; false, with nothing
+    // taken, for any other, which string() reads.
+    template<size_t capacity>
+    bool plainShortString(char16_t (&buffer)[capacity], QStringView &text)
+    {
+        skipSpace();
+        if (m_p >= m_end || *m_p != '"')
+            return false;
+        const char *q = m_p + 1;
+        for (size_t n = 0; q < m_end && n <= capacity; ++q) {
+            const unsigned char c = static_cast<unsigned char>(*q);
+            if (c == '"') {
+                text = QStringView(buffer, qsizetype(n));
+                m_p = q + 1;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80 || c == '\\' || n == capacity)
+                return false;
+            buffer[n++] = char16_t(c);
+        }
+        return false;
+    }
+
     // string() for a text the document keeps: a short one read before (a currency, a bank,
     // a category, repeated on every row) is handed out again, sharing its one copy.
     bool keptString(QString &text)
     {
+        if (m_checkingTextsOnly)
+            return checkedString();
         skipSpace();
         if (m_p < m_end && *m_p == '"') {
             const char *start = m_p + 1;
@@ -205,6 +237,10 @@ public:
         }
         return string(text);
     }
+
+    // While set, keptString() checks a string as it would read it and passes over it,
+    // leaving the text as it was: for a reading that keeps none of them.
+    void setCheckingTextsOnly(bool on) { m_checkingTextsOnly = on; }
 
     // A number's text, checked against the JSON grammar; `whole` tells whether it has
     // neither fraction nor exponent.
@@ -293,6 +329,22 @@ public:
     }
 
 private:
+    bool checkedString()
+    {
+        skipSpace();
+        if (m_p < m_end && *m_p == '"') {
+            const char *q = m_p + 1;
+            while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+                ++q;
+            if (q < m_end && *q == '"') {
+                m_p = q + 1;
+                return true;
+            }
+        }
+        return rawString(m_scratch);
+    }
+
+    bool m_checkingTextsOnly = false;
     // The texts keptString() shares: at most this long (UTF-8 bytes), the first this many.
     static constexpr qsizetype sharedLength = 24;
     static constexpr qsizetype sharedCount = 4096;

@@ -32,7 +32,9 @@
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QSet>
 #include <QThread>
@@ -41,6 +43,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+Q_LOGGING_CATEGORY(lcRestore, "BackupService.restore", QtInfoMsg)
 
 namespace {
 
@@ -194,9 +198,10 @@ StoreResult<void> restoreById(ModelContext &context, const QList<Record> &record
 }
 
 // Every record the ledger lacks, inserted and saved at once; counts in the summary.
-StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const BackupDocument &document,
+StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const BackupCoding::Decoded &decoded,
                                               const QTimeZone &calendar)
 {
+    const BackupDocument &document = decoded.document;
     BackupImportSummary summary;
     Counter count{summary};
     const QDateTime restoredAt = now();
@@ -320,17 +325,17 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
         }
     }
 
-    // The transactions are written at the save straight from the backup's records, without
-    // a record each (a ledger of a million rows would hold a million); here only which.
+    // The transactions are decoded again one at a time at the save, each straight into its
+    // row (a ledger of a million rows would otherwise be held whole); here only which.
     std::vector<qsizetype> rows;
     {
         auto ids = storedKeys<TransactionEntity, QUuid>(context, {TransactionEntity::Field::id},
                                                         [](const TransactionEntity &e) { return e.backingData().id; });
         if (!ids)
             return ids.error();
-        rows.reserve(size_t(document.transactions.size()));
-        for (qsizetype i = 0; i < document.transactions.size(); ++i) {
-            const D::Row &r = document.transactions.at(i);
+        rows.reserve(decoded.rowKeys.size());
+        for (qsizetype i = 0; i < qsizetype(decoded.rowKeys.size()); ++i) {
+            const BackupCoding::Decoded::RowKey &r = decoded.rowKeys[size_t(i)];
             if (ids.value().contains(r.id)) {
                 count.skipped("transactions");
                 continue;
@@ -345,18 +350,16 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             count.inserted("transactions");
         }
     }
-    const auto rowData = [&](size_t k) {
-        const D::Row &r = document.transactions.at(rows[k]);
-        TransactionEntity::BackingData d;
+    // A backup row's stored form; true when a text was cut on the way.
+    const auto storedRow = [restoredAt](const D::Row &r, TransactionEntity::BackingData &d) {
         // Copied unchecked, so custom and community categories survive.
         const bool cut = BackupCoding::copyToStored(r, d);
         d.subcategoryRawValue = knownSubcategory(r.subcategoryRawValue);
         d.bankSourceRawValue = rawValue(fromRawValue<BankSource>(r.bankSource).value_or(BankSource::unknown));
         d.modifiedAt = restoredAt;
-        if (TransactionEntity::keepTextsWithinLimits(d) || cut)
-            ++summary.textsCut;
+        const bool keptCut = TransactionEntity::keepTextsWithinLimits(d);
         d.signature = TransactionEntity::makeSignature(d.date, d.amount, d.transactionDescription);
-        return d;
+        return keptCut || cut;
     };
 
     if (document.interEntityTransfers) {
@@ -374,11 +377,27 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             return restored.error();
     }
 
+    QElapsedTimer clock;
+    clock.start();
     auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
-        return context.insertRows<TransactionEntity>(rows.size(), rowData);
+        BackupCoding::RowReader reader = decoded.rows();
+        D::Row r;
+        bool unread = false;
+        auto written = context.insertRows<TransactionEntity>(rows.size(), [&](size_t k) {
+            TransactionEntity::BackingData d;
+            if (!reader.read(rows[k], r))
+                unread = true;
+            else if (storedRow(r, d))
+                ++summary.textsCut;
+            return d;
+        });
+        if (written && unread)
+            return StoreError(StoreError::Kind::saveFailed, QStringLiteral("the backup changed while it was read"));
+        return written;
     });
     if (!saved)
         return saved.error();
+    qCDebug(lcRestore, "save of %zu transactions: %.1f ms", rows.size(), double(clock.nsecsElapsed()) / 1e6);
     return summary;
 }
 
@@ -562,16 +581,16 @@ QFuture<BackupResult<QByteArray>> BackupService::exportDataInPool(const QDateTim
 BackupResult<BackupImportSummary> BackupService::importData(const QByteArray &data)
 {
     Q_ASSERT_X(QThread::currentThread() == thread(), "BackupService", "used off its thread");
-    BackupResult<BackupDocument> decoded = BackupCoding::decode(data);
+    BackupResult<BackupCoding::Decoded> decoded = BackupCoding::decodeLeavingRows(data);
     if (!decoded)
         return decoded.error();
     auto written = writeRecords(m_context, decoded.value(), CalendarDates::current());
     if (!written)
         return BackupError::store(written.error());
-    return finishRestore(decoded.value(), written.value());
+    return finishRestore(decoded.value().document, written.value());
 }
 
-QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(const QByteArray &data,
+QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(QByteArray data,
                                                                            std::function<void()> afterRestore)
 {
     using Result = BackupResult<BackupImportSummary>;
@@ -582,22 +601,28 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(const
     ModelContainer &container = m_context.container();
     const QTimeZone calendar = CalendarDates::current();
     auto run = std::make_shared<Run>();
-    auto work = [&container, data, calendar, written] {
-        BackupResult<BackupDocument> decoded = BackupCoding::decode(data);
+    // The work lets the bytes go once the rows are written: none of it is kept after.
+    auto bytes = std::make_shared<QByteArray>(std::move(data));
+    auto work = [&container, bytes, calendar, written] {
+        QElapsedTimer clock;
+        clock.start();
+        BackupResult<BackupCoding::Decoded> decoded = BackupCoding::decodeLeavingRows(std::exchange(*bytes, {}));
+        qCDebug(lcRestore, "backup checked: %.1f ms", double(clock.nsecsElapsed()) / 1e6);
         if (!decoded) {
             written->error = decoded.error();
             return;
         }
-        auto document = std::make_shared<const BackupDocument>(std::move(decoded).value());
-        ModelContext context(container);
-        // One save of the whole backup.
-        context.limitPageCache(largeSavePageCacheKiB);
-        auto counted = writeRecords(context, *document, calendar);
+        StoreResult<BackupImportSummary> counted = [&] {
+            ModelContext context(container);
+            // One save of the whole backup.
+            context.limitPageCache(largeSavePageCacheKiB);
+            return writeRecords(context, decoded.value(), calendar);
+        }();
         if (!counted) {
             written->error = BackupError::store(counted.error());
             return;
         }
-        written->document = std::move(document);
+        written->document = std::make_shared<const BackupDocument>(std::move(decoded.value().document));
         written->summary = counted.value();
     };
     run->finish = [this, promise, written, afterRestore = std::move(afterRestore)](bool going) {
@@ -758,15 +783,14 @@ QFuture<BackupResult<QByteArray>> BackupService::backupInPool(TransactionStore &
     return QtFuture::makeReadyFuture(store.makeBackup());
 }
 
-QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(TransactionStore &store,
-                                                                        const QByteArray &data)
+QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(TransactionStore &store, QByteArray data)
 {
     if (auto *service = dynamic_cast<BackupService *>(&store.backupService())) {
         using Result = BackupResult<BackupImportSummary>;
         // The restore ends once the store holds the ledger again, read in the pool.
         auto restored = std::make_shared<QPromise<Result>>();
         restored->start();
-        service->importDataInPool(data, [&store] { store.customCategoryStore().load(); })
+        service->importDataInPool(std::move(data), [&store] { store.customCategoryStore().load(); })
             .then(&store, [&store, restored](const Result &result) {
                 if (!result || result.value().totalInserted() == 0) {
                     if (result)
@@ -774,7 +798,12 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(Transact
                     fulfil(*restored, result);
                     return;
                 }
-                store.refreshInPool([restored, result] { fulfil(*restored, result); });
+                QElapsedTimer clock;
+                clock.start();
+                store.refreshInPool([restored, result, clock] {
+                    qCDebug(lcRestore, "ledger read again: %.1f ms", double(clock.nsecsElapsed()) / 1e6);
+                    fulfil(*restored, result);
+                });
             });
         return restored->future();
     }

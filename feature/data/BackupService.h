@@ -53,8 +53,9 @@ public:
     BackupResult<BackupImportSummary> importData(const QByteArray &data) override;
     QFuture<BackupResult<QByteArray>> exportDataInPool(const QDateTime &exportedAt);
     // `afterRestore` runs on this thread once the settings are written, before the future
-    // finishes (not when the service goes meanwhile).
-    QFuture<BackupResult<BackupImportSummary>> importDataInPool(const QByteArray &data,
+    // finishes (not when the service goes meanwhile). The bytes are let go in the pool once
+    // the records are written: a caller that moves them in holds none of them after.
+    QFuture<BackupResult<BackupImportSummary>> importDataInPool(QByteArray data,
                                                                 std::function<void()> afterRestore = {});
 
     // The store's backup (TransactionStore::makeBackup()) and restore (restoreBackup():
@@ -64,7 +65,7 @@ public:
     // finishes once the store holds it. The futures finish on the store's thread. For the
     // data section.
     static QFuture<BackupResult<QByteArray>> backupInPool(TransactionStore &store);
-    static QFuture<BackupResult<BackupImportSummary>> restoreInPool(TransactionStore &store, const QByteArray &data);
+    static QFuture<BackupResult<BackupImportSummary>> restoreInPool(TransactionStore &store, QByteArray data);
 
     // The document of the store as it is now (export without the encoding).
     BackupResult<BackupDocument> makeDocument(const QDateTime &exportedAt);

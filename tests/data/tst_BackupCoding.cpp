@@ -197,14 +197,64 @@ private Q_SLOTS:
             text.replace(from, to);
         }
         const BackupResult<BackupDocument> read = BackupCoding::decode(text);
+        // The restore's reading, which leaves the rows in the text, takes and refuses the same.
+        const BackupResult<BackupCoding::Decoded> leaving = BackupCoding::decodeLeavingRows(text);
         if (error) {
             QVERIFY(!read);
             QCOMPARE(read.error(), *error);
             QCOMPARE(read.error().version(), error->version());
+            QVERIFY(!leaving);
+            QCOMPARE(leaving.error(), *error);
+            QCOMPARE(leaving.error().version(), error->version());
         } else {
             QVERIFY(read);
             QCOMPARE(read.value().transactions.size(), 1);
+            QVERIFY(leaving);
+            QCOMPARE(leaving.value().rowKeys.size(), size_t(1));
         }
+    }
+
+    // The rows read again, passing over some, are those decode() gives, each with only its
+    // own optional members; the rest of the document is decode()'s.
+    void leavingRowsReadsTheSameRows()
+    {
+        BackupDocument document = goldenDocument();
+        for (int i = 1; i < 6; ++i) {
+            BackupDocument::Row row = document.transactions[0];
+            row.id = QUuid::createUuid();
+            row.amount = Decimal(-i);
+            row.descriptionText = QStringLiteral("Rij %1").arg(i);
+            if (i % 2)
+                row.counterparty.reset();
+            if (i == 3)
+                row.subcategoryRawValue = QStringLiteral("coffee");
+            document.transactions.append(row);
+        }
+        const QByteArray bytes = *BackupCoding::encode(document);
+        const BackupDocument whole = BackupCoding::decode(bytes).value();
+        BackupResult<BackupCoding::Decoded> leaving = BackupCoding::decodeLeavingRows(bytes);
+        QVERIFY(leaving);
+        QCOMPARE(leaving.value().rowKeys.size(), size_t(whole.transactions.size()));
+        for (qsizetype i = 0; i < whole.transactions.size(); ++i) {
+            QCOMPARE(leaving.value().rowKeys[size_t(i)].id, whole.transactions[i].id);
+            QCOMPARE(leaving.value().rowKeys[size_t(i)].amount, whole.transactions[i].amount);
+        }
+        BackupDocument rest = whole;
+        rest.transactions.clear();
+        QVERIFY(leaving.value().document.transactions.isEmpty());
+        QCOMPARE(BackupCoding::encode(leaving.value().document), BackupCoding::encode(rest));
+
+        BackupDocument again = rest;
+        BackupDocument expected = rest;
+        BackupCoding::RowReader rows = leaving.value().rows();
+        BackupDocument::Row row;
+        for (const qsizetype i : {0, 1, 3, 4, 5}) {
+            QVERIFY(rows.read(i, row));
+            again.transactions.append(row);
+            expected.transactions.append(whole.transactions[i]);
+        }
+        QCOMPARE(BackupCoding::encode(again), BackupCoding::encode(expected));
+        QVERIFY(!rows.read(2, row));  // forward only
     }
 
     void surrogatePairsReadAsOneCharacter()

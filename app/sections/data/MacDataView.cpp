@@ -468,7 +468,9 @@ void MacDataView::restoreBackup()
     // Read in the pool: what is no regular file or larger than any backup is refused
     // before a byte is read.
     QtConcurrent::run([path] { return BackupFileDocument::read(path); })
-        .then(this, [self](BackupFileDocument document) {
+        .then(this, [self](QFuture<BackupFileDocument> read) {
+            // Taken out of the future: the restore lets the bytes go before the ledger is read again.
+            BackupFileDocument document = read.takeResult();
             if (!self)
                 return;
             if (document.failure) {
@@ -476,7 +478,7 @@ void MacDataView::restoreBackup()
                 self->showMessage(L10n::backup_import(), *document.failure);
                 return;
             }
-            BackupService::restoreInPool(self->store(), document.data)
+            BackupService::restoreInPool(self->store(), std::move(document.data))
                 .then(self.data(), [self](BackupResult<BackupImportSummary> restored) {
                     if (!self)
                         return;
