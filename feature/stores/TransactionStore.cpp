@@ -1,4 +1,6 @@
 #include "stores/TransactionStore.h"
+#include "stores/EntityLists.h"
+#include "stores/LedgerRead.h"
 
 #include "core/CurrencyCode.h"
 #include "stores/TransactionStoreImportInPool.h"
@@ -77,7 +79,7 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     connect(m_bankAccountStore.get(), &BankAccountStore::changed, this, [this] {
         m_cachedAccountIds.clear();
         m_cachedAccountEntities.reset();
-        dropEntityLists(false);
+        m_entityLists.drop(false);
         m_financialEntityStore->refresh();
     });
     // A goal's write that failed before its save is this store's latest failure too.
@@ -125,21 +127,6 @@ StoreResult<void> TransactionStore::saveAndInvalidate()
 bool TransactionStore::ledgerInStep() const
 {
     return m_cachedTransactions && m_ledgerInStep && m_ledgerCommits == m_context.noticedCommits();
-}
-
-void TransactionStore::dropEntityLists(bool counted)
-{
-    ++m_entityListsGeneration;
-    // Let go in the pool: each list's end touches the count of every row it held, cold in
-    // this thread's cache, for milliseconds a list at a large ledger.
-    if (m_cachedEntityTransactions.isEmpty() && (!counted || m_cachedCounted.isEmpty()))
-        return;
-    QThreadPool::globalInstance()->start(
-        [byEntity = std::exchange(m_cachedEntityTransactions, {}),
-         made = counted ? std::exchange(m_cachedCounted, {}) : QHash<QUuid, CountedRows>()]() mutable {
-            byEntity.clear();
-            made.clear();
-        });
 }
 
 void TransactionStore::dropLedger()
@@ -323,37 +310,9 @@ QList<Transaction> TransactionStore::transactions()
     return *m_cachedTransactions;
 }
 
-const FetchDescriptor<TransactionEntity> &TransactionStore::newestFirst()
-{
-    static const FetchDescriptor<TransactionEntity> descriptor(
-        std::nullopt, {{TransactionEntity::Field::date, SortOrder::reverse}});
-    return descriptor;
-}
-
 StoreResult<QList<Transaction>> TransactionStore::readLedger(std::vector<qint64> *rowIds)
 {
-    return readLedger(m_context, rowIds);
-}
-
-namespace {
-
-// The most connections reading the ledger at once; more cores than this mostly wait on the heap.
-constexpr int maximumLedgerReadParts = 4;
-
-} // namespace
-
-StoreResult<QList<Transaction>> TransactionStore::readLedger(ModelContext &context, std::vector<qint64> *rowIds)
-{
-    // Values only: the ledger's snapshot keeps no stored object per row.
-    static const FetchDescriptor<TransactionEntity> values = [] {
-        FetchDescriptor<TransactionEntity> descriptor = newestFirst();
-        descriptor.propertiesToFetch = TransactionEntity::valueFields();
-        return descriptor;
-    }();
-    // A large ledger is read by several connections at once, where the context allows it.
-    const int parts = std::clamp(QThread::idealThreadCount(), 1, maximumLedgerReadParts);
-    return context.fetchValuesInParts(
-        values, parts, [](const TransactionEntity &row) { return row.toTransaction(); }, rowIds);
+    return readLedgerValues(m_context, rowIds);
 }
 
 qint64 TransactionStore::transactionCount()
@@ -395,47 +354,10 @@ QList<Transaction> TransactionStore::transactions(const std::optional<QUuid> &en
     const std::optional<QSet<QUuid>> accounts = accountIds(entityId);
     if (!accounts)
         return transactions();
-    if (auto cached = m_cachedEntityTransactions.constFind(*entityId); cached != m_cachedEntityTransactions.constEnd())
+    if (const QList<Transaction> *cached = m_entityLists.rows(*entityId))
         return *cached;
-
-    const QList<Transaction> list = entityRows(transactions(), *accounts, takesRowsWithoutAccount(*entityId));
-    m_cachedEntityTransactions.insert(*entityId, list);
-    return list;
-}
-
-QList<Transaction> TransactionStore::entityRows(const QList<Transaction> &all, const QSet<QUuid> &accountIds,
-                                               bool takesRowsWithoutAccount)
-{
-    // A ledger has few accounts: the answers for the first ones met, kept in a short list,
-    // spare a hash of each row's account.
-    constexpr size_t remembered = 16;
-    std::vector<std::pair<QUuid, bool>> known;
-    known.reserve(remembered);
-    const auto belongs = [&](const Transaction &transaction) {
-        const std::optional<QUuid> &account = transaction.accountId();
-        if (!account)
-            return takesRowsWithoutAccount;
-        for (const auto &[id, answer] : known) {
-            if (id == *account)
-                return answer;
-        }
-        const bool answer = belongsToEntity(transaction, accountIds, takesRowsWithoutAccount);
-        if (known.size() < remembered)
-            known.emplace_back(*account, answer);
-        return answer;
-    };
-    // Counted first, so the list is allocated once; an entity that owns every row shares
-    // the ledger's list instead of copying each value.
-    const qsizetype count = std::count_if(all.cbegin(), all.cend(), belongs);
-    if (count == all.size())
-        return all;
-    QList<Transaction> list;
-    list.reserve(count);
-    for (const Transaction &transaction : all) {
-        if (belongs(transaction))
-            list.append(transaction);
-    }
-    return list;
+    return m_entityLists.keepRows(*entityId,
+                                  entityRows(transactions(), *accounts, takesRowsWithoutAccount(*entityId)));
 }
 
 QString TransactionStore::currencyCode(const std::optional<QUuid> &entityId)
@@ -451,12 +373,12 @@ const TransactionStore::CountedRows &TransactionStore::counted(const std::option
 {
     assertThread();
     const QUuid key = entityId.value_or(QUuid());
-    if (auto cached = m_cachedCounted.constFind(key); cached != m_cachedCounted.constEnd())
+    if (const CountedRows *cached = m_entityLists.counted(key))
         return *cached;
     // Over the entity's own (cached) rows, which every row of belongs to.
     CountingRule rule;
     rule.currencyCode = currencyCode(entityId);
-    const CountedRows &made = *m_cachedCounted.insert(key, ::countedRows(transactions(entityId), rule));
+    const CountedRows &made = m_entityLists.keepCounted(key, ::countedRows(transactions(entityId), rule));
     prepareEntityListsInPool();
     return made;
 }
@@ -464,67 +386,30 @@ const TransactionStore::CountedRows &TransactionStore::counted(const std::option
 void TransactionStore::prepareEntityListsInPool()
 {
     // Once per set of lists, and only over a ledger held.
-    if (m_entityListsPrepared == m_entityListsGeneration + 1 || !m_cachedTransactions)
+    if (m_entityLists.isPrepared() || !m_cachedTransactions)
         return;
-    m_entityListsPrepared = m_entityListsGeneration + 1;
-    struct Wanted
-    {
-        QUuid id;
-        QSet<QUuid> accounts;
-        bool withoutAccount = false;
-        CountingRule rule;
-        QList<Transaction> rows;  // made already here, else made in the pool
-        bool hasRows = false;
-        CountedRows counted;
-    };
-    std::vector<Wanted> wanted;
+    std::vector<EntityLists::Wanted> wanted;
     for (const auto &entity : m_financialEntityStore->allEntities()) {
         const QUuid id = entity->id();
-        if (m_cachedCounted.contains(id))
+        if (m_entityLists.counted(id))
             continue;
         const std::optional<QSet<QUuid>> accounts = accountIds(id);
         if (!accounts)
             continue;
-        Wanted one;
+        EntityLists::Wanted one;
         one.id = id;
         one.accounts = *accounts;
         one.withoutAccount = takesRowsWithoutAccount(id);
         one.rule.currencyCode = currencyCode(id);
-        if (auto rows = m_cachedEntityTransactions.constFind(id); rows != m_cachedEntityTransactions.constEnd()) {
+        if (const QList<Transaction> *rows = m_entityLists.rows(id)) {
             one.rows = *rows;
             one.hasRows = true;
         }
         wanted.push_back(std::move(one));
     }
-    if (wanted.empty())
-        return;
-    using Made = std::vector<Wanted>;
-    // The run holds copies only: a store gone meanwhile leaves it to end unheard.
-    const quint64 generation = m_entityListsGeneration;
     const quint64 epoch = m_ledgerEpoch;
-    auto make = [ledger = *m_cachedTransactions, wanted = std::move(wanted)]() mutable {
-        auto made = std::make_shared<Made>(std::move(wanted));
-        for (Wanted &one : *made) {
-            if (!one.hasRows)
-                one.rows = entityRows(ledger, one.accounts, one.withoutAccount);
-            one.counted = ::countedRows(one.rows, one.rule);
-        }
-        return made;
-    };
-    runInPool(*this, std::move(make), [this, generation, epoch](QFuture<std::shared_ptr<Made>> finished) {
-        std::shared_ptr<Made> made = finished.takeResult();
-        // Dropped or replaced since, the lists would be of another ledger or accounts; what
-        // is not taken is let go in the pool.
-        if (generation == m_entityListsGeneration && epoch == m_ledgerEpoch && m_cachedTransactions) {
-            for (Wanted &one : *made) {
-                if (!m_cachedEntityTransactions.contains(one.id))
-                    m_cachedEntityTransactions.insert(one.id, std::exchange(one.rows, {}));
-                if (!m_cachedCounted.contains(one.id))
-                    m_cachedCounted.insert(one.id, std::exchange(one.counted, {}));
-            }
-        }
-        QThreadPool::globalInstance()->start([made = std::move(made)]() mutable { made.reset(); });
-    });
+    m_entityLists.prepareInPool(*this, *m_cachedTransactions, std::move(wanted),
+                                [this, epoch] { return epoch == m_ledgerEpoch && m_cachedTransactions.has_value(); });
 }
 
 QList<Transaction> TransactionStore::countedTransactions(const std::optional<QUuid> &entityId)
@@ -650,7 +535,7 @@ void TransactionStore::invalidate(bool keepLedger)
     if (!keepLedger)
         dropLedger();
     m_cachedCount.reset();
-    dropEntityLists(true);
+    m_entityLists.drop(true);
     m_cachedAccountIds.clear();
     m_cachedAccountEntities.reset();
     m_refreshTrigger = QUuid::createUuid();
@@ -692,90 +577,6 @@ void TransactionStore::sendWidgetUpdate()
         feedWidget(*m_cachedTransactions);
     else if (!m_poolReading)  // a read under way feeds the widget when it lands
         readLedgerInPool(false);
-}
-
-struct TransactionStore::PoolLedger
-{
-    StoreResult<QList<Transaction>> rows = StoreResult<QList<Transaction>>(QList<Transaction>());
-    std::vector<qint64> rowIds;
-    std::vector<qint64> keys;
-    std::optional<StartupChecks> checks;  // the read ahead's, for the start-up passes
-};
-
-namespace {
-
-// A read of the ledger in the pool goes through the table once: a few pages of cache do,
-// where the container's default would keep 8 MB of them resident until the read ends.
-constexpr int poolReadPageCacheKiB = 512;
-
-} // namespace
-
-std::shared_ptr<TransactionStore::PoolLedger> TransactionStore::readPoolLedger(ModelContainer &container)
-{
-    auto read = std::make_shared<PoolLedger>();
-    ModelContext context(container);
-    context.limitPageCache(poolReadPageCacheKiB);
-    read->rows = readLedger(context, &read->rowIds);
-    if (read->rows) {
-        read->keys.reserve(read->rowIds.size());
-        for (const Transaction &transaction : std::as_const(read->rows.value()))
-            read->keys.push_back(ledgerKey(transaction));
-    }
-    return read;
-}
-
-void TransactionStore::releaseInPool(std::shared_ptr<PoolLedger> read)
-{
-    if (read && read->rows && !read->rows.value().isEmpty())
-        QThreadPool::globalInstance()->start([read = std::move(read)]() mutable { read.reset(); });
-}
-
-class TransactionStore::ReadAhead
-{
-public:
-    explicit ReadAhead(ModelContext &context) : context(context)
-    {
-        // The commits of other connections counted from here: one since the read began
-        // may be missing from it, or not.
-        context.checkForRemoteChanges();
-        commits = context.noticedCommits();
-        saves = QObject::connect(&context, &ModelContext::didSave, [this] {
-            if (this->context.lastSave().rowsOf<TransactionEntity>())
-                rowsSaved = true;
-        });
-    }
-    ~ReadAhead()
-    {
-        QObject::disconnect(saves);
-        // Taken already: a taken future is no longer valid and would never finish.
-        if (!read.isValid())
-            return;
-        // The read uses the container.
-        read.waitForFinished();
-        if (read.resultCount() > 0)
-            releaseInPool(read.takeResult());
-    }
-    ReadAhead(const ReadAhead &) = delete;
-    ReadAhead &operator=(const ReadAhead &) = delete;
-
-    ModelContext &context;
-    quint64 commits = 0;
-    bool rowsSaved = false;
-    QMetaObject::Connection saves;
-    QFuture<std::shared_ptr<PoolLedger>> read;
-};
-
-std::shared_ptr<TransactionStore::ReadAhead> TransactionStore::readAhead(ModelContainer &container)
-{
-    auto ahead = std::make_shared<ReadAhead>(container.mainContext());
-    ahead->read = QtConcurrent::run([&container] {
-        std::shared_ptr<PoolLedger> read = readPoolLedger(container);
-        // What the start-up passes look for, here rather than on the window's thread.
-        if (read->rows)
-            read->checks = StartupChecks{0, holdsOldCategoryText(read->rows.value()), repeatedIds(read->rows.value())};
-        return read;
-    });
-    return ahead;
 }
 
 bool TransactionStore::takeReadAhead()
@@ -879,17 +680,15 @@ void TransactionStore::poolLedgerRead(quint64 generation, quint64 commits, PoolL
         ++m_ledgerEpoch;
         // The lists it replaces go in the pool: freeing 100,000 rows takes tens of
         // milliseconds, more than a frame of this thread.
-        if (m_cachedTransactions || !m_cachedEntityTransactions.isEmpty()) {
+        if (m_cachedTransactions || !m_entityLists.isEmpty()) {
             QThreadPool::globalInstance()->start(
-                [old = std::exchange(m_cachedTransactions, std::nullopt),
-                 byEntity = std::exchange(m_cachedEntityTransactions, {}),
-                 counted = std::exchange(m_cachedCounted, {})]() mutable {
+                [old = std::exchange(m_cachedTransactions, std::nullopt), lists = m_entityLists.release()]() mutable {
                     old.reset();
-                    byEntity.clear();
-                    counted.clear();
+                    lists = {};
                 });
+        } else {
+            m_entityLists.release();
         }
-        ++m_entityListsGeneration;
         m_cachedTransactions = std::move(read.rows).value();
         m_cachedRowIds = std::move(read.rowIds);
         m_cachedKeys = std::move(read.keys);

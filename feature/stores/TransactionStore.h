@@ -13,6 +13,8 @@
 #include "persistence/StoreResult.h"
 #include "stores/BackupServicing.h"
 #include "stores/DuplicateDetectionService.h"
+#include "stores/EntityLists.h"
+#include "stores/LedgerRead.h"
 #include "stores/SavingsGoalStore.h"
 #include "stores/StoreFailure.h"
 #include "stores/commit/StoredRows.h"
@@ -69,7 +71,8 @@ QDateTime startOfMonth(const QDateTime &date);
 // Reads: cached until invalidateCaches(); the lists are implicitly shared snapshots, so
 // handing one out copies no row and a list a caller keeps stays whole after an
 // invalidation. A failed fetch answers an empty list and caches nothing. The whole
-// ledger is read by fetchValuesInParts() (a connection per core, up to four).
+// ledger is read by stores/LedgerRead (fetchValuesInParts(): a connection per core, up to
+// four); the lists by entity are kept by stores/EntityLists.
 // Writes: change records, then one save(). A failed save leaves the context rolled back
 // (nothing pending), the failure in lastError() and the caches as they were. A
 // successful one refreshes as invalidateCaches() does, except that the cached ledger
@@ -92,14 +95,14 @@ QDateTime startOfMonth(const QDateTime &date);
 // TransactionStoreStartup.cpp (the start-up passes), TransactionStoreImport.cpp (the
 // import road), TransactionStoreCorrections.cpp, TransactionStoreErase.cpp,
 // TransactionStoreRecategorize.cpp and TransactionStoreTotals.cpp; the savings
-// goals are the SavingsGoalStore's.
+// goals are the SavingsGoalStore's and the import commit's stages stores/commit/'s.
 class TransactionStore : public QObject
 {
     Q_OBJECT
 
 public:
     // The whole ledger read in the thread pool before the store exists (readAhead()).
-    class ReadAhead;
+    using ReadAhead = LedgerReadAhead;
 
     // What the store works with beyond the context and settings; each absent one gets
     // its default (no classifier, no widget feed, nobody signed in, no review prompt, the
@@ -122,7 +125,7 @@ public:
     // TillwiseApp starts it as the container opens. It also finds, in the pool, what the
     // start-up passes look for (renamed category texts, ids stored twice).
     // Dropping it unused waits for the read; the container must outlive it.
-    static std::shared_ptr<ReadAhead> readAhead(ModelContainer &container);
+    static std::shared_ptr<ReadAhead> readAhead(ModelContainer &container) { return startLedgerReadAhead(container); }
 
     // How long after the last invalidation the widget feed gets the ledger.
     static constexpr int widgetUpdateDelayMs = 300;
@@ -503,7 +506,6 @@ private:
                      std::vector<qint64> &keys);
     bool ledgerInStep() const;
     void dropLedger();
-    static const FetchDescriptor<TransactionEntity> &newestFirst();
     // The account-to-entity map, built once per invalidation.
     const QHash<QUuid, QUuid> &accountEntities();
 
@@ -544,46 +546,21 @@ private:
     // The whole ledger as values, newest first; caches nothing.
     // With `rowIds`, each row's row id beside it.
     StoreResult<QList<Transaction>> readLedger(std::vector<qint64> *rowIds = nullptr);
-    static StoreResult<QList<Transaction>> readLedger(ModelContext &context, std::vector<qint64> *rowIds);
     // A read of the ledger in the pool: `announce` refreshes once it lands (refreshInPool),
     // else it only fills the cache and feeds the widget.
     void readLedgerInPool(bool announce);
-    struct PoolLedger;
-    // The read of the whole ledger a pool read makes, with each row's row id and key.
-    static std::shared_ptr<PoolLedger> readPoolLedger(ModelContainer &container);
     // The read-ahead taken as the cached ledger; false (and it dropped) when it may not
     // hold what is stored.
     bool takeReadAhead();
-    // Frees a ledger read in the pool, not on this thread.
-    static void releaseInPool(std::shared_ptr<PoolLedger> read);
     void poolLedgerRead(quint64 generation, quint64 commits, PoolLedger &read);
     // Whether the read under way is still to land on the ledger held (none held counts).
     bool poolReadLands() const { return m_poolReading && m_poolReadEpoch == m_ledgerEpoch; }
-    // The ids that more than one value carries.
-    static QSet<QUuid> repeatedIds(const QList<Transaction> &values);
-    // Whether a row holds a category text that was renamed since (migrateOldCategories()).
-    static bool holdsOldCategoryText(const QList<Transaction> &values);
-    // What the start-up passes look for in the ledger, found in the pool by the read
-    // ahead: they take it for the ledger of that epoch instead of a pass here.
-    struct StartupChecks
-    {
-        quint64 epoch = 0;
-        bool holdsOldText = false;
-        QSet<QUuid> repeated;
-    };
+    // The read ahead's look for what the start-up passes look for (stores/LedgerRead.h).
     std::optional<StartupChecks> m_startupChecks;
-    // The rows of `ledger` that belong to an entity of these accounts, in order; the
-    // ledger's own list when every row does. Any thread.
-    static QList<Transaction> entityRows(const QList<Transaction> &ledger, const QSet<QUuid> &accountIds,
-                                         bool takesRowsWithoutAccount);
     // Once one entity's lists were made here, the other entities' are made in the pool
     // over the same ledger, so that an entity switch finds them made; they land only while
-    // no list was dropped since (m_entityListsGeneration) and the ledger is the same.
+    // no list was dropped since and the ledger is the same.
     void prepareEntityListsInPool();
-    quint64 m_entityListsGeneration = 0;
-    // The lists by entity (and with `counted` the counted rows) dropped, let go in the pool.
-    void dropEntityLists(bool counted);
-    quint64 m_entityListsPrepared = 0;  // the generation the last preparation was for, +1
     void scheduleWidgetUpdate();
     void feedWidget(const QList<Transaction> &ledger);
     void sendWidgetUpdate();
@@ -625,9 +602,9 @@ private:
     bool m_poolReadStale = false;
     std::vector<std::function<void()>> m_refreshLanded;
     std::optional<qint64> m_cachedCount;
-    QHash<QUuid, QList<Transaction>> m_cachedEntityTransactions;
-    // countedTransactions() by entity (the null id for none), with the count left out.
-    QHash<QUuid, CountedRows> m_cachedCounted;
+    // transactions(entity) and countedTransactions() by entity (the null id for none),
+    // with the count left out.
+    EntityLists m_entityLists;
     const CountedRows &counted(const std::optional<QUuid> &entityId);
     QHash<QUuid, QSet<QUuid>> m_cachedAccountIds;
     std::optional<QHash<QUuid, QUuid>> m_cachedAccountEntities;

@@ -1,4 +1,5 @@
 #include "stores/TransactionStore.h"
+#include "stores/LedgerRead.h"
 
 #include "persistence/ModelContext.h"
 #include "persistence/RecordSchema.h"
@@ -17,17 +18,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcStartup, "TransactionStore")
-
-// Category texts an older version stored, with the text that replaced each.
-struct RenamedCategory
-{
-    const char *old;
-    const char *current;
-};
-constexpr RenamedCategory renamedCategories[] = {
-    {"healthcare", "health"},
-    {"income", "salary"},
-};
 
 bool sameStoredFields(const StoredRecord &a, const StoredRecord &b)
 {
@@ -56,7 +46,7 @@ void TransactionStore::migrateOldCategories()
         // Renamed below: no list may hold the old texts.
         dropLedger();
     }
-    for (const RenamedCategory &renamed : renamedCategories) {
+    for (const RenamedCategory &renamed : renamedCategories()) {
         const QString old = QString::fromLatin1(renamed.old);
         auto rows = m_context.fetch(FetchDescriptor<TransactionEntity>(TransactionEntity::Field::categoryRawValue == old));
         if (!rows) {
@@ -70,15 +60,6 @@ void TransactionStore::migrateOldCategories()
     // Runs before the first read, so no cache holds the old texts.
     if (auto saved = m_context.save(); !saved)
         qCWarning(lcStartup) << "category rename: save failed:" << saved.error().detail();
-}
-
-bool TransactionStore::holdsOldCategoryText(const QList<Transaction> &values)
-{
-    return std::any_of(values.cbegin(), values.cend(), [](const Transaction &row) {
-        const OptionalText &raw = row.categoryRawValue();
-        return raw && std::any_of(std::begin(renamedCategories), std::end(renamedCategories),
-                                  [&](const RenamedCategory &renamed) { return *raw == QLatin1String(renamed.old); });
-    });
 }
 
 qint64 TransactionStore::removeDuplicateTransactions()
@@ -171,29 +152,4 @@ qint64 TransactionStore::removeDuplicateTransactions()
     if (placed.size() == keptValues.size())
         m_cachedTransactions = std::move(values);
     return deleted;
-}
-
-QSet<QUuid> TransactionStore::repeatedIds(const QList<Transaction> &values)
-{
-    // The ids sorted: copies of one id end up side by side, without a list per id. Any
-    // order does that, so they are sorted as their 16 bytes in two halves, several times
-    // faster than QUuid's own order (which asks each id its variant).
-    static_assert(sizeof(QUuid) == 2 * sizeof(quint64));
-    struct Entry
-    {
-        std::array<quint64, 2> bytes;
-        qsizetype row;
-    };
-    std::vector<Entry> ids(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        std::memcpy(ids[size_t(i)].bytes.data(), static_cast<const void *>(&values.at(i).id()), sizeof(QUuid));
-        ids[size_t(i)].row = i;
-    }
-    std::sort(ids.begin(), ids.end(), [](const Entry &a, const Entry &b) { return a.bytes < b.bytes; });
-    QSet<QUuid> repeated;
-    for (size_t i = 1; i < ids.size(); ++i) {
-        if (ids[i].bytes == ids[i - 1].bytes)
-            repeated.insert(values.at(ids[i].row).id());
-    }
-    return repeated;
 }
