@@ -10,6 +10,7 @@
 #include "model/EntityKind.h"
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
+#include "planning/IncomeDetectionService.h"
 #include "planning/NetWorthHistoryService.h"
 #include "sections/journal/MacJournalView.h"
 #include "sheets/ComingSoonSheet.h"
@@ -546,9 +547,11 @@ void MacRootView::groupRecurringSeries()
     if (!m_store || !m_store->hasLoadedTransactions() || !m_backgroundWorkStarted)
         return;
     // The entity's recurring series, grouped in the pool while the user looks elsewhere:
-    // the sections that show them take the kept grouping instead of waiting for one.
+    // the sections that show them take the kept grouping instead of waiting for one. So
+    // too, first, the ledger's income rows the emergency fund reads on the window's thread.
     QThreadPool::globalInstance()->start([rows = m_store->countedTransactions(m_scope->entityId()),
-                                          calendar = CalendarDates::current()] {
+                                          ledger = m_store->transactions(), calendar = CalendarDates::current()] {
+        (void)IncomeDetectionService::windowIncomeRows(ledger, Clock::now(), calendar);
         (void)RecurringTransactionDetector().detectShared(rows, Clock::now(), calendar);
     });
 }

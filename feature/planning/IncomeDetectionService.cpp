@@ -2,7 +2,9 @@
 
 #include "core/SettingsStore.h"
 #include "core/StoredField.h"
+#include "model/KeptForList.h"
 #include "planning/MonthWindow.h"
+#include "stores/NewestFirst.h"
 
 #include <QThread>
 
@@ -75,6 +77,23 @@ QDateTime IncomeDetectionService::windowStart(const QDateTime &referenceDate, co
 {
     const std::optional<MonthWindow> firstMonth = MonthWindow::monthsBefore(referenceDate, windowMonths, calendar);
     return firstMonth && MonthWindow::containing(referenceDate, calendar) ? firstMonth->start() : QDateTime();
+}
+
+QList<Transaction> IncomeDetectionService::windowIncomeRows(const QList<Transaction> &newestFirst,
+                                                            const QDateTime &referenceDate, const QTimeZone &calendar)
+{
+    // By the window's start: one ledger is asked about with the month it is shown in.
+    static KeptForList<QList<Transaction>, QDateTime> kept(2);
+    const QDateTime start = windowStart(referenceDate, calendar);
+    return *kept.get(newestFirst, start, [&] {
+        const qsizetype dated = start.isValid() ? rowsDatedFrom(newestFirst, start) : newestFirst.size();
+        auto income = std::make_shared<QList<Transaction>>();
+        for (qsizetype i = 0; i < dated; ++i) {
+            if (newestFirst.at(i).countsAsIncome())
+                income->append(newestFirst.at(i));
+        }
+        return income;
+    });
 }
 
 Decimal IncomeDetectionService::monthlyIncome(const QList<Transaction> &transactions, const QDateTime &referenceDate,

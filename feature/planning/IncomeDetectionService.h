@@ -53,6 +53,12 @@ public:
     // The first instant monthlyIncome() reads: no row dated before it counts. Invalid when
     // the window has no start (no row counts then).
     static QDateTime windowStart(const QDateTime &referenceDate, const QTimeZone &calendar);
+    // The income rows (countsAsIncome()) of a newest-first list, as TransactionStore hands
+    // the ledger out, dated from windowStart() on (every one when it is invalid), in the
+    // list's order. Kept for the last few lists, so that another entity or view over one
+    // ledger reads only those. Any thread.
+    static QList<Transaction> windowIncomeRows(const QList<Transaction> &newestFirst, const QDateTime &referenceDate,
+                                               const QTimeZone &calendar);
 
     // The monthly equivalents of the active incoming series (weekly x 52/12, every two weeks
     // x 26/12, quarterly / 3, yearly / 12), summed. Sets and returns the detected income.

@@ -12,7 +12,6 @@
 #include "scope/MacScope.h"
 #include "sheets/MacGoalEditor.h"
 #include "stores/FinancialEntityStore.h"
-#include "stores/NewestFirst.h"
 #include "stores/SavingsGoalEdits.h"
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
@@ -310,14 +309,10 @@ MacEmergencyFundView::LedgerIncome MacEmergencyFundView::ledgerIncome(const Ledg
 {
     // Of the rows of TransactionStore::countedTransactions(entity), in their order, only the
     // income dated from the window's start counts: the ledger's newest rows, so that an
-    // entity's first figures cost the window's rows, not the ledger's.
-    const QDateTime start = IncomeDetectionService::windowStart(input.reference, input.calendar);
-    const qsizetype dated = start.isValid() ? rowsDatedFrom(input.ledger, start) : input.ledger.size();
-    QList<Transaction> income;
-    for (qsizetype i = 0; i < dated; ++i) {
-        if (input.ledger.at(i).countsAsIncome())
-            income.append(input.ledger.at(i));
-    }
+    // entity's first figures cost the window's rows, not the ledger's (and once the window
+    // has kept them, its income rows only).
+    const QList<Transaction> income =
+        IncomeDetectionService::windowIncomeRows(input.ledger, input.reference, input.calendar);
     const TransactionStore::CountedRows counted =
         TransactionStore::countedRows(income, input.accountIds, input.takesRowsWithoutAccount, input.currency);
     return LedgerIncome{input.key, input.entity,
