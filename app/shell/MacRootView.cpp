@@ -10,8 +10,8 @@
 #include "model/EntityKind.h"
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
-#include "planning/IncomeDetectionService.h"
 #include "planning/NetWorthHistoryService.h"
+#include "sections/emergencyFund/MacEmergencyFundView.h"
 #include "sections/journal/MacJournalView.h"
 #include "sheets/ComingSoonSheet.h"
 #include "sheets/import/MacDropZone.h"
@@ -546,12 +546,17 @@ void MacRootView::groupRecurringSeries()
     // the journal is even made): it groups then, over the rows of that moment.
     if (!m_store || !m_store->hasLoadedTransactions() || !m_backgroundWorkStarted)
         return;
+    // The emergency fund's income of every entity, which its first figures need on the
+    // window's thread, first: little work.
+    MacEmergencyFundView::workOutIncomeAhead(*m_store, m_scope->entityId());
+    for (const auto &entity : m_store->financialEntityStore().allEntities()) {
+        if (entity->id() != m_scope->entityId())
+            MacEmergencyFundView::workOutIncomeAhead(*m_store, entity->id());
+    }
     // The entity's recurring series, grouped in the pool while the user looks elsewhere:
-    // the sections that show them take the kept grouping instead of waiting for one. So
-    // too, first, the ledger's income rows the emergency fund reads on the window's thread.
+    // the sections that show them take the kept grouping instead of waiting for one.
     QThreadPool::globalInstance()->start([rows = m_store->countedTransactions(m_scope->entityId()),
-                                          ledger = m_store->transactions(), calendar = CalendarDates::current()] {
-        (void)IncomeDetectionService::windowIncomeRows(ledger, Clock::now(), calendar);
+                                          calendar = CalendarDates::current()] {
         (void)RecurringTransactionDetector().detectShared(rows, Clock::now(), calendar);
     });
 }
