@@ -304,7 +304,7 @@ void MacRootView::startUp()
 
     // Nothing below may run before the store is whole.
     reconcileScope();
-    m_scope->snapToLatestMonth(m_store->transactions(m_scope->entityId()));
+    m_scope->snapToLatestMonthOfNewestFirst(m_store->transactions(m_scope->entityId()));
     // Today's net-worth snapshot; a failure is the history's own to report and keeps the
     // window going.
     if (const auto recorded = NetWorthHistoryService::recordSnapshot(
@@ -371,7 +371,7 @@ void MacRootView::ledgerChanged()
     // A first import moves the month back to the data.
     const qint64 count = m_store->transactionCount();
     if (m_transactionCount == 0 && count >= 1)
-        m_scope->snapToLatestMonth(m_store->transactions());
+        m_scope->snapToLatestMonthOfNewestFirst(m_store->transactions());
     m_transactionCount = count;
 
     if (m_toolBar && !m_entityPicker) {
