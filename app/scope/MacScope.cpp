@@ -230,12 +230,29 @@ void MacScope::snapToLatestMonth(const QList<Transaction> &transactions)
         return;
     const auto latest = std::max_element(transactions.cbegin(), transactions.cend(),
                                          [](const Transaction &a, const Transaction &b) { return a.date() < b.date(); });
-    const QDate latestDay = latest->date().toLocalTime().date();
+    snapToMonthOf(latest->date());
+}
+
+void MacScope::snapToLatestMonthOfNewestFirst(const QList<Transaction> &newestFirst)
+{
+    // An undated row may stand anywhere; the dated ones run newest first.
+    for (const Transaction &row : newestFirst) {
+        if (row.date().isValid()) {
+            snapToMonthOf(row.date());
+            return;
+        }
+    }
+    snapToLatestMonth(newestFirst);
+}
+
+void MacScope::snapToMonthOf(const QDateTime &latest)
+{
+    const QDate latestDay = latest.toLocalTime().date();
     const QDate selected = m_month.toLocalTime().date();
     const int latestIndex = latestDay.year() * 12 + latestDay.month();
     const int selectedIndex = selected.year() * 12 + selected.month();
     if (latestIndex < selectedIndex)
-        setMonth(startOfMonth(latest->date()));
+        setMonth(startOfMonth(latest));
 }
 
 void MacScope::stepMonth(int months)

@@ -93,6 +93,9 @@ public:
                    const std::function<std::optional<QSet<QUuid>>(const std::optional<QUuid> &)> &accountIdsIn);
     // Moves back to the month of the newest transaction when that lies before the month.
     void snapToLatestMonth(const QList<Transaction> &transactions);
+    // The same for a list newest first, as TransactionStore hands it out: its first dated
+    // row is the newest, so no walk over the rest.
+    void snapToLatestMonthOfNewestFirst(const QList<Transaction> &newestFirst);
     // Moves the month by n (negative: back); the filters stay.
     void stepMonth(int months);
     // Whether the month is the current calendar month: the window's steps go no further.
@@ -129,6 +132,7 @@ private:
     SettingsStore &m_settings;
     std::optional<QUuid> m_entityId;
     std::optional<QUuid> m_accountId;
+    void snapToMonthOf(const QDateTime &latest);
     QDateTime m_month;
     QString m_searchText;
     bool m_uncategorizedOnly = false;

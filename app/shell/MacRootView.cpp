@@ -11,6 +11,7 @@
 #include "model/FinancialEntity.h"
 #include "persistence/ModelContainer.h"
 #include "planning/NetWorthHistoryService.h"
+#include "sections/emergencyFund/MacEmergencyFundView.h"
 #include "sections/journal/MacJournalView.h"
 #include "sheets/ComingSoonSheet.h"
 #include "sheets/import/MacDropZone.h"
@@ -303,7 +304,7 @@ void MacRootView::startUp()
 
     // Nothing below may run before the store is whole.
     reconcileScope();
-    m_scope->snapToLatestMonth(m_store->transactions(m_scope->entityId()));
+    m_scope->snapToLatestMonthOfNewestFirst(m_store->transactions(m_scope->entityId()));
     // Today's net-worth snapshot; a failure is the history's own to report and keeps the
     // window going.
     if (const auto recorded = NetWorthHistoryService::recordSnapshot(
@@ -370,7 +371,7 @@ void MacRootView::ledgerChanged()
     // A first import moves the month back to the data.
     const qint64 count = m_store->transactionCount();
     if (m_transactionCount == 0 && count >= 1)
-        m_scope->snapToLatestMonth(m_store->transactions());
+        m_scope->snapToLatestMonthOfNewestFirst(m_store->transactions());
     m_transactionCount = count;
 
     if (m_toolBar && !m_entityPicker) {
@@ -545,6 +546,13 @@ void MacRootView::groupRecurringSeries()
     // the journal is even made): it groups then, over the rows of that moment.
     if (!m_store || !m_store->hasLoadedTransactions() || !m_backgroundWorkStarted)
         return;
+    // The emergency fund's income of every entity, which its first figures need on the
+    // window's thread, first: little work.
+    MacEmergencyFundView::workOutIncomeAhead(*m_store, m_scope->entityId());
+    for (const auto &entity : m_store->financialEntityStore().allEntities()) {
+        if (entity->id() != m_scope->entityId())
+            MacEmergencyFundView::workOutIncomeAhead(*m_store, entity->id());
+    }
     // The entity's recurring series, grouped in the pool while the user looks elsewhere:
     // the sections that show them take the kept grouping instead of waiting for one.
     QThreadPool::globalInstance()->start([rows = m_store->countedTransactions(m_scope->entityId()),

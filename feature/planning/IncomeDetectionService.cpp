@@ -2,7 +2,10 @@
 
 #include "core/SettingsStore.h"
 #include "core/StoredField.h"
+#include "model/KeptForList.h"
 #include "planning/MonthWindow.h"
+#include "stores/NewestFirst.h"
+#include "stores/TransactionStore.h"
 
 #include <QThread>
 
@@ -75,6 +78,50 @@ QDateTime IncomeDetectionService::windowStart(const QDateTime &referenceDate, co
 {
     const std::optional<MonthWindow> firstMonth = MonthWindow::monthsBefore(referenceDate, windowMonths, calendar);
     return firstMonth && MonthWindow::containing(referenceDate, calendar) ? firstMonth->start() : QDateTime();
+}
+
+namespace {
+
+// The income rows of a newest-first list dated from `start` on (every one for an invalid
+// start), in its order; kept by the start, for every owner of the list's rows.
+QList<Transaction> windowIncomeRows(const QList<Transaction> &newestFirst, const QDateTime &start)
+{
+    static KeptForList<QList<Transaction>, QDateTime> kept(2);
+    return *kept.get(newestFirst, start, [&] {
+        const qsizetype dated = start.isValid() ? rowsDatedFrom(newestFirst, start) : newestFirst.size();
+        auto income = std::make_shared<QList<Transaction>>();
+        for (qsizetype i = 0; i < dated; ++i) {
+            if (newestFirst.at(i).countsAsIncome())
+                income->append(newestFirst.at(i));
+        }
+        return income;
+    });
+}
+
+struct OwnersIncome
+{
+    QDateTime start;
+    std::optional<QDate> month;
+    QTimeZone calendar;
+    IncomeDetectionService::LedgerOwner owner;
+
+    bool operator==(const OwnersIncome &) const = default;
+};
+
+}  // namespace
+
+Decimal IncomeDetectionService::ledgerMonthlyIncome(const QList<Transaction> &newestFirst, const LedgerOwner &owner,
+                                                    const QDateTime &referenceDate, const QTimeZone &calendar)
+{
+    static KeptForList<Decimal, OwnersIncome> kept(8);
+    const QDateTime start = windowStart(referenceDate, calendar);
+    const std::optional<MonthWindow> month = MonthWindow::containing(referenceDate, calendar);
+    const OwnersIncome key{start, month ? std::optional<QDate>(month->firstDay()) : std::nullopt, calendar, owner};
+    return *kept.get(newestFirst, key, [&] {
+        const TransactionStore::CountedRows counted = TransactionStore::countedRows(
+            windowIncomeRows(newestFirst, start), owner.accountIds, owner.takesRowsWithoutAccount, owner.currency);
+        return std::make_shared<const Decimal>(monthlyIncome(counted.rows, referenceDate, calendar));
+    });
 }
 
 Decimal IncomeDetectionService::monthlyIncome(const QList<Transaction> &transactions, const QDateTime &referenceDate,

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QUuid>
 #include <QTimeZone>
 
 #include <optional>
@@ -53,6 +55,22 @@ public:
     // The first instant monthlyIncome() reads: no row dated before it counts. Invalid when
     // the window has no start (no row counts then).
     static QDateTime windowStart(const QDateTime &referenceDate, const QTimeZone &calendar);
+    // Whose rows of the ledger count: the inputs of TransactionStore::countedRows().
+    struct LedgerOwner
+    {
+        std::optional<QSet<QUuid>> accountIds;  // none: every row
+        bool takesRowsWithoutAccount = true;
+        QString currency;
+
+        bool operator==(const LedgerOwner &) const = default;
+    };
+    // monthlyIncome() of the owner's counted rows of a newest-first list, as TransactionStore
+    // hands the ledger out; reads only its income dated from windowStart() on (every row
+    // when that is invalid). Kept for the last few lists and owners, and the list's income
+    // rows for every owner, so that a switch of entity, or a view made again, works out
+    // little or nothing. Any thread.
+    static Decimal ledgerMonthlyIncome(const QList<Transaction> &newestFirst, const LedgerOwner &owner,
+                                       const QDateTime &referenceDate, const QTimeZone &calendar);
 
     // The monthly equivalents of the active incoming series (weekly x 52/12, every two weeks
     // x 26/12, quarterly / 3, yearly / 12), summed. Sets and returns the detected income.

@@ -6,6 +6,7 @@
 #include "core/CheckedMath.h"
 #include "guidance/PersonalizedTipsService.h"
 #include "model/TransactionCategory.h"
+#include "planning/FIRECalculatorService.h"
 #include "planning/MonthWindow.h"
 
 #include <algorithm>
@@ -83,12 +84,20 @@ std::optional<qint64> monthsAt(const Decimal &remaining, const Decimal &pace)
 QList<WhatIfScenario> WhatIfService::scenarios(const QList<Transaction> &transactions, const QList<SavingsGoal> &goals,
                                                const QDateTime &referenceDate, const QTimeZone &calendar)
 {
-    if (monthsOfData(transactions, referenceDate, calendar) < minimumDataMonths)
+    return scenarios(transactions, transactions, goals, referenceDate, calendar);
+}
+
+QList<WhatIfScenario> WhatIfService::scenarios(const QList<Transaction> &transactions, const QList<Transaction> &recent,
+                                               const QList<SavingsGoal> &goals, const QDateTime &referenceDate,
+                                               const QTimeZone &calendar)
+{
+    if (monthsOfData(recent, referenceDate, calendar) < minimumDataMonths)
         return {};
-    QList<WhatIfScenario> list = categoryReductionScenarios(transactions, referenceDate, calendar);
+    QList<WhatIfScenario> list = categoryReductionScenarios(recent, referenceDate, calendar);
+    // The recurring series read the whole history.
     if (std::optional<WhatIfScenario> audit = subscriptionAuditScenario(transactions, referenceDate, calendar))
         list.append(*audit);
-    if (std::optional<WhatIfScenario> habit = latteFactorScenario(transactions, referenceDate, calendar))
+    if (std::optional<WhatIfScenario> habit = latteFactorScenario(recent, referenceDate, calendar))
         list.append(*habit);
     if (std::optional<WhatIfScenario> goal = goalAcceleratorScenario(list, goals))
         list.append(*goal);
@@ -97,6 +106,28 @@ QList<WhatIfScenario> WhatIfService::scenarios(const QList<Transaction> &transac
     if (list.size() > maxScenarios)
         list.resize(maxScenarios);
     return list;
+}
+
+QDateTime WhatIfService::recentRowsStart(const QDateTime &referenceDate, const QTimeZone &calendar)
+{
+    static_assert(averagedMonths <= dataMonths && FIRECalculatorService::windowMonths <= dataMonths);
+    std::optional<qint64> earliest;
+    QDateTime start;
+    const auto consider = [&](const QDateTime &instant) {
+        if (instant.isValid() && (!earliest || instant.toMSecsSinceEpoch() < *earliest)) {
+            earliest = instant.toMSecsSinceEpoch();
+            start = instant;
+        }
+    };
+    for (int k = 1; k <= dataMonths; ++k) {
+        if (const std::optional<MonthWindow> month = MonthWindow::monthsBefore(referenceDate, k, calendar))
+            consider(month->start());
+    }
+    // The habit idea's four weeks lie within them; kept in case a calendar says otherwise.
+    if (const std::optional<QDateTime> weeks =
+            CalendarDates::adding(referenceDate, CalendarDates::Component::weekOfYear, -4, calendar))
+        consider(*weeks);
+    return start;
 }
 
 int WhatIfService::monthsOfData(const QList<Transaction> &transactions, const QDateTime &referenceDate,

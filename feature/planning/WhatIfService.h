@@ -25,6 +25,15 @@ public:
     static QList<WhatIfScenario> scenarios(const QList<Transaction> &transactions, const QList<SavingsGoal> &goals,
                                            const QDateTime &referenceDate,
                                            const QTimeZone &calendar = QTimeZone::systemTimeZone());
+    // The same, where `recent` holds every row of `transactions` dated from recentRowsStart()
+    // on (in any order): every idea but the subscription audit reads only those.
+    static QList<WhatIfScenario> scenarios(const QList<Transaction> &transactions, const QList<Transaction> &recent,
+                                           const QList<SavingsGoal> &goals, const QDateTime &referenceDate,
+                                           const QTimeZone &calendar);
+    // The first instant the ideas but the audit read, and FIRECalculatorService's averages
+    // too: the earliest of the six months before the reference month. Invalid when no
+    // month can be formed (then nothing is read by date).
+    static QDateTime recentRowsStart(const QDateTime &referenceDate, const QTimeZone &calendar);
 
     // How many of the six months before the reference month hold counted spending.
     static int monthsOfData(const QList<Transaction> &transactions, const QDateTime &referenceDate,

@@ -228,6 +228,49 @@ private Q_SLOTS:
         QCOMPARE(view.income().detectedMonthlyIncome(), storeIncome(fixture));
     }
 
+    // Switching back and forth over one ledger, each entity's own income shows at once: the
+    // income rows kept from the switch before never carry another entity's, nor those of the
+    // ledger before a change.
+    void eachEntitysOwnIncomeAtEverySwitch()
+    {
+        const ScopedFixedClock clock(QDateTime(QDate(2025, 4, 10), QTime(12, 0)));
+        LedgerViewFixture fixture;
+        const QUuid home = fixture.addEntity(QStringLiteral("Home"), true);
+        const QUuid firm = fixture.addEntity(QStringLiteral("Firm"));
+        const QUuid homeAccount = fixture.addAccount(QStringLiteral("Current"), home);
+        const QUuid firmAccount = fixture.addAccount(QStringLiteral("Business"), firm);
+        fixture.store->refreshAfterEntityChange();
+        fixture.add({LedgerViewFixture::day(3, 12), "1500", "Employer", "SALARY MARCH", QStringLiteral("salary"), "EUR",
+                     homeAccount});
+        fixture.add({LedgerViewFixture::day(3, 14), "900", "Client", "INVOICE 1", QStringLiteral("revenue"), "EUR",
+                     firmAccount});
+        fixture.scope.setEntityId(home);
+        MacEmergencyFundView view(*fixture.store, fixture.scope);
+        QVERIFY(settled(view));
+        QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(1500));
+        for (int round = 0; round < 2; ++round) {
+            fixture.scope.setEntityId(firm);
+            QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(900));
+            fixture.scope.setEntityId(home);
+            QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(1500));
+        }
+        // A second view over the same ledger, for the other entity.
+        fixture.scope.setEntityId(firm);
+        MacEmergencyFundView second(*fixture.store, fixture.scope);
+        QCOMPARE(second.income().detectedMonthlyIncome(), Decimal(900));
+
+        fixture.add({LedgerViewFixture::day(3, 28), "300", "Client", "INVOICE 2", QStringLiteral("revenue"), "EUR",
+                     firmAccount});
+        fixture.scope.setEntityId(home);
+        QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(1500));
+        fixture.scope.setEntityId(firm);
+        QCOMPARE(view.income().detectedMonthlyIncome(), Decimal(1200));
+        QCOMPARE(view.income().detectedMonthlyIncome(), storeIncome(fixture));
+        QVERIFY(settled(view));
+        QVERIFY(settled(second));
+        QCOMPARE(second.income().detectedMonthlyIncome(), Decimal(1200));
+    }
+
     // Only the window's income and what follows it counts, whatever lies before it: the
     // income at its first instant is in, the income just before it is not; with none in
     // the window, the reference month's income is taken whole.

@@ -460,6 +460,22 @@ private Q_SLOTS:
             rows.append(transaction(date, QStringLiteral("row"), Decimal(-1)));
         scope->snapToLatestMonth(rows);
         QCOMPARE(scope->month(), month);
+
+        // Newest first, as the store hands rows out, with undated rows before, among and
+        // after them: the same month.
+        std::sort(rows.begin(), rows.end(),
+                  [](const Transaction &a, const Transaction &b) { return a.date() > b.date(); });
+        for (qsizetype at : {qsizetype(0), rows.size() / 2, rows.size()})
+            rows.insert(at, transaction(QDateTime(), QStringLiteral("undated"), Decimal(-1)));
+        for (const bool undatedOnly : {false, true}) {
+            auto newestFirst = makeScope();
+            newestFirst->snapToLatestMonthOfNewestFirst(undatedOnly ? rows.mid(0, 1) : rows);
+            auto walked = makeScope();
+            walked->snapToLatestMonth(undatedOnly ? rows.mid(0, 1) : rows);
+            QCOMPARE(newestFirst->month(), walked->month());
+            if (!undatedOnly && !dates.isEmpty())
+                QCOMPARE(newestFirst->month(), month);
+        }
     }
 
     void stepMonth_data()

@@ -1,5 +1,6 @@
 #include "core/CalendarDates.h"
 #include "planning/WhatIfService.h"
+#include "planning/WhatIfSimulator.h"
 
 #include "DecimalTesting.h"
 #include "PlanningTesting.h"
@@ -279,6 +280,62 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             lines.append(line(at(2025, 7, 14), "-900", Cat::restaurants));
         QVERIFY(WhatIfService::scenarios(lines, {}, reference, zone).isEmpty());
+    }
+
+    // A caller may hand the ideas and the averages only the rows dated from recentRowsStart():
+    // over two years of daily rows, ending on the month's edges, they give what the whole list does.
+    void recentRowsAreAllTheIdeasRead_data()
+    {
+        QTest::addColumn<QDateTime>("referenceDate");
+        QTest::addColumn<QDate>("firstDay");
+        QTest::newRow("mid month") << reference << QDate(2025, 1, 1);
+        QTest::newRow("first instant of a month") << QDateTime(QDate(2025, 3, 1), QTime(0, 0)) << QDate(2024, 9, 1);
+        QTest::newRow("last instant of a year")
+            << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)) << QDate(2024, 6, 1);
+    }
+    void recentRowsAreAllTheIdeasRead()
+    {
+        QFETCH(QDateTime, referenceDate);
+        QFETCH(QDate, firstDay);
+        const QDateTime start = WhatIfService::recentRowsStart(referenceDate, zone);
+        QCOMPARE(start, QDateTime(firstDay, QTime(0, 0)));
+
+        QList<Transaction> all;
+        const Cat spending[] = {Cat::restaurants, Cat::groceries, Cat::shopping, Cat::entertainment, Cat::housing};
+        for (int day = 0; day < 730; ++day) {
+            const QDateTime when = referenceDate.addDays(-day);
+            // Heavier far back, so that reading old rows would change every figure.
+            const char *amount = day > 200 ? "-400" : "-60";
+            all.append(line(when, amount, spending[day % 5]));
+            all.append(line(when.addSecs(-60), "-4.20", std::nullopt, std::nullopt, QStringLiteral("BAKKER")));
+            if (day % 30 == 0) {
+                all.append(line(when, "2500", Cat::salary));
+                all.append(line(when, "-13.99", Cat::subscriptions, std::nullopt, QStringLiteral("NETFLIX")));
+                all.append(line(when, "-9.99", Cat::subscriptions, std::nullopt, QStringLiteral("SPOTIFY")));
+            }
+        }
+        // On both sides of the start.
+        all.append(line(start, "-70", Cat::restaurants));
+        all.append(line(start.addMSecs(-1), "-9000", Cat::restaurants));
+        QList<Transaction> recent;
+        for (const Transaction &t : all) {
+            if (t.date() >= start)
+                recent.append(t);
+        }
+        QVERIFY(recent.size() < all.size() / 2);
+
+        const QList<SavingsGoal> goals{goal(QStringLiteral("House"), "90000", "3000")};
+        const QList<WhatIfScenario> whole = WhatIfService::scenarios(all, goals, referenceDate, zone);
+        QVERIFY(whole.size() >= 2);
+        QCOMPARE(describe(WhatIfService::scenarios(all, recent, goals, referenceDate, zone)), describe(whole));
+
+        const auto baselineOf = [&](const QList<Transaction> &rows) {
+            return WhatIfSimulator::baseline(rows, {}, dec("1000"), std::nullopt, {0.04, 0.05, 40, 60}, referenceDate,
+                                             zone);
+        };
+        const WhatIfSimulator::Baseline baseline = baselineOf(all);
+        QVERIFY(!baseline.monthlySpending.isEmpty());
+        QCOMPARE(baselineOf(recent), baseline);
     }
 
     void goalAccelerator_data()

@@ -12,7 +12,6 @@
 #include "scope/MacScope.h"
 #include "sheets/MacGoalEditor.h"
 #include "stores/FinancialEntityStore.h"
-#include "stores/NewestFirst.h"
 #include "stores/SavingsGoalEdits.h"
 #include "stores/StoreFailure.h"
 #include "stores/TransactionStore.h"
@@ -36,6 +35,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -277,16 +277,14 @@ void MacEmergencyFundView::reload()
 
     LedgerInput input;
     input.ledger = store().transactions();
-    input.accountIds = store().accountIds(entity);
-    input.takesRowsWithoutAccount = !entity || store().takesRowsWithoutAccount(*entity);
-    input.currency = store().currencyCode(entity);
+    input.owner = ledgerOwner(store(), entity);
     input.reference = Clock::now();
     input.calendar = CalendarDates::current();
     input.entity = entity;
     // The income reads the month of the reference date only.
     const std::optional<MonthWindow> month = MonthWindow::containing(input.reference, input.calendar);
     input.key = store().refreshTrigger().toString(QUuid::WithoutBraces) + u'|'
-        + (entity ? entity->toString(QUuid::WithoutBraces) : QStringLiteral("*")) + u'|' + input.currency + u'|'
+        + (entity ? entity->toString(QUuid::WithoutBraces) : QStringLiteral("*")) + u'|' + input.owner.currency + u'|'
         + (month ? month->firstDay().toString(Qt::ISODate) : QStringLiteral("-"));
     // The income reads the months of its window and every row from their start on.
     currencyNote()->follow(store(), entity,
@@ -308,20 +306,26 @@ void MacEmergencyFundView::reload()
 
 MacEmergencyFundView::LedgerIncome MacEmergencyFundView::ledgerIncome(const LedgerInput &input)
 {
-    // Of the rows of TransactionStore::countedTransactions(entity), in their order, only the
-    // income dated from the window's start counts: the ledger's newest rows, so that an
-    // entity's first figures cost the window's rows, not the ledger's.
-    const QDateTime start = IncomeDetectionService::windowStart(input.reference, input.calendar);
-    const qsizetype dated = start.isValid() ? rowsDatedFrom(input.ledger, start) : input.ledger.size();
-    QList<Transaction> income;
-    for (qsizetype i = 0; i < dated; ++i) {
-        if (input.ledger.at(i).countsAsIncome())
-            income.append(input.ledger.at(i));
-    }
-    const TransactionStore::CountedRows counted =
-        TransactionStore::countedRows(income, input.accountIds, input.takesRowsWithoutAccount, input.currency);
+    // Of the rows of TransactionStore::countedTransactions(entity), only the income dated
+    // from the window's start counts: the ledger's newest rows, so that an entity's first
+    // figures cost the window's income rows, not the ledger's (and once kept, nothing).
     return LedgerIncome{input.key, input.entity,
-                        IncomeDetectionService::monthlyIncome(counted.rows, input.reference, input.calendar)};
+                        IncomeDetectionService::ledgerMonthlyIncome(input.ledger, input.owner, input.reference,
+                                                                    input.calendar)};
+}
+
+void MacEmergencyFundView::workOutIncomeAhead(TransactionStore &store, const std::optional<QUuid> &entity)
+{
+    QThreadPool::globalInstance()->start(
+        [ledger = store.transactions(), owner = ledgerOwner(store, entity), calendar = CalendarDates::current()] {
+            (void)IncomeDetectionService::ledgerMonthlyIncome(ledger, owner, Clock::now(), calendar);
+        });
+}
+
+IncomeDetectionService::LedgerOwner MacEmergencyFundView::ledgerOwner(TransactionStore &store,
+                                                                      const std::optional<QUuid> &entity)
+{
+    return {store.accountIds(entity), !entity || store.takesRowsWithoutAccount(*entity), store.currencyCode(entity)};
 }
 
 void MacEmergencyFundView::showIncome(const LedgerIncome &income)

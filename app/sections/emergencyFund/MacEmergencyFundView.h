@@ -3,6 +3,7 @@
 #include "core/Decimal.h"
 #include "model/SavingsGoal.h"
 #include "model/Transaction.h"
+#include "planning/IncomeDetectionService.h"
 #include "widgets/KeyedRun.h"
 #include "widgets/SectionView.h"
 
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-class IncomeDetectionService;
 class MacEmptyState;
 class MacGoalEditor;
 class MacProgressBar;
@@ -69,6 +69,9 @@ public:
     void reload() override;
     // The income of a changed ledger is being worked out.
     bool isComputing() const { return m_incomeRun.isRunning(); }
+    // The entity's income worked out in the pool over the ledger held now, kept for the
+    // first figures a view of it shows on the window's thread.
+    static void workOutIncomeAhead(TransactionStore &store, const std::optional<QUuid> &entity);
     const std::optional<SavingsGoal> &goal() const { return m_goal; }
     IncomeDetectionService &income() const { return *m_income; }
     bool showsEmptyState() const;
@@ -99,9 +102,7 @@ private:
     {
         QString key;
         QList<Transaction> ledger;
-        std::optional<QSet<QUuid>> accountIds;  // none: every row is the entity's
-        bool takesRowsWithoutAccount = true;
-        QString currency;
+        IncomeDetectionService::LedgerOwner owner;
         QDateTime reference;
         QTimeZone calendar;
         std::optional<QUuid> entity;
@@ -114,6 +115,7 @@ private:
     };
     // The entity's counted rows' monthly income. Pure: any thread.
     static LedgerIncome ledgerIncome(const LedgerInput &input);
+    static IncomeDetectionService::LedgerOwner ledgerOwner(TransactionStore &store, const std::optional<QUuid> &entity);
     void showIncome(const LedgerIncome &income);
     void refresh();
 

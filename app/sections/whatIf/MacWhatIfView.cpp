@@ -16,6 +16,7 @@
 #include "scope/LaunchArguments.h"
 #include "scope/MacScope.h"
 #include "stores/FinancialEntityStore.h"
+#include "stores/NewestFirst.h"
 #include "stores/TransactionStore.h"
 #include "widgets/AppTheme.h"
 #include "widgets/MacCard.h"
@@ -106,11 +107,16 @@ MacWhatIfView::Loaded MacWhatIfView::load(const LoadInputs &in)
     QList<WhatIfSimulator::SubscriptionLine> lines;
     for (const Subscription &s : summary.activeSubscriptions())
         lines.append({s.counterpartyKey(), s.displayName(), s.monthlyCost()});
+    // The store's rows run newest first: the months the averages and most ideas read are
+    // the list's start, so only the subscriptions walk the whole history.
+    const QDateTime from = WhatIfService::recentRowsStart(in.referenceDate, in.calendar);
+    const QList<Transaction> recent =
+        from.isValid() ? in.transactions.first(rowsDatedFrom(in.transactions, from)) : in.transactions;
     Loaded loaded;
-    loaded.baseline = WhatIfSimulator::baseline(in.transactions, lines, in.netWorth, in.emergencyFund, in.settings,
+    loaded.baseline = WhatIfSimulator::baseline(recent, lines, in.netWorth, in.emergencyFund, in.settings,
                                                 in.referenceDate, in.calendar);
-    // With the load, not per move: the ideas walk every transaction too.
-    loaded.ideas = WhatIfService::scenarios(in.transactions, in.goals, in.referenceDate, in.calendar);
+    // With the load, not per move.
+    loaded.ideas = WhatIfService::scenarios(in.transactions, recent, in.goals, in.referenceDate, in.calendar);
     return loaded;
 }
 
