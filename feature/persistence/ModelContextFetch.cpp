@@ -14,6 +14,46 @@
 
 #include <sys/mman.h>
 
+namespace {
+
+// The row ids an order lists, in its order, with their range.
+struct RowOrder {
+    std::vector<qint64> ids;
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
+
+    qsizetype count() const { return qsizetype(ids.size()); }
+    // Mostly dense ids: a place per possible id costs less than a search.
+    bool dense() const
+    {
+        return !ids.empty() && count() < (qsizetype(1) << 31)
+               && quint64(highest) - quint64(lowest) < quint64(4) * quint64(count());
+    }
+    // For each possible id from lowest, its place in the order or -1; only when dense().
+    std::vector<qint32> placesById() const
+    {
+        std::vector<qint32> placeOf(size_t(quint64(highest) - quint64(lowest)) + 1, -1);
+        for (size_t i = 0; i < ids.size(); ++i)
+            placeOf[size_t(quint64(ids[i]) - quint64(lowest))] = qint32(i);
+        return placeOf;
+    }
+};
+
+// Steps a prepared "SELECT rowid ..." to its end; false when a step fails.
+bool readRowOrder(sqlite3_stmt *statement, RowOrder &order)
+{
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        const qint64 rowId = sqlite3_column_int64(statement, 0);
+        order.lowest = std::min(order.lowest, rowId);
+        order.highest = std::max(order.highest, rowId);
+        order.ids.push_back(rowId);
+    }
+    return step == SQLITE_DONE;
+}
+
+} // namespace
+
 std::shared_ptr<StoredRecord> ModelContext::materialize(Table &table, qint64 rowId, sqlite3_stmt *query)
 {
     auto it = table.identityMap.find(rowId);
@@ -142,31 +182,21 @@ StoreResult<void> ModelContext::stepTableInOrder(const QString &scanSql, const Q
     if (step != SQLITE_ROW)
         return lastError(StoreError::Kind::fetchFailed);
     // The scan under way holds the read snapshot: the order lists the same rows.
-    std::vector<qint64> order;  // row ids in fetch order
-    qint64 lowest = std::numeric_limits<qint64>::max();
-    qint64 highest = std::numeric_limits<qint64>::min();
+    RowOrder order;  // row ids in fetch order
     {
         StatementUse ordered;
         if (!prepare(orderSql, {}, ordered, error))
             return error;
-        int orderStep;
-        while ((orderStep = sqlite3_step(ordered.statement)) == SQLITE_ROW) {
-            const qint64 rowId = sqlite3_column_int64(ordered.statement, 0);
-            lowest = std::min(lowest, rowId);
-            highest = std::max(highest, rowId);
-            order.push_back(rowId);
-        }
-        if (orderStep != SQLITE_DONE)
+        if (!readRowOrder(ordered.statement, order))
             return lastError(StoreError::Kind::fetchFailed);
     }
-    const qsizetype count = qsizetype(order.size());
+    const qsizetype count = order.count();
     sized(count);
-    if (count > 0 && quint64(highest) - quint64(lowest) < quint64(4) * quint64(count)
-        && count < (qsizetype(1) << 31)) {
+    if (order.dense()) {
         // Row ids of a table are mostly dense: a place per possible id, looked up directly.
-        std::vector<qint32> placeOf(size_t(quint64(highest) - quint64(lowest)) + 1, -1);
-        for (qsizetype i = 0; i < count; ++i)
-            placeOf[size_t(quint64(order[size_t(i)]) - quint64(lowest))] = qint32(i);
+        const std::vector<qint32> placeOf = order.placesById();
+        const qint64 lowest = order.lowest;
+        const qint64 highest = order.highest;
         do {
             const qint64 rowId = sqlite3_column_int64(scan.statement, 0);
             if (rowId >= lowest && rowId <= highest) {
@@ -179,7 +209,7 @@ StoreResult<void> ModelContext::stepTableInOrder(const QString &scanSql, const Q
         std::vector<std::pair<qint64, qsizetype>> places;  // row id, place
         places.reserve(size_t(count));
         for (qsizetype i = 0; i < count; ++i)
-            places.emplace_back(order[size_t(i)], i);
+            places.emplace_back(order.ids[size_t(i)], i);
         std::sort(places.begin(), places.end());
         const auto byRow = [](const std::pair<qint64, qsizetype> &place, qint64 rowId) {
             return place.first < rowId;
@@ -300,33 +330,23 @@ StoreResult<void> ModelContext::visitRecordsInParts(const FetchPlan &plan, int p
         return {};
     const RecordSchema &type = *table.type;
     const QString name = ModelContextSql::quoted(type.entityName());
-    std::vector<qint64> order;  // row ids in fetch order
-    qint64 lowest = std::numeric_limits<qint64>::max();
-    qint64 highest = std::numeric_limits<qint64>::min();
+    RowOrder order;  // row ids in fetch order
     {
         StoreError error;
         StatementUse ordered;
         if (!prepare(QStringLiteral("SELECT rowid FROM ") + name + orderClause(plan), {}, ordered, error))
             return error;
-        int step;
-        while ((step = sqlite3_step(ordered.statement)) == SQLITE_ROW) {
-            const qint64 rowId = sqlite3_column_int64(ordered.statement, 0);
-            lowest = std::min(lowest, rowId);
-            highest = std::max(highest, rowId);
-            order.push_back(rowId);
-        }
-        if (step != SQLITE_DONE)
+        if (!readRowOrder(ordered.statement, order))
             return lastError(StoreError::Kind::fetchFailed);
     }
-    const qsizetype count = qsizetype(order.size());
+    const qsizetype count = order.count();
     // Sparse row ids are left to the one reader's search.
-    if (count < rowsWorthParts || count >= (qsizetype(1) << 31)
-        || quint64(highest) - quint64(lowest) >= quint64(4) * quint64(count))
+    if (count < rowsWorthParts || !order.dense())
         return {};
-    std::vector<qint32> placeOf(size_t(quint64(highest) - quint64(lowest)) + 1, -1);
-    for (qsizetype i = 0; i < count; ++i)
-        placeOf[size_t(quint64(order[size_t(i)]) - quint64(lowest))] = qint32(i);
-    std::vector<qint64>().swap(order);
+    const std::vector<qint32> placeOf = order.placesById();
+    const qint64 lowest = order.lowest;
+    const qint64 highest = order.highest;
+    std::vector<qint64>().swap(order.ids);
     // Part k reads the row ids from cuts[k] to cuts[k + 1] - 1, about count / parts rows each.
     std::vector<qint64> cuts{lowest};
     qsizetype seen = 0;
