@@ -1,11 +1,11 @@
 #include "import/CODAParser.h"
 
 #include "import/CODACommunication.h"
+#include "import/CODARecords.h"
 
 #include "core/CheckedMath.h"
 #include "core/Clock.h"
 #include "core/UuidGenerator.h"
-#include "import/ImportKeywords.h"
 #include "import/ReaderText.h"
 #include "import/StatementRowChecks.h"
 #include "import/SharedTexts.h"
@@ -15,15 +15,10 @@
 #include "import/TextEncoding.h"
 #include "localization/L10n.h"
 #include "localization/MoneyText.h"
-#include "model/IBANValidator.h"
-
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <tuple>
 #include <vector>
-
-static constexpr qsizetype recordLength = 128;
 
 // Valid UTF-8 first: a UTF-8 file would otherwise come out as Windows-1252 mojibake.
 // ISO Latin 1 decodes anything, so the text is never missing.
@@ -36,87 +31,6 @@ static TextEncoding encodingOf(const QByteArray &data)
     return TextEncoding::isoLatin1;
 }
 
-// Records are read as if cut or padded to 128 characters: a field beyond the end of a
-// shorter line is blank. Fields are read at fixed positions of the line itself.
-static QChar charAt(QStringView record, qsizetype pos)
-{
-    return pos - 1 < std::min(record.size(), recordLength) ? record[pos - 1] : QChar(u' ');
-}
-
-// Field at 1-based position `pos`, `width` characters, clamped to the line.
-static QStringView field(QStringView record, qsizetype pos, qsizetype width)
-{
-    const qsizetype length = std::min(record.size(), recordLength);
-    const qsizetype start = std::clamp<qsizetype>(pos - 1, 0, length);
-    const qsizetype end = std::clamp<qsizetype>(pos - 1 + width, 0, length);
-    if (start >= end)
-        return {};
-    return record.sliced(start, end - start);
-}
-
-static QStringView trimmedField(QStringView record, qsizetype pos, qsizetype width)
-{
-    QStringView text = field(record, pos, width);
-    while (!text.isEmpty() && isReaderWhitespace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isReaderWhitespace(text.back()))
-        text.chop(1);
-    return text;
-}
-
-// Fifteen digits with three implied decimals, negated when the sign is "1"; none when
-// the digits cannot be read.
-static std::optional<Decimal> codaAmount(QStringView signField, QStringView amountField)
-{
-    QStringView text = amountField;
-    while (!text.isEmpty() && isReaderWhitespace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isReaderWhitespace(text.back()))
-        text.chop(1);
-    if (text.isEmpty())
-        return std::nullopt;
-    qint64 digits = 0;
-    bool plain = text.size() <= 18;
-    for (qsizetype i = 0; plain && i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        plain = c >= u'0' && c <= u'9';
-        digits = digits * 10 + (c - u'0');
-    }
-    std::optional<Decimal> value = plain ? std::optional<Decimal>(Decimal(digits)) : parsePlainDecimal(text);
-    if (!value)
-        return std::nullopt;
-    const Decimal scaled = *value * Decimal::fromParts(1, -3);
-    return signField == u"1" ? -scaled : scaled;
-}
-
-static int codaInteger(QStringView text)
-{
-    return parseWholeNumber(text).value_or(0);
-}
-
-// DDMMYY. Day or month 0, or anything unreadable, means no date; a day past the end of
-// its month reads as the month's last day, and `pastMonthEnd` then gets the text.
-static std::optional<QDateTime> codaDate(QStringView fieldText, StatementDays &days,
-                                         std::optional<QString> *pastMonthEnd = nullptr)
-{
-    QStringView text = fieldText;
-    while (!text.isEmpty() && isReaderWhitespace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isReaderWhitespace(text.back()))
-        text.chop(1);
-    if (text.size() != 6)
-        return std::nullopt;
-    const int day = parseWholeNumber(text.sliced(0, 2)).value_or(0);
-    const int month = parseWholeNumber(text.sliced(2, 2)).value_or(0);
-    if (day < 1 || month < 1)
-        return std::nullopt;
-    const std::optional<int> yy = parseWholeNumber(text.sliced(4, 2));
-    const int year = !yy ? 2000 : (*yy > 79 ? 1900 + *yy : 2000 + *yy);
-    if (pastMonthEnd && StatementDays::pastMonthEnd(year, month, day))
-        *pastMonthEnd = text.toString();
-    return days.midnight(year, month, day);
-}
-
 static std::optional<QString> nonBlank(QString text)
 {
     if (text.isEmpty())
@@ -124,118 +38,24 @@ static std::optional<QString> nonBlank(QString text)
     return text;
 }
 
-static QString withoutSpaces(QStringView text)
-{
-    QString result(text.size(), Qt::Uninitialized);
-    QChar *out = result.data();
-    for (QChar c : text) {
-        if (c != u' ')
-            *out++ = c;
-    }
-    result.truncate(out - result.constData());
-    return result;
-}
-
-static bool isAsciiLetter(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
-static bool isAsciiAlphanumeric(QChar c)
-{
-    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
-}
-
 namespace {
 
-struct CounterpartyFields
-{
-    QString account;
-    QStringView name;
-};
-
-} // namespace
-
-// Record 2.3: the account at 11-47 (a Belgian BBAN at 11-22, position 23 blank; else an
-// IBAN or another account, then blanks and the currency at 45-47), the name at 48-82.
-// An IBAN ends at its country's length (blanks between its groups skipped): some banks
-// write the currency and the name right after it, and these must not be glued to the
-// number. A name that begins before position 48 in that way runs from where it begins.
-static CounterpartyFields counterpartyFields(QStringView third)
-{
-    CounterpartyFields result;
-    result.name = trimmedField(third, 48, 35);
-    if (charAt(third, 23) == u' ') {
-        result.account = withoutSpaces(trimmedField(third, 11, 12));
-        return result;
-    }
-    const QStringView area = field(third, 11, 34);
-    qsizetype start = 0;
-    while (start < area.size() && isReaderWhitespace(area[start]))
-        ++start;
-    std::optional<int> length;
-    if (start + 4 <= area.size() && isAsciiLetter(area[start]) && isAsciiLetter(area[start + 1]))
-        length = IBANValidator::expectedLength(area.sliced(start, 2).toString().toUpper());
-    qsizetype end = start;
-    if (length) {
-        QString number;
-        while (end < area.size() && number.size() < *length) {
-            const QChar c = area[end];
-            if (isAsciiAlphanumeric(c))
-                number += c;
-            else if (c != u' ' || end + 1 >= area.size() || !isAsciiAlphanumeric(area[end + 1]))
-                break;
-            ++end;
-        }
-        if (number.size() == *length)
-            result.account = number;
-        else
-            length.reset();
-    }
-    if (!length) {
-        // No IBAN of a known country: the whole field, as written.
-        result.account = withoutSpaces(trimmedViewWhitespaceAndNewlines(area));
-        return result;
-    }
-    // What follows the IBAN before position 48: blanks and a currency code, or the start
-    // of the name.
-    const qsizetype after = 11 + end;
-    const QStringView rest = field(third, after, 48 - after);
-    qsizetype at = 0;
-    while (at < rest.size() && isReaderWhitespace(rest[at]))
-        ++at;
-    if (at + 3 <= rest.size() && ImportKeywords::list(u"currencyCodes").contains(rest.sliced(at, 3).toString()))
-        at += 3;
-    while (at < rest.size() && isReaderWhitespace(rest[at]))
-        ++at;
-    if (at < rest.size())
-        result.name = trimmedField(third, after + at, 83 - (after + at));
-    return result;
-}
-
-namespace {
-
-// Where a kept record line is: its bytes in the file when it is ASCII (its characters
-// one for one), else its decoded text in the reader's own buffer. Only the first 128
-// characters are kept: no field lies beyond them. One word: a large file keeps three
-// per movement.
-class KeptLine
-{
-public:
-    KeptLine() = default;
-    KeptLine(qsizetype start, qsizetype length, bool inFile)
-        : m_packed((quint64(start) << 9) | (quint64(inFile) << 8) | quint64(std::min(length, recordLength)))
-    {
-    }
-
-    qsizetype start() const { return qsizetype(m_packed >> 9); }
-    qsizetype length() const { return qsizetype(m_packed & 0xFF); }
-    bool inFile() const { return (m_packed & 0x100) != 0; }
-    bool present() const { return length() > 0; }
-
-private:
-    quint64 m_packed = 0;
-};
+using CODARecords::accountCurrency;
+using CODARecords::charAt;
+using CODARecords::codaAmount;
+using CODARecords::codaDate;
+using CODARecords::codaInteger;
+using CODARecords::CounterpartyFields;
+using CODARecords::counterpartyFields;
+using CODARecords::field;
+using CODARecords::FirstFields;
+using CODARecords::KeptLine;
+using CODARecords::KeptLines;
+using CODARecords::LineBuffer;
+using CODARecords::readFirst;
+using CODARecords::recordLength;
+using CODARecords::trimmedField;
+using CODARecords::withoutSpaces;
 
 // The 2.1, 2.2 and 2.3 lines of one movement, kept as they come; their fields are read
 // when the movement is built, so that no text of a movement is held twice.
@@ -250,18 +70,6 @@ struct MovementRecords
     KeptLine third;
 };
 
-// The fields of a 2.1 record that decide whether and how a movement is taken.
-struct FirstFields
-{
-    QChar type;  // of the amount (position 54): "3" with details, "8" a detail that informs
-    std::optional<Decimal> amount;
-    std::optional<QDateTime> valueDate;
-    std::optional<QDateTime> entryDate;
-    // The dates as written when they lie past their month's end.
-    std::optional<QString> valuePastMonthEnd;
-    std::optional<QString> entryPastMonthEnd;
-};
-
 struct StatementBalances
 {
     std::optional<Decimal> opening;
@@ -269,59 +77,6 @@ struct StatementBalances
     qint64 closingLine = 0;
     QString currency;  // the account's, from its old balance; empty: not named
 };
-
-// The account's currency in an old-balance record: at 19-21 after a Belgian account
-// number, at 40-42 after a foreign number or an IBAN. Only three capital letters count.
-QString accountCurrency(QStringView record, QChar structure)
-{
-    const QStringView code = structure == u'0' ? field(record, 19, 3) : field(record, 40, 3);
-    if (code.size() != 3 || !std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
-        return QString();
-    return code.toString();
-}
-
-// The kept lines of a read and their text, widened into a buffer of the caller's.
-class KeptLines
-{
-public:
-    explicit KeptLines(QByteArrayView bytes) : m_bytes(bytes) {}
-
-    KeptLine keep(QStringView line, const StatementLines &lines)
-    {
-        if (lines.lineIsAscii())
-            return KeptLine(lines.lineByteStart(), line.size(), true);
-        const qsizetype start = m_decoded.size();
-        m_decoded.append(line.first(std::min(line.size(), recordLength)));
-        return KeptLine(start, line.size(), false);
-    }
-
-    QStringView text(const KeptLine &kept, QVarLengthArray<char16_t, recordLength> &buffer) const
-    {
-        if (!kept.inFile())
-            return QStringView(m_decoded).sliced(kept.start(), kept.length());
-        buffer.resize(kept.length());
-        const auto *from = reinterpret_cast<const unsigned char *>(m_bytes.data() + kept.start());
-        for (qsizetype i = 0; i < kept.length(); ++i)
-            buffer[i] = char16_t(from[i]);
-        return QStringView(buffer.constData(), kept.length());
-    }
-
-private:
-    QByteArrayView m_bytes;
-    QString m_decoded;
-};
-
-using LineBuffer = QVarLengthArray<char16_t, recordLength>;
-
-FirstFields readFirst(QStringView record, StatementDays &days)
-{
-    FirstFields fields;
-    fields.type = charAt(record, 54);
-    fields.amount = codaAmount(field(record, 32, 1), field(record, 33, 15));
-    fields.valueDate = codaDate(field(record, 48, 6), days, &fields.valuePastMonthEnd);
-    fields.entryDate = codaDate(field(record, 116, 6), days, &fields.entryPastMonthEnd);
-    return fields;
-}
 
 } // namespace
 

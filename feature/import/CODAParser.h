@@ -15,7 +15,8 @@
 // Reads a Belgian CODA statement (fixed-width 128-character records) in one pass over
 // the bytes, fields at fixed positions. Stateless; the reads throw CODAParserError. A
 // movement that cannot be read is left out with a warning; the details of a collective
-// movement are its lines where they make up its total.
+// movement are its lines where they make up its total. The records' fields are read by
+// CODARecords, the communication by CODACommunication; this turns them into movements.
 class CODAParser
 {
 public:

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/UnicodeText.h"
 #include "core/UuidGenerator.h"
+#include "import/OFXElements.h"
 #include "import/ReaderText.h"
 #include "import/SharedTexts.h"
 #include "import/StatementAmount.h"
@@ -99,65 +100,6 @@ std::optional<QString> OFXParser::currencyCode(QStringView text)
     return code;
 }
 
-namespace {
-
-// Comments, processing instructions and CDATA sections hold text, never elements: a
-// transaction commented out by a bank or a user is not one. Each ends at its own closing
-// mark, a processing instruction without "?>" at its first ">" (SGML); one left open runs
-// to the end of the text. The last search for each mark is remembered, so that many
-// sections left open cost one search, not one each.
-template<typename View, typename Mark>
-class MarkupSections
-{
-public:
-    explicit MarkupSections(View text)
-        : text(text)
-    {
-    }
-
-    // Just past the section that starts at `at`, or none when no section starts there.
-    std::optional<qsizetype> endOf(qsizetype at)
-    {
-        const View rest = text.sliced(at);
-        if (rest.startsWith(Mark("<!--")))
-            return past(comment, Mark("-->"), at + 4);
-        if (rest.startsWith(Mark("<![CDATA[")))
-            return past(cdata, Mark("]]>"), at + 9);
-        if (rest.startsWith(Mark("<?"))) {
-            const qsizetype close = find(instruction, Mark("?>"), at + 2);
-            if (close >= 0)
-                return close + 2;
-            return past(tagEnd, Mark(">"), at + 2);
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Search
-    {
-        qsizetype from = -1;
-        qsizetype found = -1;
-    };
-
-    qsizetype find(Search &search, Mark mark, qsizetype from)
-    {
-        if (search.from < 0 || from < search.from || (search.found >= 0 && search.found < from))
-            search = {from, text.indexOf(mark, from)};
-        return search.found;
-    }
-
-    qsizetype past(Search &search, Mark mark, qsizetype from)
-    {
-        const qsizetype found = find(search, mark, from);
-        return found < 0 ? text.size() : found + mark.size();
-    }
-
-    View text;
-    Search comment, cdata, instruction, tagEnd;
-};
-
-} // namespace
-
 // Each "<STMTTRN>" up to the nearest "</STMTTRN>" after it, in text order, found by
 // walking the tags of the bytes once; only the blocks are decoded. A block or a
 // transaction list left open means the file was cut short. The walk also follows the
@@ -205,7 +147,7 @@ ImportResult OFXParser::read(const QByteArray &data) const
         counted = at;
         return line;
     };
-    MarkupSections<QByteArrayView, QByteArrayView> sections(bytes);
+    OFXElements::MarkupSections<QByteArrayView, QByteArrayView> sections(bytes);
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
         // Most tags are none of those looked for: their second byte tells.
         const char second = at + 1 < bytes.size() ? asciiUpper(bytes[at + 1]) : '\0';
@@ -314,31 +256,10 @@ ImportResult OFXParser::read(const QByteArray &data) const
     return result;
 }
 
-namespace {
-
-// The elements read from a transaction block, in the order of their slots.
-enum Element { posted, amount, name, memo, payee, checkNumber, type, currencySymbol, elementCount };
-
-// An element's value: a view of the block where it needs no decoding, else its own text.
-struct ElementValue
-{
-    bool present = false;
-    QStringView plain;
-    std::optional<QString> decoded;
-    qsizetype position = -1;  // of its tag in the block
-
-    QStringView view() const { return decoded ? QStringView(*decoded) : plain; }
-    QString text() const { return decoded ? *decoded : plain.toString(); }
-};
-
-} // namespace
-
-static std::array<ElementValue, elementCount> elementValues(QStringView block);
-
 // The transaction's own currency: the CURSYM of a CURRENCY aggregate, in which OFX writes
 // the amounts of a transaction in another currency than the statement's. ORIGCURRENCY
 // only tells where an amount already in the statement's currency came from.
-static std::optional<QString> ownCurrency(QStringView block, const ElementValue &symbol)
+static std::optional<QString> ownCurrency(QStringView block, const OFXElements::ElementValue &symbol)
 {
     if (!symbol.present)
         return std::nullopt;
@@ -365,8 +286,9 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
                                                        qint64 line, QList<ImportWarning> &warnings, QString &skipped,
                                                        std::optional<QString> &pastMonthEnd)
 {
+    using enum OFXElements::Element;
     pastMonthEnd.reset();
-    const std::array<ElementValue, elementCount> values = elementValues(block);
+    const std::array<OFXElements::ElementValue, elementCount> values = OFXElements::elementValues(block);
     bool pastEnd = false;
     const std::optional<QDateTime> date = values[posted].present ? parseDate(values[posted].view(), pastEnd) : std::nullopt;
     if (pastEnd)
@@ -396,7 +318,7 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
             nameValue = raw;
         }
     }
-    const ElementValue &memoValue = values[memo];
+    const OFXElements::ElementValue &memoValue = values[memo];
     const std::optional<QString> memoText = memoValue.present ? visibleText(memoValue.text()) : std::nullopt;
     std::optional<QString> payeeText = values[payee].present ? visibleText(values[payee].text()) : std::nullopt;
     // The description as written and as stored.
@@ -438,171 +360,6 @@ std::optional<Transaction> OFXParser::parseTransaction(QStringView block, const 
     return Transaction(uuids.next(), *date, std::move(description), *value, std::move(currency),
                        std::move(counterparty), std::move(communication), std::nullopt, std::nullopt, std::nullopt,
                        false, BankSource::unknown, importedAt);
-}
-
-// "&amp;", "&lt;", "&#233;" ... stand for one character in SGML and XML values alike.
-// A reference that names nothing is kept as written.
-static QString decodedCharacterReferences(QStringView text)
-{
-    if (!text.contains(u'&'))
-        return text.toString();
-    static const std::pair<QStringView, char16_t> named[] = {
-        {u"amp", u'&'}, {u"lt", u'<'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''},
-    };
-    QString result;
-    result.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype semicolon = text[i] == u'&' ? text.indexOf(u';', i + 1) : -1;
-        if (semicolon < 0 || semicolon - i > 10) {
-            result += text[i++];
-            continue;
-        }
-        const QStringView name = text.sliced(i + 1, semicolon - i - 1);
-        std::optional<char32_t> character;
-        for (const auto &[entity, value] : named) {
-            if (name == entity)
-                character = value;
-        }
-        if (!character && name.size() > 1 && name[0] == u'#') {
-            const bool hex = name[1] == u'x' || name[1] == u'X';
-            bool ok = false;
-            const uint value = name.sliced(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
-            const bool digitsOnly = std::all_of(name.begin() + (hex ? 2 : 1), name.end(), [hex](QChar c) {
-                return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
-            });
-            if (ok && digitsOnly && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
-                character = char32_t(value);
-        }
-        if (!character) {
-            result += text[i++];
-            continue;
-        }
-        result += QString::fromUcs4(&*character, 1);
-        i = semicolon + 1;
-    }
-    return result;
-}
-
-static bool equalsNoCase(QStringView text, QLatin1StringView upper)
-{
-    if (text.size() != upper.size())
-        return false;
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        const char16_t c = text[k].unicode();
-        const char16_t u = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-        if (u != char16_t(upper[k].unicode()))
-            return false;
-    }
-    return true;
-}
-
-// The value of each element: "<NAME>value" up to the next "<" or line feed, else
-// "<NAME>value</NAME>"; the first occurrence with such a value wins, names in any letter
-// case. A value written as a CDATA section is its content; any other comment, processing
-// instruction or CDATA section is passed over. Trimmed; empty counts as absent. Found in
-// one walk over the block's tags instead of one search per element.
-// The first `c` at or after `from`, or -1. The distances in a block are short: a plain
-// loop costs less than the library's search.
-static qsizetype nextIndexOf(QStringView text, char16_t c, qsizetype from)
-{
-    const char16_t *chars = text.utf16();
-    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
-        if (chars[i] == c)
-            return i;
-    }
-    return -1;
-}
-
-static std::array<ElementValue, elementCount> elementValues(QStringView block)
-{
-    static constexpr QLatin1StringView names[elementCount] = {
-        QLatin1StringView("DTPOSTED"), QLatin1StringView("TRNAMT"), QLatin1StringView("NAME"),
-        QLatin1StringView("MEMO"), QLatin1StringView("PAYEE"), QLatin1StringView("CHECKNUM"),
-        QLatin1StringView("TRNTYPE"), QLatin1StringView("CURSYM")};
-    static constexpr QStringView cdataOpen = u"<![CDATA[";
-    static constexpr QStringView cdataClose = u"]]>";
-    struct Found
-    {
-        std::optional<QStringView> raw;       // the value up to "<" or a line feed, or CDATA
-        bool literal = false;
-        std::optional<QStringView> enclosed;  // the value of "<NAME>value</NAME>"
-        bool enclosedDone = false;
-        qsizetype rawAt = -1;
-        qsizetype enclosedAt = -1;
-    };
-    std::array<Found, elementCount> found;
-    MarkupSections<QStringView, QLatin1StringView> sections(block);
-    for (qsizetype at = nextIndexOf(block, u'<', 0); at >= 0; at = nextIndexOf(block, u'<', at + 1)) {
-        // A value written as a CDATA section was taken with its element's tag.
-        if (at + 1 < block.size() && (block[at + 1] == u'!' || block[at + 1] == u'?')) {
-            if (const std::optional<qsizetype> end = sections.endOf(at))
-                at = *end - 1;
-            continue;
-        }
-        const qsizetype nameEnd = nextIndexOf(block, u'>', at + 1);
-        if (nameEnd < 0)
-            break;
-        if (nameEnd - at - 1 > 8 || nameEnd - at - 1 < 4)
-            continue;
-        const QStringView tag = block.sliced(at + 1, nameEnd - at - 1);
-        int element = -1;
-        for (int k = 0; k < elementCount && element < 0; ++k) {
-            if (equalsNoCase(tag, names[k]))
-                element = k;
-        }
-        if (element < 0)
-            continue;
-        Found &f = found[size_t(element)];
-        const qsizetype start = nameEnd + 1;
-        if (!f.raw) {
-            if (block.sliced(start).startsWith(cdataOpen)) {
-                const qsizetype contentStart = start + cdataOpen.size();
-                const qsizetype contentEnd = block.indexOf(cdataClose, contentStart);
-                if (contentEnd > contentStart) {
-                    f.raw = block.sliced(contentStart, contentEnd - contentStart);
-                    f.literal = true;
-                    f.rawAt = at;
-                }
-            } else {
-                qsizetype end = start;
-                while (end < block.size() && block[end] != u'<' && block[end] != u'\n')
-                    ++end;
-                if (end > start) {
-                    f.raw = block.sliced(start, end - start);
-                    f.rawAt = at;
-                }
-            }
-        }
-        if (!f.enclosed && !f.enclosedDone) {
-            const qsizetype end = nextIndexOf(block, u'<', start);
-            if (end < 0) {
-                f.enclosedDone = true;
-            } else if (end + 2 + tag.size() < block.size() && block[end + 1] == u'/'
-                       && equalsNoCase(block.sliced(end + 2, tag.size()), names[element])
-                       && block[end + 2 + tag.size()] == u'>') {
-                f.enclosed = block.sliced(start, end - start);
-                f.enclosedAt = at;
-            }
-        }
-    }
-    std::array<ElementValue, elementCount> values;
-    for (int k = 0; k < elementCount; ++k) {
-        const Found &f = found[size_t(k)];
-        const std::optional<QStringView> raw = f.raw ? f.raw : f.enclosed;
-        if (!raw)
-            continue;
-        ElementValue &value = values[size_t(k)];
-        value.position = f.raw ? f.rawAt : f.enclosedAt;
-        if ((f.raw && f.literal) || nextIndexOf(*raw, u'&', 0) < 0) {
-            value.plain = trimmedViewWhitespaceAndNewlines(*raw);
-            value.present = !value.plain.isEmpty();
-        } else {
-            value.decoded = trimmedWhitespaceAndNewlines(decodedCharacterReferences(*raw));
-            value.present = !value.decoded->isEmpty();
-        }
-    }
-    return values;
 }
 
 static bool allDigits(QStringView text)

@@ -22,6 +22,7 @@
 // with a warning. Comments, processing instructions and CDATA sections are text, not
 // elements: a block inside one is not read, with a warning (a CDATA section right after
 // an element's tag is that element's value). Texts are checked as StatementRowChecks says.
+// A block's elements are found by OFXElements; this walks the statements and makes the rows.
 class SharedTexts;
 class StatementRowChecks;
 class UuidGenerator;
