@@ -16,15 +16,6 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-QStringView trimmed(QStringView text)
-{
-    while (!text.isEmpty() && isReaderWhitespace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isReaderWhitespace(text.back()))
-        text.chop(1);
-    return text;
-}
-
 bool allDigits(QStringView text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit);
@@ -66,7 +57,7 @@ public:
     }
     QString text(qsizetype offset, qsizetype width) const
     {
-        return withoutControlCharacters(trimmed(raw(offset, width)).toString());
+        return withoutControlCharacters(trimmedViewWhitespace(raw(offset, width)).toString());
     }
     // Digits with `decimals` implied decimals; none unless every character is a digit.
     std::optional<Decimal> number(qsizetype offset, qsizetype width, int decimals) const
@@ -241,13 +232,13 @@ QStringView joinedZone(Zone &zone, QStringView first, QStringView second, QStrin
 QString writtenText(QStringView zone)
 {
     QString text;
-    appendWithoutControlCharacters(text, trimmed(zone));
+    appendWithoutControlCharacters(text, trimmedViewWhitespace(zone));
     return trimmedWhitespace(std::move(text));
 }
 
 std::optional<QString> readStructured(QStringView zone)
 {
-    const QStringView text = trimmed(zone);
+    const QStringView text = trimmedViewWhitespace(zone);
     char16_t digits[12];
     if (text.size() < 3 || !isDigit(text[0]) || !isDigit(text[1]) || !isDigit(text[2])) {
         // No type: twelve digits are still a payment reference, as before.
@@ -272,8 +263,8 @@ std::optional<QString> readStructured(QStringView zone)
 
 QString formerReading(QStringView first, QStringView second, bool structured)
 {
-    const QStringView a = trimmed(first);
-    const QStringView b = trimmed(second);
+    const QStringView a = trimmedViewWhitespace(first);
+    const QStringView b = trimmedViewWhitespace(second);
     QString communication;
     if (b.isEmpty()) {
         communication = withoutControlCharacters(a.toString());

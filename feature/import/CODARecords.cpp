@@ -8,11 +8,7 @@ namespace CODARecords {
 
 std::optional<Decimal> codaAmount(QStringView signField, QStringView amountField)
 {
-    QStringView text = amountField;
-    while (!text.isEmpty() && isReaderWhitespace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isReaderWhitespace(text.back()))
-        text.chop(1);
+    const QStringView text = trimmedViewWhitespace(amountField);
     if (text.isEmpty())
         return std::nullopt;
     qint64 digits = 0;
@@ -32,11 +28,7 @@ std::optional<Decimal> codaAmount(QStringView signField, QStringView amountField
 std::optional<QDateTime> codaDate(QStringView fieldText, StatementDays &days,
                                   std::optional<QString> *pastMonthEnd)
 {
-    QStringView text = fieldText;
-    while (!text.isEmpty() && isReaderWhitespace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isReaderWhitespace(text.back()))
-        text.chop(1);
+    const QStringView text = trimmedViewWhitespace(fieldText);
     if (text.size() != 6)
         return std::nullopt;
     const int day = parseWholeNumber(text.sliced(0, 2)).value_or(0);

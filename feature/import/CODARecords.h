@@ -43,12 +43,7 @@ inline QStringView field(QStringView record, qsizetype pos, qsizetype width)
 
 inline QStringView trimmedField(QStringView record, qsizetype pos, qsizetype width)
 {
-    QStringView text = field(record, pos, width);
-    while (!text.isEmpty() && isReaderWhitespace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isReaderWhitespace(text.back()))
-        text.chop(1);
-    return text;
+    return trimmedViewWhitespace(field(record, pos, width));
 }
 
 // Fifteen digits with three implied decimals, negated when the sign is "1"; none when

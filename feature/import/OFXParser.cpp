@@ -409,16 +409,6 @@ static std::optional<QDateTime> fixedPatternDate(QStringView text, qsizetype pat
     return QDateTime(date, time, Qt::UTC);
 }
 
-// The bracketed zone suffix is dropped, not applied: every date is read in UTC.
-static QStringView trimmedViewWhitespace(QStringView text)
-{
-    while (!text.isEmpty() && isReaderWhitespace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isReaderWhitespace(text.back()))
-        text.chop(1);
-    return text;
-}
-
 static std::optional<QDateTime> patternDate(QStringView text, bool &pastMonthEnd)
 {
     for (qsizetype length : {14, 18, 8}) {
@@ -434,6 +424,7 @@ std::optional<QDateTime> OFXParser::parseDate(QStringView value)
     return parseDate(value, pastMonthEnd);
 }
 
+// The bracketed zone suffix is dropped, not applied: every date is read in UTC.
 std::optional<QDateTime> OFXParser::parseDate(QStringView value, bool &pastMonthEnd)
 {
     pastMonthEnd = false;

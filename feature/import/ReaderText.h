@@ -32,6 +32,15 @@ inline bool isReaderNewline(QChar c)
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
+// The text without the spaces and tabs at its ends; newlines are kept.
+inline QStringView trimmedViewWhitespace(QStringView text)
+{
+    while (!text.isEmpty() && isReaderWhitespace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isReaderWhitespace(text.back()))
+        text.chop(1);
+    return text;
+}
 // Whether a decoded file reads as text: it holds no control character (C0, DEL, C1)
 // but tab and the newline characters. Binary bytes decode in ISO Latin 1 too, and then
 // hold them; no statement does.
