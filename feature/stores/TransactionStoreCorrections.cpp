@@ -174,12 +174,13 @@ TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid
     };
     QList<std::shared_ptr<TransactionEntity>> rows;
     qsizetype ledgerSize = 0;
-    if (m_cachedTransactions && !m_context.hasChanges()) {
+    const QList<Transaction> *ledger = m_ledger->held();
+    if (ledger && !m_context.hasChanges()) {
         // The ledger snapshot equals the stored rows while it is current and nothing is
         // pending: it names the candidates, and only their records are fetched.
-        ledgerSize = m_cachedTransactions->size();
+        ledgerSize = ledger->size();
         QSet<QUuid> candidates;
-        for (const Transaction &value : std::as_const(*m_cachedTransactions)) {
+        for (const Transaction &value : std::as_const(*ledger)) {
             if (!value.userCorrected() && ofMerchant(value.id(), value.counterparty(), value.description()))
                 candidates.insert(value.id());
         }
