@@ -357,6 +357,63 @@ void TransactionStore::adoptNewAccountsIntoActiveEntity(const QSet<QUuid> &previ
         refreshAfterEntityChange();
 }
 
+// --- Totals and period reads ------------------------------------------------------------
+
+namespace {
+
+// The signed sum of the rows that count, dated in the local month of `month`.
+template<typename Counts>
+Decimal monthSum(const QList<Transaction> &rows, const QDateTime &month, Counts &&counts)
+{
+    const QTimeZone zone = CalendarDates::current();
+    const QDate local = CalendarDates::localDate(month, zone);
+    Decimal total(0);
+    for (const Transaction &transaction : rows) {
+        if (!counts(transaction))
+            continue;
+        const QDate day = CalendarDates::localDate(transaction.date(), zone);
+        if (day.year() == local.year() && day.month() == local.month())
+            total = total + transaction.amount();
+    }
+    return total;
+}
+
+} // namespace
+
+Decimal TransactionStore::income(const QDateTime &month)
+{
+    return monthSum(filteredTransactions(), month, [](const Transaction &t) { return t.countsAsIncome(); });
+}
+
+Decimal TransactionStore::expenses(const QDateTime &month)
+{
+    return monthSum(filteredTransactions(), month, [](const Transaction &t) { return t.countsAsSpending(); });
+}
+
+QMap<QDateTime, QList<Transaction>> TransactionStore::transactionsByMonth()
+{
+    QMap<QDateTime, QList<Transaction>> months;
+    for (const Transaction &transaction : transactions())
+        months[startOfMonth(transaction.date())].append(transaction);
+    return months;
+}
+
+QList<Transaction> TransactionStore::transactions(const QDateTime &from, const QDateTime &to)
+{
+    assertThread();
+    const FetchDescriptor<TransactionEntity> descriptor(
+        TransactionEntity::Field::date >= from && TransactionEntity::Field::date <= to,
+        {{TransactionEntity::Field::date, SortOrder::reverse}});
+    auto rows = m_context.fetch(descriptor);
+    if (!rows)
+        return {};
+    QList<Transaction> list;
+    list.reserve(rows.value().size());
+    for (const auto &row : std::as_const(rows.value()))
+        list.append(row->toTransaction());
+    return list;
+}
+
 // --- Refresh -------------------------------------------------------------------------
 
 void TransactionStore::invalidateCaches()

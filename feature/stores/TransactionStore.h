@@ -85,8 +85,8 @@ QDateTime startOfMonth(const QDateTime &date);
 //
 // The operations live in several files: TransactionStore.cpp (this core),
 // TransactionStoreStartup.cpp (the start-up passes), TransactionStoreImport.cpp (the
-// import road), TransactionStoreCorrections.cpp, TransactionStoreErase.cpp,
-// TransactionStoreRecategorize.cpp and TransactionStoreTotals.cpp; the savings
+// import road), TransactionStoreCorrections.cpp, TransactionStoreErase.cpp and
+// TransactionStoreRecategorize.cpp; the savings
 // goals are the SavingsGoalStore's and the import commit's stages stores/commit/'s.
 class TransactionStore : public QObject
 {
@@ -404,9 +404,11 @@ public:
     // fixed too); the number rewritten, 0 when not saved.
     qint64 recategorizeAll(bool uncategorizedOnly);
 
-    // --- Totals and period reads (TransactionStoreTotals.cpp) ---------------------
-    Decimal totalIncome();
-    Decimal totalExpenses();
+    // --- Totals and period reads ----------------------------------------------------
+    // What the ledger's rows add up to, by the rows' own rule (Transaction::countsAsIncome,
+    // countsAsSpending); expenses as a negative sum.
+    Decimal totalIncome() { return ::totalIncome(transactions()); }
+    Decimal totalExpenses() { return -::totalSpending(transactions()); }
     // The active entity's rows (narrowed by the account filter) in the local month of `date`.
     Decimal income(const QDateTime &month);
     Decimal expenses(const QDateTime &month);
@@ -414,7 +416,7 @@ public:
     QMap<QDateTime, QList<Transaction>> transactionsByMonth();
     // Stored rows dated from `from` to `to`, both included, newest first; always fetches.
     QList<Transaction> transactions(const QDateTime &from, const QDateTime &to);
-    QList<Transaction> activeEntityTransactions();
+    QList<Transaction> activeEntityTransactions() { return transactions(activeEntityId()); }
 
     // --- Savings goals (SavingsGoalStore, which says what each does) -----------------
     QList<SavingsGoal> savingsGoals(const std::optional<QUuid> &entityId) { return m_goals->savingsGoals(entityId); }
