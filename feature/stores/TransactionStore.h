@@ -356,13 +356,25 @@ public:
     // contribution goes out when someone is signed in and the category changed. A row
     // that is not stored is no error.
     StoreResult<void> updateCategory(const QUuid &id, const AnyCategory &category,
-                                     std::optional<TransactionSubcategory> subcategory);
+                                     std::optional<TransactionSubcategory> subcategory)
+    {
+        return correctRows(id, {}, Correction::of(category, subcategory));
+    }
     StoreResult<void> updateCategory(const QSet<QUuid> &ids, const AnyCategory &category,
-                                     std::optional<TransactionSubcategory> subcategory);
+                                     std::optional<TransactionSubcategory> subcategory)
+    {
+        return correctRows(std::nullopt, ids, Correction::of(category, subcategory));
+    }
     StoreResult<void> updateCategory(const QUuid &id, TransactionCategory category,
-                                     std::optional<TransactionSubcategory> subcategory);
+                                     std::optional<TransactionSubcategory> subcategory)
+    {
+        return correctRows(id, {}, Correction::builtInOf(category, subcategory));
+    }
     StoreResult<void> updateCategory(const QSet<QUuid> &ids, TransactionCategory category,
-                                     std::optional<TransactionSubcategory> subcategory);
+                                     std::optional<TransactionSubcategory> subcategory)
+    {
+        return correctRows(std::nullopt, ids, Correction::builtInOf(category, subcategory));
+    }
     // Rows of the merchant, never corrected by hand, other than `excludingId`, not
     // already in the category and subcategory given. Fetch order; empty on failure.
     QList<std::shared_ptr<TransactionEntity>> findSimilarUncorrected(const QString &merchantKey, const QUuid &excludingId,

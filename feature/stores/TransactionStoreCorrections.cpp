@@ -138,30 +138,6 @@ TransactionStore::Correction TransactionStore::Correction::builtInOf(Transaction
     return Correction{::rawValue(category), category, subcategory, true};
 }
 
-StoreResult<void> TransactionStore::updateCategory(const QUuid &id, const AnyCategory &category,
-                                                   std::optional<TransactionSubcategory> subcategory)
-{
-    return correctRows(id, {}, Correction::of(category, subcategory));
-}
-
-StoreResult<void> TransactionStore::updateCategory(const QSet<QUuid> &ids, const AnyCategory &category,
-                                                   std::optional<TransactionSubcategory> subcategory)
-{
-    return correctRows(std::nullopt, ids, Correction::of(category, subcategory));
-}
-
-StoreResult<void> TransactionStore::updateCategory(const QUuid &id, TransactionCategory category,
-                                                   std::optional<TransactionSubcategory> subcategory)
-{
-    return correctRows(id, {}, Correction::builtInOf(category, subcategory));
-}
-
-StoreResult<void> TransactionStore::updateCategory(const QSet<QUuid> &ids, TransactionCategory category,
-                                                   std::optional<TransactionSubcategory> subcategory)
-{
-    return correctRows(std::nullopt, ids, Correction::builtInOf(category, subcategory));
-}
-
 QList<std::shared_ptr<TransactionEntity>>
 TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid &excludingId,
                                          const QString &expectedCategory,
