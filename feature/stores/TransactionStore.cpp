@@ -1,5 +1,6 @@
 #include "stores/TransactionStore.h"
 #include "stores/EntityLists.h"
+#include "stores/HeldLedger.h"
 #include "stores/LedgerRead.h"
 
 #include "core/CurrencyCode.h"
@@ -60,7 +61,6 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     m_widgetFeed = services.widgetFeed ? std::move(services.widgetFeed) : std::make_shared<NoWidgetFeed>();
     m_reviewGate = services.reviewGate ? std::move(services.reviewGate) : std::make_shared<NoReviewGate>();
     m_backupService = services.backup ? std::move(services.backup) : std::make_shared<NoBackupService>();
-    m_readAhead = std::move(services.readAhead);
 
     m_widgetTimer.setSingleShot(true);
     m_widgetTimer.setTimerType(Qt::PreciseTimer);
@@ -70,10 +70,17 @@ TransactionStore::TransactionStore(ModelContext &modelContext, SettingsStore &se
     // Another connection committed (the command line, another window): the ledger is read
     // again in the pool, and the window keeps what it shows until then.
     connect(&m_context, &ModelContext::remoteChange, this, [this] { refreshInPool(); });
-    // A commit of another context of the container: whoever made it invalidates; until
-    // then no own save patches a ledger that lacks its rows.
-    connect(&m_context, &ModelContext::localChange, this, [this] { m_ledgerInStep = false; });
-    connect(&m_context, &ModelContext::didSave, this, &TransactionStore::contextDidSave);
+    HeldLedger::Hooks hooks;
+    hooks.refresh = [this](bool keepLedger) { invalidate(keepLedger); };
+    hooks.feed = [this](const QList<Transaction> &ledger) { feedWidget(ledger); };
+    // Lists made over the old ledger go with it, in the pool.
+    hooks.replaced = [this] {
+        if (m_entityLists.isEmpty())
+            m_entityLists.release();
+        else
+            QThreadPool::globalInstance()->start([lists = m_entityLists.release()]() mutable { lists = {}; });
+    };
+    m_ledger = std::make_unique<HeldLedger>(m_context, std::move(services.readAhead), std::move(hooks));
     // A saved or removed account may join an entity or have none: the lists by entity and
     // the entity store's accounts without entity follow at once, not at the next import.
     connect(m_bankAccountStore.get(), &BankAccountStore::changed, this, [this] {
@@ -115,168 +122,23 @@ void TransactionStore::setLastError(std::optional<StoreFailure> error)
 
 StoreResult<void> TransactionStore::saveAndInvalidate()
 {
-    StoreResult<void> saved = saveOwn([this] { return m_context.save(); });
+    StoreResult<void> saved = m_ledger->saveOwn([this] { return m_context.save(); });
     if (!saved) {
         setLastError(saved.error());
         return saved;
     }
-    afterOwnSave();
+    m_ledger->afterOwnSave();
     return saved;
-}
-
-bool TransactionStore::ledgerInStep() const
-{
-    return m_cachedTransactions && m_ledgerInStep && m_ledgerCommits == m_context.noticedCommits();
-}
-
-void TransactionStore::dropLedger()
-{
-    ++m_ledgerEpoch;
-    m_cachedTransactions.reset();
-    m_cachedRowIds = {};
-    m_cachedKeys = {};
-    m_ledgerInStep = false;
-    m_ledgerLacksContextSave = false;
-}
-
-void TransactionStore::contextDidSave()
-{
-    const ModelContext::SaveSummary &summary = m_context.lastSave();
-    const ModelContext::SavedRows *rows = summary.rowsOf<TransactionEntity>();
-    if (!m_ownSave) {
-        // Someone else wrote rows through this context: the next invalidation reads them,
-        // and so does the next own save, here, as whoever wrote them expects them then.
-        if (rows) {
-            m_ledgerInStep = false;
-            m_ledgerLacksContextSave = m_cachedTransactions.has_value();
-            if (m_poolReading)
-                m_poolReadStale = true;
-        }
-        return;
-    }
-    if (m_ledgerLacksContextSave) {
-        dropLedger();
-        return;
-    }
-    // An emptied table: whatever is left is read again, as before (and a read under way,
-    // which may hold the old rows, no longer lands).
-    if (rows && rows->cleared) {
-        if (m_cachedTransactions || m_poolReading)
-            dropLedger();
-        return;
-    }
-    // A read under way may have been made before this save: it takes the rows when it lands,
-    // or is made again when it may lack another connection's commit this save met.
-    const bool lands = poolReadLands();
-    if (lands) {
-        if (summary.followsOtherCommit)
-            m_poolReadStale = true;
-        if (rows) {
-            for (const std::vector<qint64> *ids : {&rows->inserted, &rows->changed, &rows->deleted})
-                m_poolReadTouched.insert(m_poolReadTouched.end(), ids->cbegin(), ids->cend());
-        }
-    }
-    if (m_cachedTransactions) {
-        const bool inStep = !summary.followsOtherCommit && ledgerInStep();
-        if (rows && !patchLedger(*rows)) {
-            // In step and nothing read in the pool: read again here, as before. Otherwise the
-            // list held answers until the read in the pool lands, which then holds the rows.
-            if (inStep && !lands) {
-                dropLedger();
-                return;
-            }
-            if (lands)
-                m_poolReadStale = true;
-        }
-        // A list patched out of step stays out of step (the patch keeps m_ledgerCommits).
-        if (!inStep)
-            m_ledgerInStep = false;
-    }
-    if (lands)
-        m_poolReadEpoch = m_ledgerEpoch;
-}
-
-bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows)
-{
-    if (!patchLedger(rows, *m_cachedTransactions, m_cachedRowIds, m_cachedKeys))
-        return false;
-    ++m_ledgerEpoch;
-    return true;
-}
-
-bool TransactionStore::patchLedger(const ModelContext::SavedRows &rows, QList<Transaction> &ledger,
-                                   std::vector<qint64> &ledgerRowIds, std::vector<qint64> &ledgerKeys)
-{
-    const size_t size = size_t(ledger.size());
-    // An emptied table, or so many rows that reading them one by one costs more than the
-    // whole ledger.
-    const size_t written = rows.inserted.size() + rows.changed.size();
-    if (rows.cleared || written > size / 2 + 64 || ledgerRowIds.size() != size || ledgerKeys.size() != size)
-        return false;
-
-    std::vector<qint64> wanted;
-    wanted.reserve(written);
-    wanted.insert(wanted.end(), rows.inserted.cbegin(), rows.inserted.cend());
-    wanted.insert(wanted.end(), rows.changed.cbegin(), rows.changed.cend());
-    auto fresh = m_context.fetchStoredRows<TransactionEntity>(
-        wanted, [](const TransactionEntity &row) { return row.toTransaction(); });
-    if (!fresh)
-        return false;
-    // The stored rows' keys are kept beside them; only the written rows' are computed.
-    std::vector<WrittenRow> incoming;
-    incoming.reserve(size_t(fresh.value().size()));
-    for (auto &[rowId, value] : fresh.value())
-        incoming.push_back({ledgerKey(value), rowId, std::move(value)});
-    sortForLedger(incoming);
-    std::vector<qint64> gone;
-    gone.reserve(rows.changed.size() + rows.deleted.size());
-    gone.insert(gone.end(), rows.changed.cbegin(), rows.changed.cend());
-    gone.insert(gone.end(), rows.deleted.cbegin(), rows.deleted.cend());
-    return mergeIntoLedger(std::move(incoming), std::move(gone), ledger, ledgerRowIds, ledgerKeys);
-}
-
-void TransactionStore::afterOwnSave()
-{
-    // What contextDidSave() kept stays: in step, or patched while a read in the pool brings
-    // what is stored. Reading it here would hold this thread for the whole ledger.
-    const bool held = m_cachedTransactions.has_value();
-    const bool lands = poolReadLands();
-    const bool inStep = ledgerInStep();
-    invalidate(held);
-    if (lands)
-        m_poolReadEpoch = m_ledgerEpoch;
-    else if (held && !inStep)
-        readLedgerInPool(true);
 }
 
 TransactionStore::LedgerMark TransactionStore::markLedger()
 {
-    assertThread();
-    // Another connection's commit not noticed yet is noticed now (and the ledger read again).
-    m_context.checkForRemoteChanges();
-    return LedgerMark{ledgerInStep() && !m_poolReading && !m_ledgerLacksContextSave, m_ledgerEpoch,
-                      m_context.noticedCommits()};
+    return m_ledger->mark();
 }
 
 bool TransactionStore::takeCommittedRows(const LedgerMark &mark, std::vector<WrittenRow> rows)
 {
-    assertThread();
-    // Another connection's commit not noticed yet is noticed now (and the ledger read
-    // again); one the store's context counted with this commit, only the writing
-    // connection tells (the caller asks it after this).
-    m_context.checkForRemoteChanges();
-    // The commit itself is the one change noticed since the mark; the list is the one
-    // marked, and no read under way would land over it.
-    if (!mark.inStep || !m_cachedTransactions || m_ledgerEpoch != mark.epoch || m_poolReading
-        || m_ledgerLacksContextSave || m_context.noticedCommits() != mark.commits + 1)
-        return false;
-    if (!mergeIntoLedger(std::move(rows), {}, *m_cachedTransactions, m_cachedRowIds, m_cachedKeys))
-        return false;
-    ++m_ledgerEpoch;
-    m_ledgerCommits = m_context.noticedCommits();
-    m_ledgerInStep = true;
-    invalidate(true);
-    return true;
+    return m_ledger->takeCommittedRows(mark, std::move(rows));
 }
 
 // --- Reads ---------------------------------------------------------------------------
@@ -284,35 +146,7 @@ bool TransactionStore::takeCommittedRows(const LedgerMark &mark, std::vector<Wri
 QList<Transaction> TransactionStore::transactions()
 {
     assertThread();
-    if (m_cachedTransactions)
-        return *m_cachedTransactions;
-    if (m_readAhead && takeReadAhead())
-        return *m_cachedTransactions;
-    // Read with changes pending, the list holds rows that are not stored: no save patches it.
-    const bool inStep = !m_context.hasChanges();
-    const quint64 commits = m_context.noticedCommits();
-    std::vector<qint64> rowIds;
-    ++m_ledgerReadsHere;
-    auto rows = readLedger(&rowIds);
-    if (!rows)
-        return {};
-    ++m_ledgerEpoch;
-    m_cachedTransactions = std::move(rows).value();
-    m_cachedRowIds = std::move(rowIds);
-    m_cachedKeys.clear();
-    m_cachedKeys.reserve(m_cachedRowIds.size());
-    for (const Transaction &transaction : std::as_const(*m_cachedTransactions))
-        m_cachedKeys.push_back(ledgerKey(transaction));
-    // A commit noticed by the read itself is told by remoteChange(), which drops the list.
-    m_ledgerInStep = inStep && commits == m_context.noticedCommits();
-    m_ledgerCommits = commits;
-    m_ledgerLacksContextSave = false;
-    return *m_cachedTransactions;
-}
-
-StoreResult<QList<Transaction>> TransactionStore::readLedger(std::vector<qint64> *rowIds)
-{
-    return readLedgerValues(m_context, rowIds);
+    return m_ledger->read();
 }
 
 qint64 TransactionStore::transactionCount()
@@ -322,7 +156,7 @@ qint64 TransactionStore::transactionCount()
         return *m_cachedCount;
     auto counted = m_context.fetchCount(FetchDescriptor<TransactionEntity>());
     if (!counted)
-        return m_cachedTransactions ? m_cachedTransactions->size() : 0;
+        return m_ledger->held() ? m_ledger->held()->size() : 0;
     m_cachedCount = counted.value();
     return counted.value();
 }
@@ -386,7 +220,8 @@ const TransactionStore::CountedRows &TransactionStore::counted(const std::option
 void TransactionStore::prepareEntityListsInPool()
 {
     // Once per set of lists, and only over a ledger held.
-    if (m_entityLists.isPrepared() || !m_cachedTransactions)
+    const QList<Transaction> *ledger = m_ledger->held();
+    if (m_entityLists.isPrepared() || !ledger)
         return;
     std::vector<EntityLists::Wanted> wanted;
     for (const auto &entity : m_financialEntityStore->allEntities()) {
@@ -407,9 +242,9 @@ void TransactionStore::prepareEntityListsInPool()
         }
         wanted.push_back(std::move(one));
     }
-    const quint64 epoch = m_ledgerEpoch;
-    m_entityLists.prepareInPool(*this, *m_cachedTransactions, std::move(wanted),
-                                [this, epoch] { return epoch == m_ledgerEpoch && m_cachedTransactions.has_value(); });
+    const quint64 epoch = m_ledger->epoch();
+    m_entityLists.prepareInPool(*this, *ledger, std::move(wanted),
+                                [this, epoch] { return epoch == m_ledger->epoch() && m_ledger->held(); });
 }
 
 QList<Transaction> TransactionStore::countedTransactions(const std::optional<QUuid> &entityId)
@@ -522,6 +357,63 @@ void TransactionStore::adoptNewAccountsIntoActiveEntity(const QSet<QUuid> &previ
         refreshAfterEntityChange();
 }
 
+// --- Totals and period reads ------------------------------------------------------------
+
+namespace {
+
+// The signed sum of the rows that count, dated in the local month of `month`.
+template<typename Counts>
+Decimal monthSum(const QList<Transaction> &rows, const QDateTime &month, Counts &&counts)
+{
+    const QTimeZone zone = CalendarDates::current();
+    const QDate local = CalendarDates::localDate(month, zone);
+    Decimal total(0);
+    for (const Transaction &transaction : rows) {
+        if (!counts(transaction))
+            continue;
+        const QDate day = CalendarDates::localDate(transaction.date(), zone);
+        if (day.year() == local.year() && day.month() == local.month())
+            total = total + transaction.amount();
+    }
+    return total;
+}
+
+} // namespace
+
+Decimal TransactionStore::income(const QDateTime &month)
+{
+    return monthSum(filteredTransactions(), month, [](const Transaction &t) { return t.countsAsIncome(); });
+}
+
+Decimal TransactionStore::expenses(const QDateTime &month)
+{
+    return monthSum(filteredTransactions(), month, [](const Transaction &t) { return t.countsAsSpending(); });
+}
+
+QMap<QDateTime, QList<Transaction>> TransactionStore::transactionsByMonth()
+{
+    QMap<QDateTime, QList<Transaction>> months;
+    for (const Transaction &transaction : transactions())
+        months[startOfMonth(transaction.date())].append(transaction);
+    return months;
+}
+
+QList<Transaction> TransactionStore::transactions(const QDateTime &from, const QDateTime &to)
+{
+    assertThread();
+    const FetchDescriptor<TransactionEntity> descriptor(
+        TransactionEntity::Field::date >= from && TransactionEntity::Field::date <= to,
+        {{TransactionEntity::Field::date, SortOrder::reverse}});
+    auto rows = m_context.fetch(descriptor);
+    if (!rows)
+        return {};
+    QList<Transaction> list;
+    list.reserve(rows.value().size());
+    for (const auto &row : std::as_const(rows.value()))
+        list.append(row->toTransaction());
+    return list;
+}
+
 // --- Refresh -------------------------------------------------------------------------
 
 void TransactionStore::invalidateCaches()
@@ -533,7 +425,7 @@ void TransactionStore::invalidate(bool keepLedger)
 {
     assertThread();
     if (!keepLedger)
-        dropLedger();
+        m_ledger->drop();
     m_cachedCount.reset();
     m_entityLists.drop(true);
     m_cachedAccountIds.clear();
@@ -550,7 +442,7 @@ void TransactionStore::refreshAfterEntityChange()
     m_bankAccountStore->refresh();
     // Accounts and entities are not in the ledger's values: a ledger still in step with
     // the store stays, the lists by entity are made again from it.
-    invalidate(ledgerInStep() && !m_context.hasChanges());
+    invalidate(m_ledger->inStep() && !m_context.hasChanges());
 }
 
 void TransactionStore::scheduleWidgetUpdate()
@@ -573,141 +465,16 @@ void TransactionStore::sendWidgetUpdate()
     // Without a widget the whole ledger would be read for nobody.
     if (!m_widgetFeed->takesUpdates())
         return;
-    if (m_cachedTransactions)
-        feedWidget(*m_cachedTransactions);
-    else if (!m_poolReading)  // a read under way feeds the widget when it lands
-        readLedgerInPool(false);
+    if (const QList<Transaction> *ledger = m_ledger->held())
+        feedWidget(*ledger);
+    else if (!m_ledger->isReading())  // a read under way feeds the widget when it lands
+        m_ledger->readInPool(false);
 }
-
-bool TransactionStore::takeReadAhead()
-{
-    const std::shared_ptr<ReadAhead> ahead = std::exchange(m_readAhead, nullptr);
-    ahead->read.waitForFinished();
-    std::shared_ptr<PoolLedger> read = ahead->read.takeResult();
-    // A commit the main context has not polled for yet is noticed now, as a read here
-    // would notice it.
-    m_context.checkForRemoteChanges();
-    const bool usable = &ahead->context == &m_context && !ahead->rowsSaved && !m_context.hasChanges()
-                        && m_context.noticedCommits() == ahead->commits && read && read->rows;
-    if (!usable) {
-        releaseInPool(std::move(read));
-        return false;
-    }
-    ++m_ledgerEpoch;
-    m_cachedTransactions = std::move(read->rows).value();
-    m_cachedRowIds = std::move(read->rowIds);
-    m_cachedKeys = std::move(read->keys);
-    m_startupChecks = std::move(read->checks);
-    if (m_startupChecks)
-        m_startupChecks->epoch = m_ledgerEpoch;
-    // What is stored, with nothing pending and no commit since: as a read here would be.
-    m_ledgerInStep = true;
-    m_ledgerCommits = ahead->commits;
-    m_ledgerLacksContextSave = false;
-    return true;
-}
-
-namespace {
-
-// The most rows of own saves a read landing from the pool takes by row id on this thread;
-// beyond, it is read again there.
-constexpr size_t maximumRowsPatchedOnLanding = 2048;
-
-} // namespace
 
 void TransactionStore::refreshInPool(std::function<void()> landed)
 {
     assertThread();
-    if (landed)
-        m_refreshLanded.push_back(std::move(landed));
-    readLedgerInPool(true);
-}
-
-void TransactionStore::readLedgerInPool(bool announce)
-{
-    // A newer read takes over; an older one that was to refresh still does, through this.
-    m_refreshInPool = m_refreshInPool || announce;
-    m_poolReading = true;
-    const quint64 generation = ++m_poolReadGeneration;
-    m_poolReadEpoch = m_ledgerEpoch;
-    m_poolReadTouched.clear();
-    m_poolReadStale = false;
-    const quint64 commits = m_context.noticedCommits();
-    ModelContainer &container = m_context.container();
-    // The store's end waits for the read, which uses the store's container.
-    runInPool(
-        *this, [&container] { return readPoolLedger(container); },
-        [this, generation, commits](QFuture<std::shared_ptr<PoolLedger>> finished) {
-            // Out of the watcher's keeping: a read that does not land (a newer one under way,
-            // read again) is freed in the pool, not by the watcher on this thread.
-            auto read = std::make_shared<PoolLedger>(std::move(*finished.result()));
-            poolLedgerRead(generation, commits, *read);
-            releaseInPool(std::move(read));
-        },
-        OwnerEnd::waits);
-}
-
-void TransactionStore::poolLedgerRead(quint64 generation, quint64 commits, PoolLedger &read)
-{
-    if (generation != m_poolReadGeneration)
-        return;  // a newer read is under way and lands in its turn
-    const bool readOk = bool(read.rows);
-    // Only on the ledger the read started from, or on what own saves made of it since: a
-    // read on this thread or an invalidation since then is as new.
-    const bool lands = readOk && m_poolReadEpoch == m_ledgerEpoch;
-    if (lands && !m_poolReadStale && !m_poolReadTouched.empty()) {
-        // The own saves since the read started, which it may or may not hold: each of their
-        // rows as stored now, or gone. Few rows, read by row id on this thread.
-        ModelContext::SavedRows saved;
-        saved.changed = std::move(m_poolReadTouched);
-        m_poolReadTouched.clear();
-        std::sort(saved.changed.begin(), saved.changed.end());
-        saved.changed.erase(std::unique(saved.changed.begin(), saved.changed.end()), saved.changed.end());
-        if (saved.changed.size() > maximumRowsPatchedOnLanding
-            || !patchLedger(saved, read.rows.value(), read.rowIds, read.keys))
-            m_poolReadStale = true;
-    }
-    if (lands && m_poolReadStale) {
-        // Read again in the pool; the list held keeps answering.
-        readLedgerInPool(m_refreshInPool);
-        return;
-    }
-    const bool announce = m_refreshInPool;
-    m_poolReading = false;
-    m_refreshInPool = false;
-    m_poolReadTouched.clear();
-    if (lands) {
-        ++m_ledgerEpoch;
-        // The lists it replaces go in the pool: freeing 100,000 rows takes tens of
-        // milliseconds, more than a frame of this thread.
-        if (m_cachedTransactions || !m_entityLists.isEmpty()) {
-            QThreadPool::globalInstance()->start(
-                [old = std::exchange(m_cachedTransactions, std::nullopt), lists = m_entityLists.release()]() mutable {
-                    old.reset();
-                    lists = {};
-                });
-        } else {
-            m_entityLists.release();
-        }
-        m_cachedTransactions = std::move(read.rows).value();
-        m_cachedRowIds = std::move(read.rowIds);
-        m_cachedKeys = std::move(read.keys);
-        // What is stored, not what this context has pending; a commit noticed meanwhile
-        // may be missing from it, so no save patches it then.
-        m_ledgerCommits = commits;
-        m_ledgerInStep = commits == m_context.noticedCommits();
-        m_ledgerLacksContextSave = false;  // such a save meanwhile made it read again
-    }
-    if (!announce) {
-        if (m_cachedTransactions)
-            feedWidget(*m_cachedTransactions);
-        return;
-    }
-    invalidate(readOk && m_cachedTransactions.has_value());
-    std::vector<std::function<void()>> landed;
-    landed.swap(m_refreshLanded);
-    for (const auto &then : landed)
-        then();
+    m_ledger->refreshInPool(std::move(landed));
 }
 
 void TransactionStore::initializeML()

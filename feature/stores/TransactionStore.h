@@ -14,6 +14,7 @@
 #include "stores/BackupServicing.h"
 #include "stores/DuplicateDetectionService.h"
 #include "stores/EntityLists.h"
+#include "stores/HeldLedger.h"
 #include "stores/LedgerRead.h"
 #include "stores/SavingsGoalStore.h"
 #include "stores/StoreFailure.h"
@@ -71,30 +72,21 @@ QDateTime startOfMonth(const QDateTime &date);
 // Reads: cached until invalidateCaches(); the lists are implicitly shared snapshots, so
 // handing one out copies no row and a list a caller keeps stays whole after an
 // invalidation. A failed fetch answers an empty list and caches nothing. The whole
-// ledger is read by stores/LedgerRead (fetchValuesInParts(): a connection per core, up to
-// four); the lists by entity are kept by stores/EntityLists.
+// ledger is held by stores/HeldLedger (which says how it follows own saves and other
+// commits) and read by stores/LedgerRead; the lists by entity are kept by stores/EntityLists.
 // Writes: change records, then one save(). A failed save leaves the context rolled back
 // (nothing pending), the failure in lastError() and the caches as they were. A
-// successful one refreshes as invalidateCaches() does, except that the cached ledger
-// takes the rows the save wrote (read back by row id) instead of being read whole again;
-// after a change it cannot know in detail (a save of this context by someone else, an
-// emptied table) it is dropped as before. After another connection's commit, and at the
-// end of a restore or an import committed in the pool, the ledger is read again in the
-// pool (refreshInPool()): the old list answers until the new one lands with a new
-// refreshTrigger. The widget feed's ledger is read there too when none is cached.
-// An own save while such a read runs, or over a ledger that may lack another commit,
-// never leaves the ledger for this thread to read: the list held takes the save's rows
-// and keeps answering, and the read that lands (one is started if none runs) takes the
-// rows of every own save since it started, as stored then, by row id; when it cannot,
-// the ledger is read in the pool once more. Once it has landed the ledger is what is
-// stored, own saves and commits noticed meanwhile included.
+// successful one refreshes as invalidateCaches() does, the held ledger taking the rows
+// the save wrote. After another connection's commit, and at the end of a restore or an
+// import committed in the pool, the ledger is read again in the pool (refreshInPool()):
+// the old list answers until the new one lands with a new refreshTrigger.
 // Ownership: the context and the settings are the caller's and must outlive the store;
 // the store owns its companions and the injected services.
 //
 // The operations live in several files: TransactionStore.cpp (this core),
 // TransactionStoreStartup.cpp (the start-up passes), TransactionStoreImport.cpp (the
-// import road), TransactionStoreCorrections.cpp, TransactionStoreErase.cpp,
-// TransactionStoreRecategorize.cpp and TransactionStoreTotals.cpp; the savings
+// import road), TransactionStoreCorrections.cpp, TransactionStoreErase.cpp and
+// TransactionStoreRecategorize.cpp; the savings
 // goals are the SavingsGoalStore's and the import commit's stages stores/commit/'s.
 class TransactionStore : public QObject
 {
@@ -164,9 +156,9 @@ public:
     QList<Transaction> transactions();
     QList<Transaction> allTransactions() { return transactions(); }
     // Whether transactions() would answer from the cache without reading the store.
-    bool hasLoadedTransactions() const { return m_cachedTransactions.has_value(); }
+    bool hasLoadedTransactions() const { return m_ledger->held() != nullptr; }
     // How often transactions() read the whole ledger on this thread (tests, benchmarks).
-    quint64 ledgerReadsOnThisThread() const { return m_ledgerReadsHere; }
+    quint64 ledgerReadsOnThisThread() const { return m_ledger->readsOnThisThread(); }
     qint64 transactionCount();
     // The accounts of an entity (for the unassigned id: the accounts without entity);
     // none for no entity.
@@ -246,19 +238,14 @@ public:
     // as invalidateCaches() does. Nothing runs when the store goes first (it waits for the
     // read).
     void refreshInPool(std::function<void()> landed = {});
-    bool isRefreshingInPool() const { return m_refreshInPool; }
+    bool isRefreshingInPool() const { return m_ledger->isRefreshingInPool(); }
     // A row another context of this container wrote (stores/commit/WrittenRows.h).
     using WrittenRow = ::WrittenRow;
     static void sortForLedger(std::vector<WrittenRow> &rows) { ::sortForLedger(rows); }
     // Where the ledger stands as such a commit begins: taken after the committing context
     // opened, so that the two together see every commit of another connection until the
     // write (the context's save tells whether one came after it opened).
-    struct LedgerMark
-    {
-        bool inStep = false;
-        quint64 epoch = 0;
-        quint64 commits = 0;
-    };
+    using LedgerMark = HeldLedger::Mark;
     LedgerMark markLedger();
     // The rows that commit inserted (and nothing else) into the cached ledger, instead of
     // reading it again: only when the ledger was what is stored at `mark` and nothing but
@@ -369,13 +356,25 @@ public:
     // contribution goes out when someone is signed in and the category changed. A row
     // that is not stored is no error.
     StoreResult<void> updateCategory(const QUuid &id, const AnyCategory &category,
-                                     std::optional<TransactionSubcategory> subcategory);
+                                     std::optional<TransactionSubcategory> subcategory)
+    {
+        return correctRows(id, {}, Correction::of(category, subcategory));
+    }
     StoreResult<void> updateCategory(const QSet<QUuid> &ids, const AnyCategory &category,
-                                     std::optional<TransactionSubcategory> subcategory);
+                                     std::optional<TransactionSubcategory> subcategory)
+    {
+        return correctRows(std::nullopt, ids, Correction::of(category, subcategory));
+    }
     StoreResult<void> updateCategory(const QUuid &id, TransactionCategory category,
-                                     std::optional<TransactionSubcategory> subcategory);
+                                     std::optional<TransactionSubcategory> subcategory)
+    {
+        return correctRows(id, {}, Correction::builtInOf(category, subcategory));
+    }
     StoreResult<void> updateCategory(const QSet<QUuid> &ids, TransactionCategory category,
-                                     std::optional<TransactionSubcategory> subcategory);
+                                     std::optional<TransactionSubcategory> subcategory)
+    {
+        return correctRows(std::nullopt, ids, Correction::builtInOf(category, subcategory));
+    }
     // Rows of the merchant, never corrected by hand, other than `excludingId`, not
     // already in the category and subcategory given. Fetch order; empty on failure.
     QList<std::shared_ptr<TransactionEntity>> findSimilarUncorrected(const QString &merchantKey, const QUuid &excludingId,
@@ -417,9 +416,11 @@ public:
     // fixed too); the number rewritten, 0 when not saved.
     qint64 recategorizeAll(bool uncategorizedOnly);
 
-    // --- Totals and period reads (TransactionStoreTotals.cpp) ---------------------
-    Decimal totalIncome();
-    Decimal totalExpenses();
+    // --- Totals and period reads ----------------------------------------------------
+    // What the ledger's rows add up to, by the rows' own rule (Transaction::countsAsIncome,
+    // countsAsSpending); expenses as a negative sum.
+    Decimal totalIncome() { return ::totalIncome(transactions()); }
+    Decimal totalExpenses() { return -::totalSpending(transactions()); }
     // The active entity's rows (narrowed by the account filter) in the local month of `date`.
     Decimal income(const QDateTime &month);
     Decimal expenses(const QDateTime &month);
@@ -427,7 +428,7 @@ public:
     QMap<QDateTime, QList<Transaction>> transactionsByMonth();
     // Stored rows dated from `from` to `to`, both included, newest first; always fetches.
     QList<Transaction> transactions(const QDateTime &from, const QDateTime &to);
-    QList<Transaction> activeEntityTransactions();
+    QList<Transaction> activeEntityTransactions() { return transactions(activeEntityId()); }
 
     // --- Savings goals (SavingsGoalStore, which says what each does) -----------------
     QList<SavingsGoal> savingsGoals(const std::optional<QUuid> &entityId) { return m_goals->savingsGoals(entityId); }
@@ -479,33 +480,7 @@ private:
     // The end of every write: saves the context; refreshes on success (afterOwnSave()),
     // records the failure in lastError() otherwise.
     StoreResult<void> saveAndInvalidate();
-    // Runs a save of the store's own (`save` calls the context) so that the cached ledger
-    // takes what it wrote.
-    template<typename Save>
-    auto saveOwn(Save &&save) -> decltype(save())
-    {
-        m_ownSave = true;
-        auto saved = save();
-        m_ownSave = false;
-        return saved;
-    }
-    // invalidateCaches() after a successful own save: the ledger stays when it was
-    // patched in step with the store, or while a read in the pool brings what is stored
-    // (one is started for a ledger out of step).
-    void afterOwnSave();
     void invalidate(bool keepLedger);
-    // didSave() of the context: the ledger takes an own save's rows, or is marked out of
-    // step (or dropped) when it cannot; a read under way in the pool notes the rows.
-    void contextDidSave();
-    // Applies the save's rows to the cached ledger; false when they cannot be (the ledger
-    // must then be read again).
-    bool patchLedger(const ModelContext::SavedRows &rows);
-    // The same over a list with its row ids and keys; false (and them untouched) when the
-    // rows cannot be applied.
-    bool patchLedger(const ModelContext::SavedRows &rows, QList<Transaction> &ledger, std::vector<qint64> &rowIds,
-                     std::vector<qint64> &keys);
-    bool ledgerInStep() const;
-    void dropLedger();
     // The account-to-entity map, built once per invalidation.
     const QHash<QUuid, QUuid> &accountEntities();
 
@@ -543,20 +518,6 @@ private:
     // started, else the state and the future settled.
     void finishImportFile(quint64 generation, QPromise<std::optional<ImportResult>> &promise,
                           std::optional<ImportResult> result, std::optional<StoreFailure> failure);
-    // The whole ledger as values, newest first; caches nothing.
-    // With `rowIds`, each row's row id beside it.
-    StoreResult<QList<Transaction>> readLedger(std::vector<qint64> *rowIds = nullptr);
-    // A read of the ledger in the pool: `announce` refreshes once it lands (refreshInPool),
-    // else it only fills the cache and feeds the widget.
-    void readLedgerInPool(bool announce);
-    // The read-ahead taken as the cached ledger; false (and it dropped) when it may not
-    // hold what is stored.
-    bool takeReadAhead();
-    void poolLedgerRead(quint64 generation, quint64 commits, PoolLedger &read);
-    // Whether the read under way is still to land on the ledger held (none held counts).
-    bool poolReadLands() const { return m_poolReading && m_poolReadEpoch == m_ledgerEpoch; }
-    // The read ahead's look for what the start-up passes look for (stores/LedgerRead.h).
-    std::optional<StartupChecks> m_startupChecks;
     // Once one entity's lists were made here, the other entities' are made in the pool
     // over the same ledger, so that an entity switch finds them made; they land only while
     // no list was dropped since and the ledger is the same.
@@ -574,33 +535,8 @@ private:
     std::optional<StoreFailure> m_lastError;
     QUuid m_refreshTrigger;
 
-    std::shared_ptr<ReadAhead> m_readAhead;  // until the first read of the ledger
-    std::optional<QList<Transaction>> m_cachedTransactions;
-    // Beside the cached ledger: each row's row id and ledgerKey(), and whether the list is
-    // what is stored as of noticedCommits() m_ledgerCommits, read with nothing pending.
-    std::vector<qint64> m_cachedRowIds;
-    std::vector<qint64> m_cachedKeys;
-    bool m_ledgerInStep = false;
-    quint64 m_ledgerCommits = 0;
-    bool m_ownSave = false;
-    // Rows were written through this context by someone else since the ledger was read.
-    bool m_ledgerLacksContextSave = false;
-    quint64 m_ledgerReadsHere = 0;
-    // Changes whenever the cached ledger is dropped, read, patched or replaced: a read in
-    // the pool lands only on the ledger it was started from, or on what own saves made of
-    // it since (m_poolReadEpoch follows them).
-    quint64 m_ledgerEpoch = 0;
-    quint64 m_poolReadGeneration = 0;  // of the newest read in the pool
-    bool m_poolReading = false;
-    bool m_refreshInPool = false;  // the read under way refreshes when it lands
-    // The ledger epoch the read under way lands on, and what the saves since it started
-    // wrote: the own saves' row ids, or that it must be read again (another connection's
-    // commit met by an own save, a save of this context by someone else, more rows than
-    // are worth reading one by one), which the read may not hold.
-    quint64 m_poolReadEpoch = 0;
-    std::vector<qint64> m_poolReadTouched;
-    bool m_poolReadStale = false;
-    std::vector<std::function<void()>> m_refreshLanded;
+    // The ledger held in memory and how it follows what is stored.
+    std::unique_ptr<HeldLedger> m_ledger;
     std::optional<qint64> m_cachedCount;
     // transactions(entity) and countedTransactions() by entity (the null id for none),
     // with the count left out.

@@ -138,30 +138,6 @@ TransactionStore::Correction TransactionStore::Correction::builtInOf(Transaction
     return Correction{::rawValue(category), category, subcategory, true};
 }
 
-StoreResult<void> TransactionStore::updateCategory(const QUuid &id, const AnyCategory &category,
-                                                   std::optional<TransactionSubcategory> subcategory)
-{
-    return correctRows(id, {}, Correction::of(category, subcategory));
-}
-
-StoreResult<void> TransactionStore::updateCategory(const QSet<QUuid> &ids, const AnyCategory &category,
-                                                   std::optional<TransactionSubcategory> subcategory)
-{
-    return correctRows(std::nullopt, ids, Correction::of(category, subcategory));
-}
-
-StoreResult<void> TransactionStore::updateCategory(const QUuid &id, TransactionCategory category,
-                                                   std::optional<TransactionSubcategory> subcategory)
-{
-    return correctRows(id, {}, Correction::builtInOf(category, subcategory));
-}
-
-StoreResult<void> TransactionStore::updateCategory(const QSet<QUuid> &ids, TransactionCategory category,
-                                                   std::optional<TransactionSubcategory> subcategory)
-{
-    return correctRows(std::nullopt, ids, Correction::builtInOf(category, subcategory));
-}
-
 QList<std::shared_ptr<TransactionEntity>>
 TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid &excludingId,
                                          const QString &expectedCategory,
@@ -174,12 +150,13 @@ TransactionStore::findSimilarUncorrected(const QString &merchantKey, const QUuid
     };
     QList<std::shared_ptr<TransactionEntity>> rows;
     qsizetype ledgerSize = 0;
-    if (m_cachedTransactions && !m_context.hasChanges()) {
+    const QList<Transaction> *ledger = m_ledger->held();
+    if (ledger && !m_context.hasChanges()) {
         // The ledger snapshot equals the stored rows while it is current and nothing is
         // pending: it names the candidates, and only their records are fetched.
-        ledgerSize = m_cachedTransactions->size();
+        ledgerSize = ledger->size();
         QSet<QUuid> candidates;
-        for (const Transaction &value : std::as_const(*m_cachedTransactions)) {
+        for (const Transaction &value : std::as_const(*ledger)) {
             if (!value.userCorrected() && ofMerchant(value.id(), value.counterparty(), value.description()))
                 candidates.insert(value.id());
         }

@@ -92,11 +92,11 @@ TransactionStore::CommitOutcome TransactionStore::commitImport(const ImportResul
     decideCategories(plan.value(), cascade, 0, [] { return true; });
     prepareRows(plan.value());
     buildRows(plan.value().rows.data(), plan.value(), setting, 0, plan.value().rows.size());
-    auto counts = saveOwn([&] { return writeCommit(m_context, plan.value(), setting); });
+    auto counts = m_ledger->saveOwn([&] { return writeCommit(m_context, plan.value(), setting); });
     if (!counts)
         return failImport(counts.error());
     if (counts.value().inserted > 0 || counts.value().enriched > 0) {
-        afterOwnSave();
+        m_ledger->afterOwnSave();
         counts.value().refreshed = true;
     }
     return finishCommit(*this, counts.value());

@@ -35,16 +35,15 @@ void TransactionStore::migrateOldCategories()
     assertThread();
     // The ledger the window reads first anyway, looked through for old texts: a search of
     // the table for each text would scan every row of it, and they are rare.
-    if (!m_cachedTransactions) {
+    if (!m_ledger->held()) {
         const QList<Transaction> ledger = transactions();
         // The read ahead looked already, in the pool.
-        const bool holdsOldText = m_startupChecks && m_startupChecks->epoch == m_ledgerEpoch
-            ? m_startupChecks->holdsOldText
-            : holdsOldCategoryText(ledger);
-        if (m_cachedTransactions && !holdsOldText)
+        const StartupChecks *checks = m_ledger->startupChecks();
+        const bool holdsOldText = checks ? checks->holdsOldText : holdsOldCategoryText(ledger);
+        if (m_ledger->held() && !holdsOldText)
             return;
         // Renamed below: no list may hold the old texts.
-        dropLedger();
+        m_ledger->drop();
     }
     for (const RenamedCategory &renamed : renamedCategories()) {
         const QString old = QString::fromLatin1(renamed.old);
@@ -71,13 +70,13 @@ qint64 TransactionStore::removeDuplicateTransactions()
     // are fetched as records.
     QList<Transaction> values;
     // The read ahead's look, while its ledger is the one held and in step.
-    const std::optional<StartupChecks> checks = std::exchange(m_startupChecks, std::nullopt);
-    const bool checked = checks && checks->epoch == m_ledgerEpoch;
-    const bool inStep = ledgerInStep() && !m_context.hasChanges();
+    const std::optional<StartupChecks> checks = m_ledger->takeStartupChecks();
+    const bool checked = checks.has_value();
+    const bool inStep = m_ledger->inStep() && !m_context.hasChanges();
     if (inStep) {
-        values = *m_cachedTransactions;
+        values = *m_ledger->held();
     } else {
-        auto read = readLedger();
+        auto read = readLedgerValues(m_context, nullptr);
         if (!read) {
             qCWarning(lcStartup) << "duplicate pass: fetch failed:" << read.error().detail();
             return 0;
@@ -86,8 +85,8 @@ qint64 TransactionStore::removeDuplicateTransactions()
     }
     const QSet<QUuid> repeated = checked && inStep ? checks->repeated : repeatedIds(values);
     if (repeated.isEmpty()) {
-        if (!m_cachedTransactions)
-            m_cachedTransactions = std::move(values);
+        if (!m_ledger->held())
+            m_ledger->hold(std::move(values));
         return 0;
     }
     auto fetched = recordsWithIds(repeated);
@@ -128,8 +127,8 @@ qint64 TransactionStore::removeDuplicateTransactions()
         keptValues.insert(group.key(), kept->toTransaction());
     }
     if (deleted == 0) {
-        if (!m_cachedTransactions)
-            m_cachedTransactions = std::move(values);
+        if (!m_ledger->held())
+            m_ledger->hold(std::move(values));
         return 0;
     }
     if (auto saved = m_context.save(); !saved) {
@@ -150,6 +149,6 @@ qint64 TransactionStore::removeDuplicateTransactions()
     });
     // Should a kept copy have changed since the read, the next read fetches afresh.
     if (placed.size() == keptValues.size())
-        m_cachedTransactions = std::move(values);
+        m_ledger->hold(std::move(values));
     return deleted;
 }
