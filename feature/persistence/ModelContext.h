@@ -279,7 +279,7 @@ private:
     qint64 readDataVersion(bool *ok);
     Table *tableFor(const RecordSchema &type);
 
-    // Reading (ModelContextFetch.cpp).
+    // Reading (ModelContextFetch.cpp; the stepping in fetch order, ModelContextScan.cpp).
     StoreResult<QList<std::shared_ptr<StoredRecord>>> fetchRecords(const FetchPlan &plan);
     // A stored row of a fetch: its place in the result, its row id, and the statement on
     // it (field i in column i + 1).
