@@ -48,7 +48,22 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     // Read before the rows: a commit of another connection after it changes it.
     if (keepsStored)
         plan.storedVersion = context.dataVersion();
-    auto stored = readStoredSignatures(context, setting.accountId);
+    // Only the stored rows that share a signature with an incoming row (or a row an
+    // earlier reading made of one) can be taken: the others are looked at, not kept.
+    QList<QString> incoming;
+    incoming.reserve(rows.size());
+    QSet<QString> wanted;
+    wanted.reserve(rows.size());
+    for (const Transaction &row : rows) {
+        incoming.append(signatureOf(row));
+        wanted.insert(incoming.constLast());
+    }
+    for (const QList<ImportResult::FormerRow> &former : formerRows) {
+        for (const QString &signature : formerSignatures(former))
+            wanted.insert(signature);
+    }
+    auto stored = readWantedSignatures(context, setting.accountId, wanted);
+    wanted = QSet<QString>();
     if (!stored)
         return stored.error();
     const QSet<QUuid> tracked = accountsWithRows(context, setting.accounts);
@@ -66,7 +81,7 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     plan.dates.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Transaction &incomingRow = rows.at(i);
-        QString signature = signatureOf(incomingRow);
+        QString signature = std::move(incoming[i]);
         const StoredSignature *storedRow = storedRows->take(signature);
         QStringList former;
         if (!storedRow && !formerRows.isEmpty()) {

@@ -43,7 +43,12 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     if (kept && context.dataVersion() != plan.storedVersion)
         kept.reset();
     if (!kept) {
-        auto stored = readStoredSignatures(context, setting.accountId);
+        QSet<QString> wanted(plan.signatures.cbegin(), plan.signatures.cend());
+        for (const QStringList &former : std::as_const(plan.formerSignatures)) {
+            for (const QString &signature : former)
+                wanted.insert(signature);
+        }
+        auto stored = readWantedSignatures(context, setting.accountId, wanted);
         if (!stored)
             return stored.error();
         kept = std::make_unique<StoredRows>(std::move(stored.value()), std::move(plan.matched));
