@@ -135,7 +135,7 @@ private Q_SLOTS:
         store(context, {numbered}, target);
 
         ModelContext fresh(fixture.container());
-        const QSet<QString> wanted{signatureOf(wantedRow), u"never stored"_qs};
+        const QList<QString> wanted{signatureOf(wantedRow), u"never stored"_qs};
         auto looked = readWantedSignatures(fresh, target, wanted);
         auto every = readStoredSignatures(fresh, target);
         QVERIFY(looked);

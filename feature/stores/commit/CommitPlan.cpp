@@ -49,21 +49,15 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     if (keepsStored)
         plan.storedVersion = context.dataVersion();
     // Only the stored rows that share a signature with an incoming row (or a row an
-    // earlier reading made of one) can be taken: the others are looked at, not kept.
-    QList<QString> incoming;
-    incoming.reserve(rows.size());
-    QSet<QString> wanted;
+    // earlier reading made of one) can be taken: the others are looked at, not kept. The
+    // incoming rows' own come first, in their order.
+    QList<QString> wanted;
     wanted.reserve(rows.size());
-    for (const Transaction &row : rows) {
-        incoming.append(signatureOf(row));
-        wanted.insert(incoming.constLast());
-    }
-    for (const QList<ImportResult::FormerRow> &former : formerRows) {
-        for (const QString &signature : formerSignatures(former))
-            wanted.insert(signature);
-    }
+    for (const Transaction &row : rows)
+        wanted.append(signatureOf(row));
+    for (const QList<ImportResult::FormerRow> &former : formerRows)
+        wanted.append(formerSignatures(former));
     auto stored = readWantedSignatures(context, setting.accountId, wanted);
-    wanted = QSet<QString>();
     if (!stored)
         return stored.error();
     const QSet<QUuid> tracked = accountsWithRows(context, setting.accounts);
@@ -81,7 +75,7 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     plan.dates.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Transaction &incomingRow = rows.at(i);
-        QString signature = std::move(incoming[i]);
+        QString signature = std::move(wanted[i]);
         const StoredSignature *storedRow = storedRows->take(signature);
         QStringList former;
         if (!storedRow && !formerRows.isEmpty()) {

@@ -67,7 +67,7 @@ private:
 // one of the `wanted` signatures (an import's own, and those earlier readings made of its
 // rows): the others cannot be taken, and a large ledger's other rows are looked at, not kept.
 StoreResult<StoredBySignature> readWantedSignatures(ModelContext &context, const std::optional<QUuid> &accountId,
-                                                    const QSet<QString> &wanted);
+                                                    const QList<QString> &wanted);
 
 // The accounts of the list that own at least one stored transaction.
 QSet<QUuid> accountsWithRows(ModelContext &context, const QList<BankAccount> &accounts);

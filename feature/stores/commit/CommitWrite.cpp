@@ -43,11 +43,9 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     if (kept && context.dataVersion() != plan.storedVersion)
         kept.reset();
     if (!kept) {
-        QSet<QString> wanted(plan.signatures.cbegin(), plan.signatures.cend());
-        for (const QStringList &former : std::as_const(plan.formerSignatures)) {
-            for (const QString &signature : former)
-                wanted.insert(signature);
-        }
+        QList<QString> wanted = plan.signatures;
+        for (const QStringList &former : std::as_const(plan.formerSignatures))
+            wanted.append(former);
         auto stored = readWantedSignatures(context, setting.accountId, wanted);
         if (!stored)
             return stored.error();

@@ -12,9 +12,10 @@ namespace {
 
 // The stored rows of the account (none: the default account, which also takes rows
 // without account) by signature, each list in the table's order; with `wanted`, only
-// those with one of its signatures.
+// those with one of its signatures (put in a table once a stored row is met: an account
+// without rows costs none).
 StoreResult<StoredBySignature> readSignatures(ModelContext &context, const std::optional<QUuid> &accountId,
-                                              const QSet<QString> *wanted)
+                                              const QList<QString> *wanted)
 {
     const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
     const bool isDefault = target == BankAccount::defaultAccountID();
@@ -30,6 +31,14 @@ StoreResult<StoredBySignature> readSignatures(ModelContext &context, const std::
     if (isDefault)
         ranges.append(TransactionEntity::Field::accountId.isNull());
     std::vector<Row> rows;
+    std::optional<QSet<QString>> wantedSet;
+    const auto isWanted = [&](const QString &signature) {
+        if (!wanted)
+            return true;
+        if (!wantedSet)
+            wantedSet.emplace(wanted->cbegin(), wanted->cend());
+        return wantedSet->contains(signature);
+    };
     for (const Predicate<TransactionEntity> &range : std::as_const(ranges)) {
         // Values only, of the four fields compared: no record per row. A row another
         // import cannot take is looked at and left (a large ledger is not kept whole).
@@ -39,7 +48,7 @@ StoreResult<StoredBySignature> readSignatures(ModelContext &context, const std::
                                         TransactionEntity::Field::counterpartyAccountNumber};
         auto looked = context.fetchValues(descriptor, [&](const TransactionEntity &entity) {
             const auto &own = entity.accountId();
-            if (!(own ? *own == target : isDefault) || (wanted && !wanted->contains(entity.signature())))
+            if (!(own ? *own == target : isDefault) || !isWanted(entity.signature()))
                 return false;
             rows.push_back(Row{entity.signature(),
                                StoredSignature{entity.persistentModelID().rowId(), entity.id(),
@@ -67,7 +76,7 @@ StoreResult<StoredBySignature> readStoredSignatures(ModelContext &context, const
 }
 
 StoreResult<StoredBySignature> readWantedSignatures(ModelContext &context, const std::optional<QUuid> &accountId,
-                                                    const QSet<QString> &wanted)
+                                                    const QList<QString> &wanted)
 {
     return readSignatures(context, accountId, &wanted);
 }
