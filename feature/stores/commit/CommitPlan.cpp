@@ -63,7 +63,8 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     const QSet<QUuid> tracked = accountsWithRows(context, setting.accounts);
     // Counted before the first row goes in: once they are in the context, a count reads the
     // whole table back, at the commit's peak. A failed count only costs the prompt.
-    if (setting.countsLedger && !rows.isEmpty()) {
+    // A plan that keeps its reading (the pool's) leaves the count to the cascade's time.
+    if (setting.countsLedger && !rows.isEmpty() && !keepsStored) {
         const auto counted = context.fetchCount(FetchDescriptor<TransactionEntity>());
         plan.ledgerBefore = counted ? counted.value() : 0;
     }

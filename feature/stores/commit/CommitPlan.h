@@ -114,7 +114,8 @@ struct CommitPlan
 
 // The first half of a commit, reading only: the rows are matched as a multiset against
 // the stored rows of the account. With `keepsStored` the plan keeps the stored rows and
-// the connection's data version for the second match under the write lock.
+// the connection's data version for the second match under the write lock, and leaves
+// the ledger's count (CommitSetting::countsLedger) to its caller.
 StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transaction> &rows, const CommitSetting &setting,
                                    const FormerRows &formerRows, bool keepsStored = false);
 
