@@ -107,6 +107,54 @@ private Q_SLOTS:
             QCOMPARE(plan.value().signatures.at(i), signatureOf(plan.value().rows.at(i)));
     }
 
+    void theWantedRowsAreThoseOfEveryRow_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("intoDefault");
+        QTest::newRow("into an account") << u"Koffie"_qs << false;
+        QTest::newRow("into the default, rows without account") << u"Brood"_qs << true;
+    }
+
+    // The plan keeps only the stored rows whose signature an incoming row has, read in two
+    // ranges of the index (the account's, and for the default those without account): it
+    // finds every row a read of all finds, in the table's order, with what a copy may bring.
+    void theWantedRowsAreThoseOfEveryRow()
+    {
+        QFETCH(QString, description);
+        QFETCH(bool, intoDefault);
+        StoreFixture fixture;
+        QVERIFY(fixture.isValid());
+        ModelContext &context = fixture.context();
+        const std::optional<QUuid> target = intoDefault ? std::nullopt : std::optional(QUuid::createUuid());
+        const Transaction wantedRow = line(description, "-2.50");
+        Transaction numbered = wantedRow;
+        numbered.setCounterpartyAccountNumber(otherCurrentIban);
+        store(context, {wantedRow, line(description, "-2.51"), wantedRow}, target);
+        store(context, {wantedRow}, QUuid::createUuid());
+        store(context, {wantedRow}, std::nullopt);
+        store(context, {numbered}, target);
+
+        ModelContext fresh(fixture.container());
+        const QList<QString> wanted{signatureOf(wantedRow), u"never stored"_qs};
+        auto looked = readWantedSignatures(fresh, target, wanted);
+        auto every = readStoredSignatures(fresh, target);
+        QVERIFY(looked);
+        QVERIFY(every);
+        QCOMPARE(looked.value().keys(), QList<QString>{signatureOf(wantedRow)});
+        const QList<StoredSignature> found = looked.value().value(signatureOf(wantedRow));
+        const QList<StoredSignature> all = every.value().value(signatureOf(wantedRow));
+        QCOMPARE(found.size(), qsizetype(intoDefault ? 4 : 3));
+        QCOMPARE(found.size(), all.size());
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            QCOMPARE(found.at(i).rowId, all.at(i).rowId);
+            QCOMPARE(found.at(i).id, all.at(i).id);
+            QCOMPARE(found.at(i).lacksCounterpartyAccountNumber, all.at(i).lacksCounterpartyAccountNumber);
+            if (i > 0)
+                QVERIFY(found.at(i - 1).rowId < found.at(i).rowId);
+        }
+        QVERIFY(!found.last().lacksCounterpartyAccountNumber);
+    }
+
     void aCopyGivesItsCounterpartyNumber()
     {
         auto container = openLedgerContainer();

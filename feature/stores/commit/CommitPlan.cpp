@@ -48,13 +48,23 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     // Read before the rows: a commit of another connection after it changes it.
     if (keepsStored)
         plan.storedVersion = context.dataVersion();
-    auto stored = readStoredSignatures(context, setting.accountId);
+    // Only the stored rows that share a signature with an incoming row (or a row an
+    // earlier reading made of one) can be taken: the others are looked at, not kept. The
+    // incoming rows' own come first, in their order.
+    QList<QString> wanted;
+    wanted.reserve(rows.size());
+    for (const Transaction &row : rows)
+        wanted.append(signatureOf(row));
+    for (const QList<ImportResult::FormerRow> &former : formerRows)
+        wanted.append(formerSignatures(former));
+    auto stored = readWantedSignatures(context, setting.accountId, wanted);
     if (!stored)
         return stored.error();
     const QSet<QUuid> tracked = accountsWithRows(context, setting.accounts);
     // Counted before the first row goes in: once they are in the context, a count reads the
     // whole table back, at the commit's peak. A failed count only costs the prompt.
-    if (setting.countsLedger && !rows.isEmpty()) {
+    // A plan that keeps its reading (the pool's) leaves the count to the cascade's time.
+    if (setting.countsLedger && !rows.isEmpty() && !keepsStored) {
         const auto counted = context.fetchCount(FetchDescriptor<TransactionEntity>());
         plan.ledgerBefore = counted ? counted.value() : 0;
     }
@@ -66,7 +76,7 @@ StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transactio
     plan.dates.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Transaction &incomingRow = rows.at(i);
-        QString signature = signatureOf(incomingRow);
+        QString signature = std::move(wanted[i]);
         const StoredSignature *storedRow = storedRows->take(signature);
         QStringList former;
         if (!storedRow && !formerRows.isEmpty()) {

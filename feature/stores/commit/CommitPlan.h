@@ -63,6 +63,12 @@ private:
     QHash<QString, std::optional<BankAccount>> m_byNumber;
 };
 
+// The stored rows of the account as readStoredSignatures() gives them, but only those with
+// one of the `wanted` signatures (an import's own, and those earlier readings made of its
+// rows): the others cannot be taken, and a large ledger's other rows are looked at, not kept.
+StoreResult<StoredBySignature> readWantedSignatures(ModelContext &context, const std::optional<QUuid> &accountId,
+                                                    const QList<QString> &wanted);
+
 // The accounts of the list that own at least one stored transaction.
 QSet<QUuid> accountsWithRows(ModelContext &context, const QList<BankAccount> &accounts);
 
@@ -108,7 +114,8 @@ struct CommitPlan
 
 // The first half of a commit, reading only: the rows are matched as a multiset against
 // the stored rows of the account. With `keepsStored` the plan keeps the stored rows and
-// the connection's data version for the second match under the write lock.
+// the connection's data version for the second match under the write lock, and leaves
+// the ledger's count (CommitSetting::countsLedger) to its caller.
 StoreResult<CommitPlan> planCommit(ModelContext &context, const QList<Transaction> &rows, const CommitSetting &setting,
                                    const FormerRows &formerRows, bool keepsStored = false);
 

@@ -43,7 +43,10 @@ StoreResult<void> insertPlannedRows(ModelContext &context, CommitPlan &plan, con
     if (kept && context.dataVersion() != plan.storedVersion)
         kept.reset();
     if (!kept) {
-        auto stored = readStoredSignatures(context, setting.accountId);
+        QList<QString> wanted = plan.signatures;
+        for (const QStringList &former : std::as_const(plan.formerSignatures))
+            wanted.append(former);
+        auto stored = readWantedSignatures(context, setting.accountId, wanted);
         if (!stored)
             return stored.error();
         kept = std::make_unique<StoredRows>(std::move(stored.value()), std::move(plan.matched));

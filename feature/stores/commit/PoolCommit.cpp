@@ -70,19 +70,25 @@ InPool<PoolCommitDone> planDecideWrite(ModelContainer &container, const QList<Tr
         return {std::nullopt, plan.error()};
     const qint64 planned = timer.nsecsElapsed();
     prepareRows(plan.value());
+    const bool writes = !plan.value().rows.isEmpty() || !plan.value().enrichments.isEmpty();
     auto cascade = std::make_shared<ParallelCascade>(plan.value(), setting, std::move(inputs));
     cascade->start();
     PoolCommitDone done;
+    // The ledger counted (for the review prompt and the write's page cache) while the
+    // pool's other threads decide; nothing of the commit is in this context yet. A failed
+    // count only costs the prompt.
+    qint64 stored = 0;
+    if (writes) {
+        const auto counted = context.fetchCount(FetchDescriptor<TransactionEntity>());
+        stored = counted ? counted.value() : 0;
+    }
     // Every row is decided and built before the write lock is taken: another window's
     // save or a command-line run waits for the write alone, not for the cascade.
     done.tally = cascade->finished();
     const qint64 decided = timer.nsecsElapsed();
+    if (writes && setting.countsLedger)
+        plan.value().ledgerBefore = stored;
     std::optional<std::vector<WrittenRow>> written;
-    qint64 stored = plan.value().ledgerBefore;
-    if (stored < 0) {
-        const auto counted = context.fetchCount(FetchDescriptor<TransactionEntity>());
-        stored = counted ? counted.value() : 0;
-    }
     if (stored >= largeSaveLedgerRows)
         context.limitPageCache(largeSavePageCacheKiB);
     reachPoolCommitPoint(PoolCommitPoint::beforeWriteLock);

@@ -1,4 +1,5 @@
 #include "stores/commit/StoredRows.h"
+#include "stores/commit/CommitPlan.h"
 
 #include "model/BankAccount.h"
 #include "model/TransactionEntity.h"
@@ -7,7 +8,14 @@
 
 #include <algorithm>
 
-StoreResult<StoredBySignature> readStoredSignatures(ModelContext &context, const std::optional<QUuid> &accountId)
+namespace {
+
+// The stored rows of the account (none: the default account, which also takes rows
+// without account) by signature, each list in the table's order; with `wanted`, only
+// those with one of its signatures (put in a table once a stored row is met: an account
+// without rows costs none).
+StoreResult<StoredBySignature> readSignatures(ModelContext &context, const std::optional<QUuid> &accountId,
+                                              const QList<QString> *wanted)
 {
     const QUuid target = accountId.value_or(BankAccount::defaultAccountID());
     const bool isDefault = target == BankAccount::defaultAccountID();
@@ -15,39 +23,62 @@ StoreResult<StoredBySignature> readStoredSignatures(ModelContext &context, const
     {
         QString signature;
         StoredSignature stored;
-        bool ofTarget = false;
     };
-    // Values only, of the four fields compared, and of the account's rows only (through
-    // the index of accounts): a large ledger is compared without a record per row.
-    auto ofAccount = TransactionEntity::Field::accountId == target;
+    // The account's rows, and the default account's rows without account, each read
+    // through the index of accounts on its own: in the table's order as the index holds
+    // them, where one predicate over both ranges would have every row sorted again.
+    QList<Predicate<TransactionEntity>> ranges{TransactionEntity::Field::accountId == target};
     if (isDefault)
-        ofAccount = ofAccount || TransactionEntity::Field::accountId.isNull();
-    FetchDescriptor<TransactionEntity> descriptor(ofAccount);
-    descriptor.propertiesToFetch = {TransactionEntity::Field::signature, TransactionEntity::Field::id,
-                                    TransactionEntity::Field::accountId,
-                                    TransactionEntity::Field::counterpartyAccountNumber};
-    auto fetched = context.fetchValues(descriptor, [&](const TransactionEntity &entity) {
-        const auto &own = entity.accountId();
-        if (!(own ? *own == target : isDefault))
-            return Row{};
-        return Row{entity.signature(),
-                   StoredSignature{entity.persistentModelID().rowId(), entity.id(),
-                                                     !entity.counterpartyAccountNumber().has_value()},
-                   true};
-    });
-    if (!fetched)
-        return fetched.error();
-    // In the table's order, as a read of every row gives them: the index hands the rows
-    // of the account and those without one apart.
-    const auto byRowId = [](const Row &a, const Row &b) { return a.stored.rowId < b.stored.rowId; };
-    if (!std::is_sorted(fetched.value().cbegin(), fetched.value().cend(), byRowId))
-        std::stable_sort(fetched.value().begin(), fetched.value().end(), byRowId);
-    StoredBySignature out;
-    for (Row &row : fetched.value()) {
-        if (row.ofTarget)
-            out[row.signature].append(row.stored);
+        ranges.append(TransactionEntity::Field::accountId.isNull());
+    std::vector<Row> rows;
+    std::optional<QSet<QString>> wantedSet;
+    const auto isWanted = [&](const QString &signature) {
+        if (!wanted)
+            return true;
+        if (!wantedSet)
+            wantedSet.emplace(wanted->cbegin(), wanted->cend());
+        return wantedSet->contains(signature);
+    };
+    for (const Predicate<TransactionEntity> &range : std::as_const(ranges)) {
+        // Values only, of the four fields compared: no record per row. A row another
+        // import cannot take is looked at and left (a large ledger is not kept whole).
+        FetchDescriptor<TransactionEntity> descriptor(range);
+        descriptor.propertiesToFetch = {TransactionEntity::Field::signature, TransactionEntity::Field::id,
+                                        TransactionEntity::Field::accountId,
+                                        TransactionEntity::Field::counterpartyAccountNumber};
+        auto looked = context.fetchValues(descriptor, [&](const TransactionEntity &entity) {
+            const auto &own = entity.accountId();
+            if (!(own ? *own == target : isDefault) || !isWanted(entity.signature()))
+                return false;
+            rows.push_back(Row{entity.signature(),
+                               StoredSignature{entity.persistentModelID().rowId(), entity.id(),
+                                               !entity.counterpartyAccountNumber().has_value()}});
+            return true;
+        });
+        if (!looked)
+            return looked.error();
     }
+    const auto byRowId = [](const Row &a, const Row &b) { return a.stored.rowId < b.stored.rowId; };
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), byRowId))
+        std::stable_sort(rows.begin(), rows.end(), byRowId);
+    StoredBySignature out;
+    out.reserve(qsizetype(rows.size()));
+    for (Row &row : rows)
+        out[row.signature].append(row.stored);
     return out;
+}
+
+} // namespace
+
+StoreResult<StoredBySignature> readStoredSignatures(ModelContext &context, const std::optional<QUuid> &accountId)
+{
+    return readSignatures(context, accountId, nullptr);
+}
+
+StoreResult<StoredBySignature> readWantedSignatures(ModelContext &context, const std::optional<QUuid> &accountId,
+                                                    const QList<QString> &wanted)
+{
+    return readSignatures(context, accountId, &wanted);
 }
 
 QString signatureOf(const Transaction &transaction)
