@@ -477,8 +477,8 @@ Q_SIGNALS:
 
 private:
     void assertThread() const;
-    // The end of every write: saves the context; refreshes on success (afterOwnSave()),
-    // records the failure in lastError() otherwise.
+    // The end of every write: saves the context; refreshes on success (the held ledger's
+    // afterOwnSave()), records the failure in lastError() otherwise.
     StoreResult<void> saveAndInvalidate();
     void invalidate(bool keepLedger);
     // The account-to-entity map, built once per invalidation.
