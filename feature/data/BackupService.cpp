@@ -198,7 +198,8 @@ StoreResult<void> restoreById(ModelContext &context, const QList<Record> &record
 }
 
 // Every record the ledger lacks, inserted and saved at once; counts in the summary.
-StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const BackupCoding::Decoded &decoded,
+// The decoded backup's row keys and bytes are let go once used, before the save's end.
+StoreResult<BackupImportSummary> writeRecords(ModelContext &context, BackupCoding::Decoded &decoded,
                                               const QTimeZone &calendar)
 {
     const BackupDocument &document = decoded.document;
@@ -350,6 +351,7 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             count.inserted("transactions");
         }
     }
+    std::vector<BackupCoding::Decoded::RowKey>().swap(decoded.rowKeys);
     // A backup row's stored form; true when a text was cut on the way.
     const auto storedRow = [restoredAt](const D::Row &r, TransactionEntity::BackingData &d) {
         // Copied unchecked, so custom and community categories survive.
@@ -380,15 +382,20 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
     QElapsedTimer clock;
     clock.start();
     auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
-        BackupCoding::RowReader reader = decoded.rows();
+        // The reader holds the bytes alone and lets them go after the last row, before the
+        // store makes the table's indexes or commits.
+        std::optional<BackupCoding::RowReader> reader(decoded.rows());
+        decoded.bytes = QByteArray();
         D::Row r;
         bool unread = false;
         auto written = context.insertRows<TransactionEntity>(rows.size(), [&](size_t k) {
             TransactionEntity::BackingData d;
-            if (!reader.read(rows[k], r))
+            if (!reader || !reader->read(rows[k], r))
                 unread = true;
             else if (storedRow(r, d))
                 ++summary.textsCut;
+            if (k + 1 == rows.size())
+                reader.reset();
             return d;
         });
         if (written && unread)
