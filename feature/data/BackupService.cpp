@@ -575,8 +575,9 @@ BackupResult<BackupImportSummary> BackupService::importData(const QByteArray &da
     return finishRestore(decoded.value().document, written.value());
 }
 
-QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(QByteArray data,
-                                                                           std::function<void()> afterRestore)
+QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(
+    QByteArray data, std::function<void()> afterRestore,
+    std::function<void(const BackupImportSummary &)> recordsStored)
 {
     using Result = BackupResult<BackupImportSummary>;
     Q_ASSERT_X(QThread::currentThread() == thread(), "BackupService", "used off its thread");
@@ -610,12 +611,15 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(QByte
         written->document = std::make_shared<const BackupDocument>(std::move(decoded.value().document));
         written->summary = counted.value();
     };
-    run->finish = [this, promise, written, afterRestore = std::move(afterRestore)](bool going) {
+    run->finish = [this, promise, written, afterRestore = std::move(afterRestore),
+                   recordsStored = std::move(recordsStored)](bool going) {
         if (written->error) {
             promise->addResult(Result(*written->error));
         } else if (!written->document) {
             promise->addResult(Result(BackupError::unavailable()));
         } else {
+            if (recordsStored && !going)
+                recordsStored(written->summary);
             // The records are stored: their settings go with them, also as the service goes.
             Result restored = finishRestore(*written->document, written->summary);
             if (afterRestore && !going)
@@ -663,25 +667,44 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(Transact
 {
     if (auto *service = dynamic_cast<BackupService *>(&store.backupService())) {
         using Result = BackupResult<BackupImportSummary>;
-        // The restore ends once the store holds the ledger again, read in the pool.
-        auto restored = std::make_shared<QPromise<Result>>();
-        restored->start();
-        service->importDataInPool(std::move(data), [&store] { store.customCategoryStore().load(); })
-            .then(&store, [&store, restored](const Result &result) {
-                if (!result || result.value().totalInserted() == 0) {
-                    if (result)
-                        store.refreshAfterEntityChange();  // settings only: the ledger stays
-                    fulfil(*restored, result);
-                    return;
-                }
-                QElapsedTimer clock;
-                clock.start();
-                store.refreshInPool([restored, result, clock] {
-                    qCDebug(lcRestore, "ledger read again: %.1f ms", double(clock.nsecsElapsed()) / 1e6);
-                    fulfil(*restored, result);
-                });
+        // The restore ends once the store holds the ledger again, read in the pool while
+        // the settings are written here (each write goes to its file at once, which takes
+        // long beside the store's log being copied back).
+        struct Restore
+        {
+            QPromise<Result> promise;
+            std::optional<Result> result;
+            bool reading = false;
+            bool landed = false;
+        };
+        auto restore = std::make_shared<Restore>();
+        restore->promise.start();
+        const auto finishWhenBoth = [restore] {
+            if (restore->result && (!restore->reading || restore->landed))
+                fulfil(restore->promise, *restore->result);
+        };
+        const auto readAgain = [&store, restore, finishWhenBoth](const BackupImportSummary &summary) {
+            if (summary.totalInserted() == 0 || restore->reading)
+                return;  // settings only: the ledger stays
+            restore->reading = true;
+            QElapsedTimer clock;
+            clock.start();
+            store.refreshInPool([restore, clock, finishWhenBoth] {
+                qCDebug(lcRestore, "ledger read again: %.1f ms", double(clock.nsecsElapsed()) / 1e6);
+                restore->landed = true;
+                finishWhenBoth();
             });
-        return restored->future();
+        };
+        service->importDataInPool(std::move(data), [&store] { store.customCategoryStore().load(); }, readAgain)
+            .then(&store, [&store, restore, finishWhenBoth, readAgain](const Result &result) {
+                restore->result = result;
+                if (result)
+                    readAgain(result.value());  // when the records' hook did not run
+                if (result && !restore->reading)
+                    store.refreshAfterEntityChange();
+                finishWhenBoth();
+            });
+        return restore->promise.future();
     }
     return QtFuture::makeReadyFuture(store.restoreBackup(data));
 }
