@@ -14,7 +14,7 @@
 #include <string>
 
 // The JSON reader of the backup (BackupCoding::decode): a strict pull reader over the
-// whole UTF-8 text, and the one date form a backup writes. Only BackupCoding includes it;
+// whole UTF-8 text, and the one date form a backup writes. Only BackupCodec.h includes it;
 // its members are inline for the decoder's speed. Any thread.
 namespace backupjson {
 

@@ -12,7 +12,7 @@
 
 // The JSON writer of the backup (BackupCoding::encode): sorted members are written as the
 // member tables give them, two spaces a level, "\/" for "/", whole-second UTC dates.
-// Only BackupCoding includes it; its members are inline for the encoder's speed. Any
+// Only BackupCodec.h includes it; its members are inline for the encoder's speed. Any
 // thread.
 namespace backupjson {
 

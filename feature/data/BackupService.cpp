@@ -1,7 +1,5 @@
 #include "data/BackupService.h"
 
-#include "analysis/SpendingAlertSettings.h"
-#include "analysis/SubscriptionDecisions.h"
 #include "core/CalendarDates.h"
 #include "core/Clock.h"
 #include "core/PoolHandOut.h"
@@ -27,7 +25,6 @@
 #include "model/TransactionSubcategory.h"
 #include "persistence/LargeSave.h"
 #include "persistence/ModelContext.h"
-#include "planning/FIRESettingsStore.h"
 #include "stores/CustomCategoryStore.h"
 #include "stores/FinancialEntityStore.h"
 #include "stores/TransactionStore.h"
@@ -41,7 +38,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 Q_LOGGING_CATEGORY(lcRestore, "BackupService.restore", QtInfoMsg)
@@ -50,14 +46,6 @@ namespace {
 
 using D = BackupDocument;
 using S = BackupDocument::Settings;
-
-// Code-point order after canonical composition.
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(left.cbegin(), left.cend(), right.cbegin(), right.cend());
-}
 
 // The raw value of a known subcategory; none for an absent or unknown one.
 std::optional<QString> knownSubcategory(const std::optional<QString> &text)
@@ -198,7 +186,8 @@ StoreResult<void> restoreById(ModelContext &context, const QList<Record> &record
 }
 
 // Every record the ledger lacks, inserted and saved at once; counts in the summary.
-StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const BackupCoding::Decoded &decoded,
+// The decoded backup's row keys and bytes are let go once used, before the save's end.
+StoreResult<BackupImportSummary> writeRecords(ModelContext &context, BackupCoding::Decoded &decoded,
                                               const QTimeZone &calendar)
 {
     const BackupDocument &document = decoded.document;
@@ -350,6 +339,7 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
             count.inserted("transactions");
         }
     }
+    std::vector<BackupCoding::Decoded::RowKey>().swap(decoded.rowKeys);
     // A backup row's stored form; true when a text was cut on the way.
     const auto storedRow = [restoredAt](const D::Row &r, TransactionEntity::BackingData &d) {
         // Copied unchecked, so custom and community categories survive.
@@ -380,15 +370,20 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
     QElapsedTimer clock;
     clock.start();
     auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
-        BackupCoding::RowReader reader = decoded.rows();
+        // The reader holds the bytes alone and lets them go after the last row, before the
+        // store makes the table's indexes or commits.
+        std::optional<BackupCoding::RowReader> reader(decoded.rows());
+        decoded.bytes = QByteArray();
         D::Row r;
         bool unread = false;
         auto written = context.insertRows<TransactionEntity>(rows.size(), [&](size_t k) {
             TransactionEntity::BackingData d;
-            if (!reader.read(rows[k], r))
+            if (!reader || !reader->read(rows[k], r))
                 unread = true;
             else if (storedRow(r, d))
                 ++summary.textsCut;
+            if (k + 1 == rows.size())
+                reader.reset();
             return d;
         });
         if (written && unread)
@@ -399,16 +394,6 @@ StoreResult<BackupImportSummary> writeRecords(ModelContext &context, const Backu
         return saved.error();
     qCDebug(lcRestore, "save of %zu transactions: %.1f ms", rows.size(), double(clock.nsecsElapsed()) / 1e6);
     return summary;
-}
-
-// The counts of alerts the settings window offers.
-constexpr qint64 minMaxAlerts = 1;
-constexpr qint64 maxMaxAlerts = 5;
-
-// A limit or override of the settings: plain decimal notation only.
-std::optional<Decimal> settingsDecimal(const std::optional<QString> &text)
-{
-    return text ? BackupCoding::parseDecimal(*text) : std::nullopt;
 }
 
 } // namespace
@@ -590,8 +575,9 @@ BackupResult<BackupImportSummary> BackupService::importData(const QByteArray &da
     return finishRestore(decoded.value().document, written.value());
 }
 
-QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(QByteArray data,
-                                                                           std::function<void()> afterRestore)
+QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(
+    QByteArray data, std::function<void()> afterRestore,
+    std::function<void(const BackupImportSummary &)> recordsStored)
 {
     using Result = BackupResult<BackupImportSummary>;
     Q_ASSERT_X(QThread::currentThread() == thread(), "BackupService", "used off its thread");
@@ -625,12 +611,15 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::importDataInPool(QByte
         written->document = std::make_shared<const BackupDocument>(std::move(decoded.value().document));
         written->summary = counted.value();
     };
-    run->finish = [this, promise, written, afterRestore = std::move(afterRestore)](bool going) {
+    run->finish = [this, promise, written, afterRestore = std::move(afterRestore),
+                   recordsStored = std::move(recordsStored)](bool going) {
         if (written->error) {
             promise->addResult(Result(*written->error));
         } else if (!written->document) {
             promise->addResult(Result(BackupError::unavailable()));
         } else {
+            if (recordsStored && !going)
+                recordsStored(written->summary);
             // The records are stored: their settings go with them, also as the service goes.
             Result restored = finishRestore(*written->document, written->summary);
             if (afterRestore && !going)
@@ -667,115 +656,6 @@ BackupResult<BackupImportSummary> BackupService::finishRestore(const BackupDocum
     return summary;
 }
 
-S BackupService::currentSettings(SettingsStore &settings, const QString &prefix)
-{
-    SpendingAlertSettings alerts(settings, prefix);
-    FIRESettingsStore fire(settings, prefix);
-    SubscriptionDecisions decisions(settings, prefix);
-
-    S::Budgets budgets;
-    budgets.alertsEnabled = alerts.alertsEnabled();
-    budgets.maxAlerts = alerts.maxAlerts();
-    budgets.comparisonPeriod = rawValue(alerts.comparisonPeriod());
-    const auto &thresholds = alerts.categoryThresholds();
-    for (auto it = thresholds.cbegin(); it != thresholds.cend(); ++it) {
-        S::CategoryBudget budget;
-        budget.categoryRawValue = rawValue(it.key());
-        budget.threshold = it->threshold;
-        budget.enabled = it->enabled;
-        if (it->comparisonPeriod)
-            budget.comparisonPeriod = rawValue(*it->comparisonPeriod);
-        if (it->budgetLimit)
-            budget.budgetLimit = it->budgetLimit->toString();
-        budgets.categories.append(budget);
-    }
-    std::sort(budgets.categories.begin(), budgets.categories.end(),
-              [](const S::CategoryBudget &a, const S::CategoryBudget &b) {
-                  return codePointLess(a.categoryRawValue, b.categoryRawValue);
-              });
-
-    S::Fire inputs;
-    inputs.withdrawalRate = fire.withdrawalRate();
-    inputs.realReturn = fire.realReturn();
-    inputs.currentAge = fire.currentAge();
-    inputs.targetRetirementAge = fire.targetRetirementAge();
-    if (const auto value = fire.annualExpensesOverride())
-        inputs.annualExpensesOverride = value->toString();
-    if (const auto value = fire.netWorthOverride())
-        inputs.netWorthOverride = value->toString();
-    if (const auto value = fire.plannedMonthlyContribution())
-        inputs.plannedMonthlyContribution = value->toString();
-    inputs.contributionAnnualRaise = fire.contributionAnnualRaise();
-
-    QList<S::SubscriptionDecision> decided;
-    const auto &stored = decisions.decisions();
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        decided.append(S::SubscriptionDecision{it.key(), SubscriptionDecisions::rawValue(it.value())});
-    std::sort(decided.begin(), decided.end(), [](const S::SubscriptionDecision &a, const S::SubscriptionDecision &b) {
-        return codePointLess(a.counterpartyKey, b.counterpartyKey);
-    });
-
-    S result;
-    result.budgets = std::move(budgets);
-    result.fire = std::move(inputs);
-    result.subscriptionDecisions = std::move(decided);
-    return result;
-}
-
-void BackupService::restoreSettings(SettingsStore &settings, const S &backup, const QString &prefix)
-{
-    if (backup.budgets) {
-        const S::Budgets &budgets = *backup.budgets;
-        SpendingAlertSettings alerts(settings, prefix);
-        alerts.setAlertsEnabled(budgets.alertsEnabled);
-        if (budgets.maxAlerts >= minMaxAlerts && budgets.maxAlerts <= maxMaxAlerts)
-            alerts.setMaxAlerts(int(budgets.maxAlerts));
-        if (const auto period = fromRawValue<ComparisonPeriod>(budgets.comparisonPeriod))
-            alerts.setComparisonPeriod(*period);
-        QHash<TransactionCategory, CategoryAlertThreshold> table = alerts.categoryThresholds();
-        for (const S::CategoryBudget &budget : budgets.categories) {
-            const auto category = fromRawValue<TransactionCategory>(budget.categoryRawValue);
-            if (!category || !std::isfinite(budget.threshold) || budget.threshold < 0)
-                continue;
-            CategoryAlertThreshold entry;
-            entry.threshold = budget.threshold;
-            entry.enabled = budget.enabled;
-            if (budget.comparisonPeriod)
-                entry.comparisonPeriod = fromRawValue<ComparisonPeriod>(*budget.comparisonPeriod);
-            entry.budgetLimit = settingsDecimal(budget.budgetLimit);
-            table.insert(*category, entry);
-        }
-        alerts.setCategoryThresholds(table);
-    }
-    if (backup.fire) {
-        const S::Fire &inputs = *backup.fire;
-        FIRESettingsStore fire(settings, prefix);
-        if (inputs.withdrawalRate >= FIRESettingsStore::minWithdrawalRate
-            && inputs.withdrawalRate <= FIRESettingsStore::maxWithdrawalRate)
-            fire.setWithdrawalRate(inputs.withdrawalRate);
-        if (inputs.realReturn >= FIRESettingsStore::minRealReturn && inputs.realReturn <= FIRESettingsStore::maxRealReturn)
-            fire.setRealReturn(inputs.realReturn);
-        if (inputs.currentAge >= FIRESettingsStore::minCurrentAge && inputs.currentAge <= FIRESettingsStore::maxCurrentAge)
-            fire.setCurrentAge(int(inputs.currentAge));
-        if (inputs.targetRetirementAge >= FIRESettingsStore::minTargetRetirementAge
-            && inputs.targetRetirementAge <= FIRESettingsStore::maxTargetRetirementAge)
-            fire.setTargetRetirementAge(int(inputs.targetRetirementAge));
-        fire.setAnnualExpensesOverride(settingsDecimal(inputs.annualExpensesOverride));
-        fire.setNetWorthOverride(settingsDecimal(inputs.netWorthOverride));
-        fire.setPlannedMonthlyContribution(settingsDecimal(inputs.plannedMonthlyContribution));
-        if (inputs.contributionAnnualRaise && std::isfinite(*inputs.contributionAnnualRaise))
-            fire.setContributionAnnualRaise(*inputs.contributionAnnualRaise);
-    }
-    if (backup.subscriptionDecisions) {
-        SubscriptionDecisions::Decisions incoming;
-        for (const S::SubscriptionDecision &entry : *backup.subscriptionDecisions) {
-            if (const auto decision = SubscriptionDecisions::fromRawValue(entry.decision))
-                incoming.insert(entry.counterpartyKey, *decision);
-        }
-        SubscriptionDecisions(settings, prefix).merge(incoming);
-    }
-}
-
 QFuture<BackupResult<QByteArray>> BackupService::backupInPool(TransactionStore &store)
 {
     if (auto *service = dynamic_cast<BackupService *>(&store.backupService()))
@@ -787,25 +667,44 @@ QFuture<BackupResult<BackupImportSummary>> BackupService::restoreInPool(Transact
 {
     if (auto *service = dynamic_cast<BackupService *>(&store.backupService())) {
         using Result = BackupResult<BackupImportSummary>;
-        // The restore ends once the store holds the ledger again, read in the pool.
-        auto restored = std::make_shared<QPromise<Result>>();
-        restored->start();
-        service->importDataInPool(std::move(data), [&store] { store.customCategoryStore().load(); })
-            .then(&store, [&store, restored](const Result &result) {
-                if (!result || result.value().totalInserted() == 0) {
-                    if (result)
-                        store.refreshAfterEntityChange();  // settings only: the ledger stays
-                    fulfil(*restored, result);
-                    return;
-                }
-                QElapsedTimer clock;
-                clock.start();
-                store.refreshInPool([restored, result, clock] {
-                    qCDebug(lcRestore, "ledger read again: %.1f ms", double(clock.nsecsElapsed()) / 1e6);
-                    fulfil(*restored, result);
-                });
+        // The restore ends once the store holds the ledger again, read in the pool while
+        // the settings are written here (each write goes to its file at once, which takes
+        // long beside the store's log being copied back).
+        struct Restore
+        {
+            QPromise<Result> promise;
+            std::optional<Result> result;
+            bool reading = false;
+            bool landed = false;
+        };
+        auto restore = std::make_shared<Restore>();
+        restore->promise.start();
+        const auto finishWhenBoth = [restore] {
+            if (restore->result && (!restore->reading || restore->landed))
+                fulfil(restore->promise, *restore->result);
+        };
+        const auto readAgain = [&store, restore, finishWhenBoth](const BackupImportSummary &summary) {
+            if (summary.totalInserted() == 0 || restore->reading)
+                return;  // settings only: the ledger stays
+            restore->reading = true;
+            QElapsedTimer clock;
+            clock.start();
+            store.refreshInPool([restore, clock, finishWhenBoth] {
+                qCDebug(lcRestore, "ledger read again: %.1f ms", double(clock.nsecsElapsed()) / 1e6);
+                restore->landed = true;
+                finishWhenBoth();
             });
-        return restored->future();
+        };
+        service->importDataInPool(std::move(data), [&store] { store.customCategoryStore().load(); }, readAgain)
+            .then(&store, [&store, restore, finishWhenBoth, readAgain](const Result &result) {
+                restore->result = result;
+                if (result)
+                    readAgain(result.value());  // when the records' hook did not run
+                if (result && !restore->reading)
+                    store.refreshAfterEntityChange();
+                finishWhenBoth();
+            });
+        return restore->promise.future();
     }
     return QtFuture::makeReadyFuture(store.restoreBackup(data));
 }

@@ -52,18 +52,21 @@ public:
     BackupResult<QByteArray> exportData(const QDateTime &exportedAt) override;
     BackupResult<BackupImportSummary> importData(const QByteArray &data) override;
     QFuture<BackupResult<QByteArray>> exportDataInPool(const QDateTime &exportedAt);
-    // `afterRestore` runs on this thread once the settings are written, before the future
-    // finishes (not when the service goes meanwhile). The bytes are let go in the pool once
-    // the records are written: a caller that moves them in holds none of them after.
-    QFuture<BackupResult<BackupImportSummary>> importDataInPool(QByteArray data,
-                                                                std::function<void()> afterRestore = {});
+    // `recordsStored` runs on this thread once the records are stored, with what was
+    // counted, before their settings are written; `afterRestore` once the settings are
+    // written, before the future finishes (neither when the service goes meanwhile). The
+    // bytes are let go in the pool once the records are written: a caller that moves them
+    // in holds none of them after.
+    QFuture<BackupResult<BackupImportSummary>> importDataInPool(
+        QByteArray data, std::function<void()> afterRestore = {},
+        std::function<void(const BackupImportSummary &)> recordsStored = {});
 
     // The store's backup (TransactionStore::makeBackup()) and restore (restoreBackup():
     // custom categories reloaded and caches invalidated after a restore) through the pool
     // road when the store's backup service is this one, else on this thread. A restore in
-    // the pool also reads the ledger again there (TransactionStore::refreshInPool()) and
-    // finishes once the store holds it. The futures finish on the store's thread. For the
-    // data section.
+    // the pool also reads the ledger again there (TransactionStore::refreshInPool(), begun
+    // as the settings are written) and finishes once the store holds it. The futures
+    // finish on the store's thread. For the data section.
     static QFuture<BackupResult<QByteArray>> backupInPool(TransactionStore &store);
     static QFuture<BackupResult<BackupImportSummary>> restoreInPool(TransactionStore &store, QByteArray data);
 

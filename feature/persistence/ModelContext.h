@@ -154,7 +154,8 @@ public:
     // the records pending in the context, listed first in lastSave()). The rest of the
     // work reads them from the store. When this write or the save fails nothing of them
     // is stored and the error is returned (the save then fails too). Not for a table with
-    // a deleteAll() pending.
+    // a deleteAll() pending. Into an empty table, largeSaveIndexesAfterRows rows or more
+    // go before the table's indexes, which are made again after them (LargeSave.h).
     template<typename R, typename RowAt>
     StoreResult<void> insertRows(size_t count, RowAt &&rowAt);
 

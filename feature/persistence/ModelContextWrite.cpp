@@ -2,6 +2,7 @@
 // batches under row ids known beforehand, and insertRows()' rows.
 
 #include "persistence/ModelContextSql.h"
+#include "persistence/LargeSave.h"
 
 #include "core/ThreadCheck.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 
 namespace {
@@ -16,6 +18,45 @@ namespace {
 // Rows one INSERT statement writes during a large save: the statement's own cost (its
 // start, the AUTOINCREMENT counter, its end) is paid once for so many rows.
 constexpr int insertBatchRows = 64;
+
+// The indexes of `table` as made (their CREATE statements), dropped when the table holds no
+// row; none when it does. In the caller's transaction, so a rollback brings them back.
+std::optional<std::vector<QByteArray>> dropIndexesOfEmptyTable(sqlite3 *db, const QString &table)
+{
+    std::vector<QByteArray> made;
+    std::vector<QByteArray> names;
+    const QByteArray name = table.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray empty = "SELECT NOT EXISTS (SELECT 1 FROM " + ModelContextSql::quoted(table).toUtf8() + ")";
+    if (sqlite3_prepare_v2(db, empty.constData(), int(empty.size()), &statement, nullptr) != SQLITE_OK
+        || sqlite3_step(statement) != SQLITE_ROW) {
+        ModelContextSql::finalize(statement);
+        return std::nullopt;
+    }
+    const bool isEmpty = sqlite3_column_int(statement, 0) != 0;
+    ModelContextSql::finalize(statement);
+    if (!isEmpty)
+        return made;
+    if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL",
+                           -1, &statement, nullptr)
+        != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        made.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+    }
+    ModelContextSql::finalize(statement);
+    if (step != SQLITE_DONE)
+        return std::nullopt;
+    for (const QByteArray &index : names) {
+        const QByteArray drop = "DROP INDEX " + ModelContextSql::quoted(QString::fromUtf8(index)).toUtf8();
+        if (sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return std::nullopt;
+    }
+    return made;
+}
 
 }  // namespace
 
@@ -257,7 +298,15 @@ StoreResult<void> ModelContext::writeRows(const RecordSchema &type, size_t count
         written = m_writtenRows.insert(m_writtenRows.end(), {&type, {}});
     std::vector<qint64> &rowIds = written->second;
     rowIds.reserve(rowIds.size() + count);
-    return writeInsertRows(
+    // Many rows into an empty table go in first, its indexes are made from them after.
+    std::vector<QByteArray> indexes;
+    if (count >= largeSaveIndexesAfterRows) {
+        auto dropped = dropIndexesOfEmptyTable(m_db, type.entityName());
+        if (!dropped)
+            return lastError(StoreError::Kind::saveFailed);
+        indexes = std::move(*dropped);
+    }
+    auto inserted = writeInsertRows(
         *table, count, last.value(),
         [&](size_t k) -> const StoredRecord & {
             StoredRecord &record = *scratch[k % scratch.size()];
@@ -265,6 +314,16 @@ StoreResult<void> ModelContext::writeRows(const RecordSchema &type, size_t count
             return record;
         },
         rowIds);
+    if (!inserted)
+        return inserted;
+    scratch.clear();
+    // The same definitions: a failure here fails the save, whose rollback brings back the
+    // indexes as they were.
+    for (const QByteArray &index : indexes) {
+        if (sqlite3_exec(m_db, index.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return lastError(StoreError::Kind::saveFailed);
+    }
+    return {};
 }
 
 void ModelContext::discardWrittenRows()

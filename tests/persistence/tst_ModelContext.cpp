@@ -4,6 +4,7 @@
 #include "model/ModelContainerFactory.h"
 #include "model/SavingsGoalEntity.h"
 #include "model/TransactionEntity.h"
+#include "persistence/LargeSave.h"
 #include "persistence/ModelContext.h"
 
 #include <QCryptographicHash>
@@ -225,6 +226,8 @@ private Q_SLOTS:
     void rowsWrittenInASaveKeepOrderValuesAndRowIds();
     void failedSaveWithWrittenRowsStoresNone_data();
     void failedSaveWithWrittenRowsStoresNone();
+    void manyRowsIntoAnEmptyTableKeepItsIndexes_data();
+    void manyRowsIntoAnEmptyTableKeepItsIndexes();
     void largeSaveKeepsHeldRecordsAndLetsTheOthersGo_data();
     void largeSaveKeepsHeldRecordsAndLetsTheOthersGo();
     void logIsCopiedIntoTheFileAfterALargeSave();
@@ -1454,6 +1457,51 @@ void TestModelContext::failedSaveWithWrittenRowsStoresNone()
     QVERIFY(saveAgain.ok());
     QCOMPARE(context.lastSave().rowsOf<Tx>()->inserted.front(), kept->persistentModelID().rowId() + 1);
     QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(), rows + 1);
+}
+
+void TestModelContext::manyRowsIntoAnEmptyTableKeepItsIndexes_data()
+{
+    QTest::addColumn<bool>("workFails");
+    QTest::newRow("saved") << false;
+    QTest::newRow("work fails after the rows") << true;
+}
+
+// Rows enough to go in before the table's indexes, into an empty table: after the save the
+// table has the same indexes, holding every row (the file is sound), the rows are found
+// through them with their values and row ids; a save that fails after them leaves the
+// table empty with its indexes as they were.
+void TestModelContext::manyRowsIntoAnEmptyTableKeepItsIndexes()
+{
+    QFETCH(bool, workFails);
+    const int rows = int(largeSaveIndexesAfterRows);
+    auto container = openFile(m_path);
+    QVERIFY(container);
+    ModelContext &context = container->mainContext();
+    const QString indexes = QStringLiteral(
+        "SELECT group_concat(name || ': ' || sql, ' | ') FROM (SELECT name, sql FROM sqlite_master"
+        " WHERE type = 'index' AND tbl_name = 'TransactionEntity' ORDER BY name)");
+    const QString before = rawColumn(m_path, indexes).value(0).toString();
+    QVERIFY(before.contains(QStringLiteral("TransactionEntity_id")));
+    auto saved = context.saveUnderWriteLock([&]() -> StoreResult<void> {
+        auto written = context.insertRows<Tx>(size_t(rows), [](size_t k) { return writtenRow(int(k)); });
+        if (!written || !workFails)
+            return written;
+        return StoreError(StoreError::Kind::saveFailed, QStringLiteral("work failed"));
+    });
+    QCOMPARE(saved.ok(), !workFails);
+    QCOMPARE(rawColumn(m_path, indexes).value(0).toString(), before);
+    QCOMPARE(rawColumn(m_path, QStringLiteral("PRAGMA integrity_check")).value(0).toString(), QStringLiteral("ok"));
+    QCOMPARE(rawColumn(m_path, QStringLiteral("SELECT COUNT(*) FROM TransactionEntity")).value(0).toInt(),
+             workFails ? 0 : rows);
+    if (workFails)
+        return;
+    for (const int i : {0, 1, 2, rows / 2, rows - 1}) {
+        auto found = context.fetch(FetchDescriptor<Tx>(Tx::Field::id == writtenRow(i).id));
+        QVERIFY(found.ok());
+        QCOMPARE(found.value().size(), qsizetype(1));
+        QCOMPARE(found.value().first()->persistentModelID().rowId(), qint64(i + 1));
+        compareRow(found.value().first()->backingData(), writtenRow(i));
+    }
 }
 
 void TestModelContext::largeSaveKeepsHeldRecordsAndLetsTheOthersGo_data()
