@@ -241,7 +241,6 @@ public:
     bool isRefreshingInPool() const { return m_ledger->isRefreshingInPool(); }
     // A row another context of this container wrote (stores/commit/WrittenRows.h).
     using WrittenRow = ::WrittenRow;
-    static void sortForLedger(std::vector<WrittenRow> &rows) { ::sortForLedger(rows); }
     // Where the ledger stands as such a commit begins: taken after the committing context
     // opened, so that the two together see every commit of another connection until the
     // write (the context's save tells whether one came after it opened).

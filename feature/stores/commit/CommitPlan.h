@@ -63,12 +63,6 @@ private:
     QHash<QString, std::optional<BankAccount>> m_byNumber;
 };
 
-// The stored rows of the account as readStoredSignatures() gives them, but only those with
-// one of the `wanted` signatures (an import's own, and those earlier readings made of its
-// rows): the others cannot be taken, and a large ledger's other rows are looked at, not kept.
-StoreResult<StoredBySignature> readWantedSignatures(ModelContext &context, const std::optional<QUuid> &accountId,
-                                                    const QList<QString> &wanted);
-
 // The accounts of the list that own at least one stored transaction.
 QSet<QUuid> accountsWithRows(ModelContext &context, const QList<BankAccount> &accounts);
 

@@ -1,5 +1,4 @@
 #include "stores/commit/StoredRows.h"
-#include "stores/commit/CommitPlan.h"
 
 #include "model/BankAccount.h"
 #include "model/TransactionEntity.h"

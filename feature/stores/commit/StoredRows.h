@@ -60,6 +60,11 @@ private:
 // Stored rows of the account (none: the default account, which also takes rows without
 // account) by signature, each list in the table's order.
 StoreResult<StoredBySignature> readStoredSignatures(ModelContext &context, const std::optional<QUuid> &accountId);
+// The same, but only the rows with one of the `wanted` signatures (an import's own, and
+// those earlier readings made of its rows): the others cannot be taken, and a large
+// ledger's other rows are looked at, not kept.
+StoreResult<StoredBySignature> readWantedSignatures(ModelContext &context, const std::optional<QUuid> &accountId,
+                                                    const QList<QString> &wanted);
 
 // A row's signature. Made on the thread that needs it, row by row: the heap has one arena
 // for all threads (HugePageHeap), so pool threads making these short texts at once mostly
