@@ -200,6 +200,18 @@ StoreResult<void> ModelContext::visitRecordsInParts(const FetchPlan &plan, int p
         return {};
     const RecordSchema &type = *table.type;
     const QString name = ModelContextSql::quoted(type.entityName());
+    {
+        // The largest row id bounds the count: a small table is left to the one reader
+        // before its order is read, which that reader would read again.
+        StoreError error;
+        StatementUse top;
+        if (!prepare(QStringLiteral("SELECT max(rowid) FROM ") + name, {}, top, error))
+            return error;
+        if (sqlite3_step(top.statement) != SQLITE_ROW)
+            return lastError(StoreError::Kind::fetchFailed);
+        if (sqlite3_column_int64(top.statement, 0) < rowsWorthParts)
+            return {};
+    }
     RowOrder order;  // row ids in fetch order
     {
         StoreError error;
